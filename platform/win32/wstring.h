@@ -1,0 +1,24 @@
+// UTF-16 text as the archive and every ...W function use it, and the one pair of
+// conversions to and from UTF-8 at the Linux boundary (paths, GTK, stderr).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/win32/types.h"
+
+using WString = std::u16string;
+using WStringView = std::u16string_view;
+
+namespace platform {
+
+// Unpaired surrogates become U+FFFD; invalid UTF-8 sequences become U+FFFD.
+std::string Utf16ToUtf8(WStringView text);
+WString Utf8ToUtf16(std::string_view text);
+
+// Length of a zero-terminated wide string (null counts as empty).
+std::size_t WideLength(LPCWSTR text);
+// The text of a zero-terminated wide string, or empty for null.
+inline WString WideOf(LPCWSTR text) { return text ? WString(text, WideLength(text)) : WString(); }
+
+}  // namespace platform
