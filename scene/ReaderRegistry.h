@@ -1,0 +1,56 @@
+// The registries themselves: one process-wide map per abstract base, from the wide class
+// name (compared code unit by code unit) to the reader of that class. Each is created on
+// first use and destroyed at exit; readers are static objects the maps do not own.
+#pragma once
+
+#include <map>
+
+#include "scene/kvi_string.h"
+
+class VX_IOF_Archive;
+class VX_IOF_Item;
+
+// Reader of the generic registry (scene objects and particle-system roots).
+class IOF_Virtual_Reader {
+ public:
+  virtual VX_IOF_Item* Create(VX_IOF_Archive& archive, int version) = 0;
+
+ protected:
+  ~IOF_Virtual_Reader() = default;
+};
+
+// Reader of the registry of Base.
+template <class Base>
+class IOF_Virtual_ReaderII {
+ public:
+  virtual Base* Create(VX_IOF_Archive& archive, int version) = 0;
+  virtual Base* New() = 0;
+
+ protected:
+  ~IOF_Virtual_ReaderII() = default;
+};
+
+using GenericReaderMap = std::map<kvi_string, IOF_Virtual_Reader*>;
+template <class Base>
+using ReaderMap = std::map<kvi_string, IOF_Virtual_ReaderII<Base>*>;
+
+GenericReaderMap& GenericReaders();
+
+// Registries that nothing fills (the physics controllers, for one) answer null to every
+// lookup.
+template <class Base>
+ReaderMap<Base>& ReaderRegistry() {
+  static ReaderMap<Base> registry;
+  return registry;
+}
+
+// A narrow class name, taken as UTF-8, in its wide form.
+kvi_string ToWideClassName(const char* name);
+
+// Creation by name without reading: a new default object, or null.
+template <class Base>
+Base* CreateByName(const kvi_string& name) {
+  auto& registry = ReaderRegistry<Base>();
+  auto it = registry.find(name);
+  return it == registry.end() ? nullptr : it->second->New();
+}

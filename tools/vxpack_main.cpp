@@ -1,0 +1,3 @@
+#include "tools/pack_tool.h"
+
+int main(int argc, char** argv) { return tools::pack::Main(argc, argv); }
