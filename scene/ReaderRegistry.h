@@ -54,3 +54,17 @@ Base* CreateByName(const kvi_string& name) {
   auto it = registry.find(name);
   return it == registry.end() ? nullptr : it->second->New();
 }
+
+class KVI_Timing;
+class KVI_VGraph;
+class KVI_VFigure;
+class KVI_VGeom2D;
+class PhysicsController;
+
+// The creations by name of the registries that offer them. The narrow forms take UTF-8.
+KVI_Timing* CreateTimeLine(const kvi_string& name);
+KVI_VGraph* CreateVGraph(const char* name);
+KVI_VFigure* CreateVFigure(const char* name);
+KVI_VGeom2D* CreateVGeom2D(const char* name);
+// No controller class exists, so this registry stays empty and every name gives null.
+PhysicsController* CreatePhysicsController(const kvi_string& name);
