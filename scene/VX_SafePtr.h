@@ -94,3 +94,12 @@ inline constexpr bool IsSafePtr = IsSafePtrType<T>::value;
 // The held object type of a VX_SafePtr<X> (void for any other type).
 template <class T>
 using SafePtrObject = typename IsSafePtrType<T>::Object;
+
+// Empties a list of holders: each is released, and an object whose count reaches 0 is deleted
+// together with its cell; objects shared elsewhere stay alive with one share less.
+template <class List>
+void ClearSafePtrList(List& holders) {
+    List released = std::move(holders);
+    holders.clear();
+    released.clear();
+}
