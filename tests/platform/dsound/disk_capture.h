@@ -1,0 +1,40 @@
+// The recording of SDL's disk audio driver (SDL_AUDIODRIVER=disk): the output's 16-bit
+// stereo frames at 44.1 kHz, complete once every user of the output has let it go.
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace testing_audio {
+
+struct StereoFrame {
+  std::int16_t left;
+  std::int16_t right;
+};
+
+inline std::vector<StereoFrame> ReadDiskAudio() {
+  const char* path = std::getenv("SDL_DISKAUDIOFILE");
+  std::vector<StereoFrame> frames;
+  if (!path) return frames;
+  std::ifstream in(path, std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  frames.resize(bytes.size() / sizeof(StereoFrame));
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + i * 4;
+    frames[i].left = std::int16_t(p[0] | (p[1] << 8));
+    frames[i].right = std::int16_t(p[2] | (p[3] << 8));
+  }
+  return frames;
+}
+
+// Index of the first frame that is not silent, or frames.size().
+inline std::size_t FirstSound(const std::vector<StereoFrame>& frames, std::size_t from = 0) {
+  while (from < frames.size() && frames[from].left == 0 && frames[from].right == 0) ++from;
+  return from;
+}
+
+}  // namespace testing_audio
