@@ -6,12 +6,15 @@
 
 template <class T>
 class MediaFloat : public MediaParamT<T>, public MediaControlT<MediaParamT<T>> {
-public:
+ public:
     explicit MediaFloat(float scale = 1.0f, float offset = 0.0f) : scale(scale), offset(offset) {
         this->Attach(this);
     }
     MediaFloat(const MediaFloat& other)
-        : MediaParamT<T>(other), MediaControlT<MediaParamT<T>>(), scale(other.scale), offset(other.offset) {
+        : MediaParamT<T>(other),
+          MediaControlT<MediaParamT<T>>(),
+          scale(other.scale),
+          offset(other.offset) {
         this->Attach(this);
     }
     MediaFloat& operator=(const MediaFloat& other) {
@@ -24,11 +27,13 @@ public:
     // The control part leaves the list while the whole object is still alive.
     ~MediaFloat() override { this->Unlink(); }
 
-    void OnChange(MediaControl*) override { derived = static_cast<float>(this->value) * scale + offset; }
+    void OnChange(MediaControl*) override {
+        derived = static_cast<float>(this->value) * scale + offset;
+    }
 
     float Derived() const { return derived; }
 
-private:
+ private:
     float derived = 0.0f;
     float scale;
     float offset;

@@ -5,7 +5,7 @@
 // Enters an announcement and leaves it on every path, unless the parameter was destroyed by
 // one of the reactions, in which case nothing of it may be touched any more.
 class MediaParam::WalkScope {
-public:
+ public:
     explicit WalkScope(MediaParam& parameter) : parameter(parameter), walk{parameter.walks, false} {
         parameter.walks = &walk;
     }
@@ -16,7 +16,7 @@ public:
     }
     bool ParameterDestroyed() const { return walk.parameterDestroyed; }
 
-private:
+ private:
     MediaParam& parameter;
     Walk walk;
 };
@@ -56,8 +56,8 @@ void MediaParam::NotifyChanged(MediaControl* source) {
 void MediaParam::AddControl(MediaControl* control) { controls.push_back(control); }
 
 std::size_t MediaParam::ControlCount() const {
-    return static_cast<std::size_t>(
-        std::count_if(controls.begin(), controls.end(), [](MediaControl* c) { return c != nullptr; }));
+    return static_cast<std::size_t>(std::count_if(controls.begin(), controls.end(),
+                                                  [](MediaControl* c) { return c != nullptr; }));
 }
 
 void MediaParam::Compact() {

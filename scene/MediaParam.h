@@ -15,7 +15,7 @@
 #include "scene/kvi_string.h"
 
 class MediaParam {
-public:
+ public:
     MediaParam() = default;
     // A copy starts with no controls; assignment keeps the own controls.
     MediaParam(const MediaParam&) {}
@@ -33,7 +33,7 @@ public:
     // Number of attached controls.
     std::size_t ControlCount() const;
 
-private:
+ private:
     // One announcement in progress on this parameter; announcements nest.
     struct Walk {
         Walk* outer;
@@ -59,7 +59,7 @@ bool ParamValuesEqual(const T& a, const T& b) {
 
 template <class T>
 class MediaParamTB : public MediaParam {
-public:
+ public:
     MediaParamTB() : value() {}
     explicit MediaParamTB(const T& initial) : value(initial) {}
     MediaParamTB(const MediaParamTB& other) : MediaParam(), value(other.value) {}
@@ -85,17 +85,11 @@ public:
     void CopyValue(const MediaParamTB& other) { value = other.value; }
 
     // The held object of a shared-object parameter (null when empty).
-    SafePtrObject<T>* Get() const
-        requires IsSafePtr<T>
-    {
-        return value.Get();
-    }
+    SafePtrObject<T>* Get() const requires IsSafePtr<T> { return value.Get(); }
 
     // Takes ownership of a newly created object: held from now on, announced, and the previous
     // object loses this parameter's share. Handing over the object already held changes nothing.
-    void SetPointer(SafePtrObject<T>* object)
-        requires IsSafePtr<T>
-    {
+    void SetPointer(SafePtrObject<T>* object) requires IsSafePtr<T> {
         if (object == value.Get()) return;
         SetValue(T(object), nullptr);
     }
@@ -106,7 +100,7 @@ public:
 constexpr std::size_t UndoHistoryLimit = 20;
 
 class UndoCtrl : public MediaControl {
-public:
+ public:
     virtual void Undo() = 0;
     virtual void Redo() = 0;
     virtual void PushState() = 0;
@@ -119,7 +113,7 @@ class MediaParamT;
 // newest first. Only an editing host would push, undo and redo; the player just keeps the copy.
 template <class T>
 class UndoCtrlT final : public UndoCtrl {
-public:
+ public:
     explicit UndoCtrlT(MediaParamT<T>* parameter) : parameter(parameter), cursor(history.end()) {}
 
     void Detach() override { parameter = nullptr; }
@@ -153,7 +147,7 @@ public:
     const T& Current() const { return current; }
     std::size_t HistorySize() const { return history.size(); }
 
-private:
+ private:
     // Names itself as source, so its own copy stays as the exchange left it.
     void WriteBack() {
         if (!parameter || ParamValuesEqual(parameter->value, current)) return;
@@ -169,7 +163,7 @@ private:
 
 template <class T>
 class MediaParamT : public MediaParamTB<T> {
-public:
+ public:
     MediaParamT() : undo(this) { BindUndo(); }
     explicit MediaParamT(const T& initial) : MediaParamTB<T>(initial), undo(this) { BindUndo(); }
     // Copies the value only: fresh control list, fresh undo control, nothing announced.
@@ -191,7 +185,7 @@ public:
 
     UndoCtrlT<T>& UndoControl() { return undo; }
 
-private:
+ private:
     void BindUndo() {
         this->AddControl(&undo);
         undo.OnChange(nullptr);

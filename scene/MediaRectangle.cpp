@@ -23,10 +23,10 @@ void ReadMediaRectangle(VX_IOF_Archive& archive, MediaRectangle& rect) {
 }
 
 void WriteMediaRectangle(VX_IOF_Archive& archive, const MediaRectangle& rect) {
-    for (const MediaParamTB<int>* part : {static_cast<const MediaParamTB<int>*>(&rect.left),
-                                          static_cast<const MediaParamTB<int>*>(&rect.right),
-                                          static_cast<const MediaParamTB<int>*>(&rect.top),
-                                          static_cast<const MediaParamTB<int>*>(&rect.bottom),
-                                          &rect.extra1, &rect.extra2})
+    for (const MediaParamTB<int>* part :
+         {static_cast<const MediaParamTB<int>*>(&rect.left),
+          static_cast<const MediaParamTB<int>*>(&rect.right),
+          static_cast<const MediaParamTB<int>*>(&rect.top),
+          static_cast<const MediaParamTB<int>*>(&rect.bottom), &rect.extra1, &rect.extra2})
         archive.Stream()->WriteLong(&part->value);
 }

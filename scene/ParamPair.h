@@ -5,7 +5,8 @@
 #include "scene/MediaParam.h"
 
 struct ParamPair {
-    ParamPair(unsigned int lowDefault, unsigned int highDefault) : low(lowDefault), high(highDefault) {}
+    ParamPair(unsigned int lowDefault, unsigned int highDefault)
+        : low(lowDefault), high(highDefault) {}
 
     // Seconds drawn from the range: low + rand() mod (high - low + 1) when low < high, else low
     // without a draw; times 0.01.

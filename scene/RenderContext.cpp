@@ -19,6 +19,8 @@ RenderContext::RenderContext() {
     D3DXMatrixIdentity(&inverseWorld);
 }
 
-RenderContext* GetRenderContext() { return static_cast<RenderContext*>(TlsGetValue(RenderContextSlot())); }
+RenderContext* GetRenderContext() {
+    return static_cast<RenderContext*>(TlsGetValue(RenderContextSlot()));
+}
 
 void SetRenderContext(RenderContext* context) { TlsSetValue(RenderContextSlot(), context); }

@@ -16,7 +16,7 @@ template <class T>
 class UINTSclaleTo : public MediaParamT<unsigned int> {
     static_assert(std::is_same_v<T, float> || std::is_same_v<T, unsigned char>);
 
-public:
+ public:
     // Raw 0, scale 1, offset 0, derived 0.
     UINTSclaleTo() : MediaParamT<unsigned int>(0u) { rescaler.Attach(*this, this); }
     UINTSclaleTo(float scale, float offset, unsigned int rawDefault) : UINTSclaleTo() {
@@ -54,7 +54,8 @@ public:
         if constexpr (std::is_same_v<T, float>) {
             derived = scaled;
         } else {
-            derived = static_cast<unsigned char>(static_cast<unsigned int>(TruncToInt(scaled)) & 0xFFu);
+            derived =
+                static_cast<unsigned char>(static_cast<unsigned int>(TruncToInt(scaled)) & 0xFFu);
         }
     }
 
@@ -62,7 +63,7 @@ public:
     float Scale() const { return scale; }
     float Offset() const { return offset; }
 
-private:
+ private:
     T derived{};
     float scale = 1.0f;
     float offset = 0.0f;
@@ -71,33 +72,35 @@ private:
 
 // Seconds from hundredths of a second.
 class TimeParam : public UINTSclaleTo<float> {
-public:
-    explicit TimeParam(unsigned int rawDefault = 0) : UINTSclaleTo<float>(0.01f, 0.0f, rawDefault) {}
+ public:
+    explicit TimeParam(unsigned int rawDefault = 0)
+        : UINTSclaleTo<float>(0.01f, 0.0f, rawDefault) {}
 };
 
 // Radians from degrees.
 class KVI_Angle : public UINTSclaleTo<float> {
-public:
+ public:
     explicit KVI_Angle(unsigned int rawDefault = 0)
         : UINTSclaleTo<float>(0.0174532924f, 0.0f, rawDefault) {}
 };
 
 // Opacity 1 - raw/100 from a transparency percentage.
 class KVI_SmartAlpha : public UINTSclaleTo<float> {
-public:
-    explicit KVI_SmartAlpha(unsigned int rawDefault = 0) : UINTSclaleTo<float>(-0.01f, 1.0f, rawDefault) {}
+ public:
+    explicit KVI_SmartAlpha(unsigned int rawDefault = 0)
+        : UINTSclaleTo<float>(-0.01f, 1.0f, rawDefault) {}
 };
 
 // Factor 1 - raw/100.
 class KVI_JitterMediaPrm : public UINTSclaleTo<float> {
-public:
+ public:
     explicit KVI_JitterMediaPrm(unsigned int rawDefault = 0)
         : UINTSclaleTo<float>(-0.01f, 1.0f, rawDefault) {}
 };
 
 // A speed factor (raw 1, scale 1) with the three words of the clock its owner runs on it.
 class MediaSpeedParam : public UINTSclaleTo<float> {
-public:
+ public:
     MediaSpeedParam() : UINTSclaleTo<float>(1.0f, 0.0f, 1) {}
 
     // One clock step of dt seconds: elapsed += dt; step := min(dt, 0.2) * speed; running += step.
@@ -110,7 +113,7 @@ public:
 
 // A value (the base, scale 1) with a jitter factor 1 - raw/100.
 class KVI_JitterParam : public UINTSclaleTo<float> {
-public:
+ public:
     KVI_JitterParam() : UINTSclaleTo<float>(1.0f, 0.0f, 0) {}
 
     UINTSclaleTo<float> jitter{-0.01f, 1.0f, 0};
@@ -131,10 +134,9 @@ struct PercentParams4 {
     UINTSclaleTo<float>& operator[](std::size_t i) { return parts[i]; }
     const UINTSclaleTo<float>& operator[](std::size_t i) const { return parts[i]; }
 
-    std::array<UINTSclaleTo<float>, 4> parts{UINTSclaleTo<float>(0.01f, 0.0f, 0),
-                                             UINTSclaleTo<float>(0.01f, 0.0f, 100),
-                                             UINTSclaleTo<float>(0.01f, 0.0f, 0),
-                                             UINTSclaleTo<float>(0.01f, 0.0f, 0)};
+    std::array<UINTSclaleTo<float>, 4> parts{
+        UINTSclaleTo<float>(0.01f, 0.0f, 0), UINTSclaleTo<float>(0.01f, 0.0f, 100),
+        UINTSclaleTo<float>(0.01f, 0.0f, 0), UINTSclaleTo<float>(0.01f, 0.0f, 0)};
 };
 
 // Seven fractions in percent (raw 0, 0, 100, 100, 0, 0, 1) after the version of their archive form.
@@ -148,9 +150,9 @@ struct PercentParams7 {
 
     int version = 1;
     std::array<UINTSclaleTo<float>, 7> parts{
-        UINTSclaleTo<float>(0.01f, 0.0f, 0), UINTSclaleTo<float>(0.01f, 0.0f, 0),
+        UINTSclaleTo<float>(0.01f, 0.0f, 0),   UINTSclaleTo<float>(0.01f, 0.0f, 0),
         UINTSclaleTo<float>(0.01f, 0.0f, 100), UINTSclaleTo<float>(0.01f, 0.0f, 0),
-        UINTSclaleTo<float>(0.01f, 0.0f, 0), UINTSclaleTo<float>(0.01f, 0.0f, 0),
+        UINTSclaleTo<float>(0.01f, 0.0f, 0),   UINTSclaleTo<float>(0.01f, 0.0f, 0),
         UINTSclaleTo<float>(0.01f, 0.0f, 1)};
 };
 

@@ -1,10 +1,11 @@
+#include "scene/MediaDirection.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "platform/win32/crt_random.h"
 #include "scene/KVI_SmartAngle.h"
-#include "scene/MediaDirection.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ void ExpectNear(const D3DXVECTOR4& v, float x, float y) {
 }
 
 class Counter : public MediaControlLink {
-public:
+ public:
     explicit Counter(MediaParam& p) { Link(&p); }
     void OnChange(MediaControl*) override { ++calls; }
     int calls = 0;

@@ -1,3 +1,5 @@
+#include "scene/MediaParam.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -9,7 +11,6 @@
 #include "scene/KVI_MediaFloat.h"
 #include "scene/MediaControlSet.h"
 #include "scene/MediaFloat.h"
-#include "scene/MediaParam.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ using Log = std::vector<std::string>;
 
 // Records every change it is told about; an optional reaction runs afterwards.
 class Recorder : public MediaControlLink {
-public:
+ public:
     Recorder(Log& log, std::string name) : log(log), name(std::move(name)) {}
     void AttachTo(MediaParam& p) { Link(&p); }
     void OnChange(MediaControl* source) override {
@@ -78,7 +79,7 @@ TEST(MediaParam, EqualityOfEachValueKind) {
     rs.AttachTo(s);
     rfont.AttachTo(font);
 
-    f.SetValue(-0.0f);          // equal as floats
+    f.SetValue(-0.0f);  // equal as floats
     s.SetValue(kvi_string(u"abc"));
     font.SetValue(FontData{});  // 32, 700, 0, "Arial"
     EXPECT_TRUE(log.empty());

@@ -1,7 +1,8 @@
+#include "scene/MediaRectangle.h"
+
 #include <gtest/gtest.h>
 
 #include "scene/MediaQuad.h"
-#include "scene/MediaRectangle.h"
 #include "scene/RenderContext.h"
 #include "scene/VX_IOF_Archive.h"
 #include "tools/ArchiveWriter.h"
@@ -9,14 +10,15 @@
 namespace {
 
 class Counter : public MediaControlLink {
-public:
+ public:
     explicit Counter(MediaParam& p) { Link(&p); }
     void OnChange(MediaControl*) override { ++calls; }
     int calls = 0;
 };
 
 struct Reading {
-    explicit Reading(const tools::ArchiveWriter& w) : bytes(w.Data()), archive(bytes.data(), bytes.size()) {}
+    explicit Reading(const tools::ArchiveWriter& w)
+        : bytes(w.Data()), archive(bytes.data(), bytes.size()) {}
     std::vector<std::uint8_t> bytes;
     MemoryArchive archive;
     VX_IOF_Archive& operator*() { return *archive; }
@@ -46,7 +48,7 @@ TEST(MediaRectangle, HitTestIsInclusiveThroughTheCurrentView) {
     const struct {
         float x, y;
         bool hit;
-    } cases[] = {{10, 30, true}, {20, 40, true}, {15, 35, true}, {9, 35, false},
+    } cases[] = {{10, 30, true},  {20, 40, true},  {15, 35, true},  {9, 35, false},
                  {21, 35, false}, {15, 29, false}, {15, 41, false}, {9.999f, 30, false}};
     for (const auto& c : cases) EXPECT_EQ(rect.HitTest(c.x, c.y), c.hit) << c.x << "," << c.y;
 

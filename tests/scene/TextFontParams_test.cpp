@@ -1,21 +1,23 @@
+#include "scene/TextFontParams.h"
+
 #include <gtest/gtest.h>
 
 #include "scene/TextEffectParams.h"
-#include "scene/TextFontParams.h"
 #include "scene/VX_IOF_Archive.h"
 #include "tools/ArchiveWriter.h"
 
 namespace {
 
 class Counter : public MediaControlLink {
-public:
+ public:
     explicit Counter(MediaParam& p) { Link(&p); }
     void OnChange(MediaControl*) override { ++calls; }
     int calls = 0;
 };
 
 struct Reading {
-    explicit Reading(const tools::ArchiveWriter& w) : bytes(w.Data()), archive(bytes.data(), bytes.size()) {}
+    explicit Reading(const tools::ArchiveWriter& w)
+        : bytes(w.Data()), archive(bytes.data(), bytes.size()) {}
     std::vector<std::uint8_t> bytes;
     MemoryArchive archive;
     VX_IOF_Archive& operator*() { return *archive; }
@@ -23,8 +25,9 @@ struct Reading {
 };
 
 // The stored form: kind, face, height, weight, style, colour, raw transparency.
-tools::ArchiveWriter FontRecord(std::int32_t kind, const char* face, std::uint32_t height, std::int32_t weight,
-                                std::int32_t style, std::int32_t colour, std::uint32_t transparency) {
+tools::ArchiveWriter FontRecord(std::int32_t kind, const char* face, std::uint32_t height,
+                                std::int32_t weight, std::int32_t style, std::int32_t colour,
+                                std::uint32_t transparency) {
     tools::ArchiveWriter w;
     w.Int(kind).WString(face).UInt(height).Int(weight).Int(style).Int(colour).UInt(transparency);
     return w;
@@ -39,7 +42,8 @@ TEST(TextFontParams, ReadsTheStoredRecordAndKeepsItsOwnKind) {
     EXPECT_EQ(font.colour.value, 0x00FFFFFFu);
     EXPECT_EQ(font.colour.Alpha(), 255);
 
-    Counter onFace(font.face), onHeight(font.height), onColour(font.colour), onAlpha(font.colour.transparency);
+    Counter onFace(font.face), onHeight(font.height), onColour(font.colour),
+        onAlpha(font.colour.transparency);
     tools::ArchiveWriter w = FontRecord(2, "Georgia", 48, 400, 1, 0x00336699, 100);
     w.Int(0x5A5A);
     Reading r(w);
@@ -91,7 +95,8 @@ TEST(TextFontParams, ACopyChangesIndependently) {
 
 TEST(TextEffectParams, ReadsTheFourFieldsOfItsOwner) {
     TextEffectParams effect;
-    Counter onSwitch(effect.switchValue), onAlpha(effect.colour.transparency), onAmount(effect.amount);
+    Counter onSwitch(effect.switchValue), onAlpha(effect.colour.transparency),
+        onAmount(effect.amount);
     tools::ArchiveWriter w;
     w.Int(1).Int(0x000000FF).UInt(20).UInt(3);
     Reading r(w);

@@ -1,3 +1,5 @@
+#include "scene/UINTSclaleTo.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -10,7 +12,6 @@
 #include "scene/NumericConvert.h"
 #include "scene/ParamPair.h"
 #include "scene/SmartCOLORREF.h"
-#include "scene/UINTSclaleTo.h"
 #include "scene/VX_IOF_Archive.h"
 #include "tools/ArchiveWriter.h"
 
@@ -18,7 +19,7 @@ namespace {
 
 // Records the derived value an owner control sees when it is told of a change.
 class SeesDerived : public MediaControlLink {
-public:
+ public:
     explicit SeesDerived(UINTSclaleTo<float>& p) : p(p) { Link(&p); }
     void OnChange(MediaControl*) override { seen.push_back(p.Derived()); }
     UINTSclaleTo<float>& p;
@@ -26,7 +27,8 @@ public:
 };
 
 struct Reading {
-    explicit Reading(const tools::ArchiveWriter& w) : bytes(w.Data()), archive(bytes.data(), bytes.size()) {}
+    explicit Reading(const tools::ArchiveWriter& w)
+        : bytes(w.Data()), archive(bytes.data(), bytes.size()) {}
     std::vector<std::uint8_t> bytes;
     MemoryArchive archive;
     VX_IOF_Archive& operator*() { return *archive; }
@@ -38,8 +40,14 @@ TEST(NumericConvert, RoundsTiesToEvenAndConvertsOutOfRangeToIntMin) {
     const struct {
         float in;
         int out;
-    } rounding[] = {{2.5f, 2}, {3.5f, 4}, {-1.5f, -2}, {-2.5f, -2}, {0.49999997f, 0}, {1e10f, INT_MIN},
-                    {-2147483648.0f, INT_MIN}, {std::numeric_limits<float>::quiet_NaN(), INT_MIN}};
+    } rounding[] = {{2.5f, 2},
+                    {3.5f, 4},
+                    {-1.5f, -2},
+                    {-2.5f, -2},
+                    {0.49999997f, 0},
+                    {1e10f, INT_MIN},
+                    {-2147483648.0f, INT_MIN},
+                    {std::numeric_limits<float>::quiet_NaN(), INT_MIN}};
     for (const auto& c : rounding) EXPECT_EQ(RoundToInt(c.in), c.out) << c.in;
 
     EXPECT_EQ(TruncToInt(-2.9f), -2);
@@ -186,15 +194,14 @@ TEST(ParamPair, RandomValueDrawsOnlyForARealRange) {
     EXPECT_EQ(ParamPair(200, 100).RandomValue(), 2.0f);
     EXPECT_EQ(platform::RandState(), before);
 
-    const struct {
-        unsigned int low, high;
-    } ranges[] = {{5, 9}, {0, 0xFFFFFFFFu}, {100, 40000}};
+    const struct { unsigned int low, high; } ranges[] = {{5, 9}, {0, 0xFFFFFFFFu}, {100, 40000}};
     for (const auto& c : ranges) {
         platform::SeedRand(77);
         const int draw = platform::Rand();
         platform::SeedRand(77);
         const std::uint64_t span = std::uint64_t(c.high) - c.low + 1;
-        const float expected = static_cast<float>(c.low + static_cast<unsigned int>(draw % span)) * 0.01f;
+        const float expected =
+            static_cast<float>(c.low + static_cast<unsigned int>(draw % span)) * 0.01f;
         EXPECT_EQ(ParamPair(c.low, c.high).RandomValue(), expected) << c.low << ".." << c.high;
     }
 }

@@ -1,10 +1,11 @@
+#include "scene/VX_SafePtr.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "scene/MediaParam.h"
-#include "scene/VX_SafePtr.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ struct Tracked {
 };
 
 class Counter : public MediaControlLink {
-public:
+ public:
     explicit Counter(MediaParam& p) { Link(&p); }
     void OnChange(MediaControl*) override { ++calls; }
     int calls = 0;
