@@ -270,6 +270,8 @@ constexpr LONG ERROR_WINDOW_OF_OTHER_THREAD = 1408;
 constexpr LONG ERROR_CLASS_ALREADY_EXISTS = 1410;
 constexpr LONG ERROR_CLASS_DOES_NOT_EXIST = 1411;
 constexpr LONG ERROR_CLASS_HAS_WINDOWS = 1412;
+constexpr LONG ERROR_INVALID_INDEX = 1413;
+constexpr LONG ERROR_CONTROL_ID_NOT_FOUND = 1421;
 constexpr LONG ERROR_INVALID_MONITOR_HANDLE = 1461;
 
 struct WNDCLASSW {
@@ -361,6 +363,11 @@ HWND GetParent(HWND hWnd);
 HWND GetWindow(HWND hWnd, UINT relation);
 HWND GetDlgItem(HWND dialog, int id);
 int GetDlgCtrlID(HWND hWnd);
+// The update region: a null rectangle means the whole client area. WM_PAINT is generated
+// while a visible window has one; UpdateWindow sends it at once.
+BOOL InvalidateRect(HWND hWnd, const RECT* rect, BOOL erase);
+BOOL ValidateRect(HWND hWnd, const RECT* rect);
+BOOL UpdateWindow(HWND hWnd);
 BOOL SetWindowTextW(HWND hWnd, LPCWSTR text);
 int GetWindowTextW(HWND hWnd, LPWSTR text, int maxCount);
 int GetWindowTextLengthW(HWND hWnd);
@@ -410,6 +417,9 @@ class WindowSurface {
   // Before the record goes away (after WM_NCDESTROY).
   virtual void Destroyed(HWND hWnd) {}
   virtual void VisibilityChanged(HWND hWnd, bool visible) {}
+  // ShowWindow maximised, minimised or restored a visible top-level window (its style has
+  // WS_MAXIMIZE or WS_MINIMIZE, or neither).
+  virtual void ShowStateChanged(HWND hWnd) {}
   virtual void EnabledChanged(HWND hWnd, bool enabled) {}
   virtual void TextChanged(HWND hWnd, const WString& text) {}
   // The window rectangle or z-order changed (GetWindowRect gives the new rectangle).
@@ -427,6 +437,10 @@ class WindowSurface {
 using SurfaceFactory = std::function<std::unique_ptr<WindowSurface>(HWND hWnd, const CREATESTRUCTW& create)>;
 // Windows of class `className` are built with `factory` (the dialog module's kinds).
 void RegisterSurfaceKind(const WString& className, SurfaceFactory factory);
+
+// Runs `pump` on the calling thread whenever that thread looks for messages (PeekMessageW,
+// GetMessageW, WaitMessage), so a toolkit's own events keep flowing while our loops run.
+void AddEventPump(std::function<void()> pump);
 
 // True when windows are simulated (VX_HEADLESS=1): no display server is used at all.
 bool IsHeadless();
