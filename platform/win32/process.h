@@ -1,0 +1,60 @@
+// Starting programs: CreateProcessW splits its command line into an argument vector by the
+// Windows rules and starts the program directly (posix_spawn), never through a shell, so no
+// text of the line is interpreted beyond the split.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/win32/types.h"
+#include "platform/win32/wstring.h"
+
+struct STARTUPINFOW {
+  DWORD cb;
+  LPWSTR lpReserved;
+  LPWSTR lpDesktop;
+  LPWSTR lpTitle;
+  DWORD dwX, dwY, dwXSize, dwYSize, dwXCountChars, dwYCountChars, dwFillAttribute, dwFlags;
+  WORD wShowWindow;
+  WORD cbReserved2;
+  LPBYTE lpReserved2;
+  HANDLE hStdInput, hStdOutput, hStdError;
+};
+using LPSTARTUPINFOW = STARTUPINFOW*;
+
+struct PROCESS_INFORMATION {
+  HANDLE hProcess;
+  HANDLE hThread;
+  DWORD dwProcessId;
+  DWORD dwThreadId;
+};
+using LPPROCESS_INFORMATION = PROCESS_INFORMATION*;
+
+struct SECURITY_ATTRIBUTES;
+
+constexpr DWORD WAIT_OBJECT_0 = 0;
+constexpr DWORD WAIT_TIMEOUT = 258;
+constexpr DWORD WAIT_FAILED = 0xFFFFFFFFu;
+constexpr DWORD STILL_ACTIVE = 259;
+
+// The program is `applicationName` when given, else the first argument of `commandLine`.
+// A program named without a folder is searched in PATH; one with a folder is a Windows path
+// (files.h's TranslatePath). The new process's handles must be closed with CloseHandle.
+BOOL CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine, SECURITY_ATTRIBUTES* processAttributes,
+                    SECURITY_ATTRIBUTES* threadAttributes, BOOL inheritHandles, DWORD creationFlags,
+                    LPVOID environment, LPCWSTR currentDirectory, LPSTARTUPINFOW startupInfo,
+                    LPPROCESS_INFORMATION processInformation);
+// Waits for a process handle to end (milliseconds, or INFINITE).
+DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds);
+BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode);
+// Closes a handle that CreateProcessW returned.
+BOOL CloseHandle(HANDLE handle);
+
+namespace platform::process {
+
+// The arguments of a command line as CommandLineToArgvW splits it: blanks separate, quotes
+// group, 2n backslashes before a quote give n and the quote's meaning, 2n+1 give n and a
+// literal quote; the first argument ends at its first blank or closing quote.
+std::vector<WString> SplitCommandLine(WStringView commandLine);
+
+}  // namespace platform::process
