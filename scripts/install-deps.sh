@@ -7,6 +7,7 @@ packages=(
   libsdl2-dev libsdl2-mixer-dev libgtk-3-dev libstb-dev libepoxy-dev libegl-dev libgl1-mesa-dri libx11-dev
   xvfb x11-apps imagemagick sox lame
   libfontconfig-dev fonts-dejavu-core libxtst-dev
+  xauth
 )
 missing=()
 for p in "${packages[@]}"; do
