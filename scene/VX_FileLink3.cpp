@@ -150,39 +150,41 @@ VX_NamedFileLinkData::VX_NamedFileLinkData(const std::vector<VX_ImageFileLink>& 
 
 // ---- Archive forms ----------------------------------------------------------------------
 
-void ReadFileLink(VX_IOF_Archive& archive, VX_FileLink3& link) {
-  kvi_string path = archive.ReadWString();
-  std::int64_t value = archive.ReadInt64();
+void VX_IOF_Archive::ReadFileLink(VX_FileLink3& link) {
+  kvi_string path = ReadWString();
+  std::int64_t value = ReadInt64();
   link.Assign(path, value);
 }
 
-void ReadImageFileLink(VX_IOF_Archive& archive, VX_ImageFileLink& link) { ReadFileLink(archive, link); }
+void VX_IOF_Archive::ReadImageFileLink(VX_ImageFileLink& link) { ReadFileLink(link); }
 
-void ReadImageLinkVector(VX_IOF_Archive& archive, std::vector<VX_ImageFileLink>& links) {
+void VX_IOF_Archive::ReadImageLinkVector(std::vector<VX_ImageFileLink>& links) {
   links.clear();
   // A link takes at least a 4-byte empty string and its 8-byte value.
-  const std::int32_t count = archive.ReadCount(12);
+  const std::int32_t count = ReadCount(12);
   links.reserve(std::size_t(count));
   for (std::int32_t i = 0; i < count; ++i) {
     links.emplace_back();
-    ReadImageFileLink(archive, links.back());
+    ReadImageFileLink(links.back());
   }
 }
 
-void ReadNamedFileLinkData(VX_IOF_Archive& archive, VX_NamedFileLinkData& data) {
-  data.name.value = archive.ReadWString();
-  ReadImageLinkVector(archive, data.links);
-  const std::uint32_t version = archive.ReadUInt();
+// Name, links, record version, then by version the two values, path and value, flag; older
+// records take the path and value of their first link. The object keeps version 3.
+void VX_IOF_Archive::ReadNamedFileLinkData(VX_NamedFileLinkData& data) {
+  data.name.value = ReadWString();
+  ReadImageLinkVector(data.links);
+  const std::uint32_t version = ReadUInt();
   if (version != 0) {
-    data.columns = archive.ReadUInt();
-    data.rows = archive.ReadUInt();
+    data.columns = ReadUInt();
+    data.rows = ReadUInt();
   }
   if (version >= 2) {
-    data.path = archive.ReadWString();
-    data.value = archive.ReadInt64();
+    data.path = ReadWString();
+    data.value = ReadInt64();
   } else {
     data.path = data.links.empty() ? kvi_string() : data.links.front().path;
     data.value = data.links.empty() ? 0 : data.links.front().value;
   }
-  if (version > 2) data.flag = archive.ReadBool();
+  if (version > 2) data.flag = ReadBool();
 }

@@ -126,16 +126,18 @@ struct VX_NamedFileLinkData {
   std::int64_t value = 0;
   bool flag = false;
   std::uint32_t recordVersion = 3;
+
+  bool operator==(const VX_NamedFileLinkData& o) const {
+    return name.value == o.name.value && links == o.links && columns == o.columns && rows == o.rows &&
+           path == o.path && value == o.value && flag == o.flag;
+  }
 };
 
-// Archive forms: a link is a wide path and an 8-byte value, assigned without announcement.
-void ReadFileLink(VX_IOF_Archive& archive, VX_FileLink3& link);
-void ReadImageFileLink(VX_IOF_Archive& archive, VX_ImageFileLink& link);
-// A count, then that many links; the old elements go first.
-void ReadImageLinkVector(VX_IOF_Archive& archive, std::vector<VX_ImageFileLink>& links);
-// Name, links, record version, then by version the two values, path and value, flag; older
-// records take the path and value of their first link. The object keeps version 3.
-void ReadNamedFileLinkData(VX_IOF_Archive& archive, VX_NamedFileLinkData& data);
+// A parameter holding a named image list.
+using VX_NamedFileLink = MediaParamT<VX_NamedFileLinkData>;
+
+// The archive forms of the links are read by VX_IOF_Archive::ReadFileLink,
+// ReadImageFileLink, ReadImageLinkVector and ReadNamedFileLinkData.
 // Files `path` links to on disk: its modification time in seconds, 0 when it cannot be
 // examined.
 std::int64_t FileStamp(const kvi_string& path);

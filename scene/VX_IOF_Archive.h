@@ -32,6 +32,9 @@ class KVI_TextureSRC;
 class KVI_PtclSys_Geometry;
 class KVI_PSTree_Node;
 class KVI_PtclSys_Physics;
+class VX_FileLink3;
+class VX_ImageFileLink;
+struct VX_NamedFileLinkData;
 
 class VX_IOF_Archive {
  public:
@@ -105,6 +108,14 @@ class VX_IOF_Archive {
     stream->WriteInt(&count);
     for (const auto& item : items) item->Store(*this);
   }
+
+  // File links: a wide path and an 8-byte value, assigned without announcement; a count
+  // and that many image links; a named link list by its record version. Defined with the
+  // link classes.
+  void ReadFileLink(VX_FileLink3& link);
+  void ReadImageFileLink(VX_ImageFileLink& link);
+  void ReadImageLinkVector(std::vector<VX_ImageFileLink>& links);
+  void ReadNamedFileLinkData(VX_NamedFileLinkData& data);
 
   // Typed object reads: class name and version from the archive, the object from the
   // registry of that base. Null for an unknown class (which fails the stream) or a

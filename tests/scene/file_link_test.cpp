@@ -109,9 +109,9 @@ TEST(FileLinks, NamedListsByRecordVersion) {
   w.WString(u"bare").Int(-3).UInt(0);
   Reading r(w);
   VX_NamedFileLinkData v1, v3, v0;
-  ReadNamedFileLinkData(*r, v1);
-  ReadNamedFileLinkData(*r, v3);
-  ReadNamedFileLinkData(*r, v0);
+  r->ReadNamedFileLinkData(v1);
+  r->ReadNamedFileLinkData(v3);
+  r->ReadNamedFileLinkData(v0);
   ASSERT_FALSE(r->Failed()) << r->Error();
   EXPECT_EQ(v1.name.value, u"old");
   ASSERT_EQ(v1.links.size(), 2u);
