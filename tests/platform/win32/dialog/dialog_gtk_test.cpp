@@ -6,7 +6,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <future>
+#include <map>
 #include <thread>
 
 #include "platform/win32/dialog.h"
@@ -15,6 +17,7 @@
 // Last: Xlib defines macros (None, Bool) that other headers use as names.
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 using namespace std::chrono_literals;
 
@@ -71,55 +74,83 @@ INT_PTR SoundProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
   return FALSE;
 }
 
-struct Layout {
-  HWND dialog;
-  RECT client, cancel, ok, trackbar;
+// The screen around one modal dialog, seen from another thread as a user would see it.
+struct Watch {
+  HWND dialog = nullptr;
+  RECT client{};
+  std::map<int, RECT> controls;  // screen rectangles by control id
+  Shot before, during, after;
 };
 
-TEST(GtkDialog, OpensAsAWindowAndClosesOnItsCancelButton) {
-  ASSERT_TRUE(XInitThreads());
-  Display* display = XOpenDisplay(nullptr);
-  ASSERT_NE(display, nullptr) << "run under xvfb-run";
-  int major, minor, event, error;
-  ASSERT_TRUE(XTestQueryExtension(display, &event, &error, &major, &minor));
-  const int width = DisplayWidth(display, DefaultScreen(display));
-  const int height = DisplayHeight(display, DefaultScreen(display));
-  dialog_test::InstallTemplates();
+class GtkDialog : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { XInitThreads(); }
 
-  Shot before = TakeShot(width, height);
-  ASSERT_FALSE(before.rgb.empty());
+  void SetUp() override {
+    display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr) << "run under xvfb-run";
+    int major, minor, event, error;
+    ASSERT_TRUE(XTestQueryExtension(display, &event, &error, &major, &minor));
+    width = DisplayWidth(display, DefaultScreen(display));
+    height = DisplayHeight(display, DefaultScreen(display));
+    dialog_test::InstallTemplates();
+  }
+  void TearDown() override {
+    platform::dialog::SetShownHookForTesting(nullptr);
+    if (display) XCloseDisplay(display);
+  }
 
-  std::promise<Layout> shown;
-  platform::dialog::SetShownHookForTesting([&](HWND dialog) {
-    Layout l{dialog, {}, ScreenRect(GetDlgItem(dialog, IDCANCEL)), ScreenRect(GetDlgItem(dialog, IDOK)),
-             ScreenRect(GetDlgItem(dialog, 1021))};
-    POINT origin{0, 0};
-    ClientToScreen(dialog, &origin);
-    GetClientRect(dialog, &l.client);
-    l.client = {origin.x, origin.y, origin.x + l.client.right, origin.y + l.client.bottom};
-    shown.set_value(l);
-  });
+  int Changed(const Shot& a, const Shot& b, const RECT& r) {
+    return CountIn(a, r, [&](int x, int y) { return !a.Same(b, x, y); });
+  }
 
-  std::atomic<bool> returned{false};
-  Shot during, after;
-  Layout layout{};
-  std::thread user([&] {
-    std::future<Layout> f = shown.get_future();
-    if (f.wait_for(20s) != std::future_status::ready) return;
-    layout = f.get();
-    // Wait until GTK has drawn the dialog: its background differs from the screen before.
-    POINT probe{layout.client.left + 3, layout.client.top + 3};
-    for (int i = 0; i < 100; ++i) {
-      during = TakeShot(width, height, "dialog.png");
-      if (!during.rgb.empty() && !during.Same(before, probe.x, probe.y) &&
-          CountIn(during, layout.cancel, [&](int x, int y) { return !during.Same(before, x, y); }) > 20) {
-        break;
+  // Runs dialog `id`; once it is drawn and still, `act` runs on a second thread with what is
+  // on the screen. When the dialog has not ended 10 s later it is ended with -2.
+  INT_PTR Run(int id, DLGPROC proc, const char* png, std::function<void(Watch&)> act) {
+    watch = Watch();
+    watch.before = TakeShot(width, height);
+    EXPECT_FALSE(watch.before.rgb.empty());
+    std::promise<void> shown;
+    platform::dialog::SetShownHookForTesting([&](HWND dialog) {
+      watch.dialog = dialog;
+      POINT origin{0, 0};
+      ClientToScreen(dialog, &origin);
+      GetClientRect(dialog, &watch.client);
+      watch.client = {origin.x, origin.y, origin.x + watch.client.right, origin.y + watch.client.bottom};
+      for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        watch.controls[GetDlgCtrlID(c)] = ScreenRect(c);
       }
+      shown.set_value();
+    });
+    std::atomic<bool> returned{false};
+    std::thread user([&] {
+      if (shown.get_future().wait_for(20s) != std::future_status::ready) return;
+      for (int i = 0; i < 100; ++i) {
+        Shot s = TakeShot(width, height, png);
+        bool drawn = !s.rgb.empty() && Changed(s, watch.before, watch.client) > 0;
+        bool still = drawn && !watch.during.rgb.empty() && Changed(s, watch.during, watch.client) == 0;
+        watch.during = std::move(s);
+        if (still) break;
+        std::this_thread::sleep_for(100ms);
+      }
+      act(watch);
+      for (int i = 0; i < 100 && !returned; ++i) std::this_thread::sleep_for(100ms);
+      if (!returned) PostMessageW(watch.dialog, WM_COMMAND, GiveUp, 0);
+    });
+    INT_PTR result = DialogBoxParamW(nullptr, MAKEINTRESOURCEW(id), nullptr, proc, 0);
+    returned = true;
+    user.join();
+    // Closed: the screen becomes what it was.
+    for (int i = 0; i < 50; ++i) {
+      watch.after = TakeShot(width, height);
+      if (Changed(watch.after, watch.before, watch.client) == 0) break;
       std::this_thread::sleep_for(100ms);
     }
-    int x = (layout.cancel.left + layout.cancel.right) / 2;
-    int y = (layout.cancel.top + layout.cancel.bottom) / 2;
-    XTestFakeMotionEvent(display, DefaultScreen(display), x, y, CurrentTime);
+    return result;
+  }
+
+  void ClickAt(const RECT& r) {
+    XTestFakeMotionEvent(display, DefaultScreen(display), (r.left + r.right) / 2, (r.top + r.bottom) / 2, CurrentTime);
     XFlush(display);
     std::this_thread::sleep_for(100ms);
     XTestFakeButtonEvent(display, 1, True, CurrentTime);
@@ -127,41 +158,75 @@ TEST(GtkDialog, OpensAsAWindowAndClosesOnItsCancelButton) {
     std::this_thread::sleep_for(50ms);
     XTestFakeButtonEvent(display, 1, False, CurrentTime);
     XFlush(display);
-    for (int i = 0; i < 100 && !returned; ++i) std::this_thread::sleep_for(100ms);
-    // The click did not close it: end the dialog another way so that the test can fail.
-    if (!returned) PostMessageW(layout.dialog, WM_COMMAND, GiveUp, 0);
-  });
-
-  INT_PTR result = DialogBoxParamW(nullptr, MAKEINTRESOURCEW(2214), nullptr, SoundProc, 0);
-  returned = true;
-  user.join();
-  platform::dialog::SetShownHookForTesting(nullptr);
-  EXPECT_EQ(result, IDCANCEL);
-  EXPECT_FALSE(IsWindow(layout.dialog));
-  ASSERT_FALSE(during.rgb.empty());
-
-  // On screen: the dialog's light background where the desktop was, dark text on the buttons,
-  // and the trackbar drawn.
-  const std::uint8_t* bg = during.At(layout.client.left + 3, layout.client.top + 3);
-  EXPECT_FALSE(during.Same(before, layout.client.left + 3, layout.client.top + 3));
-  EXPECT_GT(std::min({bg[0], bg[1], bg[2]}), 180) << int(bg[0]) << "," << int(bg[1]) << "," << int(bg[2]);
-  auto dark = [&](int x, int y) { return std::max({during.At(x, y)[0], during.At(x, y)[1], during.At(x, y)[2]}) < 110; };
-  EXPECT_GT(CountIn(during, layout.cancel, dark), 10);
-  EXPECT_GT(CountIn(during, layout.ok, dark), 5);
-  auto notBackground = [&](int x, int y) { return !std::equal(bg, bg + 3, during.At(x, y)); };
-  EXPECT_GT(CountIn(during, layout.trackbar, notBackground), 30);
-  int changed = CountIn(during, layout.client, [&](int x, int y) { return !during.Same(before, x, y); });
-  int area = (layout.client.right - layout.client.left) * (layout.client.bottom - layout.client.top);
-  EXPECT_GT(changed, area / 2);
-
-  // Closed: the screen is as it was.
-  for (int i = 0; i < 50; ++i) {
-    after = TakeShot(width, height);
-    if (CountIn(after, layout.client, [&](int x, int y) { return !after.Same(before, x, y); }) == 0) break;
-    std::this_thread::sleep_for(100ms);
   }
-  EXPECT_EQ(CountIn(after, layout.client, [&](int x, int y) { return !after.Same(before, x, y); }), 0);
-  XCloseDisplay(display);
+
+  void PressKey(KeySym key) {
+    KeyCode code = XKeysymToKeycode(display, key);
+    XTestFakeKeyEvent(display, code, True, CurrentTime);
+    XTestFakeKeyEvent(display, code, False, CurrentTime);
+    XFlush(display);
+  }
+
+  // Pixels dark enough to be text.
+  int DarkIn(const Shot& s, const RECT& r) {
+    return CountIn(s, r, [&](int x, int y) { return std::max({s.At(x, y)[0], s.At(x, y)[1], s.At(x, y)[2]}) < 110; });
+  }
+
+  Display* display = nullptr;
+  int width = 0, height = 0;
+  Watch watch;
+};
+
+TEST_F(GtkDialog, OpensAsAWindowAndClosesOnItsCancelButton) {
+  INT_PTR result = Run(2214, SoundProc, "sound-dialog.png", [&](Watch& w) { ClickAt(w.controls[IDCANCEL]); });
+  EXPECT_EQ(result, IDCANCEL);
+  EXPECT_FALSE(IsWindow(watch.dialog));
+  const Shot& s = watch.during;
+  ASSERT_FALSE(s.rgb.empty());
+
+  // On screen: the dialog's light background where the desktop was, dark text on the
+  // buttons, and the trackbar drawn.
+  POINT probe{watch.client.left + 3, watch.client.top + 3};
+  const std::uint8_t* bg = s.At(probe.x, probe.y);
+  EXPECT_FALSE(s.Same(watch.before, probe.x, probe.y));
+  EXPECT_GT(std::min({bg[0], bg[1], bg[2]}), 180) << int(bg[0]) << "," << int(bg[1]) << "," << int(bg[2]);
+  EXPECT_GT(DarkIn(s, watch.controls[IDCANCEL]), 10);
+  EXPECT_GT(DarkIn(s, watch.controls[IDOK]), 5);
+  EXPECT_GT(CountIn(s, watch.controls[1021], [&](int x, int y) { return !std::equal(bg, bg + 3, s.At(x, y)); }), 30);
+  int area = (watch.client.right - watch.client.left) * (watch.client.bottom - watch.client.top);
+  EXPECT_GT(Changed(s, watch.before, watch.client), area / 2);
+  EXPECT_EQ(Changed(watch.after, watch.before, watch.client), 0);
+}
+
+INT_PTR MonitorsProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
+  switch (msg) {
+    case WM_INITDIALOG:
+      for (WString title : {WString(u"Monitor 1"), WString(u"Monitor 2")}) {
+        TCITEMW item{};
+        item.mask = TCIF_TEXT;
+        item.pszText = title.data();
+        SendDlgItemMessageW(dialog, 2000, TCM_INSERTITEMW, 9, reinterpret_cast<LPARAM>(&item));
+      }
+      SetDlgItemTextW(dialog, 2002, u"Simulated Adapter");
+      CheckRadioButton(dialog, 2007, 2008, 2007);
+      return TRUE;
+    case WM_COMMAND:
+      if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) EndDialog(dialog, LOWORD(wParam));
+      if (LOWORD(wParam) == GiveUp) EndDialog(dialog, -2);
+      return TRUE;
+  }
+  return FALSE;
+}
+
+TEST_F(GtkDialog, ControlsLieOverTheTabControlAndEscapeCancels) {
+  INT_PTR result = Run(201, MonitorsProc, "monitors-dialog.png", [&](Watch&) { PressKey(XK_Escape); });
+  EXPECT_EQ(result, IDCANCEL);
+  const Shot& s = watch.during;
+  ASSERT_FALSE(s.rgb.empty());
+  // The tab control is listed last and drawn first: the texts on it show.
+  for (int id : {2002, 2005, 2007, 2010, 2015, IDOK}) EXPECT_GT(DarkIn(s, watch.controls[id]), 5) << id;
+  // Hidden labels are not drawn: the place of 2016 shows no text.
+  EXPECT_EQ(DarkIn(s, watch.controls[2016]), 0);
 }
 
 }  // namespace
