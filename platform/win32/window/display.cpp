@@ -152,10 +152,22 @@ bool ParseMonitorList(const std::string& text, std::vector<Monitor>* devices) {
       return false;
     }
     if (item.size() > std::size_t(used)) {
-      int more = 0;
-      // Positions are written +X+Y; either may be negative (+-1280 or -1280).
-      if (std::sscanf(item.c_str() + used, "%d%d%n", &x, &y, &more) != 2 || std::size_t(used + more) != item.size() ||
-          (item[std::size_t(used)] != '+' && item[std::size_t(used)] != '-')) {
+      // Positions are written +X+Y; a negative one as -X or +-X.
+      const char* p = item.c_str() + used;
+      auto offset = [&p](int* v) {
+        if (*p != '+' && *p != '-') return false;
+        bool negative = *p++ == '-';
+        if (!negative && *p == '-') {
+          negative = true;
+          ++p;
+        }
+        if (*p < '0' || *p > '9') return false;
+        long value = 0;
+        while (*p >= '0' && *p <= '9' && value < 100000) value = value * 10 + (*p++ - '0');
+        *v = int(negative ? -value : value);
+        return true;
+      };
+      if (!offset(&x) || !offset(&y) || *p) {
         devices->clear();
         return false;
       }
