@@ -105,6 +105,8 @@ struct IMediaEventEx : IUnknown {
 struct IBasicAudio : IUnknown {
   static constexpr IID IID_ = {0x56A868B3, 0x0AD4, 0x11CE, {0xB0, 0x3A, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70}};
   // -10000 (silent) to 0 (full), hundredths of a decibel; for every renderer of the graph.
+  // DirectSound's primary-buffer volume does not scale graphs: the player already folds the
+  // master volume into this value.
   virtual HRESULT put_Volume(LONG lVolume) = 0;
   // -10000 (left only) to 10000 (right only): the attenuation of the other side.
   virtual HRESULT put_Balance(LONG lBalance) = 0;

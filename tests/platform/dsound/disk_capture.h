@@ -2,11 +2,14 @@
 // stereo frames at 44.1 kHz, complete once every user of the output has let it go.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace testing_audio {
@@ -29,6 +32,17 @@ inline std::vector<StereoFrame> ReadDiskAudio() {
     frames[i].right = std::int16_t(p[2] | (p[3] << 8));
   }
   return frames;
+}
+
+// Waits (at most 10 s) until the driver has written at least `frames` frames.
+inline void WaitForRecording(std::size_t frames) {
+  const char* path = std::getenv("SDL_DISKAUDIOFILE");
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  std::error_code ec;
+  while (path && std::chrono::steady_clock::now() < deadline &&
+         std::filesystem::file_size(path, ec) < frames * sizeof(StereoFrame)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
 }
 
 // Index of the first frame that is not silent, or frames.size().

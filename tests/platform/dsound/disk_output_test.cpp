@@ -87,7 +87,8 @@ TEST(DiskOutput, LoopingBufferRepeatsItsSamplesExactly) {
     Device device;
     IDirectSoundBuffer8* b = device.Buffer(samples);
     ASSERT_EQ(b->Play(0, 0, DSBPLAY_LOOPING), DS_OK);
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    // Until the recording holds four passes, whatever the machine's load.
+    testing_audio::WaitForRecording(4 * Frames);
     ASSERT_EQ(b->Stop(), DS_OK);
     b->Release();
   }
