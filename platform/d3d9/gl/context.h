@@ -1,0 +1,36 @@
+// One OpenGL 4.5 core context per device: on a window (SDL) or offscreen (EGL, no
+// display server needed). The device draws into its own framebuffers either way;
+// Present shows the back buffer in the window.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/win32/types.h"
+
+namespace platform::d3d9::gl {
+
+class Context {
+ public:
+  virtual ~Context() = default;
+  // Makes this context current on the calling thread (skipped when it already is).
+  bool MakeCurrent();
+  // Shows the framebuffer `fbo` (width x height, Direct3D's top row first) in the window
+  // and swaps; offscreen contexts only flush.
+  virtual void Present(unsigned fbo, int width, int height) = 0;
+  // The window's drawable size; false when the context has no window.
+  virtual bool WindowSize(int* width, int* height) = 0;
+  virtual void SetSwapInterval(int interval) {}
+
+ protected:
+  virtual bool MakeCurrentNow() = 0;
+  // Call from derived destructors before the context goes.
+  void ForgetCurrent();
+};
+
+std::unique_ptr<Context> CreateOffscreenContext(std::string* error);
+// A context on the window behind hWnd; null (and no error) when the window system does not
+// know the handle.
+std::unique_ptr<Context> CreateWindowContext(HWND hWnd, std::string* error);
+
+}  // namespace platform::d3d9::gl
