@@ -2,6 +2,7 @@
 #include "platform/win32/window/backend_sdl.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/win32/window/sdl_bridge.h"
@@ -51,6 +52,7 @@ bool SdlBackend::Start() {
     return false;
   }
   started = 1;
+  std::atexit(SDL_Quit);
   SetEventThread();
   return true;
 }
