@@ -18,8 +18,8 @@ class GraphEvents final : public audio::EndListener {
   void SetNotifyWindow(HWND window, UINT message, LONG_PTR instance);
   // The voices of the connected renderers. A voice leaves this list before it is destroyed.
   void SetStreams(std::vector<audio::Voice*> voices);
-  // Running again, or the position changed while running: a completion is due again. Call
-  // after the voices were restarted.
+  // The position changed: a completion is due again (once running). Call after the voices
+  // were moved.
   void Restart();
   void SetRunning(bool running);
   HRESULT Take(LONG* code, LONG_PTR* param1, LONG_PTR* param2, LONG timeoutMs);

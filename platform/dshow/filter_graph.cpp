@@ -206,8 +206,8 @@ class FilterGraph final : public ComObject<IGraphBuilder>,
         r->voice->SetPosition(frame);
         if (state == State_Running) r->voice->Play(false);
       }
+      events->Restart();
     }
-    events->Restart();
     return S_OK;
   }
 
