@@ -42,12 +42,13 @@ KVI_RenderObj::KVI_RenderObj(KVI_RenderObjData* data) : data(data), document(Get
     GUID fresh{};
     if (CoCreateGuid(&fresh) == S_OK) data->id = fresh;
   }
-  GuidMap()[{document, data->id}] = this;
+  filedId = data->id;
+  GuidMap()[{document, filedId}] = this;
 }
 
 KVI_RenderObj::~KVI_RenderObj() {
   if (!data) return;
-  auto it = GuidMap().find({document, data->id});
+  auto it = GuidMap().find({document, filedId});
   if (it != GuidMap().end() && it->second == this) GuidMap().erase(it);
 }
 

@@ -46,6 +46,7 @@ class KVI_RenderObj {
   int reserved = 0;
   KVI_RenderObjData* data;            // owned by VX_ABObj, not by this class
   KVI_DocResManager* document;        // the document the object was filed in
+  GUID filedId{};                     // the GUID it was filed under (the data may go first)
 };
 
 class VX_ABObj : public KVI_RenderObj {
