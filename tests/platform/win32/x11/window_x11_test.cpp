@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "platform/win32/gdi.h"
 #include "platform/win32/window.h"
 #include "platform/win32/window/sdl_bridge.h"
 
@@ -220,6 +221,62 @@ TEST_F(X11, PreviewChildOpensInsideAnotherClientsWindowAndFollowsIt) {
   XSync(display, False);
   EXPECT_TRUE(RunUntil([&] { return !IsWindow(child); }, nullptr, 3.0));
   EXPECT_EQ(seen.back(), UINT(WM_DESTROY));
+}
+
+TEST_F(X11, FullScreenPopUpCoversTheDisplay) {
+  HWND window = CreateWindowExW(WS_EX_TOPMOST, u"D3DSaverWndClass", u"Lumen Reel", WS_POPUP | WS_VISIBLE, 0, 0, 1920,
+                                1080, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(window) << GetLastError();
+  {
+    GlClear gl(window);
+    ASSERT_TRUE(gl.Ready()) << SDL_GetError();
+    const Rgb orange{230, 120, 20};
+    RunUntil([] { return false; }, [&] { gl.Draw(orange); }, 0.5);
+    EXPECT_TRUE(ColourAt(0, 0, orange));
+    EXPECT_TRUE(ColourAt(1919, 1079, orange));
+    EXPECT_TRUE(ColourAt(960, 540, orange));
+  }
+  DestroyWindow(window);
+}
+
+// The error box of the main loop: GDI painting presented on a real window.
+LRESULT ErrorBoxProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m != WM_PAINT) return DefWindowProcW(h, m, w, l);
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(h, &ps);
+  RECT box{10, 10, 310, 160};
+  FillRect(dc, &box, reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1));
+  FrameRect(dc, &box, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  RECT text = box;
+  text.top = 70;
+  DrawTextW(dc, u"Could not create the Direct3D device.", -1, &text, DT_WORDBREAK | DT_CENTER);
+  ExcludeClipRect(dc, box.left, box.top, box.right, box.bottom);
+  RECT client;
+  GetClientRect(h, &client);
+  FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  EndPaint(h, &ps);
+  return 0;
+}
+
+TEST_F(X11, ErrorBoxTextIsPaintedOnTheWindow) {
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = ErrorBoxProc;
+  wc.lpszClassName = u"ErrorBoxX11";
+  RegisterClassW(&wc);
+  HWND window = CreateWindowExW(0, u"ErrorBoxX11", u"", WS_POPUP | WS_VISIBLE, 200, 200, 320, 170, nullptr, nullptr,
+                                nullptr, nullptr);
+  ASSERT_TRUE(window);
+  RunUntil([] { return false; }, [&] { UpdateWindow(window); }, 0.5);
+  Screenshot shot;
+  ASSERT_TRUE(shot.Valid());
+  EXPECT_TRUE(Near(shot.At(200 + 12, 200 + 12), {255, 255, 255}));  // inside the box
+  EXPECT_TRUE(Near(shot.At(200 + 10, 200 + 10), {0, 0, 0}));        // its frame
+  EXPECT_TRUE(Near(shot.At(200 + 315, 200 + 165), {0, 0, 0}));      // black around it
+  int dark = 0;
+  for (int y = 270; y < 270 + 40; ++y)
+    for (int x = 215; x < 505; ++x) dark += shot.At(x, y).r < 100;
+  EXPECT_GT(dark, 150);  // the text's ink
+  DestroyWindow(window);
 }
 
 }  // namespace
