@@ -77,7 +77,7 @@ HRESULT BufferStorage::Unlock() {
   return D3D_OK;
 }
 
-UINT BufferStorage::MaxIndex(UINT first, UINT count, UINT indexSize) {
+UINT BufferStorage::MaxIndex(UINT indexSize) {
   if (!maxIndexValid) {
     maxIndex16 = 0;
     maxIndex32 = 0;

@@ -797,9 +797,13 @@ HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE PrimitiveType, INT BaseVer
   BufferStorage& ib = *indexBuffer->storage;
   UINT indexSize = indexBuffer->IndexSize();
   if (std::uint64_t(startIndex) + count > ib.size / indexSize) return D3DERR_INVALIDCALL;
-  // The vertices the indices reach, checked against the vertex buffer below.
-  std::int64_t lowest = 0, highest = std::int64_t(ib.MaxIndex(0, 0, indexSize));
-  if (BaseVertexIndex < 0 || highest + BaseVertexIndex < 0) {
+  const BufferStorage& vb = *streamBuffer->storage;
+  if (streamOffset >= vb.size || streamStride == 0) return D3DERR_INVALIDCALL;
+  // The vertices the indices reach, checked against the vertex buffer in PrepareDraw. The
+  // largest index of the whole buffer usually settles it; otherwise look at the drawn range.
+  std::int64_t capacity = std::int64_t((vb.size - streamOffset) / streamStride);
+  std::int64_t lowest = 0, highest = std::int64_t(ib.MaxIndex(indexSize));
+  if (BaseVertexIndex < 0 || highest + BaseVertexIndex >= capacity) {
     lowest = INT64_MAX;
     highest = 0;
     for (UINT i = 0; i < count; ++i) {
@@ -810,8 +814,6 @@ HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE PrimitiveType, INT BaseVer
     }
   }
   if (lowest + BaseVertexIndex < 0) return D3DERR_INVALIDCALL;
-  const BufferStorage& vb = *streamBuffer->storage;
-  if (streamOffset >= vb.size) return D3DERR_INVALIDCALL;
   std::int64_t lastVertex = highest + BaseVertexIndex;
   if (lastVertex > std::int64_t(UINT_MAX - 1)) return D3DERR_INVALIDCALL;
   HRESULT hr = PrepareDraw(state.fvf, streamStride, vb.buffer.get(), streamOffset, vb.size - streamOffset, 0,

@@ -165,8 +165,8 @@ class BufferStorage final : public TrackedResource {
 
   HRESULT Lock(UINT offset, UINT size, void** data, DWORD flags);
   HRESULT Unlock();
-  // The largest 16- or 32-bit index in [first, first + count).
-  UINT MaxIndex(UINT first, UINT count, UINT indexSize);
+  // The largest 16- or 32-bit index in the whole buffer (cached until the next write).
+  UINT MaxIndex(UINT indexSize);
 
   UINT size;
   DWORD usage;
