@@ -5,8 +5,8 @@
 namespace {
 
 DWORD DocumentSlot() {
-  static const DWORD slot = TlsAlloc();
-  return slot;
+    static const DWORD slot = TlsAlloc();
+    return slot;
 }
 
 const DWORD allocatedAtStartUp = DocumentSlot();
@@ -14,7 +14,9 @@ ImageLinkMaker imageLinkMaker = nullptr;
 
 }  // namespace
 
-KVI_DocResManager* GetCurrentDocument() { return static_cast<KVI_DocResManager*>(TlsGetValue(DocumentSlot())); }
+KVI_DocResManager* GetCurrentDocument() {
+    return static_cast<KVI_DocResManager*>(TlsGetValue(DocumentSlot()));
+}
 void SetCurrentDocument(KVI_DocResManager* document) { TlsSetValue(DocumentSlot(), document); }
 void SetImageLinkMaker(ImageLinkMaker maker) { imageLinkMaker = maker; }
 ImageLinkMaker GetImageLinkMaker() { return imageLinkMaker; }

@@ -14,6 +14,7 @@ void SetCurrentDocument(KVI_DocResManager* document);
 // The document resource manager makes the image link for a path (with its data and
 // frames) when a link is given a new path. The player installs the maker at start-up;
 // without one, a link simply takes the path and the file's stamp.
-using ImageLinkMaker = void (*)(KVI_DocResManager& document, VX_ImageFileLink& out, const kvi_string& path);
+using ImageLinkMaker = void (*)(KVI_DocResManager& document, VX_ImageFileLink& out,
+                                const kvi_string& path);
 void SetImageLinkMaker(ImageLinkMaker maker);
 ImageLinkMaker GetImageLinkMaker();

@@ -1,5 +1,5 @@
 #include "scene/GuidKey.h"
 
 GuidKey::GuidKey() : id{} {
-  if (CoCreateGuid(&id) != S_OK) id = GUID{};
+    if (CoCreateGuid(&id) != S_OK) id = GUID{};
 }

@@ -6,12 +6,12 @@
 #include "scene/kvi_string.h"
 
 struct GuidKey {
-  GuidKey();
+    GuidKey();
 
-  GUID id;
-  kvi_string text;
-  bool flag = true;
+    GUID id;
+    kvi_string text;
+    bool flag = true;
 
-  bool operator<(const GuidKey& o) const { return id < o.id; }
-  bool operator==(const GuidKey& o) const { return id == o.id; }
+    bool operator<(const GuidKey& o) const { return id < o.id; }
+    bool operator==(const GuidKey& o) const { return id == o.id; }
 };

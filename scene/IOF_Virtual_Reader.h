@@ -19,40 +19,44 @@ namespace scene_detail {
 
 template <class T>
 bool LoadObject(T& object, VX_IOF_Archive& archive, int version) {
-  if constexpr (std::is_same_v<decltype(object.Load(archive, version)), bool>) {
-    return object.Load(archive, version) && !archive.Failed();
-  } else {
-    object.Load(archive, version);
-    return !archive.Failed();
-  }
+    if constexpr (std::is_same_v<decltype(object.Load(archive, version)), bool>) {
+        return object.Load(archive, version) && !archive.Failed();
+    } else {
+        object.Load(archive, version);
+        return !archive.Failed();
+    }
 }
 
 }  // namespace scene_detail
 
 template <class T>
 class IOF_Virtual_ReaderT final : public IOF_Virtual_Reader {
- public:
-  explicit IOF_Virtual_ReaderT(const char16_t* className) { GenericReaders()[className] = this; }
+public:
+    explicit IOF_Virtual_ReaderT(const char16_t* className) { GenericReaders()[className] = this; }
 
-  VX_IOF_Item* Create(VX_IOF_Archive& archive, int version) override {
-    auto object = std::make_unique<T>();
-    return scene_detail::LoadObject(*object, archive, version) ? object.release() : nullptr;
-  }
+    VX_IOF_Item* Create(VX_IOF_Archive& archive, int version) override {
+        auto object = std::make_unique<T>();
+        return scene_detail::LoadObject(*object, archive, version) ? object.release() : nullptr;
+    }
 };
 
 template <class T, class Base>
 class IOF_Virtual_ReaderT_II final : public IOF_Virtual_ReaderII<Base> {
- public:
-  explicit IOF_Virtual_ReaderT_II(const char16_t* className) { ReaderRegistry<Base>()[className] = this; }
-  // Files the same reader under a second name too (both names create T).
-  IOF_Virtual_ReaderT_II(const char16_t* className, const char16_t* alias) : IOF_Virtual_ReaderT_II(className) {
-    ReaderRegistry<Base>()[alias] = this;
-  }
+public:
+    explicit IOF_Virtual_ReaderT_II(const char16_t* className) {
+        ReaderRegistry<Base>()[className] = this;
+    }
+    // Files the same reader under a second name too (both names create T).
+    IOF_Virtual_ReaderT_II(const char16_t* className, const char16_t* alias)
+        : IOF_Virtual_ReaderT_II(className) {
+        ReaderRegistry<Base>()[alias] = this;
+    }
 
-  Base* New() override { return new T(); }  // value-initialised: zero-filled without a constructor
-  Base* Create(VX_IOF_Archive& archive, int version) override {
-    std::unique_ptr<T> object(new T());
-    return scene_detail::LoadObject(*object, archive, version) ? object.release() : nullptr;
-  }
+    Base* New() override {
+        return new T();
+    }  // value-initialised: zero-filled without a constructor
+    Base* Create(VX_IOF_Archive& archive, int version) override {
+        std::unique_ptr<T> object(new T());
+        return scene_detail::LoadObject(*object, archive, version) ? object.release() : nullptr;
+    }
 };
-

@@ -16,130 +16,140 @@
 
 class KVI_SmartTiming;
 
-enum TimeLineState : int { TimeLineShown = 0, TimeLineHidden = 1, TimeLineFadingIn = 2, TimeLineFadingOut = 3 };
-enum TimingMode : int { TimingContinuous = 0, TimingRandom = 1, TimingManual = 2, TimingDepended = 3 };
+enum TimeLineState : int {
+    TimeLineShown = 0,
+    TimeLineHidden = 1,
+    TimeLineFadingIn = 2,
+    TimeLineFadingOut = 3
+};
+enum TimingMode : int {
+    TimingContinuous = 0,
+    TimingRandom = 1,
+    TimingManual = 2,
+    TimingDepended = 3
+};
 
 class KVI_Timing : public VX_IOF_Item {
- public:
-  KVI_Timing() = default;
-  KVI_Timing(const KVI_Timing&) = delete;
-  KVI_Timing& operator=(const KVI_Timing&) = delete;
+public:
+    KVI_Timing() = default;
+    KVI_Timing(const KVI_Timing&) = delete;
+    KVI_Timing& operator=(const KVI_Timing&) = delete;
 
-  void Store(VX_IOF_Archive& archive) const override;
-  virtual void Start() {}
-  // Advances to the slide clock `now` (seconds); the result is not used by callers.
-  virtual float Advance(float now);
-  virtual void Reset();
-  virtual float GetFade() const { return fade; }
-  virtual float GetPhaseProgress() const { return 0.0f; }
-  virtual float GetPeriod() const { return 0.0f; }
-  virtual int GetState() const { return state; }
-  virtual void Reserved(int, int, int) {}
-  virtual void SetPeriod(unsigned int raw) {}
-  virtual void InitFromDefaults(const KVI_SmartTiming& timing) {}
+    void Store(VX_IOF_Archive& archive) const override;
+    virtual void Start() {}
+    // Advances to the slide clock `now` (seconds); the result is not used by callers.
+    virtual float Advance(float now);
+    virtual void Reset();
+    virtual float GetFade() const { return fade; }
+    virtual float GetPhaseProgress() const { return 0.0f; }
+    virtual float GetPeriod() const { return 0.0f; }
+    virtual int GetState() const { return state; }
+    virtual void Reserved(int, int, int) {}
+    virtual void SetPeriod(unsigned int raw) {}
+    virtual void InitFromDefaults(const KVI_SmartTiming& timing) {}
 
-  float LocalTime() const { return localTime; }
-  float LastStep() const { return step; }
+    float LocalTime() const { return localTime; }
+    float LastStep() const { return step; }
 
-  MediaSpeedParam speed;
+    MediaSpeedParam speed;
 
- protected:
-  // The clock step shared by the time lines: the time since the last clock (0 when the
-  // clock went backwards), at most 0.2 s, times the speed, added to the local time.
-  void ClockStep(float now);
-  // The "KVI_Timing" section after a time line's own fields (no fields of its own).
-  static void LoadTimingSection(VX_IOF_Archive& archive);
+protected:
+    // The clock step shared by the time lines: the time since the last clock (0 when the
+    // clock went backwards), at most 0.2 s, times the speed, added to the local time.
+    void ClockStep(float now);
+    // The "KVI_Timing" section after a time line's own fields (no fields of its own).
+    static void LoadTimingSection(VX_IOF_Archive& archive);
 
-  int state = TimeLineShown;
-  float fade = 1.0f;
-  float step = 0.0f;
-  float localTime = 0.0f;
-  float lastClock = 0.0f;
+    int state = TimeLineShown;
+    float fade = 1.0f;
+    float step = 0.0f;
+    float localTime = 0.0f;
+    float lastClock = 0.0f;
 };
 
 class KVI_ContinuesTimeLine final : public KVI_Timing {
- public:
-  bool Load(VX_IOF_Archive& archive, int version);
-  void Store(VX_IOF_Archive& archive) const override;
+public:
+    bool Load(VX_IOF_Archive& archive, int version);
+    void Store(VX_IOF_Archive& archive) const override;
 };
 
 class KVI_RandomTimeLine final : public KVI_Timing {
- public:
-  KVI_RandomTimeLine();
-  bool Load(VX_IOF_Archive& archive, int version);
-  void Store(VX_IOF_Archive& archive) const override;
+public:
+    KVI_RandomTimeLine();
+    bool Load(VX_IOF_Archive& archive, int version);
+    void Store(VX_IOF_Archive& archive) const override;
 
-  float Advance(float now) override;
-  void Reset() override;
-  float GetPhaseProgress() const override;
-  float GetPeriod() const override;
-  void InitFromDefaults(const KVI_SmartTiming& timing) override;
+    float Advance(float now) override;
+    void Reset() override;
+    float GetPhaseProgress() const override;
+    float GetPeriod() const override;
+    void InitFromDefaults(const KVI_SmartTiming& timing) override;
 
-  ParamPair hiddenRange{100, 100};
-  ParamPair shownRange{100, 100};
-  TimeParam fadeInTime{50};
-  TimeParam fadeOutTime{50};
+    ParamPair hiddenRange{100, 100};
+    ParamPair shownRange{100, 100};
+    TimeParam fadeInTime{50};
+    TimeParam fadeOutTime{50};
 
-  float NextSwitch() const { return nextSwitch; }
+    float NextSwitch() const { return nextSwitch; }
 
- private:
-  float nextSwitch = 0.0f;
-  float fadeRate = 0.0f;
-  float pendingShown = 0.0f;
+private:
+    float nextSwitch = 0.0f;
+    float fadeRate = 0.0f;
+    float pendingShown = 0.0f;
 };
 
 class KVI_ManualTimeLine final : public KVI_Timing {
- public:
-  KVI_ManualTimeLine();
-  bool Load(VX_IOF_Archive& archive, int version);
-  void Store(VX_IOF_Archive& archive) const override;
+public:
+    KVI_ManualTimeLine();
+    bool Load(VX_IOF_Archive& archive, int version);
+    void Store(VX_IOF_Archive& archive) const override;
 
-  float Advance(float now) override;
-  void Reset() override;
-  float GetPhaseProgress() const override;
-  float GetPeriod() const override { return intervalLength; }
-  void SetPeriod(unsigned int raw) override;
+    float Advance(float now) override;
+    void Reset() override;
+    float GetPhaseProgress() const override;
+    float GetPeriod() const override { return intervalLength; }
+    void SetPeriod(unsigned int raw) override;
 
-  float Position() const { return position; }
+    float Position() const { return position; }
 
-  TimeParam period{1000};
-  IntervalSet intervals;
+    TimeParam period{1000};
+    IntervalSet intervals;
 
- private:
-  float intervalLength = 0.0f;
-  float position = 0.0f;
-  // The interval the position was found in last, for the phase progress.
-  TimeInterval found{};
+private:
+    float intervalLength = 0.0f;
+    float position = 0.0f;
+    // The interval the position was found in last, for the phase progress.
+    TimeInterval found{};
 };
 
 class KVI_DependedTimeLine final : public KVI_Timing {
- public:
-  KVI_DependedTimeLine();
-  bool Load(VX_IOF_Archive& archive, int version);
-  void Store(VX_IOF_Archive& archive) const override;
+public:
+    KVI_DependedTimeLine();
+    bool Load(VX_IOF_Archive& archive, int version);
+    void Store(VX_IOF_Archive& archive) const override;
 
-  void Start() override;
-  float Advance(float now) override;
-  float GetFade() const override;
-  int GetState() const override;
+    void Start() override;
+    float Advance(float now) override;
+    float GetFade() const override;
+    int GetState() const override;
 
-  MediaParamT<GUID> masterGuid;
-  MediaParamT<int> followMode{0};
-  ParamPair delayRange{0, 0};
-  ParamPair shownRange{100, 100};
-  TimeParam fadeInTime{50};
-  TimeParam fadeOutTime{50};
+    MediaParamT<GUID> masterGuid;
+    MediaParamT<int> followMode{0};
+    ParamPair delayRange{0, 0};
+    ParamPair shownRange{100, 100};
+    TimeParam fadeInTime{50};
+    TimeParam fadeOutTime{50};
 
- private:
-  // The master's current time line, or null without a master (or while a chain of
-  // depended time lines that leads back here is being followed).
-  const KVI_Timing* MasterLine() const;
+private:
+    // The master's current time line, or null without a master (or while a chain of
+    // depended time lines that leads back here is being followed).
+    const KVI_Timing* MasterLine() const;
 
-  SmartCalbackCtrl<KVI_DependedTimeLine> startOnMasterChange{&KVI_DependedTimeLine::Start};
-  float fadeInStart = 0.0f, shownStart = 0.0f, fadeOutStart = 0.0f, windowEnd = 0.0f;
-  bool armed = false;
-  float windowClock = 0.0f;
-  KVI_SmartTiming* masterTiming = nullptr;  // not owned; found by GUID at Start
-  int lastMasterState = TimeLineHidden;
-  mutable bool following = false;  // guards GetFade/GetState against master loops
+    SmartCalbackCtrl<KVI_DependedTimeLine> startOnMasterChange{&KVI_DependedTimeLine::Start};
+    float fadeInStart = 0.0f, shownStart = 0.0f, fadeOutStart = 0.0f, windowEnd = 0.0f;
+    bool armed = false;
+    float windowClock = 0.0f;
+    KVI_SmartTiming* masterTiming = nullptr;  // not owned; found by GUID at Start
+    int lastMasterState = TimeLineHidden;
+    mutable bool following = false;  // guards GetFade/GetState against master loops
 };

@@ -4,6 +4,6 @@
 
 template <class List>
 void DeleteOwnedObjects(List& objects) {
-  for (auto* object : objects) delete object;
-  objects.clear();
+    for (auto* object : objects) delete object;
+    objects.clear();
 }

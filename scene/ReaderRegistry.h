@@ -12,22 +12,22 @@ class VX_IOF_Item;
 
 // Reader of the generic registry (scene objects and particle-system roots).
 class IOF_Virtual_Reader {
- public:
-  virtual VX_IOF_Item* Create(VX_IOF_Archive& archive, int version) = 0;
+public:
+    virtual VX_IOF_Item* Create(VX_IOF_Archive& archive, int version) = 0;
 
- protected:
-  ~IOF_Virtual_Reader() = default;
+protected:
+    ~IOF_Virtual_Reader() = default;
 };
 
 // Reader of the registry of Base.
 template <class Base>
 class IOF_Virtual_ReaderII {
- public:
-  virtual Base* Create(VX_IOF_Archive& archive, int version) = 0;
-  virtual Base* New() = 0;
+public:
+    virtual Base* Create(VX_IOF_Archive& archive, int version) = 0;
+    virtual Base* New() = 0;
 
- protected:
-  ~IOF_Virtual_ReaderII() = default;
+protected:
+    ~IOF_Virtual_ReaderII() = default;
 };
 
 using GenericReaderMap = std::map<kvi_string, IOF_Virtual_Reader*>;
@@ -40,8 +40,8 @@ GenericReaderMap& GenericReaders();
 // lookup.
 template <class Base>
 ReaderMap<Base>& ReaderRegistry() {
-  static ReaderMap<Base> registry;
-  return registry;
+    static ReaderMap<Base> registry;
+    return registry;
 }
 
 // A narrow class name, taken as UTF-8, in its wide form.
@@ -50,9 +50,9 @@ kvi_string ToWideClassName(const char* name);
 // Creation by name without reading: a new default object, or null.
 template <class Base>
 Base* CreateByName(const kvi_string& name) {
-  auto& registry = ReaderRegistry<Base>();
-  auto it = registry.find(name);
-  return it == registry.end() ? nullptr : it->second->New();
+    auto& registry = ReaderRegistry<Base>();
+    auto it = registry.find(name);
+    return it == registry.end() ? nullptr : it->second->New();
 }
 
 class KVI_Timing;

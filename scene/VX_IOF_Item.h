@@ -5,10 +5,10 @@
 class VX_IOF_Archive;
 
 class VX_IOF_Item {
- public:
-  virtual ~VX_IOF_Item() = default;
-  // Writes the object in the layout its load reads (the player's stream discards writes).
-  virtual void Store(VX_IOF_Archive& archive) const = 0;
+public:
+    virtual ~VX_IOF_Item() = default;
+    // Writes the object in the layout its load reads (the player's stream discards writes).
+    virtual void Store(VX_IOF_Archive& archive) const = 0;
 };
 
 class KVI_IOF_Item : public VX_IOF_Item {};

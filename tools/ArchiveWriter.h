@@ -14,80 +14,83 @@
 namespace tools {
 
 class ArchiveWriter {
- public:
-  // Wide string: marker FF FE FF, the length in its shortest form, UTF-16LE units.
-  ArchiveWriter& WString(const std::u16string& s) {
-    Bytes({0xFF, 0xFE, 0xFF});
-    Length(s.size());
-    for (char16_t c : s) Raw<std::uint16_t>(c);
-    return *this;
-  }
-  ArchiveWriter& WString(const char* utf8) { return WString(platform::Utf8ToUtf16(utf8)); }
-  // A class header or base-section header: name and 4-byte version.
-  ArchiveWriter& Header(const char* className, std::int32_t version) { return WString(className).Int(version); }
-  ArchiveWriter& Int(std::int32_t v) { return Raw(v); }
-  ArchiveWriter& Long(std::int32_t v) { return Raw(v); }
-  ArchiveWriter& UInt(std::uint32_t v) { return Raw(v); }
-  ArchiveWriter& Short(std::int16_t v) { return Raw(v); }
-  ArchiveWriter& Int64(std::int64_t v) { return Raw(v); }
-  ArchiveWriter& Float(float v) { return Raw(v); }
-  ArchiveWriter& Double(double v) { return Raw(v); }
-  ArchiveWriter& Byte(std::uint8_t v) { return Raw(v); }
-  ArchiveWriter& Bool(bool v) { return Raw<std::uint8_t>(v ? 1 : 0); }
-  ArchiveWriter& Vector3(float x, float y, float z) { return Float(x).Float(y).Float(z); }
-  // GUID as its registry text.
-  ArchiveWriter& Guid(const GUID& g) {
-    WCHAR text[64];
-    StringFromGUID2(g, text, 64);
-    return WString(std::u16string(text));
-  }
-  // File blob: size, bytes, wide file name.
-  ArchiveWriter& Blob(const std::vector<std::uint8_t>& data, const std::u16string& fileName) {
-    Raw<std::uint32_t>(std::uint32_t(data.size()));
-    out.insert(out.end(), data.begin(), data.end());
-    return WString(fileName);
-  }
-  // Embedded-file record: resource id, module, size, bytes, file name.
-  ArchiveWriter& EmbeddedFile(std::int32_t id, const std::u16string& module, const std::vector<std::uint8_t>& data,
-                              const std::u16string& fileName) {
-    Int(id);
-    WString(module);
-    return Blob(data, fileName);
-  }
-  ArchiveWriter& Bytes(std::initializer_list<std::uint8_t> bytes) {
-    out.insert(out.end(), bytes.begin(), bytes.end());
-    return *this;
-  }
-  ArchiveWriter& Append(const std::vector<std::uint8_t>& bytes) {
-    out.insert(out.end(), bytes.begin(), bytes.end());
-    return *this;
-  }
-  template <class T>
-  ArchiveWriter& Raw(T v) {
-    std::uint8_t b[sizeof(T)];
-    std::memcpy(b, &v, sizeof(T));
-    out.insert(out.end(), b, b + sizeof(T));
-    return *this;
-  }
-
-  const std::vector<std::uint8_t>& Data() const { return out; }
-  std::size_t Size() const { return out.size(); }
-
- private:
-  void Length(std::size_t n) {
-    if (n < 0xFF) {
-      Raw<std::uint8_t>(std::uint8_t(n));
-    } else if (n < 0xFFFF) {
-      Raw<std::uint8_t>(0xFF);
-      Raw<std::uint16_t>(std::uint16_t(n));
-    } else {
-      Raw<std::uint8_t>(0xFF);
-      Raw<std::uint16_t>(0xFFFF);
-      Raw<std::uint32_t>(std::uint32_t(n));
+public:
+    // Wide string: marker FF FE FF, the length in its shortest form, UTF-16LE units.
+    ArchiveWriter& WString(const std::u16string& s) {
+        Bytes({0xFF, 0xFE, 0xFF});
+        Length(s.size());
+        for (char16_t c : s) Raw<std::uint16_t>(c);
+        return *this;
     }
-  }
+    ArchiveWriter& WString(const char* utf8) { return WString(platform::Utf8ToUtf16(utf8)); }
+    // A class header or base-section header: name and 4-byte version.
+    ArchiveWriter& Header(const char* className, std::int32_t version) {
+        return WString(className).Int(version);
+    }
+    ArchiveWriter& Int(std::int32_t v) { return Raw(v); }
+    ArchiveWriter& Long(std::int32_t v) { return Raw(v); }
+    ArchiveWriter& UInt(std::uint32_t v) { return Raw(v); }
+    ArchiveWriter& Short(std::int16_t v) { return Raw(v); }
+    ArchiveWriter& Int64(std::int64_t v) { return Raw(v); }
+    ArchiveWriter& Float(float v) { return Raw(v); }
+    ArchiveWriter& Double(double v) { return Raw(v); }
+    ArchiveWriter& Byte(std::uint8_t v) { return Raw(v); }
+    ArchiveWriter& Bool(bool v) { return Raw<std::uint8_t>(v ? 1 : 0); }
+    ArchiveWriter& Vector3(float x, float y, float z) { return Float(x).Float(y).Float(z); }
+    // GUID as its registry text.
+    ArchiveWriter& Guid(const GUID& g) {
+        WCHAR text[64];
+        StringFromGUID2(g, text, 64);
+        return WString(std::u16string(text));
+    }
+    // File blob: size, bytes, wide file name.
+    ArchiveWriter& Blob(const std::vector<std::uint8_t>& data, const std::u16string& fileName) {
+        Raw<std::uint32_t>(std::uint32_t(data.size()));
+        out.insert(out.end(), data.begin(), data.end());
+        return WString(fileName);
+    }
+    // Embedded-file record: resource id, module, size, bytes, file name.
+    ArchiveWriter& EmbeddedFile(std::int32_t id, const std::u16string& module,
+                                const std::vector<std::uint8_t>& data,
+                                const std::u16string& fileName) {
+        Int(id);
+        WString(module);
+        return Blob(data, fileName);
+    }
+    ArchiveWriter& Bytes(std::initializer_list<std::uint8_t> bytes) {
+        out.insert(out.end(), bytes.begin(), bytes.end());
+        return *this;
+    }
+    ArchiveWriter& Append(const std::vector<std::uint8_t>& bytes) {
+        out.insert(out.end(), bytes.begin(), bytes.end());
+        return *this;
+    }
+    template <class T>
+    ArchiveWriter& Raw(T v) {
+        std::uint8_t b[sizeof(T)];
+        std::memcpy(b, &v, sizeof(T));
+        out.insert(out.end(), b, b + sizeof(T));
+        return *this;
+    }
 
-  std::vector<std::uint8_t> out;
+    const std::vector<std::uint8_t>& Data() const { return out; }
+    std::size_t Size() const { return out.size(); }
+
+private:
+    void Length(std::size_t n) {
+        if (n < 0xFF) {
+            Raw<std::uint8_t>(std::uint8_t(n));
+        } else if (n < 0xFFFF) {
+            Raw<std::uint8_t>(0xFF);
+            Raw<std::uint16_t>(std::uint16_t(n));
+        } else {
+            Raw<std::uint8_t>(0xFF);
+            Raw<std::uint16_t>(0xFFFF);
+            Raw<std::uint32_t>(std::uint32_t(n));
+        }
+    }
+
+    std::vector<std::uint8_t> out;
 };
 
 }  // namespace tools

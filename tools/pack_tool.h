@@ -22,17 +22,17 @@ using platform::resources::ResourceKey;
 std::optional<ResourceKey> ParseKey(const std::string& token);
 
 struct Manifest {
-  std::vector<PackItem> items;
-  std::vector<std::string> inputs;  // files read, for the build's dependency tracking
+    std::vector<PackItem> items;
+    std::vector<std::string> inputs;  // files read, for the build's dependency tracking
 };
 // Reads a manifest; returns false with a message naming the file and line on error.
 bool ReadManifest(const std::string& path, Manifest& out, std::string& error);
 
 // The entries of a pack file or of an executable's pack (empty when it has none).
 struct Container {
-  std::vector<BYTE> program;  // executable bytes before the pack; empty for a pack file
-  bool isExecutable = false;
-  std::vector<PackItem> items;
+    std::vector<BYTE> program;  // executable bytes before the pack; empty for a pack file
+    bool isExecutable = false;
+    std::vector<PackItem> items;
 };
 bool ReadContainer(const std::string& path, Container& out, std::string& error);
 bool WriteContainer(const std::string& path, const Container& c, std::string& error);

@@ -7,8 +7,8 @@ std::uint32_t state = 1;
 }
 
 int Rand() {
-  state = state * 214013u + 2531011u;
-  return int((state >> 16) & 0x7FFFu);
+    state = state * 214013u + 2531011u;
+    return int((state >> 16) & 0x7FFFu);
 }
 
 void SeedRand(std::uint32_t seed) { state = seed; }

@@ -9,8 +9,8 @@ namespace platform {
 
 constexpr int RandMax = 0x7FFF;
 
-int Rand();                          // 0 ... 32767
-void SeedRand(std::uint32_t seed);   // the generators that repeat a pattern reseed it
-std::uint32_t RandState();           // for tests that check how many draws were made
+int Rand();                         // 0 ... 32767
+void SeedRand(std::uint32_t seed);  // the generators that repeat a pattern reseed it
+std::uint32_t RandState();          // for tests that check how many draws were made
 
 }  // namespace platform

@@ -24,23 +24,23 @@ namespace platform::resources {
 // A resource type or id: a number (MAKEINTRESOURCE) or a name. Names compare without
 // regard to ASCII case, as resource names do.
 struct ResourceKey {
-  std::variant<std::uint32_t, WString> value;
+    std::variant<std::uint32_t, WString> value;
 
-  static ResourceKey Number(std::uint32_t n) { return {n}; }
-  static ResourceKey Name(WString s) { return {std::move(s)}; }
-  // From a resource-name argument: a small integer value or a zero-terminated name;
-  // "#123" names the number 123, as Windows reads it.
-  static ResourceKey FromArgument(LPCWSTR arg);
-  bool IsNumber() const { return value.index() == 0; }
-  bool Matches(const ResourceKey& other) const;
-  std::string Describe() const;  // "10" or "\"DDS\"", for tools and messages
+    static ResourceKey Number(std::uint32_t n) { return {n}; }
+    static ResourceKey Name(WString s) { return {std::move(s)}; }
+    // From a resource-name argument: a small integer value or a zero-terminated name;
+    // "#123" names the number 123, as Windows reads it.
+    static ResourceKey FromArgument(LPCWSTR arg);
+    bool IsNumber() const { return value.index() == 0; }
+    bool Matches(const ResourceKey& other) const;
+    std::string Describe() const;  // "10" or "\"DDS\"", for tools and messages
 };
 
 struct PackEntry {
-  ResourceKey type;
-  ResourceKey id;
-  std::uint64_t offset = 0;  // within the pack
-  std::uint64_t size = 0;
+    ResourceKey type;
+    ResourceKey id;
+    std::uint64_t offset = 0;  // within the pack
+    std::uint64_t size = 0;
 };
 
 constexpr char PackMagic[4] = {'V', 'X', 'P', 'K'};
@@ -49,33 +49,33 @@ constexpr std::uint32_t PackVersion = 1;
 
 // A parsed view over pack bytes that someone else keeps alive.
 class PackView {
- public:
-  // Checks every entry against the block; returns false (and stays empty) on any
-  // inconsistency, with the reason in *error.
-  bool Parse(const BYTE* data, std::size_t size, std::string* error = nullptr);
-  const PackEntry* Find(const ResourceKey& type, const ResourceKey& id) const;
-  const BYTE* Bytes(const PackEntry& e) const { return data + e.offset; }
-  const std::vector<PackEntry>& Entries() const { return entries; }
+public:
+    // Checks every entry against the block; returns false (and stays empty) on any
+    // inconsistency, with the reason in *error.
+    bool Parse(const BYTE* data, std::size_t size, std::string* error = nullptr);
+    const PackEntry* Find(const ResourceKey& type, const ResourceKey& id) const;
+    const BYTE* Bytes(const PackEntry& e) const { return data + e.offset; }
+    const std::vector<PackEntry>& Entries() const { return entries; }
 
- private:
-  const BYTE* data = nullptr;
-  std::size_t size = 0;
-  std::vector<PackEntry> entries;
+private:
+    const BYTE* data = nullptr;
+    std::size_t size = 0;
+    std::vector<PackEntry> entries;
 };
 
 // Where the pack of an executable image starts, from its trailer; nullopt when the
 // image carries no pack.
 struct EmbeddedPack {
-  std::size_t offset;
-  std::size_t size;
+    std::size_t offset;
+    std::size_t size;
 };
 std::optional<EmbeddedPack> FindEmbeddedPack(const BYTE* image, std::size_t size);
 
 // Builds pack bytes from entries with their data (offsets are assigned here).
 struct PackItem {
-  ResourceKey type;
-  ResourceKey id;
-  std::vector<BYTE> data;
+    ResourceKey type;
+    ResourceKey id;
+    std::vector<BYTE> data;
 };
 std::vector<BYTE> WritePack(const std::vector<PackItem>& items);
 std::vector<BYTE> MakeTrailer(std::uint64_t packSize);

@@ -58,8 +58,8 @@ constexpr DWORD INFINITE = 0xFFFFFFFFu;
 
 // Handles are opaque pointers to distinct incomplete types, so they cannot be mixed up.
 #define VX_DECLARE_HANDLE(name) \
-  struct name##__;              \
-  using name = name##__*
+    struct name##__;            \
+    using name = name##__*
 VX_DECLARE_HANDLE(HWND);
 VX_DECLARE_HANDLE(HINSTANCE);
 VX_DECLARE_HANDLE(HRSRC);
@@ -78,39 +78,39 @@ using HANDLE = void*;
 using HGDIOBJ = void*;
 
 struct POINT {
-  LONG x;
-  LONG y;
+    LONG x;
+    LONG y;
 };
 struct SIZE {
-  LONG cx;
-  LONG cy;
+    LONG cx;
+    LONG cy;
 };
 struct RECT {
-  LONG left;
-  LONG top;
-  LONG right;
-  LONG bottom;
+    LONG left;
+    LONG top;
+    LONG right;
+    LONG bottom;
 };
 using LPRECT = RECT*;
 using LPCRECT = const RECT*;
 using LPPOINT = POINT*;
 
 union LARGE_INTEGER {
-  struct {
-    DWORD LowPart;
-    LONG HighPart;
-  } u;
-  LONGLONG QuadPart;
+    struct {
+        DWORD LowPart;
+        LONG HighPart;
+    } u;
+    LONGLONG QuadPart;
 };
 
 struct FILETIME {
-  DWORD dwLowDateTime;
-  DWORD dwHighDateTime;
+    DWORD dwLowDateTime;
+    DWORD dwHighDateTime;
 };
 
 // COLORREF is 0x00BBGGRR.
 constexpr COLORREF RGB(BYTE r, BYTE g, BYTE b) {
-  return COLORREF(r) | (COLORREF(g) << 8) | (COLORREF(b) << 16);
+    return COLORREF(r) | (COLORREF(g) << 8) | (COLORREF(b) << 16);
 }
 constexpr BYTE GetRValue(COLORREF c) { return BYTE(c & 0xFF); }
 constexpr BYTE GetGValue(COLORREF c) { return BYTE((c >> 8) & 0xFF); }
@@ -124,7 +124,9 @@ constexpr int GET_X_LPARAM(LPARAM lp) { return int(SHORT(LOWORD(DWORD_PTR(lp))))
 constexpr int GET_Y_LPARAM(LPARAM lp) { return int(SHORT(HIWORD(DWORD_PTR(lp)))); }
 
 // Integer resource names and types travel as small pointer values.
-inline LPCWSTR MAKEINTRESOURCEW(UINT_PTR id) { return reinterpret_cast<LPCWSTR>(ULONG_PTR(WORD(id))); }
+inline LPCWSTR MAKEINTRESOURCEW(UINT_PTR id) {
+    return reinterpret_cast<LPCWSTR>(ULONG_PTR(WORD(id)));
+}
 inline bool IS_INTRESOURCE(LPCWSTR p) { return (reinterpret_cast<ULONG_PTR>(p) >> 16) == 0; }
 #define RT_RCDATA MAKEINTRESOURCEW(10)
 #define RT_STRING MAKEINTRESOURCEW(6)
@@ -168,7 +170,7 @@ constexpr LONG ERROR_RESOURCE_NAME_NOT_FOUND = 1814;
 constexpr LONG ERROR_MOD_NOT_FOUND = 126;
 
 constexpr HRESULT HRESULT_FROM_WIN32(LONG e) {
-  return e <= 0 ? HRESULT(e) : MakeHresult((std::uint32_t(e) & 0xFFFFu) | 0x80070000u);
+    return e <= 0 ? HRESULT(e) : MakeHresult((std::uint32_t(e) & 0xFFFFu) | 0x80070000u);
 }
 
 DWORD GetLastError();
@@ -178,10 +180,10 @@ void SetLastError(DWORD error);
 // original raises a COM error (E_OUTOFMEMORY from a failed copy, a failed device call),
 // and caught at the boundaries that turn it back into a code.
 class HresultError : public std::runtime_error {
- public:
-  explicit HresultError(HRESULT hr, const std::string& what = {});
-  HRESULT Code() const noexcept { return hr; }
+public:
+    explicit HresultError(HRESULT hr, const std::string& what = {});
+    HRESULT Code() const noexcept { return hr; }
 
- private:
-  HRESULT hr;
+private:
+    HRESULT hr;
 };

@@ -18,47 +18,52 @@ namespace {
 // Reads objects of one registry.
 template <class Base>
 void ReadAll(VX_IOF_Archive& archive) {
-  while (!archive.Failed() && archive.Remaining() > 0) {
-    std::unique_ptr<Base> read(archive.ReadItem<Base>());
-    if (!read && !archive.Failed()) break;  // a load that refused: the stream may be out of step
-  }
+    while (!archive.Failed() && archive.Remaining() > 0) {
+        std::unique_ptr<Base> read(archive.ReadItem<Base>());
+        if (!read && !archive.Failed())
+            break;  // a load that refused: the stream may be out of step
+    }
 }
 
 void ReadGeneric(VX_IOF_Archive& archive) {
-  while (!archive.Failed() && archive.Remaining() > 0) {
-    std::unique_ptr<VX_IOF_Item> item(archive.ReadObject());
-    if (!item && !archive.Failed()) break;
-  }
+    while (!archive.Failed() && archive.Remaining() > 0) {
+        std::unique_ptr<VX_IOF_Item> item(archive.ReadObject());
+        if (!item && !archive.Failed()) break;
+    }
 }
 
 template <class Map>
 void WriteSeeds(const char* folder, std::uint8_t selector, const Map& registry, int& n) {
-  for (const auto& entry : registry) {
-    tools::ArchiveWriter w;
-    w.Byte(selector).WString(entry.first).Int(1);
-    for (int i = 0; i < 64; ++i) w.Int(0);
-    std::ofstream(std::string(folder) + "/seed" + std::to_string(n++), std::ios::binary)
-        .write(reinterpret_cast<const char*>(w.Data().data()), std::streamsize(w.Size()));
-  }
+    for (const auto& entry : registry) {
+        tools::ArchiveWriter w;
+        w.Byte(selector).WString(entry.first).Int(1);
+        for (int i = 0; i < 64; ++i) w.Int(0);
+        std::ofstream(std::string(folder) + "/seed" + std::to_string(n++), std::ios::binary)
+            .write(reinterpret_cast<const char*>(w.Data().data()), std::streamsize(w.Size()));
+    }
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  const char* folder = std::getenv("VX_FUZZ_SEEDS");
-  if (!folder) return 0;
-  int n = 0;
-  WriteSeeds(folder, 0, GenericReaders(), n);
-  WriteSeeds(folder, 1, ReaderRegistry<KVI_Timing>(), n);
-  return 0;
+    const char* folder = std::getenv("VX_FUZZ_SEEDS");
+    if (!folder) return 0;
+    int n = 0;
+    WriteSeeds(folder, 0, GenericReaders(), n);
+    WriteSeeds(folder, 1, ReaderRegistry<KVI_Timing>(), n);
+    return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size == 0) return 0;
-  MemoryArchive archive(data + 1, size - 1);
-  switch (data[0] % 2) {
-    case 0: ReadGeneric(*archive); break;
-    default: ReadAll<KVI_Timing>(*archive); break;
-  }
-  return 0;
+    if (size == 0) return 0;
+    MemoryArchive archive(data + 1, size - 1);
+    switch (data[0] % 2) {
+        case 0:
+            ReadGeneric(*archive);
+            break;
+        default:
+            ReadAll<KVI_Timing>(*archive);
+            break;
+    }
+    return 0;
 }

@@ -14,19 +14,20 @@ using tools::ArchiveWriter;
 namespace {
 
 struct Reading {
-  explicit Reading(const ArchiveWriter& w) : bytes(w.Data()), archive(bytes.data(), bytes.size()) {}
-  std::vector<std::uint8_t> bytes;
-  MemoryArchive archive;
-  VX_IOF_Archive* operator->() { return &*archive; }
-  VX_IOF_Archive& operator*() { return *archive; }
+    explicit Reading(const ArchiveWriter& w)
+        : bytes(w.Data()), archive(bytes.data(), bytes.size()) {}
+    std::vector<std::uint8_t> bytes;
+    MemoryArchive archive;
+    VX_IOF_Archive* operator->() { return &*archive; }
+    VX_IOF_Archive& operator*() { return *archive; }
 };
 
 // Advances a time line with a clock of small steps up to `until`.
 void RunTo(KVI_Timing& line, float& clock, float until, float step = 0.01f) {
-  const float from = clock;
-  const long steps = std::lround((until - from) / step);
-  for (long i = 1; i <= steps; ++i) line.Advance(from + float(i) * step);
-  clock = until;
+    const float from = clock;
+    const long steps = std::lround((until - from) / step);
+    for (long i = 1; i <= steps; ++i) line.Advance(from + float(i) * step);
+    clock = until;
 }
 
 ArchiveWriter& TimingSection(ArchiveWriter& w) { return w.Header("KVI_Timing", 1); }
@@ -34,195 +35,198 @@ ArchiveWriter& TimingSection(ArchiveWriter& w) { return w.Header("KVI_Timing", 1
 }  // namespace
 
 TEST(TimeLines, ClockStepIsClampedAndNeverNegative) {
-  KVI_ContinuesTimeLine line;
-  line.Advance(3.0f);
-  EXPECT_FLOAT_EQ(line.LocalTime(), 0.2f) << "a jump of 3 s advances 0.2 s";
-  line.speed.SetValue(2);
-  line.Advance(3.1f);
-  EXPECT_NEAR(line.LastStep(), 0.2f, 1e-6f) << "0.1 s at speed 2";
-  line.Advance(0.0f);
-  EXPECT_EQ(line.LastStep(), 0.0f) << "a clock that went back gives a step of 0";
-  line.Advance(0.05f);
-  EXPECT_FLOAT_EQ(line.LastStep(), 0.1f);
-  EXPECT_EQ(line.GetState(), TimeLineShown);
-  EXPECT_EQ(line.GetFade(), 1.0f);
+    KVI_ContinuesTimeLine line;
+    line.Advance(3.0f);
+    EXPECT_FLOAT_EQ(line.LocalTime(), 0.2f) << "a jump of 3 s advances 0.2 s";
+    line.speed.SetValue(2);
+    line.Advance(3.1f);
+    EXPECT_NEAR(line.LastStep(), 0.2f, 1e-6f) << "0.1 s at speed 2";
+    line.Advance(0.0f);
+    EXPECT_EQ(line.LastStep(), 0.0f) << "a clock that went back gives a step of 0";
+    line.Advance(0.05f);
+    EXPECT_FLOAT_EQ(line.LastStep(), 0.1f);
+    EXPECT_EQ(line.GetState(), TimeLineShown);
+    EXPECT_EQ(line.GetFade(), 1.0f);
 }
 
 TEST(TimeLines, RandomLineCyclesThroughItsStates) {
-  KVI_RandomTimeLine line;
-  line.hiddenRange.low.SetValue(0);
-  line.hiddenRange.high.SetValue(0);
-  line.shownRange.low.SetValue(100);
-  line.shownRange.high.SetValue(100);
-  line.Reset();
-  struct Expect {
-    float until;
-    int state;
-    float fade;
-  };
-  const Expect script[] = {
-      {0.25f, TimeLineFadingIn, 0.5f}, {0.49f, TimeLineFadingIn, 0.98f}, {1.0f, TimeLineShown, 1.0f},
-      {1.49f, TimeLineShown, 1.0f},    {1.75f, TimeLineFadingOut, 0.5f}, {2.25f, TimeLineFadingIn, 0.5f},
-  };
-  float clock = 0;
-  for (const Expect& e : script) {
-    RunTo(line, clock, e.until);
-    EXPECT_EQ(line.GetState(), e.state) << "at " << e.until;
-    EXPECT_NEAR(line.GetFade(), e.fade, 0.03f) << "at " << e.until;
-    EXPECT_GE(line.GetFade(), 0.0f);
-    EXPECT_LE(line.GetFade(), 1.0f);
-  }
-  EXPECT_NEAR(line.GetPeriod(), 2.0f, 1e-6f);
+    KVI_RandomTimeLine line;
+    line.hiddenRange.low.SetValue(0);
+    line.hiddenRange.high.SetValue(0);
+    line.shownRange.low.SetValue(100);
+    line.shownRange.high.SetValue(100);
+    line.Reset();
+    struct Expect {
+        float until;
+        int state;
+        float fade;
+    };
+    const Expect script[] = {
+        {0.25f, TimeLineFadingIn, 0.5f},  {0.49f, TimeLineFadingIn, 0.98f},
+        {1.0f, TimeLineShown, 1.0f},      {1.49f, TimeLineShown, 1.0f},
+        {1.75f, TimeLineFadingOut, 0.5f}, {2.25f, TimeLineFadingIn, 0.5f},
+    };
+    float clock = 0;
+    for (const Expect& e : script) {
+        RunTo(line, clock, e.until);
+        EXPECT_EQ(line.GetState(), e.state) << "at " << e.until;
+        EXPECT_NEAR(line.GetFade(), e.fade, 0.03f) << "at " << e.until;
+        EXPECT_GE(line.GetFade(), 0.0f);
+        EXPECT_LE(line.GetFade(), 1.0f);
+    }
+    EXPECT_NEAR(line.GetPeriod(), 2.0f, 1e-6f);
 }
 
 TEST(TimeLines, RandomRangesAndZeroDurations) {
-  ParamPair inverted(150, 100);
-  std::uint32_t before = platform::RandState();
-  EXPECT_FLOAT_EQ(inverted.RandomValue(), 1.5f) << "low not below high gives low";
-  EXPECT_EQ(platform::RandState(), before) << "without a draw";
-  ParamPair full(0, 0xFFFFFFFFu);
-  EXPECT_GE(full.RandomValue(), 0.0f) << "a range as wide as 32 bits does not divide by zero";
+    ParamPair inverted(150, 100);
+    std::uint32_t before = platform::RandState();
+    EXPECT_FLOAT_EQ(inverted.RandomValue(), 1.5f) << "low not below high gives low";
+    EXPECT_EQ(platform::RandState(), before) << "without a draw";
+    ParamPair full(0, 0xFFFFFFFFu);
+    EXPECT_GE(full.RandomValue(), 0.0f) << "a range as wide as 32 bits does not divide by zero";
 
-  // Everything zero: the line must not loop forever and its fade stays in range.
-  KVI_RandomTimeLine zero;
-  zero.fadeInTime.SetValue(0);
-  zero.fadeOutTime.SetValue(0);
-  zero.hiddenRange.low.SetValue(0);
-  zero.hiddenRange.high.SetValue(0);
-  zero.shownRange.low.SetValue(0);
-  zero.shownRange.high.SetValue(0);
-  zero.Reset();
-  float clock = 0;
-  RunTo(zero, clock, 1.0f);
-  EXPECT_FALSE(std::isnan(zero.GetFade()));
-  EXPECT_GE(zero.GetFade(), 0.0f);
-  EXPECT_LE(zero.GetFade(), 1.0f);
-  EXPECT_FALSE(std::isnan(zero.GetPhaseProgress()));
+    // Everything zero: the line must not loop forever and its fade stays in range.
+    KVI_RandomTimeLine zero;
+    zero.fadeInTime.SetValue(0);
+    zero.fadeOutTime.SetValue(0);
+    zero.hiddenRange.low.SetValue(0);
+    zero.hiddenRange.high.SetValue(0);
+    zero.shownRange.low.SetValue(0);
+    zero.shownRange.high.SetValue(0);
+    zero.Reset();
+    float clock = 0;
+    RunTo(zero, clock, 1.0f);
+    EXPECT_FALSE(std::isnan(zero.GetFade()));
+    EXPECT_GE(zero.GetFade(), 0.0f);
+    EXPECT_LE(zero.GetFade(), 1.0f);
+    EXPECT_FALSE(std::isnan(zero.GetPhaseProgress()));
 }
 
 TEST(TimeLines, ManualLineFollowsItsIntervalsWithinThePeriod) {
-  KVI_ManualTimeLine line;
-  ASSERT_FLOAT_EQ(line.period.Derived(), 10.0f);
-  line.intervals.Insert({2.0f, 6.0f, 3.0f, 5.0f});
-  struct Expect {
-    float position;
-    int state;
-    float fade;
-  };
-  const Expect script[] = {{2.5f, TimeLineFadingIn, 0.5f},
-                           {4.0f, TimeLineShown, 1.0f},
-                           {5.5f, TimeLineFadingOut, 0.5f},
-                           {7.0f, TimeLineHidden, 0.0f},
-                           {12.5f, TimeLineFadingIn, 0.5f}};  // folded to 2.5
-  float clock = 0;
-  for (const Expect& e : script) {
-    RunTo(line, clock, e.position, 0.1f);
-    EXPECT_EQ(line.GetState(), e.state) << e.position;
-    EXPECT_NEAR(line.GetFade(), e.fade, 1e-3f) << e.position;
-  }
-  EXPECT_NEAR(line.Position(), 2.5f, 1e-3f);
-  EXPECT_FLOAT_EQ(line.GetPeriod(), 4.0f);
+    KVI_ManualTimeLine line;
+    ASSERT_FLOAT_EQ(line.period.Derived(), 10.0f);
+    line.intervals.Insert({2.0f, 6.0f, 3.0f, 5.0f});
+    struct Expect {
+        float position;
+        int state;
+        float fade;
+    };
+    const Expect script[] = {{2.5f, TimeLineFadingIn, 0.5f},
+                             {4.0f, TimeLineShown, 1.0f},
+                             {5.5f, TimeLineFadingOut, 0.5f},
+                             {7.0f, TimeLineHidden, 0.0f},
+                             {12.5f, TimeLineFadingIn, 0.5f}};  // folded to 2.5
+    float clock = 0;
+    for (const Expect& e : script) {
+        RunTo(line, clock, e.position, 0.1f);
+        EXPECT_EQ(line.GetState(), e.state) << e.position;
+        EXPECT_NEAR(line.GetFade(), e.fade, 1e-3f) << e.position;
+    }
+    EXPECT_NEAR(line.Position(), 2.5f, 1e-3f);
+    EXPECT_FLOAT_EQ(line.GetPeriod(), 4.0f);
 
-  // An interval more than 3 s ahead counts as none; one 2 s ahead gives its length.
-  KVI_ManualTimeLine ahead;
-  ahead.intervals.Insert({5.0f, 7.0f, 5.5f, 6.5f});
-  ahead.Advance(0.1f);
-  ahead.Advance(0.2f);
-  EXPECT_EQ(ahead.GetState(), TimeLineHidden);
-  EXPECT_EQ(ahead.GetPeriod(), 0.0f);
-  KVI_ManualTimeLine near;
-  near.intervals.Insert({2.0f, 7.0f, 3.0f, 6.0f});
-  near.Advance(0.1f);
-  EXPECT_EQ(near.GetState(), TimeLineHidden);
-  EXPECT_FLOAT_EQ(near.GetPeriod(), 5.0f);
+    // An interval more than 3 s ahead counts as none; one 2 s ahead gives its length.
+    KVI_ManualTimeLine ahead;
+    ahead.intervals.Insert({5.0f, 7.0f, 5.5f, 6.5f});
+    ahead.Advance(0.1f);
+    ahead.Advance(0.2f);
+    EXPECT_EQ(ahead.GetState(), TimeLineHidden);
+    EXPECT_EQ(ahead.GetPeriod(), 0.0f);
+    KVI_ManualTimeLine near;
+    near.intervals.Insert({2.0f, 7.0f, 3.0f, 6.0f});
+    near.Advance(0.1f);
+    EXPECT_EQ(near.GetState(), TimeLineHidden);
+    EXPECT_FLOAT_EQ(near.GetPeriod(), 5.0f);
 }
 
 TEST(TimeLines, ManualLineDegenerateValuesStayDefined) {
-  KVI_ManualTimeLine line;
-  line.period.SetValue(0);
-  line.intervals.Insert({0.0f, 0.4f, 0.0f, 0.4f});  // ends where it starts fading out
-  float clock = 0;
-  RunTo(line, clock, 0.4f, 0.2f);
-  EXPECT_FALSE(std::isnan(line.Position())) << "a zero period does not fold into NaN";
-  EXPECT_FALSE(std::isnan(line.GetFade()));
-  EXPECT_EQ(line.GetFade(), 0.0f) << "at its end the interval has faded out";
+    KVI_ManualTimeLine line;
+    line.period.SetValue(0);
+    line.intervals.Insert({0.0f, 0.4f, 0.0f, 0.4f});  // ends where it starts fading out
+    float clock = 0;
+    RunTo(line, clock, 0.4f, 0.2f);
+    EXPECT_FALSE(std::isnan(line.Position())) << "a zero period does not fold into NaN";
+    EXPECT_FALSE(std::isnan(line.GetFade()));
+    EXPECT_EQ(line.GetFade(), 0.0f) << "at its end the interval has faded out";
 }
 
 TEST(TimeLines, ReadByClassNameWithTheirFields) {
-  ArchiveWriter w;
-  w.Header("KVI_RandomTimeLine", 1).UInt(50).UInt(150).UInt(200).UInt(200).UInt(25).UInt(75);
-  TimingSection(w);
-  w.Header("KVI_ManualTimeLine", 1).UInt(500).Int(3);
-  w.Float(1).Float(2).Float(1.2f).Float(1.8f);
-  w.Float(1.5f).Float(3).Float(2).Float(2.5f);  // overlaps the first: dropped
-  w.Float(3).Float(4).Float(3.2f).Float(3.8f);
-  TimingSection(w);
-  w.Header("KVI_DependedTimeLine", 1).WString(u"{00B83C30-D55C-4A21-871C-08A57011AB07}");
-  TimingSection(w);
-  Reading r(w);
-  std::unique_ptr<KVI_Timing> a(r->ReadTimeLine()), b(r->ReadTimeLine()), c(r->ReadTimeLine());
-  ASSERT_TRUE(a && b && c) << r->Error();
-  auto* random = dynamic_cast<KVI_RandomTimeLine*>(a.get());
-  ASSERT_TRUE(random);
-  EXPECT_EQ(random->hiddenRange.high.value, 150u);
-  EXPECT_FLOAT_EQ(random->fadeInTime.Derived(), 0.25f) << "announced: the seconds follow the raw value";
-  EXPECT_FLOAT_EQ(random->fadeOutTime.Derived(), 0.75f);
-  auto* manual = dynamic_cast<KVI_ManualTimeLine*>(b.get());
-  ASSERT_TRUE(manual);
-  EXPECT_FLOAT_EQ(manual->period.Derived(), 5.0f);
-  EXPECT_EQ(manual->intervals.Size(), 2u);
-  auto* depended = dynamic_cast<KVI_DependedTimeLine*>(c.get());
-  ASSERT_TRUE(depended);
-  EXPECT_EQ(depended->masterGuid.value.Data1, 0x00B83C30u);
-  EXPECT_EQ(depended->followMode.value, 0) << "version 1 follows its master";
-  EXPECT_EQ(r->Remaining(), 0u);
+    ArchiveWriter w;
+    w.Header("KVI_RandomTimeLine", 1).UInt(50).UInt(150).UInt(200).UInt(200).UInt(25).UInt(75);
+    TimingSection(w);
+    w.Header("KVI_ManualTimeLine", 1).UInt(500).Int(3);
+    w.Float(1).Float(2).Float(1.2f).Float(1.8f);
+    w.Float(1.5f).Float(3).Float(2).Float(2.5f);  // overlaps the first: dropped
+    w.Float(3).Float(4).Float(3.2f).Float(3.8f);
+    TimingSection(w);
+    w.Header("KVI_DependedTimeLine", 1).WString(u"{00B83C30-D55C-4A21-871C-08A57011AB07}");
+    TimingSection(w);
+    Reading r(w);
+    std::unique_ptr<KVI_Timing> a(r->ReadTimeLine()), b(r->ReadTimeLine()), c(r->ReadTimeLine());
+    ASSERT_TRUE(a && b && c) << r->Error();
+    auto* random = dynamic_cast<KVI_RandomTimeLine*>(a.get());
+    ASSERT_TRUE(random);
+    EXPECT_EQ(random->hiddenRange.high.value, 150u);
+    EXPECT_FLOAT_EQ(random->fadeInTime.Derived(), 0.25f)
+        << "announced: the seconds follow the raw value";
+    EXPECT_FLOAT_EQ(random->fadeOutTime.Derived(), 0.75f);
+    auto* manual = dynamic_cast<KVI_ManualTimeLine*>(b.get());
+    ASSERT_TRUE(manual);
+    EXPECT_FLOAT_EQ(manual->period.Derived(), 5.0f);
+    EXPECT_EQ(manual->intervals.Size(), 2u);
+    auto* depended = dynamic_cast<KVI_DependedTimeLine*>(c.get());
+    ASSERT_TRUE(depended);
+    EXPECT_EQ(depended->masterGuid.value.Data1, 0x00B83C30u);
+    EXPECT_EQ(depended->followMode.value, 0) << "version 1 follows its master";
+    EXPECT_EQ(r->Remaining(), 0u);
 
-  std::unique_ptr<KVI_Timing> fresh(CreateTimeLine(u"KVI_RandomTimeLine"));
-  ASSERT_TRUE(fresh);
-  EXPECT_EQ(fresh->GetState(), TimeLineHidden) << "created by name, reset, nothing read";
+    std::unique_ptr<KVI_Timing> fresh(CreateTimeLine(u"KVI_RandomTimeLine"));
+    ASSERT_TRUE(fresh);
+    EXPECT_EQ(fresh->GetState(), TimeLineHidden) << "created by name, reset, nothing read";
 }
 
 TEST(SmartTiming, ModesSwitchAndCacheTheirTimeLines) {
-  KVI_SmartTiming timing;
-  ASSERT_NE(dynamic_cast<KVI_ContinuesTimeLine*>(timing.Current()), nullptr);
-  KVI_Timing* continuous = timing.Current();
-  timing.defaultOn = 2.5f;
-  timing.SetValue(TimingRandom);
-  auto* random = dynamic_cast<KVI_RandomTimeLine*>(timing.Current());
-  ASSERT_TRUE(random);
-  EXPECT_EQ(random->shownRange.low.value, 250u) << "the defaults shape a new random time line";
-  EXPECT_EQ(random->fadeInTime.value, 50u);
-  timing.SetValue(TimingContinuous);
-  EXPECT_EQ(timing.Current(), continuous) << "each mode keeps its own time line";
-  timing.SetValue(TimingRandom);
-  EXPECT_EQ(timing.Current(), random);
-  timing.SetValue(7);
-  EXPECT_EQ(timing.Current(), random) << "a mode outside the four kinds leaves the time line";
+    KVI_SmartTiming timing;
+    ASSERT_NE(dynamic_cast<KVI_ContinuesTimeLine*>(timing.Current()), nullptr);
+    KVI_Timing* continuous = timing.Current();
+    timing.defaultOn = 2.5f;
+    timing.SetValue(TimingRandom);
+    auto* random = dynamic_cast<KVI_RandomTimeLine*>(timing.Current());
+    ASSERT_TRUE(random);
+    EXPECT_EQ(random->shownRange.low.value, 250u) << "the defaults shape a new random time line";
+    EXPECT_EQ(random->fadeInTime.value, 50u);
+    timing.SetValue(TimingContinuous);
+    EXPECT_EQ(timing.Current(), continuous) << "each mode keeps its own time line";
+    timing.SetValue(TimingRandom);
+    EXPECT_EQ(timing.Current(), random);
+    timing.SetValue(7);
+    EXPECT_EQ(timing.Current(), random) << "a mode outside the four kinds leaves the time line";
 
-  KVI_SmartTiming copy(timing);
-  EXPECT_EQ(copy.Current(), random) << "copies share the time lines";
-  EXPECT_EQ(timing.current.UseCount(), 4) << "current and cached holder of both timings";
+    KVI_SmartTiming copy(timing);
+    EXPECT_EQ(copy.Current(), random) << "copies share the time lines";
+    EXPECT_EQ(timing.current.UseCount(), 4) << "current and cached holder of both timings";
 }
 
 TEST(SmartTiming, SectionReplacesTheTimeLineAndBadModesAreSafe) {
-  for (std::int32_t mode : {2, 9, -1}) {
-    ArchiveWriter w;
-    w.Header("KVI_SmartTiming", 1).Long(mode).Long(2).Long(0x20);
-    w.Header("KVI_ManualTimeLine", 1).UInt(1000).Int(0);
-    TimingSection(w);
-    Reading r(w);
+    for (std::int32_t mode : {2, 9, -1}) {
+        ArchiveWriter w;
+        w.Header("KVI_SmartTiming", 1).Long(mode).Long(2).Long(0x20);
+        w.Header("KVI_ManualTimeLine", 1).UInt(1000).Int(0);
+        TimingSection(w);
+        Reading r(w);
+        KVI_SmartTiming timing;
+        EXPECT_TRUE(timing.Load(*r));
+        EXPECT_NE(dynamic_cast<KVI_ManualTimeLine*>(timing.Current()), nullptr) << mode;
+        EXPECT_EQ(timing.clockMode.value, 2);
+        EXPECT_EQ(timing.flags, 0x20);
+        EXPECT_EQ(timing.Cached(mode), mode == 2 ? timing.Current() : nullptr);
+    }
+    ArchiveWriter unknown;
+    unknown.Header("KVI_SmartTiming", 1).Long(0).Long(0).Long(0).Header("KVI_NoSuchTimeLine", 1);
+    Reading r(unknown);
     KVI_SmartTiming timing;
-    EXPECT_TRUE(timing.Load(*r));
-    EXPECT_NE(dynamic_cast<KVI_ManualTimeLine*>(timing.Current()), nullptr) << mode;
-    EXPECT_EQ(timing.clockMode.value, 2);
-    EXPECT_EQ(timing.flags, 0x20);
-    EXPECT_EQ(timing.Cached(mode), mode == 2 ? timing.Current() : nullptr);
-  }
-  ArchiveWriter unknown;
-  unknown.Header("KVI_SmartTiming", 1).Long(0).Long(0).Long(0).Header("KVI_NoSuchTimeLine", 1);
-  Reading r(unknown);
-  KVI_SmartTiming timing;
-  EXPECT_FALSE(timing.Load(*r));
-  ASSERT_NE(timing.Current(), nullptr) << "a failed read never leaves the timing without a time line";
-  timing.Current()->Advance(1.0f);
+    EXPECT_FALSE(timing.Load(*r));
+    ASSERT_NE(timing.Current(), nullptr)
+        << "a failed read never leaves the timing without a time line";
+    timing.Current()->Advance(1.0f);
 }
