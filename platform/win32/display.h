@@ -126,7 +126,7 @@ struct Monitor {
 std::vector<Monitor> Monitors();
 // The device of a handle, or false.
 bool FindMonitor(HMONITOR handle, Monitor* monitor);
-// The handle of device `index` (its position in Monitors()).
+// The handle of device `index` (its position in Monitors()): index + 1.
 HMONITOR MonitorHandle(std::size_t index);
 
 // Simulated devices for headless mode; an empty list goes back to the default (or to

@@ -135,7 +135,7 @@ bool FindMonitor(HMONITOR handle, Monitor* monitor) {
   return false;
 }
 
-HMONITOR MonitorHandle(std::size_t index) { return reinterpret_cast<HMONITOR>(std::uintptr_t(0x00010001 + 2 * index)); }
+HMONITOR MonitorHandle(std::size_t index) { return reinterpret_cast<HMONITOR>(std::uintptr_t(index + 1)); }
 
 bool ParseMonitorList(const std::string& text, std::vector<Monitor>* devices) {
   devices->clear();
