@@ -113,8 +113,6 @@ struct IBasicAudio : IUnknown {
 };
 
 inline constexpr const IID& IID_IPin = IPin::IID_;
-inline constexpr const IID& IID_IBaseFilter = IBaseFilter::IID_;
-inline constexpr const IID& IID_IEnumFilters = IEnumFilters::IID_;
 inline constexpr const IID& IID_IFilterGraph = IFilterGraph::IID_;
 inline constexpr const IID& IID_IGraphBuilder = IGraphBuilder::IID_;
 inline constexpr const IID& IID_IMediaControl = IMediaControl::IID_;

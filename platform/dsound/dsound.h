@@ -91,7 +91,6 @@ using LPDIRECTSOUND8 = IDirectSound8*;
 
 inline constexpr const IID& IID_IDirectSoundBuffer = IDirectSoundBuffer::IID_;
 inline constexpr const IID& IID_IDirectSoundBuffer8 = IDirectSoundBuffer8::IID_;
-inline constexpr const IID& IID_IDirectSound8 = IDirectSound8::IID_;
 
 // The default playback device (pcGuidDevice null). Fails with DSERR_NODRIVER only when the
 // process cannot play audio at all.

@@ -81,7 +81,7 @@ LONG mmioSeek(HMMIO hmmio, LONG lOffset, int iOrigin) {
 MMRESULT mmioDescend(HMMIO hmmio, LPMMCKINFO lpck, LPCMMCKINFO lpckParent, UINT fuDescend) {
   if (!hmmio) return MMSYSERR_INVALHANDLE;
   if (!lpck) return MMSYSERR_INVALPARAM;
-  UINT search = fuDescend & (MMIO_FINDCHUNK | MMIO_FINDRIFF | MMIO_FINDLIST);
+  UINT search = fuDescend & (MMIO_FINDCHUNK | MMIO_FINDRIFF);
   if (search & (search - 1)) return MMSYSERR_INVALPARAM;
 
   // The search stays inside the parent's data, and never past the bytes that exist.
@@ -110,7 +110,6 @@ MMRESULT mmioDescend(HMMIO hmmio, LPMMCKINFO lpck, LPCMMCKINFO lpckParent, UINT 
     switch (search) {
       case MMIO_FINDCHUNK: match = ck.ckid == wantedId; break;
       case MMIO_FINDRIFF: match = ck.ckid == FOURCC_RIFF && ck.fccType == wantedType; break;
-      case MMIO_FINDLIST: match = ck.ckid == FOURCC_LIST && ck.fccType == wantedType; break;
       default: match = true; break;
     }
     if (match) {

@@ -40,7 +40,6 @@ constexpr MMRESULT MMSYSERR_NOERROR = 0;
 constexpr MMRESULT MMSYSERR_INVALHANDLE = 5;
 constexpr MMRESULT MMSYSERR_INVALPARAM = 11;
 constexpr MMRESULT MMIOERR_BASE = 256;
-constexpr MMRESULT MMIOERR_FILENOTFOUND = MMIOERR_BASE + 1;
 constexpr MMRESULT MMIOERR_OUTOFMEMORY = MMIOERR_BASE + 2;
 constexpr MMRESULT MMIOERR_CANNOTSEEK = MMIOERR_BASE + 7;
 constexpr MMRESULT MMIOERR_CHUNKNOTFOUND = MMIOERR_BASE + 9;
@@ -85,7 +84,6 @@ constexpr DWORD MMIO_READ = 0x00000000;
 // mmioDescend searches.
 constexpr UINT MMIO_FINDCHUNK = 0x0010;
 constexpr UINT MMIO_FINDRIFF = 0x0020;
-constexpr UINT MMIO_FINDLIST = 0x0040;
 
 // Opens a memory file: pszFileName null, lpmmioinfo->fccIOProc FOURCC_MEM, and pchBuffer /
 // cchBuffer the bytes, which the caller keeps alive until mmioClose. The file is read-only.
