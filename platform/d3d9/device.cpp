@@ -101,7 +101,7 @@ HRESULT Device::Initialise(const D3DPRESENT_PARAMETERS& pp) {
 
 HRESULT Device::CreateBackBuffer(const D3DPRESENT_PARAMETERS& in) {
   D3DPRESENT_PARAMETERS pp = in;
-  const HeadlessAdapter& a = parent->AdapterInfo(adapter);
+  const AdapterDesc& a = parent->AdapterInfo(adapter);
   if (pp.Windowed) {
     int w = 0, h = 0;
     bool window = context->WindowSize(&w, &h);

@@ -4,44 +4,34 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <new>
 
 #include "platform/d3d9/device.h"
 #include "platform/d3d9/headless.h"
 #include "platform/d3d9/interface.h"
+#include "platform/win32/display.h"
 
 namespace platform::d3d9 {
 namespace {
 
-std::mutex adapterMutex;
-std::vector<HeadlessAdapter> configuredAdapters;
-
-HMONITOR MonitorHandle(std::size_t index) { return reinterpret_cast<HMONITOR>(std::uintptr_t(index + 1)); }
-
-std::vector<HeadlessAdapter> AdaptersFromEnvironment() {
-  std::vector<HeadlessAdapter> list;
-  if (const char* text = std::getenv("VX_HEADLESS_MONITORS")) {
-    const char* p = text;
-    while (*p) {
-      char* end = nullptr;
-      unsigned long w = std::strtoul(p, &end, 10);
-      if (end == p || (*end != 'x' && *end != 'X')) break;
-      p = end + 1;
-      unsigned long h = std::strtoul(p, &end, 10);
-      if (end == p) break;
-      p = end;
-      if (w >= 1 && h >= 1 && w <= 16384 && h <= 16384 && list.size() < 16)
-        list.push_back({UINT(w), UINT(h), 60, MonitorHandle(list.size())});
-      while (*p && *p != ',' && *p != ';') ++p;
-      if (*p) ++p;
+std::vector<AdapterDesc> ListAdapters() {
+  std::vector<AdapterDesc> list;
+  for (const display::Monitor& m : display::Monitors()) {
+    if (!m.handle) continue;  // not attached to the desktop
+    AdapterDesc a;
+    a.width = m.current.width;
+    a.height = m.current.height;
+    a.refreshRate = m.current.frequency;
+    a.monitor = m.handle;
+    for (const display::Mode& mode : m.modes) {
+      if (mode.width < 640 || mode.height < 400) continue;
+      D3DFORMAT f = mode.bitsPerPixel == 32 ? D3DFMT_X8R8G8B8 : mode.bitsPerPixel == 16 ? D3DFMT_R5G6B5 : D3DFMT_UNKNOWN;
+      if (f != D3DFMT_UNKNOWN) a.modes.push_back({mode.width, mode.height, mode.frequency, f});
     }
+    list.push_back(std::move(a));
   }
-  if (list.empty()) list.push_back({1920, 1080, 60, MonitorHandle(0)});
   return list;
 }
-
-constexpr D3DFORMAT DisplayFormats[] = {D3DFMT_X8R8G8B8, D3DFMT_R5G6B5};
 
 bool IsDisplayFormat(D3DFORMAT f) { return f == D3DFMT_X8R8G8B8 || f == D3DFMT_R5G6B5; }
 
@@ -50,32 +40,14 @@ bool IsBackBufferFormat(D3DFORMAT f) {
          f == D3DFMT_A1R5G5B5;
 }
 
-std::vector<D3DDISPLAYMODE> ModesOf(const HeadlessAdapter& a, D3DFORMAT format) {
-  static const UINT sizes[][2] = {{640, 480},   {800, 600},   {1024, 768},  {1280, 720},
-                                  {1280, 1024}, {1600, 900},  {1920, 1080}, {2560, 1440}};
+std::vector<D3DDISPLAYMODE> ModesOf(const AdapterDesc& a, D3DFORMAT format) {
   std::vector<D3DDISPLAYMODE> modes;
-  if (!IsDisplayFormat(format)) return modes;
-  bool own = false;
-  for (auto& s : sizes) {
-    if (s[0] > a.width || s[1] > a.height) continue;
-    modes.push_back({s[0], s[1], a.refreshRate, format});
-    own = own || (s[0] == a.width && s[1] == a.height);
-  }
-  if (!own) modes.push_back({a.width, a.height, a.refreshRate, format});
+  for (const D3DDISPLAYMODE& m : a.modes)
+    if (m.Format == format) modes.push_back(m);
   return modes;
 }
 
 }  // namespace
-
-void SetHeadlessAdapters(std::vector<HeadlessAdapter> adapters) {
-  std::lock_guard<std::mutex> lock(adapterMutex);
-  configuredAdapters = std::move(adapters);
-}
-
-std::vector<HeadlessAdapter> HeadlessAdapters() {
-  std::lock_guard<std::mutex> lock(adapterMutex);
-  return configuredAdapters.empty() ? AdaptersFromEnvironment() : configuredAdapters;
-}
 
 bool SimulateDeviceLost(IDirect3DDevice9* device) {
   auto* d = dynamic_cast<Device*>(device);
@@ -91,7 +63,7 @@ bool SimulateDeviceNotReset(IDirect3DDevice9* device) {
   return true;
 }
 
-Direct3D9::Direct3D9(GlCaps caps) : caps(std::move(caps)), adapters(HeadlessAdapters()) {}
+Direct3D9::Direct3D9(GlCaps caps) : caps(std::move(caps)), adapters(ListAdapters()) {}
 
 UINT Direct3D9::GetAdapterCount() { return UINT(adapters.size()); }
 
@@ -129,7 +101,7 @@ HRESULT Direct3D9::EnumAdapterModes(UINT Adapter, D3DFORMAT Format, UINT Mode, D
 
 HRESULT Direct3D9::GetAdapterDisplayMode(UINT Adapter, D3DDISPLAYMODE* pMode) {
   if (!pMode || Adapter >= adapters.size()) return D3DERR_INVALIDCALL;
-  const HeadlessAdapter& a = adapters[Adapter];
+  const AdapterDesc& a = adapters[Adapter];
   *pMode = {a.width, a.height, a.refreshRate, D3DFMT_X8R8G8B8};
   return D3D_OK;
 }
@@ -222,7 +194,7 @@ HRESULT Direct3D9::CreateDevice(UINT Adapter, D3DDEVTYPE DeviceType, HWND hFocus
     HWND window = pPresentationParameters->hDeviceWindow ? pPresentationParameters->hDeviceWindow : hFocusWindow;
     std::string error;
     std::unique_ptr<gl::Context> context;
-    if (window && !std::getenv("VX_HEADLESS")) context = gl::CreateWindowContext(window, &error);
+    if (window) context = gl::CreateWindowContext(window, &error);
     if (!context) context = gl::CreateOffscreenContext(&error);
     if (!context) return D3DERR_NOTAVAILABLE;
     auto* device = new Device(this, Adapter, hFocusWindow, BehaviorFlags, std::move(context));
@@ -238,7 +210,7 @@ HRESULT Direct3D9::CreateDevice(UINT Adapter, D3DDEVTYPE DeviceType, HWND hFocus
   }
 }
 
-const HeadlessAdapter& Direct3D9::AdapterInfo(UINT adapter) const { return adapters.at(adapter); }
+const AdapterDesc& Direct3D9::AdapterInfo(UINT adapter) const { return adapters.at(adapter); }
 
 }  // namespace platform::d3d9
 

@@ -6,9 +6,15 @@
 
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3d9/device.h"
-#include "platform/d3d9/headless.h"
 
 namespace platform::d3d9 {
+
+// One adapter per monitor of the desktop, in the display module's order.
+struct AdapterDesc {
+  UINT width = 0, height = 0, refreshRate = 60;
+  HMONITOR monitor = nullptr;
+  std::vector<D3DDISPLAYMODE> modes;  // X8R8G8B8 and R5G6B5 modes of at least 640 x 400
+};
 
 class Direct3D9 final : public com::ComObject<IDirect3D9> {
  public:
@@ -33,11 +39,11 @@ class Direct3D9 final : public com::ComObject<IDirect3D9> {
 
   void FillCaps(UINT Adapter, D3DCAPS9& caps) const;
   bool FormatUsable(DWORD Usage, D3DRESOURCETYPE RType, D3DFORMAT CheckFormat) const;
-  const HeadlessAdapter& AdapterInfo(UINT adapter) const;
+  const AdapterDesc& AdapterInfo(UINT adapter) const;
   const GlCaps caps;
 
  private:
-  std::vector<HeadlessAdapter> adapters;
+  std::vector<AdapterDesc> adapters;
 };
 
 }  // namespace platform::d3d9

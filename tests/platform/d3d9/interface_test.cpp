@@ -1,22 +1,27 @@
 // The adapter enumerator: adapters per headless monitor, modes, caps and format checks.
 #include <string>
 
-#include "platform/d3d9/headless.h"
+#include "platform/win32/display.h"
 #include "tests/platform/d3d9/d3d9_fixture.h"
 
 namespace d3d9_test {
 namespace {
 
-TEST(Interface, AdaptersFollowTheHeadlessMonitorsAndReportGlCaps) {
-  platform::d3d9::SetHeadlessAdapters({{1920, 1080, 60, reinterpret_cast<HMONITOR>(7)},
-                                       {1280, 1024, 75, reinterpret_cast<HMONITOR>(9)}});
+TEST(Interface, AdaptersFollowTheDisplayMonitorsAndReportGlCaps) {
+  std::vector<platform::display::Monitor> monitors;
+  ASSERT_TRUE(platform::display::ParseMonitorList("1920x1080,1280x1024+1920+0", &monitors));
+  monitors[1].current.frequency = 75;
+  platform::display::ConfigureHeadless(monitors);
   Ref<IDirect3D9> d3d(Direct3DCreate9(D3D_SDK_VERSION));
-  platform::d3d9::SetHeadlessAdapters({});
   ASSERT_TRUE(d3d);
   EXPECT_EQ(Direct3DCreate9(31), nullptr);
   ASSERT_EQ(d3d->GetAdapterCount(), 2u);
-  EXPECT_EQ(d3d->GetAdapterMonitor(1), reinterpret_cast<HMONITOR>(9));
+  // The same monitor handles as the display functions give.
+  RECT second{1920, 0, 3200, 1024};
+  EXPECT_EQ(d3d->GetAdapterMonitor(1), MonitorFromRect(&second, MONITOR_DEFAULTTONULL));
+  EXPECT_NE(d3d->GetAdapterMonitor(0), d3d->GetAdapterMonitor(1));
   EXPECT_EQ(d3d->GetAdapterMonitor(2), nullptr);
+  platform::display::ConfigureHeadless({});
 
   D3DADAPTER_IDENTIFIER9 id{};
   ASSERT_EQ(d3d->GetAdapterIdentifier(0, 0, &id), D3D_OK);
@@ -31,6 +36,7 @@ TEST(Interface, AdaptersFollowTheHeadlessMonitorsAndReportGlCaps) {
   EXPECT_EQ(mode.RefreshRate, 75u);
   UINT count = d3d->GetAdapterModeCount(1, D3DFMT_X8R8G8B8);
   ASSERT_GT(count, 2u);
+  EXPECT_EQ(d3d->GetAdapterModeCount(1, D3DFMT_R5G6B5), count);
   bool hasDesktop = false;
   for (UINT i = 0; i < count; ++i) {
     ASSERT_EQ(d3d->EnumAdapterModes(1, D3DFMT_X8R8G8B8, i, &mode), D3D_OK);
