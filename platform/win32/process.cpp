@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <fstream>
+#include <iterator>
 #include <condition_variable>
 #include <map>
 #include <memory>
@@ -101,7 +103,73 @@ std::vector<WString> SplitCommandLine(WStringView line) {
   return args;
 }
 
+namespace {
+std::mutex lineMutex;
+WString commandLine;
+bool commandLineSet = false;
+}  // namespace
+
+WString JoinCommandLine(const std::vector<WString>& args) {
+  WString line;
+  for (std::size_t k = 0; k < args.size(); ++k) {
+    const WString& a = args[k];
+    if (k) line.push_back(u' ');
+    if (k == 0) {
+      // The program name takes no escapes: it is quoted whole when it holds a blank.
+      bool quote = a.find_first_of(u" \t") != WString::npos || a.empty();
+      line += quote ? u"\"" + a + u"\"" : a;
+      continue;
+    }
+    if (!a.empty() && a.find_first_of(u" \t\"") == WString::npos) {
+      line += a;
+      continue;
+    }
+    line.push_back(u'"');
+    std::size_t slashes = 0;
+    for (char16_t c : a) {
+      if (c == u'\\') {
+        ++slashes;
+        continue;
+      }
+      // Backslashes before a quote are doubled, and the quote escaped.
+      line.append(c == u'"' ? slashes * 2 + 1 : slashes, u'\\');
+      slashes = 0;
+      line.push_back(c);
+    }
+    line.append(slashes * 2, u'\\');
+    line.push_back(u'"');
+  }
+  return line;
+}
+
+void SetCommandLine(int argc, const char* const* argv) {
+  std::vector<WString> args;
+  for (int i = 0; i < argc; ++i) args.push_back(Utf8ToUtf16(argv[i] ? argv[i] : ""));
+  std::lock_guard lock(lineMutex);
+  commandLine = JoinCommandLine(args);
+  commandLineSet = true;
+}
+
 }  // namespace platform::process
+
+LPWSTR GetCommandLineW() {
+  using namespace platform::process;
+  std::lock_guard lock(lineMutex);
+  if (!commandLineSet) {
+    std::ifstream in("/proc/self/cmdline", std::ios::binary);
+    std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<WString> args;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < raw.size(); ++i)
+      if (raw[i] == '\0') {
+        args.push_back(platform::Utf8ToUtf16(raw.substr(start, i - start)));
+        start = i + 1;
+      }
+    commandLine = JoinCommandLine(args);
+    commandLineSet = true;
+  }
+  return commandLine.data();
+}
 
 BOOL CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine, SECURITY_ATTRIBUTES*, SECURITY_ATTRIBUTES*, BOOL,
                     DWORD, LPVOID, LPCWSTR currentDirectory, LPSTARTUPINFOW, LPPROCESS_INFORMATION info) {

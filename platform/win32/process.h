@@ -50,7 +50,17 @@ BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode);
 // Closes a handle that CreateProcessW returned.
 BOOL CloseHandle(HANDLE handle);
 
+// The command line of this process: the program name, then every argument, each quoted
+// (by the rules SplitCommandLine undoes) when it holds a blank or a quote.
+LPWSTR GetCommandLineW();
+
 namespace platform::process {
+
+// Sets the arguments GetCommandLineW reports (the entry point passes main's); without it the
+// process's own arguments are read from the system.
+void SetCommandLine(int argc, const char* const* argv);
+// Joins arguments into one command line that SplitCommandLine splits back into them.
+WString JoinCommandLine(const std::vector<WString>& args);
 
 // The arguments of a command line as CommandLineToArgvW splits it: blanks separate, quotes
 // group, 2n backslashes before a quote give n and the quote's meaning, 2n+1 give n and a

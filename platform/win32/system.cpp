@@ -7,7 +7,10 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <thread>
+
+#include "platform/win32/wstring.h"
 
 BOOL GetVersionExW(LPOSVERSIONINFOW info) {
   if (!info || info->dwOSVersionInfoSize < sizeof(OSVERSIONINFOW)) {
@@ -70,4 +73,26 @@ Gdiplus::Status GdiplusStartup(ULONG_PTR* token, const Gdiplus::GdiplusStartupIn
   *token = next++;
   if (output) *output = Gdiplus::GdiplusStartupOutput{nullptr, nullptr};
   return Gdiplus::Ok;
+}
+
+int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR bytes, int byteCount, LPWSTR wide, int wideCount) {
+  if ((codePage != CP_ACP && codePage != CP_UTF8) || !bytes || byteCount == 0 || byteCount < -1 || wideCount < 0 ||
+      (wideCount > 0 && !wide)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  std::size_t n = byteCount == -1 ? std::strlen(bytes) + 1 : std::size_t(byteCount);
+  WString text = platform::Utf8ToUtf16(std::string_view(bytes, n));
+  if ((flags & MB_ERR_INVALID_CHARS) && text.find(u'\uFFFD') != WString::npos &&
+      platform::Utf16ToUtf8(text) != std::string_view(bytes, n)) {
+    SetLastError(ERROR_NO_UNICODE_TRANSLATION);
+    return 0;
+  }
+  if (wideCount == 0) return int(text.size());
+  if (text.size() > std::size_t(wideCount)) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return 0;
+  }
+  std::copy(text.begin(), text.end(), wide);
+  return int(text.size());
 }

@@ -39,6 +39,17 @@ HANDLE GetCurrentThread();
 // TIME_CRITICAL -20); raising it above what the user may fails with ERROR_ACCESS_DENIED.
 BOOL SetThreadPriority(HANDLE thread, int priority);
 
+// Text in a code page. The ANSI code page here is UTF-8, the encoding of the system's text.
+constexpr UINT CP_ACP = 0;
+constexpr UINT CP_UTF8 = 65001;
+constexpr DWORD MB_ERR_INVALID_CHARS = 0x00000008;
+constexpr LONG ERROR_INSUFFICIENT_BUFFER = 122;
+constexpr LONG ERROR_NO_UNICODE_TRANSLATION = 1113;
+
+// A byteCount of -1 converts up to and including the terminator; a wideCount of 0 returns
+// the size needed. Returns the characters written, or 0 (with the last error) on failure.
+int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR bytes, int byteCount, LPWSTR wide, int wideCount);
+
 // GDI+: only start-up is used, and nothing is drawn with it.
 namespace Gdiplus {
 enum Status { Ok = 0, GenericError = 1, InvalidParameter = 2, UnsupportedGdiplusVersion = 17 };

@@ -112,3 +112,31 @@ TEST(CreateProcess, RunsTheProgramWithItsArgumentsAndNoShell) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CommandLine, JoinedArgumentsSplitBackAndFormTheProcessLine) {
+  const std::vector<WString> args = {u"/usr/bin/lumen player", u"/p", u"1234", u"a \"b\"", u"c\\", u"", u"d\\\\\"e"};
+  WString line = platform::process::JoinCommandLine(args);
+  EXPECT_EQ(platform::process::SplitCommandLine(line), args) << platform::Utf16ToUtf8(line);
+
+  const char* argv[] = {"saver.scr", "/c:1234"};
+  platform::process::SetCommandLine(2, argv);
+  EXPECT_EQ(WString(GetCommandLineW()), u"saver.scr /c:1234");
+}
+
+TEST(CodePages, AnsiTextIsUtf8) {
+  WCHAR out[16];
+  EXPECT_EQ(MultiByteToWideChar(CP_ACP, 0, "Caf\xC3\xA9", -1, out, 16), 5);  // with the terminator
+  EXPECT_EQ(WString(out), u"Café");
+  EXPECT_EQ(MultiByteToWideChar(CP_ACP, 0, "abc", 3, nullptr, 0), 3);
+  EXPECT_EQ(MultiByteToWideChar(CP_ACP, 0, "abcdef", 6, out, 4), 0);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INSUFFICIENT_BUFFER));
+  EXPECT_EQ(MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, "a\xFF", 2, out, 16), 0);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_NO_UNICODE_TRANSLATION));
+  EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, "a\xFF", 2, out, 16), 2);  // replaced
+  EXPECT_EQ(out[1], u'\uFFFD');
+  EXPECT_EQ(MultiByteToWideChar(1252, 0, "a", 1, out, 16), 0);
+}
+
+}  // namespace
