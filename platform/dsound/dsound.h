@@ -38,6 +38,8 @@ constexpr HRESULT DSERR_PRIOLEVELNEEDED = MakeHresult(0x88780046u);
 constexpr HRESULT DSERR_BADFORMAT = MakeHresult(0x88780064u);
 constexpr HRESULT DSERR_NODRIVER = MakeHresult(0x88780078u);
 
+// dwSize is sizeof(DSBUFFERDESC) or 36, its size in the 32-bit layout (the older form that
+// ends before guid3DAlgorithm is taken too); guid3DAlgorithm is never read (no 3D buffers).
 struct DSBUFFERDESC {
   DWORD dwSize;
   DWORD dwFlags;
