@@ -1,6 +1,7 @@
 #include "platform/win32/registry.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,7 +48,15 @@ std::string ConfigFolder() {
   const char* xdg = std::getenv("XDG_CONFIG_HOME");
   if (xdg && xdg[0] == '/') return xdg;
   const char* home = std::getenv("HOME");
-  return std::string(home && home[0] == '/' ? home : "") + "/.config";
+  if (home && home[0] == '/') return std::string(home) + "/.config";
+  // No usable HOME: the home folder of the account.
+  std::vector<char> buffer(16384);
+  struct passwd entry;
+  struct passwd* found = nullptr;
+  if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir[0] == '/') {
+    return std::string(found->pw_dir) + "/.config";
+  }
+  return std::string();  // nowhere private to keep settings: they are not kept
 }
 
 bool MakeFolders(const std::string& path) {
@@ -184,6 +193,11 @@ class Store {
     loaded = true;
     readOnly = false;
     hadFile = false;
+    if (path.empty()) {
+      std::fprintf(stderr, "registry: no home folder; settings are not kept\n");
+      readOnly = true;
+      return;
+    }
     int error = 0;
     std::optional<std::string> text = ReadAll(path, &error);
     if (!text) {
@@ -284,7 +298,10 @@ LONG OpenPath(HKEY key, LPCWSTR subKey, REGSAM desired, bool create, PHKEY resul
 
 }  // namespace
 
-std::string StorePath() { return ConfigFolder() + "/" + FolderName + "/" + FileName; }
+std::string StorePath() {
+  std::string folder = ConfigFolder();
+  return folder.empty() ? folder : folder + "/" + FolderName + "/" + FileName;
+}
 
 void SetBeforeReplaceHookForTesting(void (*hook)(const std::string&)) { beforeReplaceHook = hook; }
 

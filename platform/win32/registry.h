@@ -52,7 +52,8 @@ LONG RegCloseKey(HKEY key);
 namespace platform::registry {
 
 // The file in use: $XDG_CONFIG_HOME/lumen-reel/registry.reg, or under ~/.config when the
-// variable is unset or not an absolute path.
+// variable is unset or not an absolute path; empty when there is no home folder, and then
+// nothing is kept (writes fail with ERROR_CANTWRITE).
 std::string StorePath();
 
 // Called after the temporary file is written and before it is synced and renamed over the

@@ -142,6 +142,7 @@ class GtkSurface : public DialogSurface {
     TextChanged(hWnd, text);
     // Visibility follows through VisibilityChanged once the window is shown.
     if (kind != ControlKind::Dialog) gtk_widget_set_sensitive(widget, IsWindowEnabled(hWnd));
+    if (Control* c = FindControl(hWnd)) StateChanged(*c);
   }
 
   void Released(HWND) override {
@@ -236,6 +237,18 @@ class GtkSurface : public DialogSurface {
       if ((child->style & BS_TYPEMASK) == BS_DEFPUSHBUTTON && child->kind == ControlKind::Button) {
         gtk_widget_set_can_default(child->widget, TRUE);
         gtk_window_set_default(GTK_WINDOW(widget), child->widget);
+      }
+    }
+    // The mnemonic of a static text moves the focus to the next control that takes it.
+    for (auto it = dialog.children.begin(); it != dialog.children.end(); ++it) {
+      GtkSurface* label = SurfaceOf(*it);
+      if (!label || label->kind != ControlKind::Static || (label->style & SS_NOPREFIX)) continue;
+      for (auto next = it + 1; next != dialog.children.end(); ++next) {
+        GtkSurface* target = SurfaceOf(*next);
+        if (target && (target->style & WS_TABSTOP)) {
+          gtk_label_set_mnemonic_widget(GTK_LABEL(label->widget), target->widget);
+          break;
+        }
       }
     }
     G_GNUC_BEGIN_IGNORE_DEPRECATIONS
@@ -355,7 +368,8 @@ constexpr const char* BaseCss =
     ".vx-dialog button { padding: 1px 6px; min-height: 0; min-width: 0; }\n"
     ".vx-dialog combobox button { padding: 0 4px; }\n"
     ".vx-dialog notebook tab { padding: 2px 8px; min-height: 0; }\n"
-    ".vx-dialog checkbutton, .vx-dialog radiobutton { padding: 0; min-height: 0; }\n";
+    ".vx-dialog checkbutton, .vx-dialog radiobutton { padding: 0; min-height: 0; }\n"
+    ".vx-dialog frame > label { margin: 0 4px; }\n";
 
 class GtkBackend : public Backend {
  public:

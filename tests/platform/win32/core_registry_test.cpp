@@ -371,6 +371,31 @@ TEST_F(Registry, ConcurrentWritersNeverLeaveAMixedFile) {
   EXPECT_GT(reads, 0);
 }
 
+TEST_F(Registry, StorePathFollowsTheEnvironment) {
+  std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
+  struct Case {
+    const char* xdg;  // null: unset
+    const char* home;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"/cfg", "/home/u", "/cfg/lumen-reel/registry.reg"},
+      {"relative/cfg", "/home/u", "/home/u/.config/lumen-reel/registry.reg"},  // only absolute paths count
+      {nullptr, "/home/u", "/home/u/.config/lumen-reel/registry.reg"},
+      {"", "/home/u", "/home/u/.config/lumen-reel/registry.reg"},
+  };
+  for (const Case& c : cases) {
+    if (c.xdg) {
+      setenv("XDG_CONFIG_HOME", c.xdg, 1);
+    } else {
+      unsetenv("XDG_CONFIG_HOME");
+    }
+    setenv("HOME", c.home, 1);
+    EXPECT_EQ(StorePath(), c.expected) << (c.xdg ? c.xdg : "(unset)");
+  }
+  setenv("HOME", home.c_str(), 1);
+}
+
 TEST_F(Registry, UnwritableFolderFailsTheWriteAndKeepsNothing) {
   fs::create_directories(root);
   std::ofstream(root / "not-a-folder") << "x";

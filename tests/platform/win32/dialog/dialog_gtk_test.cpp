@@ -78,6 +78,13 @@ INT_PTR SoundProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
 struct Watch {
   HWND dialog = nullptr;
   RECT client{};
+  struct Seen {
+    int id;
+    RECT rect;  // on the screen
+    WString text;
+    bool visible;
+  };
+  std::vector<Seen> seen;  // every control
   std::map<int, RECT> controls;  // screen rectangles by control id
   Shot before, during, after;
 };
@@ -119,6 +126,9 @@ class GtkDialog : public ::testing::Test {
       watch.client = {origin.x, origin.y, origin.x + watch.client.right, origin.y + watch.client.bottom};
       for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
         watch.controls[GetDlgCtrlID(c)] = ScreenRect(c);
+        WCHAR text[256];
+        GetWindowTextW(c, text, 256);
+        watch.seen.push_back({GetDlgCtrlID(c), ScreenRect(c), text, IsWindowVisible(c) != FALSE});
       }
       shown.set_value();
     });
@@ -227,6 +237,31 @@ TEST_F(GtkDialog, ControlsLieOverTheTabControlAndEscapeCancels) {
   for (int id : {2002, 2005, 2007, 2010, 2015, IDOK}) EXPECT_GT(DarkIn(s, watch.controls[id]), 5) << id;
   // Hidden labels are not drawn: the place of 2016 shows no text.
   EXPECT_EQ(DarkIn(s, watch.controls[2016]), 0);
+}
+
+INT_PTR PlainProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
+  if (msg == WM_INITDIALOG) return TRUE;
+  if (msg != WM_COMMAND) return FALSE;
+  if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) EndDialog(dialog, LOWORD(wParam));
+  if (LOWORD(wParam) == GiveUp) EndDialog(dialog, -2);
+  return TRUE;
+}
+
+TEST_F(GtkDialog, EveryTemplateFitsAndShowsTheTextsOfItsControls) {
+  for (int id : {106, 200, 201, 2214}) {
+    SCOPED_TRACE(id);
+    std::string png = "dialog-" + std::to_string(id) + ".png";
+    EXPECT_EQ(Run(id, PlainProc, png.c_str(), [&](Watch&) { PressKey(XK_Escape); }), IDCANCEL);
+    ASSERT_FALSE(watch.during.rgb.empty());
+    for (const Watch::Seen& c : watch.seen) {
+      EXPECT_GE(c.rect.left, watch.client.left) << c.id;
+      EXPECT_LE(c.rect.right, watch.client.right) << c.id;
+      EXPECT_LE(c.rect.bottom, watch.client.bottom) << c.id;
+      if (c.visible && !c.text.empty()) {
+        EXPECT_GT(DarkIn(watch.during, c.rect), 3) << c.id << " " << platform::Utf16ToUtf8(c.text);
+      }
+    }
+  }
 }
 
 }  // namespace
