@@ -6,7 +6,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libsdl2-mixer-dev libgtk-3-dev libstb-dev libepoxy-dev libegl-dev libgl1-mesa-dri libx11-dev
   xvfb x11-apps imagemagick sox lame
-  libfontconfig-dev fonts-dejavu-core libxtst-dev
+  libfontconfig-dev fonts-dejavu-core libxtst-dev libdbus-1-dev dbus-daemon dbus-bin
   xauth
 )
 missing=()

@@ -1,6 +1,8 @@
 // SDL's events and the foreign parents' changes, turned into the input of our windows.
 #include "platform/win32/window/backend_sdl.h"
 
+#include "platform/win32/window/power_logind.h"
+
 namespace platform::window::sdl {
 
 UINT VirtualKeyOf(const SDL_Keysym& key) {
@@ -152,6 +154,7 @@ void SdlBackend::PumpEvents() {
   // Focus moving between two of our windows is no deactivation of the application.
   if (focusLost && !SDL_GetKeyboardFocus()) InjectActivation(false);
   HandleForeignChanges();
+  if (power::SleepWatcher* sleep = power::SleepWatcher::Get(); sleep && sleep->SuspendAnnounced()) InjectSuspend();
 }
 
 }  // namespace platform::window::sdl
