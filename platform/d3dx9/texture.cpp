@@ -1,0 +1,282 @@
+// D3DX texture and surface functions on the device: files become textures at the D3DX
+// sizes, surfaces are copied through the resampler, normal maps come from height images.
+// Surfaces are read and written through LockRect where the device allows it, and through
+// the device's storage otherwise (render targets, default-pool textures).
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <new>
+
+#include "platform/d3d9/resource.h"
+#include "platform/d3dx9/image.h"
+#include "platform/win32/wstring.h"
+
+namespace platform::d3dx9 {
+namespace {
+
+// Files larger than this are not images we load.
+constexpr std::uintmax_t MaxFileBytes = std::uintmax_t(256) << 20;
+
+using com::Ref;
+
+HRESULT ReadSurface(IDirect3DSurface9* surface, Image* out) {
+    D3DSURFACE_DESC desc{};
+    if (FAILED(surface->GetDesc(&desc))) return D3DERR_INVALIDCALL;
+    if (!IsConvertibleFormat(desc.Format)) return D3DERR_INVALIDCALL;
+    D3DLOCKED_RECT locked{};
+    if (SUCCEEDED(surface->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
+        DecodePixels(desc.Format, static_cast<const BYTE*>(locked.pBits), std::size_t(locked.Pitch), desc.Width,
+                     desc.Height, out);
+        surface->UnlockRect();
+        return D3D_OK;
+    }
+    auto* own = dynamic_cast<d3d9::Surface*>(surface);
+    std::vector<BYTE> bytes;
+    if (!own || !own->storage->ReadLevel(own->level, bytes)) return D3DERR_INVALIDCALL;
+    std::size_t pitch = FormatPitch(desc.Format, desc.Width);
+    if (bytes.size() < pitch * FormatRows(desc.Format, desc.Height)) return D3DERR_INVALIDCALL;
+    DecodePixels(desc.Format, bytes.data(), pitch, desc.Width, desc.Height, out);
+    return D3D_OK;
+}
+
+// The image must have the surface's size.
+HRESULT WriteSurface(IDirect3DSurface9* surface, const Image& image) {
+    D3DSURFACE_DESC desc{};
+    if (FAILED(surface->GetDesc(&desc))) return D3DERR_INVALIDCALL;
+    if (!IsConvertibleFormat(desc.Format) || desc.Width != image.width || desc.Height != image.height)
+        return D3DERR_INVALIDCALL;
+    D3DLOCKED_RECT locked{};
+    if (SUCCEEDED(surface->LockRect(&locked, nullptr, 0))) {
+        EncodePixels(image, desc.Format, static_cast<BYTE*>(locked.pBits), std::size_t(locked.Pitch));
+        surface->UnlockRect();
+        return D3D_OK;
+    }
+    auto* own = dynamic_cast<d3d9::Surface*>(surface);
+    if (!own) return D3DERR_INVALIDCALL;
+    std::size_t pitch = FormatPitch(desc.Format, desc.Width);
+    std::vector<BYTE> bytes(pitch * FormatRows(desc.Format, desc.Height));
+    EncodePixels(image, desc.Format, bytes.data(), pitch);
+    own->storage->WriteLevel(own->level, bytes.data());
+    return D3D_OK;
+}
+
+// Stored bytes of the texture's format, tightly packed, into one level.
+HRESULT WriteStoredLevel(IDirect3DTexture9* texture, UINT level, const std::vector<BYTE>& bytes) {
+    D3DSURFACE_DESC desc{};
+    texture->GetLevelDesc(level, &desc);
+    std::size_t pitch = FormatPitch(desc.Format, desc.Width);
+    UINT rows = FormatRows(desc.Format, desc.Height);
+    if (bytes.size() != pitch * rows) return D3DERR_INVALIDCALL;
+    D3DLOCKED_RECT locked{};
+    if (FAILED(texture->LockRect(level, &locked, nullptr, 0))) {
+        Ref<IDirect3DSurface9> surface;
+        if (FAILED(texture->GetSurfaceLevel(level, surface.out()))) return D3DERR_INVALIDCALL;
+        auto* own = dynamic_cast<d3d9::Surface*>(surface.get());
+        if (!own) return D3DERR_INVALIDCALL;
+        own->storage->WriteLevel(own->level, bytes.data());
+        return D3D_OK;
+    }
+    for (UINT y = 0; y < rows; ++y)
+        std::memcpy(static_cast<BYTE*>(locked.pBits) + std::size_t(y) * locked.Pitch, &bytes[y * pitch], pitch);
+    texture->UnlockRect(level);
+    return D3D_OK;
+}
+
+HRESULT WriteTextureLevel(IDirect3DTexture9* texture, UINT level, const Image& image) {
+    Ref<IDirect3DSurface9> surface;
+    if (FAILED(texture->GetSurfaceLevel(level, surface.out()))) return D3DERR_INVALIDCALL;
+    return WriteSurface(surface.get(), image);
+}
+
+HRESULT ReadTextureLevel(IDirect3DTexture9* texture, UINT level, Image* out) {
+    Ref<IDirect3DSurface9> surface;
+    if (FAILED(texture->GetSurfaceLevel(level, surface.out()))) return D3DERR_INVALIDCALL;
+    return ReadSurface(surface.get(), out);
+}
+
+bool ValidRect(const RECT& r, UINT width, UINT height) {
+    return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom && r.right <= LONG(width) &&
+           r.bottom <= LONG(height);
+}
+
+Image Crop(const Image& image, const RECT& r) {
+    Image out(UINT(r.right - r.left), UINT(r.bottom - r.top));
+    for (UINT y = 0; y < out.height; ++y)
+        std::memcpy(out.At(0, y), image.At(UINT(r.left), UINT(r.top) + y), std::size_t(out.width) * 4);
+    return out;
+}
+
+HRESULT CreateFromImageFile(IDirect3DDevice9* device, const ImageFile& file, UINT width, UINT height,
+                            UINT mipLevels, DWORD usage, D3DFORMAT format, D3DPOOL pool, DWORD filter,
+                            DWORD mipFilter, D3DCOLOR colorKey, IDirect3DTexture9** ppTexture) {
+    UINT w = ResolveSide(width, file.info.Width);
+    UINT h = ResolveSide(height, file.info.Height);
+    if (w > limits::MaxImageSide || h > limits::MaxImageSide) return D3DERR_INVALIDCALL;
+    bool sameSize = w == file.info.Width && h == file.info.Height;
+    bool stored = !file.storedLevels.empty() && colorKey == 0;
+    if (format == D3DFMT_UNKNOWN) {
+        if (stored && sameSize)
+            format = file.info.Format;
+        else
+            format = file.hasAlpha ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
+    }
+    if (!IsConvertibleFormat(format)) return D3DERR_INVALIDCALL;
+    UINT levels = ResolveLevels(mipLevels, w, h);
+
+    Ref<IDirect3DTexture9> texture;
+    HRESULT hr = device->CreateTexture(w, h, levels, usage, format, pool, texture.out(), nullptr);
+    if (FAILED(hr)) return hr;
+
+    // Levels the file holds at exactly the texture's sizes are taken as they are.
+    UINT fromFile = 0;
+    if (sameSize) {
+        fromFile = std::min<UINT>(levels, UINT(file.levels.size()));
+        if (stored && format == file.info.Format) {
+            for (UINT i = 0; i < fromFile; ++i)
+                if (FAILED(hr = WriteStoredLevel(texture.get(), i, file.storedLevels[i]))) return hr;
+        } else {
+            for (UINT i = 0; i < fromFile; ++i) {
+                Image level = file.levels[i];
+                ApplyColorKey(level, colorKey);
+                if (FAILED(hr = WriteTextureLevel(texture.get(), i, level))) return hr;
+            }
+        }
+    }
+    if (fromFile == 0) {
+        Image top = file.levels[0];
+        ApplyColorKey(top, colorKey);
+        if (FAILED(hr = WriteTextureLevel(texture.get(), 0, Resample(top, w, h, filter)))) return hr;
+        fromFile = 1;
+    }
+    // The rest of the chain is made from the last level written, unless mips are unfiltered.
+    if (fromFile < levels && (mipFilter & 0xFF) != D3DX_FILTER_NONE) {
+        Image previous;
+        if (FAILED(hr = ReadTextureLevel(texture.get(), fromFile - 1, &previous))) return hr;
+        for (UINT i = fromFile; i < levels; ++i) {
+            Image next = Resample(previous, std::max(1u, previous.width / 2), std::max(1u, previous.height / 2),
+                                  mipFilter == D3DX_DEFAULT ? D3DX_FILTER_BOX : mipFilter);
+            if (FAILED(hr = WriteTextureLevel(texture.get(), i, next))) return hr;
+            previous = std::move(next);
+        }
+    }
+    *ppTexture = texture.detach();
+    return D3D_OK;
+}
+
+}  // namespace
+}  // namespace platform::d3dx9
+
+using namespace platform::d3dx9;
+
+HRESULT D3DXCreateTexture(IDirect3DDevice9* pDevice, UINT Width, UINT Height, UINT MipLevels, DWORD Usage,
+                          D3DFORMAT Format, D3DPOOL Pool, IDirect3DTexture9** ppTexture) {
+    if (!ppTexture) return D3DERR_INVALIDCALL;
+    *ppTexture = nullptr;
+    if (!pDevice) return D3DERR_INVALIDCALL;
+    // D3DX's default size is 256 texels.
+    UINT w = Width == 0 || Width == D3DX_DEFAULT ? 256 : Width;
+    UINT h = Height == 0 || Height == D3DX_DEFAULT ? 256 : Height;
+    D3DFORMAT format = Format == D3DFMT_UNKNOWN ? D3DFMT_A8R8G8B8 : Format;
+    return pDevice->CreateTexture(w, h, ResolveLevels(MipLevels, w, h), Usage, format, Pool, ppTexture, nullptr);
+}
+
+HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* pDevice, LPCVOID pSrcData, UINT SrcDataSize,
+                                            UINT Width, UINT Height, UINT MipLevels, DWORD Usage,
+                                            D3DFORMAT Format, D3DPOOL Pool, DWORD Filter, DWORD MipFilter,
+                                            D3DCOLOR ColorKey, D3DXIMAGE_INFO* pSrcInfo, PALETTEENTRY* pPalette,
+                                            IDirect3DTexture9** ppTexture) {
+    if (!ppTexture) return D3DERR_INVALIDCALL;
+    *ppTexture = nullptr;
+    if (!pDevice || !pSrcData || SrcDataSize == 0) return D3DERR_INVALIDCALL;
+    if (!IsKnownFilter(Filter) || !IsKnownFilter(MipFilter)) return D3DERR_INVALIDCALL;
+    try {
+        ImageFile file;
+        HRESULT hr = DecodeImageFile(pSrcData, SrcDataSize, &file);
+        if (FAILED(hr)) return hr;
+        if (pSrcInfo) *pSrcInfo = file.info;
+        return CreateFromImageFile(pDevice, file, Width, Height, MipLevels, Usage, Format, Pool, Filter, MipFilter,
+                                   ColorKey, ppTexture);
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+}
+
+HRESULT D3DXCreateTextureFromFileExW(IDirect3DDevice9* pDevice, LPCWSTR pSrcFile, UINT Width, UINT Height,
+                                     UINT MipLevels, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool, DWORD Filter,
+                                     DWORD MipFilter, D3DCOLOR ColorKey, D3DXIMAGE_INFO* pSrcInfo,
+                                     PALETTEENTRY* pPalette, IDirect3DTexture9** ppTexture) {
+    if (!ppTexture) return D3DERR_INVALIDCALL;
+    *ppTexture = nullptr;
+    if (!pDevice || !pSrcFile) return D3DERR_INVALIDCALL;
+    try {
+        std::filesystem::path path(platform::Utf16ToUtf8(platform::WideOf(pSrcFile)));
+        std::error_code ec;
+        std::uintmax_t size = std::filesystem::file_size(path, ec);
+        if (ec) return D3DERR_NOTFOUND;
+        if (size == 0 || size > MaxFileBytes) return D3DXERR_INVALIDDATA;
+        std::vector<BYTE> bytes(static_cast<std::size_t>(size));
+        std::ifstream in(path, std::ios::binary);
+        if (!in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()))) return D3DERR_NOTFOUND;
+        return D3DXCreateTextureFromFileInMemoryEx(pDevice, bytes.data(), UINT(bytes.size()), Width, Height,
+                                                   MipLevels, Usage, Format, Pool, Filter, MipFilter, ColorKey,
+                                                   pSrcInfo, pPalette, ppTexture);
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+}
+
+HRESULT D3DXLoadSurfaceFromSurface(IDirect3DSurface9* pDestSurface, const PALETTEENTRY* pDestPalette,
+                                   const RECT* pDestRect, IDirect3DSurface9* pSrcSurface,
+                                   const PALETTEENTRY* pSrcPalette, const RECT* pSrcRect, DWORD Filter,
+                                   D3DCOLOR ColorKey) {
+    if (!pDestSurface || !pSrcSurface || !IsKnownFilter(Filter)) return D3DERR_INVALIDCALL;
+    try {
+        Image source;
+        HRESULT hr = ReadSurface(pSrcSurface, &source);
+        if (FAILED(hr)) return hr;
+        D3DSURFACE_DESC destDesc{};
+        if (FAILED(pDestSurface->GetDesc(&destDesc))) return D3DERR_INVALIDCALL;
+        RECT srcRect = pSrcRect ? *pSrcRect : RECT{0, 0, LONG(source.width), LONG(source.height)};
+        RECT destRect = pDestRect ? *pDestRect : RECT{0, 0, LONG(destDesc.Width), LONG(destDesc.Height)};
+        if (!ValidRect(srcRect, source.width, source.height) || !ValidRect(destRect, destDesc.Width, destDesc.Height))
+            return D3DERR_INVALIDCALL;
+        if (pSrcRect) source = Crop(source, srcRect);
+        ApplyColorKey(source, ColorKey);
+        Image scaled = Resample(source, UINT(destRect.right - destRect.left), UINT(destRect.bottom - destRect.top),
+                                Filter);
+        bool whole = destRect.left == 0 && destRect.top == 0 && UINT(destRect.right) == destDesc.Width &&
+                     UINT(destRect.bottom) == destDesc.Height;
+        if (whole) return WriteSurface(pDestSurface, scaled);
+        Image dest;
+        if (FAILED(hr = ReadSurface(pDestSurface, &dest))) return hr;
+        for (UINT y = 0; y < scaled.height; ++y)
+            std::memcpy(dest.At(UINT(destRect.left), UINT(destRect.top) + y), scaled.At(0, y),
+                        std::size_t(scaled.width) * 4);
+        return WriteSurface(pDestSurface, dest);
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+}
+
+HRESULT D3DXComputeNormalMap(IDirect3DTexture9* pTexture, IDirect3DTexture9* pSrcTexture,
+                             const PALETTEENTRY* pSrcPalette, DWORD Flags, DWORD Channel, FLOAT Amplitude) {
+    if (!pTexture || !pSrcTexture || Flags != 0) return D3DERR_INVALIDCALL;
+    if (Channel != D3DX_CHANNEL_RED && Channel != D3DX_CHANNEL_GREEN && Channel != D3DX_CHANNEL_BLUE &&
+        Channel != D3DX_CHANNEL_ALPHA && Channel != D3DX_CHANNEL_LUMINANCE)
+        return D3DERR_INVALIDCALL;
+    try {
+        Image heights;
+        HRESULT hr = ReadTextureLevel(pSrcTexture, 0, &heights);
+        if (FAILED(hr)) return hr;
+        D3DSURFACE_DESC desc{};
+        if (FAILED(pTexture->GetLevelDesc(0, &desc))) return D3DERR_INVALIDCALL;
+        Image normals =
+            ComputeNormalMap(Resample(heights, desc.Width, desc.Height, D3DX_FILTER_TRIANGLE), Channel, Amplitude);
+        std::vector<Image> chain = BuildMipChain(normals, pTexture->GetLevelCount());
+        for (UINT i = 0; i < chain.size(); ++i)
+            if (FAILED(hr = WriteTextureLevel(pTexture, i, chain[i]))) return hr;
+        return D3D_OK;
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+}
