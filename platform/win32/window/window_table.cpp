@@ -316,10 +316,15 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
       foreign = true;
     }
   } else if (parent) {
-    // The "parent" of a top-level window is its owner, which is the owner's top-level window.
-    parentWindow = FindOrFail(parent);
-    if (!parentWindow) return nullptr;
-    while (parentWindow->IsChild() && !parentWindow->foreignParent)
+    // The "parent" of a top-level window is its owner, which is the owner's top-level window;
+    // a window of another client (the settings owner given on the command line) may own ours.
+    parentWindow = Find(parent);
+    RECT foreignRect;
+    if (!parentWindow && (IsOurHandle(parent) || !Backend().ForeignClientRect(parent, &foreignRect))) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return nullptr;
+    }
+    while (parentWindow && parentWindow->IsChild() && !parentWindow->foreignParent)
       if (WindowPtr up = Find(parentWindow->parent)) parentWindow = up; else break;
   }
 
@@ -344,8 +349,8 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
     w->parent = parent;
     w->foreignParent = foreign;
     w->id = LONG_PTR(reinterpret_cast<std::uintptr_t>(menu));
-  } else if (parentWindow) {
-    w->owner = parentWindow->handle;
+  } else if (parent) {
+    w->owner = parentWindow ? parentWindow->handle : parent;
   }
   {
     Table& t = TheTable();

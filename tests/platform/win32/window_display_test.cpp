@@ -229,6 +229,16 @@ TEST(Geometry, PreviewChildFillsAndFollowsItsForeignParent) {
   EXPECT_EQ(client.bottom, 150);
   ASSERT_FALSE(seen.empty());
   EXPECT_EQ(seen[0], std::make_pair(WM_SIZE, MAKELPARAM(200, 150)));
+  // A window of the other client may also own a top-level window of ours (a settings dialog).
+  HWND owned = CreateWindowExW(0, u"Preview", u"", WS_POPUP, 0, 0, 10, 10, parent, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(owned);
+  EXPECT_EQ(GetParent(owned), parent);
+  DestroyWindow(owned);
+  EXPECT_EQ(CreateWindowExW(0, u"Preview", u"", WS_POPUP, 0, 0, 10, 10, reinterpret_cast<HWND>(99), nullptr, nullptr,
+                            nullptr),
+            nullptr);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_WINDOW_HANDLE));
+
   RemoveForeignWindowForTesting(parent);
   EXPECT_FALSE(IsWindow(child));
   EXPECT_EQ(seen.back().first, UINT(WM_DESTROY));
