@@ -41,53 +41,58 @@ constexpr HRESULT DSERR_NODRIVER = MakeHresult(0x88780078u);
 // dwSize is sizeof(DSBUFFERDESC) or 36, its size in the 32-bit layout (the older form that
 // ends before guid3DAlgorithm is taken too); guid3DAlgorithm is never read (no 3D buffers).
 struct DSBUFFERDESC {
-  DWORD dwSize;
-  DWORD dwFlags;
-  DWORD dwBufferBytes;
-  DWORD dwReserved;
-  LPWAVEFORMATEX lpwfxFormat;
-  GUID guid3DAlgorithm;
+    DWORD dwSize;
+    DWORD dwFlags;
+    DWORD dwBufferBytes;
+    DWORD dwReserved;
+    LPWAVEFORMATEX lpwfxFormat;
+    GUID guid3DAlgorithm;
 };
 using LPCDSBUFFERDESC = const DSBUFFERDESC*;
 
 struct IDirectSoundBuffer : IUnknown {
-  static constexpr IID IID_ = {0x279AFA85, 0x4981, 0x11CE, {0xA5, 0x21, 0x00, 0x20, 0xAF, 0x0B, 0xE5, 0x60}};
-  // DSBSTATUS_PLAYING while playing (with DSBSTATUS_LOOPING when looping). A buffer that
-  // plays once stops by itself at its end and returns to its start.
-  virtual HRESULT GetStatus(LPDWORD pdwStatus) = 0;
-  // Gives the region [dwOffset, dwOffset + dwBytes) of the buffer, in two parts when it
-  // wraps past the end; DSBLOCK_ENTIREBUFFER gives the whole buffer in the first part.
-  virtual HRESULT Lock(DWORD dwOffset, DWORD dwBytes, LPVOID* ppvAudioPtr1, LPDWORD pdwAudioBytes1,
-                       LPVOID* ppvAudioPtr2, LPDWORD pdwAudioBytes2, DWORD dwFlags) = 0;
-  // Plays from the current position; a buffer already playing takes the new looping flag.
-  // The primary buffer only plays looping.
-  virtual HRESULT Play(DWORD dwReserved1, DWORD dwPriority, DWORD dwFlags) = 0;
-  // In bytes; the position rounds down to a whole sample frame.
-  virtual HRESULT SetCurrentPosition(DWORD dwNewPosition) = 0;
-  // DSBVOLUME_MIN to DSBVOLUME_MAX; needs DSBCAPS_CTRLVOLUME.
-  virtual HRESULT SetVolume(LONG lVolume) = 0;
-  // DSBPAN_LEFT to DSBPAN_RIGHT, the attenuation of the opposite channel; needs DSBCAPS_CTRLPAN.
-  virtual HRESULT SetPan(LONG lPan) = 0;
-  // Stops and keeps the position.
-  virtual HRESULT Stop() = 0;
-  virtual HRESULT Unlock(LPVOID pvAudioPtr1, DWORD dwAudioBytes1, LPVOID pvAudioPtr2, DWORD dwAudioBytes2) = 0;
+    static constexpr IID IID_ = {
+        0x279AFA85, 0x4981, 0x11CE, {0xA5, 0x21, 0x00, 0x20, 0xAF, 0x0B, 0xE5, 0x60}};
+    // DSBSTATUS_PLAYING while playing (with DSBSTATUS_LOOPING when looping). A buffer that
+    // plays once stops by itself at its end and returns to its start.
+    virtual HRESULT GetStatus(LPDWORD pdwStatus) = 0;
+    // Gives the region [dwOffset, dwOffset + dwBytes) of the buffer, in two parts when it
+    // wraps past the end; DSBLOCK_ENTIREBUFFER gives the whole buffer in the first part.
+    virtual HRESULT Lock(DWORD dwOffset, DWORD dwBytes, LPVOID* ppvAudioPtr1,
+                         LPDWORD pdwAudioBytes1, LPVOID* ppvAudioPtr2, LPDWORD pdwAudioBytes2,
+                         DWORD dwFlags) = 0;
+    // Plays from the current position; a buffer already playing takes the new looping flag.
+    // The primary buffer only plays looping.
+    virtual HRESULT Play(DWORD dwReserved1, DWORD dwPriority, DWORD dwFlags) = 0;
+    // In bytes; the position rounds down to a whole sample frame.
+    virtual HRESULT SetCurrentPosition(DWORD dwNewPosition) = 0;
+    // DSBVOLUME_MIN to DSBVOLUME_MAX; needs DSBCAPS_CTRLVOLUME.
+    virtual HRESULT SetVolume(LONG lVolume) = 0;
+    // DSBPAN_LEFT to DSBPAN_RIGHT, the attenuation of the opposite channel; needs DSBCAPS_CTRLPAN.
+    virtual HRESULT SetPan(LONG lPan) = 0;
+    // Stops and keeps the position.
+    virtual HRESULT Stop() = 0;
+    virtual HRESULT Unlock(LPVOID pvAudioPtr1, DWORD dwAudioBytes1, LPVOID pvAudioPtr2,
+                           DWORD dwAudioBytes2) = 0;
 };
 using LPDIRECTSOUNDBUFFER = IDirectSoundBuffer*;
 
 // Secondary buffers answer this interface; the primary buffer does not.
 struct IDirectSoundBuffer8 : IDirectSoundBuffer {
-  static constexpr IID IID_ = {0x6825A449, 0x7524, 0x4D82, {0x92, 0x0F, 0x50, 0xE3, 0x6A, 0xB3, 0xAB, 0x1E}};
+    static constexpr IID IID_ = {
+        0x6825A449, 0x7524, 0x4D82, {0x92, 0x0F, 0x50, 0xE3, 0x6A, 0xB3, 0xAB, 0x1E}};
 };
 using LPDIRECTSOUNDBUFFER8 = IDirectSoundBuffer8*;
 
 struct IDirectSound8 : IUnknown {
-  static constexpr IID IID_ = {0xC50A7E93, 0xF395, 0x4834, {0x9E, 0xF6, 0x7F, 0xA9, 0x9D, 0xE5, 0x09, 0x66}};
-  // A primary buffer (DSBCAPS_PRIMARYBUFFER, no size, no format) or a secondary buffer of
-  // PCM data: 1 or 2 channels of 8 or 16 bits, with a consistent block size and byte rate.
-  // Of the format only the 16 bytes of a PCM record are read (never cbSize's extension).
-  virtual HRESULT CreateSoundBuffer(LPCDSBUFFERDESC pcDSBufferDesc, LPDIRECTSOUNDBUFFER* ppDSBuffer,
-                                    LPUNKNOWN pUnkOuter) = 0;
-  virtual HRESULT SetCooperativeLevel(HWND hwnd, DWORD dwLevel) = 0;
+    static constexpr IID IID_ = {
+        0xC50A7E93, 0xF395, 0x4834, {0x9E, 0xF6, 0x7F, 0xA9, 0x9D, 0xE5, 0x09, 0x66}};
+    // A primary buffer (DSBCAPS_PRIMARYBUFFER, no size, no format) or a secondary buffer of
+    // PCM data: 1 or 2 channels of 8 or 16 bits, with a consistent block size and byte rate.
+    // Of the format only the 16 bytes of a PCM record are read (never cbSize's extension).
+    virtual HRESULT CreateSoundBuffer(LPCDSBUFFERDESC pcDSBufferDesc,
+                                      LPDIRECTSOUNDBUFFER* ppDSBuffer, LPUNKNOWN pUnkOuter) = 0;
+    virtual HRESULT SetCooperativeLevel(HWND hwnd, DWORD dwLevel) = 0;
 };
 using LPDIRECTSOUND8 = IDirectSound8*;
 

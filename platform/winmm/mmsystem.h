@@ -12,7 +12,8 @@ using MMRESULT = UINT;
 using HPSTR = char*;
 
 constexpr FOURCC mmioFOURCC(char a, char b, char c, char d) {
-  return FOURCC(BYTE(a)) | (FOURCC(BYTE(b)) << 8) | (FOURCC(BYTE(c)) << 16) | (FOURCC(BYTE(d)) << 24);
+    return FOURCC(BYTE(a)) | (FOURCC(BYTE(b)) << 8) | (FOURCC(BYTE(c)) << 16) |
+           (FOURCC(BYTE(d)) << 24);
 }
 constexpr FOURCC FOURCC_RIFF = mmioFOURCC('R', 'I', 'F', 'F');
 constexpr FOURCC FOURCC_LIST = mmioFOURCC('L', 'I', 'S', 'T');
@@ -21,13 +22,13 @@ constexpr FOURCC FOURCC_MEM = mmioFOURCC('M', 'E', 'M', ' ');
 // Wave formats as the "fmt " chunk stores them: 18 bytes, no padding.
 #pragma pack(push, 1)
 struct WAVEFORMATEX {
-  WORD wFormatTag;
-  WORD nChannels;
-  DWORD nSamplesPerSec;
-  DWORD nAvgBytesPerSec;
-  WORD nBlockAlign;
-  WORD wBitsPerSample;
-  WORD cbSize;
+    WORD wFormatTag;
+    WORD nChannels;
+    DWORD nSamplesPerSec;
+    DWORD nAvgBytesPerSec;
+    WORD nBlockAlign;
+    WORD wBitsPerSample;
+    WORD cbSize;
 };
 #pragma pack(pop)
 static_assert(sizeof(WAVEFORMATEX) == 18);
@@ -50,31 +51,31 @@ using HMMIO = HMMIO__*;
 using LPMMIOPROC = LRESULT (*)(LPSTR lpmmioinfo, UINT uMsg, LPARAM lParam1, LPARAM lParam2);
 
 struct MMIOINFO {
-  DWORD dwFlags;
-  FOURCC fccIOProc;
-  LPMMIOPROC pIOProc;
-  UINT wErrorRet;
-  HANDLE htask;
-  LONG cchBuffer;
-  HPSTR pchBuffer;
-  HPSTR pchNext;
-  HPSTR pchEndRead;
-  HPSTR pchEndWrite;
-  LONG lBufOffset;
-  LONG lDiskOffset;
-  DWORD adwInfo[3];
-  DWORD dwReserved1;
-  DWORD dwReserved2;
-  HMMIO hmmio;
+    DWORD dwFlags;
+    FOURCC fccIOProc;
+    LPMMIOPROC pIOProc;
+    UINT wErrorRet;
+    HANDLE htask;
+    LONG cchBuffer;
+    HPSTR pchBuffer;
+    HPSTR pchNext;
+    HPSTR pchEndRead;
+    HPSTR pchEndWrite;
+    LONG lBufOffset;
+    LONG lDiskOffset;
+    DWORD adwInfo[3];
+    DWORD dwReserved1;
+    DWORD dwReserved2;
+    HMMIO hmmio;
 };
 using LPMMIOINFO = MMIOINFO*;
 
 struct MMCKINFO {
-  FOURCC ckid;
-  DWORD cksize;
-  FOURCC fccType;
-  DWORD dwDataOffset;
-  DWORD dwFlags;
+    FOURCC ckid;
+    DWORD cksize;
+    FOURCC fccType;
+    DWORD dwDataOffset;
+    DWORD dwFlags;
 };
 using LPMMCKINFO = MMCKINFO*;
 using LPCMMCKINFO = const MMCKINFO*;

@@ -21,121 +21,127 @@ constexpr int FrameBytes = OutputChannels * 2;
 // Process-wide and never destroyed, so that DirectSound objects released by exit handlers
 // still find them.
 std::mutex& OpenLock() {
-  static auto* m = new std::mutex;
-  return *m;
+    static auto* m = new std::mutex;
+    return *m;
 }
 std::weak_ptr<Output>& Current() {
-  static auto* w = new std::weak_ptr<Output>;
-  return *w;
+    static auto* w = new std::weak_ptr<Output>;
+    return *w;
 }
 
 void PostMix(void* mixer, Uint8* stream, int bytes) {
-  static_cast<Mixer*>(mixer)->Mix(reinterpret_cast<std::int16_t*>(stream), std::size_t(bytes / FrameBytes));
+    static_cast<Mixer*>(mixer)->Mix(reinterpret_cast<std::int16_t*>(stream),
+                                    std::size_t(bytes / FrameBytes));
 }
 
 bool OpenMixer() {
-  Mix_Init(MIX_INIT_MP3 | MIX_INIT_OGG);
-  // No changes allowed: SDL converts for the hardware, and the callback always sees our format.
-  if (Mix_OpenAudioDevice(OutputRate, AUDIO_S16LSB, OutputChannels, BufferFrames, nullptr, 0) == 0) return true;
-  Mix_Quit();
-  return false;
+    Mix_Init(MIX_INIT_MP3 | MIX_INIT_OGG);
+    // No changes allowed: SDL converts for the hardware, and the callback always sees our format.
+    if (Mix_OpenAudioDevice(OutputRate, AUDIO_S16LSB, OutputChannels, BufferFrames, nullptr, 0) ==
+        0)
+        return true;
+    Mix_Quit();
+    return false;
 }
 
 // Opens the default device, or else the dummy device; *silent tells which.
 bool OpenDevice(bool* silent) {
-  *silent = false;
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
-    if (OpenMixer()) return true;
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  }
-  SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
-  bool initialised = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-  SDL_ResetHint(SDL_HINT_AUDIODRIVER);
-  if (initialised && OpenMixer()) {
-    *silent = true;
-    return true;
-  }
-  if (initialised) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  return false;
+    *silent = false;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+        if (OpenMixer()) return true;
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+    SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+    bool initialised = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+    if (initialised && OpenMixer()) {
+        *silent = true;
+        return true;
+    }
+    if (initialised) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return false;
 }
 
-bool IsDecodedType(Mix_MusicType type) { return type == MUS_WAV || type == MUS_MP3 || type == MUS_OGG; }
+bool IsDecodedType(Mix_MusicType type) {
+    return type == MUS_WAV || type == MUS_MP3 || type == MUS_OGG;
+}
 
 class DecodedClip final : public Clip {
- public:
-  DecodedClip(std::shared_ptr<Output> owner, std::shared_ptr<const std::vector<std::uint8_t>> bytes)
-      : output(std::move(owner)) {
-    worker = std::thread([this, bytes = std::move(bytes)] { Decode(*bytes); });
-  }
-  ~DecodedClip() override {
-    worker.join();
-    if (chunk) Mix_FreeChunk(chunk);
-  }
-
- private:
-  void Decode(const std::vector<std::uint8_t>& bytes) {
-    if (!bytes.empty() && bytes.size() <= std::size_t(INT_MAX)) {
-      SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
-      if (rw) chunk = Mix_LoadWAV_RW(rw, 1);
+public:
+    DecodedClip(std::shared_ptr<Output> owner,
+                std::shared_ptr<const std::vector<std::uint8_t>> bytes)
+        : output(std::move(owner)) {
+        worker = std::thread([this, bytes = std::move(bytes)] { Decode(*bytes); });
     }
-    Pcm pcm;
-    pcm.format = {output->Rate(), OutputChannels, 16};
-    if (chunk) {
-      pcm.data = chunk->abuf;
-      pcm.frames = chunk->alen / FrameBytes;
+    ~DecodedClip() override {
+        worker.join();
+        if (chunk) Mix_FreeChunk(chunk);
     }
-    Publish(pcm);
-  }
 
-  const std::shared_ptr<Output> output;
-  Mix_Chunk* chunk = nullptr;
-  std::thread worker;
+private:
+    void Decode(const std::vector<std::uint8_t>& bytes) {
+        if (!bytes.empty() && bytes.size() <= std::size_t(INT_MAX)) {
+            SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
+            if (rw) chunk = Mix_LoadWAV_RW(rw, 1);
+        }
+        Pcm pcm;
+        pcm.format = {output->Rate(), OutputChannels, 16};
+        if (chunk) {
+            pcm.data = chunk->abuf;
+            pcm.frames = chunk->alen / FrameBytes;
+        }
+        Publish(pcm);
+    }
+
+    const std::shared_ptr<Output> output;
+    Mix_Chunk* chunk = nullptr;
+    std::thread worker;
 };
 
 }  // namespace
 
 std::shared_ptr<Output> Output::Acquire() {
-  std::lock_guard guard(OpenLock());
-  if (auto open = Current().lock()) return open;
-  bool silent = false;
-  if (!OpenDevice(&silent)) return nullptr;
-  std::shared_ptr<Output> output(new Output(OutputRate, silent));
-  Mix_SetPostMix(PostMix, &output->mixer);
-  Current() = output;
-  return output;
+    std::lock_guard guard(OpenLock());
+    if (auto open = Current().lock()) return open;
+    bool silent = false;
+    if (!OpenDevice(&silent)) return nullptr;
+    std::shared_ptr<Output> output(new Output(OutputRate, silent));
+    Mix_SetPostMix(PostMix, &output->mixer);
+    Current() = output;
+    return output;
 }
 
 Output::Output(int rate, bool silent) : mixer(rate), silent(silent) {}
 
 Output::~Output() {
-  std::lock_guard guard(OpenLock());
-  // Another thread may have opened a new output while this one was released; SDL_mixer and
-  // SDL count their opens, and the new output keeps its callback and its decoders.
-  bool last = Current().expired();
-  if (last) Mix_SetPostMix(nullptr, nullptr);
-  Mix_CloseAudio();
-  if (last) Mix_Quit();
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    std::lock_guard guard(OpenLock());
+    // Another thread may have opened a new output while this one was released; SDL_mixer and
+    // SDL count their opens, and the new output keeps its callback and its decoders.
+    bool last = Current().expired();
+    if (last) Mix_SetPostMix(nullptr, nullptr);
+    Mix_CloseAudio();
+    if (last) Mix_Quit();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 bool Output::Probe(const std::vector<std::uint8_t>& bytes, std::optional<double>* seconds) {
-  *seconds = std::nullopt;
-  if (bytes.empty() || bytes.size() > std::size_t(INT_MAX)) return false;
-  SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
-  if (!rw) return false;
-  Mix_Music* music = Mix_LoadMUS_RW(rw, 1);
-  if (!music) return false;
-  bool known = IsDecodedType(Mix_GetMusicType(music));
-  if (known) {
-    double length = Mix_MusicDuration(music);
-    if (length >= 0.0) *seconds = length;
-  }
-  Mix_FreeMusic(music);
-  return known;
+    *seconds = std::nullopt;
+    if (bytes.empty() || bytes.size() > std::size_t(INT_MAX)) return false;
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
+    if (!rw) return false;
+    Mix_Music* music = Mix_LoadMUS_RW(rw, 1);
+    if (!music) return false;
+    bool known = IsDecodedType(Mix_GetMusicType(music));
+    if (known) {
+        double length = Mix_MusicDuration(music);
+        if (length >= 0.0) *seconds = length;
+    }
+    Mix_FreeMusic(music);
+    return known;
 }
 
 std::shared_ptr<Clip> Output::Decode(std::shared_ptr<const std::vector<std::uint8_t>> bytes) {
-  return std::make_shared<DecodedClip>(shared_from_this(), std::move(bytes));
+    return std::make_shared<DecodedClip>(shared_from_this(), std::move(bytes));
 }
 
 }  // namespace platform::audio

@@ -18,140 +18,150 @@
 namespace testing_dshow {
 
 // Media made at build time by sox and lame: half a second of a tone in each format.
-inline WString Media(const char* name) { return platform::Utf8ToUtf16(std::string(VX_TEST_MEDIA_DIR "/") + name); }
+inline WString Media(const char* name) {
+    return platform::Utf8ToUtf16(std::string(VX_TEST_MEDIA_DIR "/") + name);
+}
 
 // A 16-bit stereo 44.1 kHz WAV of a constant level, written here.
-inline WString WriteLevelWave(const std::string& path, int frames, std::int16_t left, std::int16_t right) {
-  std::vector<std::uint8_t> b;
-  auto dword = [&](std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) b.push_back(std::uint8_t(v >> (8 * i)));
-  };
-  auto word = [&](std::uint16_t v) {
-    b.push_back(std::uint8_t(v));
-    b.push_back(std::uint8_t(v >> 8));
-  };
-  std::uint32_t data = std::uint32_t(frames) * 4;
-  b.insert(b.end(), {'R', 'I', 'F', 'F'});
-  dword(36 + data);
-  b.insert(b.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-  dword(16);
-  word(1);
-  word(2);
-  dword(44100);
-  dword(44100 * 4);
-  word(4);
-  word(16);
-  b.insert(b.end(), {'d', 'a', 't', 'a'});
-  dword(data);
-  for (int i = 0; i < frames; ++i) {
-    word(std::uint16_t(left));
-    word(std::uint16_t(right));
-  }
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
-  return platform::Utf8ToUtf16(path);
+inline WString WriteLevelWave(const std::string& path, int frames, std::int16_t left,
+                              std::int16_t right) {
+    std::vector<std::uint8_t> b;
+    auto dword = [&](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) b.push_back(std::uint8_t(v >> (8 * i)));
+    };
+    auto word = [&](std::uint16_t v) {
+        b.push_back(std::uint8_t(v));
+        b.push_back(std::uint8_t(v >> 8));
+    };
+    std::uint32_t data = std::uint32_t(frames) * 4;
+    b.insert(b.end(), {'R', 'I', 'F', 'F'});
+    dword(36 + data);
+    b.insert(b.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    dword(16);
+    word(1);
+    word(2);
+    dword(44100);
+    dword(44100 * 4);
+    word(4);
+    word(16);
+    b.insert(b.end(), {'d', 'a', 't', 'a'});
+    dword(data);
+    for (int i = 0; i < frames; ++i) {
+        word(std::uint16_t(left));
+        word(std::uint16_t(right));
+    }
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+    return platform::Utf8ToUtf16(path);
 }
 
 inline std::string WorkFile(const char* name) {
-  return (std::filesystem::current_path() / name).string();
+    return (std::filesystem::current_path() / name).string();
 }
 
 struct Graph {
-  Graph() {
-    EXPECT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER,
-                               IID_IGraphBuilder, reinterpret_cast<void**>(&builder)),
-              S_OK);
-    EXPECT_EQ(builder->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control)), S_OK);
-    EXPECT_EQ(builder->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&seeking)), S_OK);
-    EXPECT_EQ(builder->QueryInterface(IID_IMediaEventEx, reinterpret_cast<void**>(&events)), S_OK);
-    EXPECT_EQ(builder->QueryInterface(IID_IBasicAudio, reinterpret_cast<void**>(&audio)), S_OK);
-  }
-  ~Graph() {
-    audio->Release();
-    events->Release();
-    seeking->Release();
-    control->Release();
-    builder->Release();
-  }
-
-  // Waits for the next event (up to seconds) and returns its code, or -1.
-  LONG NextEvent(int seconds = 10) {
-    LONG code;
-    LONG_PTR p1, p2;
-    if (FAILED(events->GetEvent(&code, &p1, &p2, seconds * 1000))) return -1;
-    EXPECT_EQ(p1, S_OK);
-    events->FreeEventParams(code, p1, p2);
-    return code;
-  }
-
-  std::vector<IBaseFilter*> Filters() {
-    std::vector<IBaseFilter*> out;
-    IEnumFilters* e = nullptr;
-    EXPECT_EQ(builder->EnumFilters(&e), S_OK);
-    IBaseFilter* f = nullptr;
-    ULONG n = 0;
-    while (e->Next(1, &f, &n) == S_OK) out.push_back(f);
-    e->Release();
-    return out;
-  }
-
-  // The player's step that plays one source of a graph: stop, disconnect every filter by
-  // removing and adding it again, render the source's output and run from the start.
-  bool RenderAndRun(IBaseFilter* source) {
-    IPin* pin = nullptr;
-    if (!source || FAILED(source->FindPin(u"Output", &pin))) return false;
-    control->Stop();
-    auto all = Filters();
-    for (IBaseFilter* f : all) {
-      builder->RemoveFilter(f);
-      builder->AddFilter(f, nullptr);
-      f->Release();
+    Graph() {
+        EXPECT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr,
+                                   CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER, IID_IGraphBuilder,
+                                   reinterpret_cast<void**>(&builder)),
+                  S_OK);
+        EXPECT_EQ(builder->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control)),
+                  S_OK);
+        EXPECT_EQ(builder->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void**>(&seeking)),
+                  S_OK);
+        EXPECT_EQ(builder->QueryInterface(IID_IMediaEventEx, reinterpret_cast<void**>(&events)),
+                  S_OK);
+        EXPECT_EQ(builder->QueryInterface(IID_IBasicAudio, reinterpret_cast<void**>(&audio)), S_OK);
     }
-    HRESULT hr = builder->Render(pin);
-    pin->Release();
-    if (FAILED(hr)) return false;
-    LONGLONG zero = 0;
-    seeking->SetPositions(&zero, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning);
-    control->Run();
-    return true;
-  }
+    ~Graph() {
+        audio->Release();
+        events->Release();
+        seeking->Release();
+        control->Release();
+        builder->Release();
+    }
 
-  IGraphBuilder* builder = nullptr;
-  IMediaControl* control = nullptr;
-  IMediaSeeking* seeking = nullptr;
-  IMediaEventEx* events = nullptr;
-  IBasicAudio* audio = nullptr;
+    // Waits for the next event (up to seconds) and returns its code, or -1.
+    LONG NextEvent(int seconds = 10) {
+        LONG code;
+        LONG_PTR p1, p2;
+        if (FAILED(events->GetEvent(&code, &p1, &p2, seconds * 1000))) return -1;
+        EXPECT_EQ(p1, S_OK);
+        events->FreeEventParams(code, p1, p2);
+        return code;
+    }
+
+    std::vector<IBaseFilter*> Filters() {
+        std::vector<IBaseFilter*> out;
+        IEnumFilters* e = nullptr;
+        EXPECT_EQ(builder->EnumFilters(&e), S_OK);
+        IBaseFilter* f = nullptr;
+        ULONG n = 0;
+        while (e->Next(1, &f, &n) == S_OK) out.push_back(f);
+        e->Release();
+        return out;
+    }
+
+    // The player's step that plays one source of a graph: stop, disconnect every filter by
+    // removing and adding it again, render the source's output and run from the start.
+    bool RenderAndRun(IBaseFilter* source) {
+        IPin* pin = nullptr;
+        if (!source || FAILED(source->FindPin(u"Output", &pin))) return false;
+        control->Stop();
+        auto all = Filters();
+        for (IBaseFilter* f : all) {
+            builder->RemoveFilter(f);
+            builder->AddFilter(f, nullptr);
+            f->Release();
+        }
+        HRESULT hr = builder->Render(pin);
+        pin->Release();
+        if (FAILED(hr)) return false;
+        LONGLONG zero = 0;
+        seeking->SetPositions(&zero, AM_SEEKING_AbsolutePositioning, nullptr,
+                              AM_SEEKING_NoPositioning);
+        control->Run();
+        return true;
+    }
+
+    IGraphBuilder* builder = nullptr;
+    IMediaControl* control = nullptr;
+    IMediaSeeking* seeking = nullptr;
+    IMediaEventEx* events = nullptr;
+    IBasicAudio* audio = nullptr;
 };
 
 // A headless window whose queue the test thread reads.
 struct NotifyWindow {
-  NotifyWindow() {
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.lpszClassName = u"GraphNotify";
-    RegisterClassW(&wc);
-    hwnd = CreateWindowExW(0, u"GraphNotify", u"notify", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-    EXPECT_NE(hwnd, nullptr);
-  }
-  ~NotifyWindow() { DestroyWindow(hwnd); }
-
-  // Takes messages until `message` arrives (true) or the time is up.
-  bool WaitFor(UINT message, LPARAM* lParam, int seconds = 10) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    MSG msg;
-    while (std::chrono::steady_clock::now() < deadline) {
-      while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        if (msg.message == message && msg.hwnd == hwnd) {
-          *lParam = msg.lParam;
-          return true;
-        }
-        DispatchMessageW(&msg);
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    NotifyWindow() {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = DefWindowProcW;
+        wc.lpszClassName = u"GraphNotify";
+        RegisterClassW(&wc);
+        hwnd = CreateWindowExW(0, u"GraphNotify", u"notify", WS_POPUP, 0, 0, 10, 10, nullptr,
+                               nullptr, nullptr, nullptr);
+        EXPECT_NE(hwnd, nullptr);
     }
-    return false;
-  }
+    ~NotifyWindow() { DestroyWindow(hwnd); }
 
-  HWND hwnd = nullptr;
+    // Takes messages until `message` arrives (true) or the time is up.
+    bool WaitFor(UINT message, LPARAM* lParam, int seconds = 10) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        MSG msg;
+        while (std::chrono::steady_clock::now() < deadline) {
+            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                if (msg.message == message && msg.hwnd == hwnd) {
+                    *lParam = msg.lParam;
+                    return true;
+                }
+                DispatchMessageW(&msg);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+
+    HWND hwnd = nullptr;
 };
 
 }  // namespace testing_dshow
