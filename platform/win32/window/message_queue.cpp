@@ -281,12 +281,18 @@ bool TakeMessage(MessageQueue& queue, MSG* out, HWND filter, UINT min, UINT max,
   if (InRange(WM_TIMER, min, max)) {
     auto now = std::chrono::steady_clock::now();
     lock.lock();
+    // Of the due timers, the one due first.
+    Timer* first = nullptr;
     for (Timer& t : queue.timers) {
-      if (t.due > now) continue;
+      if (t.due > now || (first && first->due <= t.due)) continue;
       if (filter == reinterpret_cast<HWND>(-1) ? t.hWnd != nullptr : filter && !IsSelfOrDescendant(filter, t.hWnd))
         continue;
-      *out = MSG{t.hWnd, WM_TIMER, t.id, reinterpret_cast<LPARAM>(t.proc), timeGetTime(), LastMousePosition()};
-      if (remove) t.due = now + std::chrono::milliseconds(t.elapse);
+      first = &t;
+    }
+    if (first) {
+      *out = MSG{first->hWnd, WM_TIMER, first->id, reinterpret_cast<LPARAM>(first->proc), timeGetTime(),
+                 LastMousePosition()};
+      if (remove) first->due = now + std::chrono::milliseconds(first->elapse);
       return true;
     }
   }

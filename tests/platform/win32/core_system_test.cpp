@@ -25,7 +25,7 @@ TEST(Clock, CountersAdvanceTogether) {
   ASSERT_TRUE(QueryPerformanceCounter(&b));
   DWORD t1 = timeGetTime();
   EXPECT_GE(double(b.QuadPart - a.QuadPart) / double(f.QuadPart), 0.030);
-  EXPECT_GE(t1 - t0, 30u);
+  EXPECT_GE(t1 - t0, 29u);  // both readings are truncated to whole milliseconds
   EXPECT_FALSE(QueryPerformanceCounter(nullptr));
 }
 
