@@ -2,6 +2,7 @@
 // ShaderProgram), parameter values that live on the effect, and passes that set their
 // states on the device at BeginPass. Begin remembers what the passes will change and End
 // puts it back.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -77,18 +78,20 @@ std::string VertexSource(const EffectDesc& desc, const EffectStage& stage, const
     return s.str();
 }
 
-// Compiler messages as "<file>:<line>: <message>"; GL logs put "<string>:<line>(<column>)"
-// first, and the #line directives made those lines of the effect file.
+// Compiler messages as "<file>:<line>: <message>". GL logs give "<string>:<line>(<column>):"
+// (after the device's stage prefix), and the #line directives made those lines of the
+// effect file.
 std::string FormatCompileLog(const std::string& fileName, int fallbackLine, const std::string& log) {
-    static const std::regex located(R"(^\s*\d+:(\d+)\(\d+\):\s*(.*)$)");
+    static const std::regex located(R"(^(.*?)\b\d+:(\d+)\(\d+\):\s*(.*)$)");
     std::ostringstream out;
     std::istringstream in(log);
     std::string line;
     while (std::getline(in, line)) {
+        line.erase(std::remove(line.begin(), line.end(), '\0'), line.end());
         if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
         std::smatch m;
         if (std::regex_match(line, m, located))
-            out << fileName << ":" << m[1] << ": " << m[2] << "\n";
+            out << fileName << ":" << m[2] << ": " << m[1] << m[3] << "\n";
         else
             out << fileName << ":" << fallbackLine << ": " << line << "\n";
     }

@@ -1,0 +1,349 @@
+#include <string>
+
+#include "platform/d3dx9/d3dx9.h"
+#include "tests/platform/d3dx9/device_fixture.h"
+
+using namespace d3dx9_test;
+
+namespace {
+
+const char* const LayerEffect = R"(vxfx 1 "layer.vxfx";
+float4 Color = 0.2, 0.4, 0.6, 1.0;
+float4 Tint = 1, 1, 1, 1;
+float Scale = 1;
+float scale = 1;
+texture Texture;
+sampler TexSampler { Texture = Texture; AddressU = Clamp; AddressV = Clamp; MinFilter = Point; MagFilter = Point; }
+
+fragment Solid """
+void main() { vx_FragColor = vec4(Color.rgb * Scale * scale, Color.a); }
+""";
+fragment Textured """
+void main() { vx_FragColor = texture(TexSampler, vx_Tex0.xy) * Tint; }
+""";
+fragment Coordinates """
+void main() { vx_FragColor = vec4(vx_Tex0.xy, 0.0, 1.0); }
+""";
+
+technique Main { pass { fragment = Solid; AlphaBlendEnable = False; } }
+technique MainFX {
+    pass { fragment = Textured; AlphaBlendEnable = True; SrcBlend = SrcAlpha; DestBlend = InvSrcAlpha; }
+}
+technique Coords { pass { fragment = Coordinates; } }
+technique Background {
+    pass {
+        Texture[0] = Texture;
+        ColorOp[0] = Modulate; ColorArg1[0] = Texture; ColorArg2[0] = Diffuse;
+        AlphaOp[0] = SelectArg1; AlphaArg1[0] = Texture;
+        AlphaBlendEnable = False;
+        Lighting = False;
+    }
+}
+)";
+
+// A vertex stage of its own: positions go through a matrix parameter, or through the
+// device's WORLD x VIEW x PROJECTION, shifted by an offset.
+const char* const MatrixEffect = R"(vxfx 1 "matrix.vxfx";
+float4x4 WorldViewProj;
+float2 Offset;
+vertex ByParameter """
+void main() { gl_Position = WorldViewProj * vx_Position; vx_Tex0 = vx_TexCoord0; }
+""";
+vertex ByDevice """
+void main() { gl_Position = vx_WorldViewProj * (vx_Position + vec4(Offset, 0.0, 0.0)); }
+""";
+fragment White """
+void main() { vx_FragColor = vec4(1.0); }
+""";
+technique Param { pass { vertex = ByParameter; fragment = White; } }
+technique Device { pass { vertex = ByDevice; fragment = White; } }
+)";
+
+struct LayerVertex {
+    float x, y, z;
+    float u, v;
+};
+constexpr DWORD LayerFvf = D3DFVF_XYZ | D3DFVF_TEX1;
+
+struct ColoredVertex {
+    float x, y, z;
+    D3DCOLOR color;
+    float u, v;
+};
+constexpr DWORD ColoredFvf = D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1;
+
+class EffectTest : public DeviceTest {
+  protected:
+    void SetUp() override {
+        DeviceTest::SetUp();
+        // The layer's view: scene pixels, y down.
+        D3DXMATRIX identity, projection;
+        D3DXMatrixIdentity(&identity);
+        D3DXMatrixOrthoOffCenterLH(&projection, 0, float(Width), float(Height), 0, -5000, 5000);
+        dev->SetTransform(D3DTS_WORLD, &identity);
+        dev->SetTransform(D3DTS_VIEW, &identity);
+        dev->SetTransform(D3DTS_PROJECTION, &projection);
+        dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+        dev->SetRenderState(D3DRS_ZENABLE, FALSE);
+        dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    }
+
+    Ref<ID3DXEffect> Create(const char* text) {
+        Ref<ID3DXEffect> fx;
+        EXPECT_EQ(D3DXCreateEffect(dev.get(), text, UINT(std::strlen(text)), nullptr, nullptr, 0, nullptr, fx.out(),
+                                   nullptr),
+                  D3D_OK);
+        return fx;
+    }
+
+    // The layer quad over [x0, x1) x [y0, y1), uv 0..1 with (0, 0) top left.
+    void DrawQuad(float x0, float y0, float x1, float y1) {
+        LayerVertex v[4] = {{x0, y1, 0, 0, 1}, {x0, y0, 0, 0, 0}, {x1, y1, 0, 1, 1}, {x1, y0, 0, 1, 0}};
+        dev->SetFVF(LayerFvf);
+        ASSERT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(LayerVertex)), D3D_OK);
+    }
+
+    // The effect loop of the layer, drawing one quad per pass.
+    void DrawWith(ID3DXEffect* fx, float x0, float y0, float x1, float y1) {
+        UINT passes = 0;
+        ASSERT_EQ(fx->Begin(&passes, 0), D3D_OK);
+        for (UINT i = 0; i < passes; ++i) {
+            ASSERT_EQ(fx->BeginPass(i), D3D_OK);
+            DrawQuad(x0, y0, x1, y1);
+            ASSERT_EQ(fx->EndPass(), D3D_OK);
+        }
+        ASSERT_EQ(fx->End(), D3D_OK);
+    }
+};
+
+}  // namespace
+
+TEST_F(EffectTest, MainAndMainFXWithNamedParameters) {
+    Ref<ID3DXEffect> fx = Create(LayerEffect);
+    ASSERT_TRUE(fx);
+    EXPECT_STREQ(fx->GetCurrentTechnique(), "Main");  // the first technique is current
+    Ref<IDirect3DTexture9> tex = MakeTexture(2, 2, std::vector<D3DCOLOR>(4, 0xFF804020));
+
+    DrawWith(fx.get(), 0, 0, 32, 64);
+    ASSERT_EQ(fx->SetTechnique("MainFX"), D3D_OK);
+    ASSERT_EQ(fx->SetTexture("Texture", tex.get()), D3D_OK);
+    const float tint[4] = {1.0f, 0.5f, 1.0f, 1.0f};
+    ASSERT_EQ(fx->SetFloatArray("Tint", tint, 4), D3D_OK);
+    DrawWith(fx.get(), 32, 0, 64, 64);
+    EXPECT_TRUE(ColorNear(BackBufferAt(10, 10), 0xFF336699, 1));
+    EXPECT_TRUE(ColorNear(BackBufferAt(50, 10), 0xFF802020, 1));
+
+    // Next frame: nothing set again; technique and parameters persist on the effect.
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    DrawWith(fx.get(), 0, 0, 64, 64);
+    EXPECT_TRUE(ColorNear(BackBufferAt(5, 40), 0xFF802020, 1));
+
+    // The technique handle the effect returned works as well as its name.
+    ASSERT_EQ(fx->SetTechnique("Main"), D3D_OK);
+    D3DXHANDLE main = fx->GetCurrentTechnique();
+    ASSERT_EQ(fx->SetTechnique("MainFX"), D3D_OK);
+    ASSERT_EQ(fx->SetTechnique(main), D3D_OK);
+    EXPECT_STREQ(fx->GetCurrentTechnique(), "Main");
+}
+
+TEST_F(EffectTest, FragmentOnlyPassTakesTheDeviceTransformsAndCoordinates) {
+    Ref<ID3DXEffect> fx = Create(LayerEffect);
+    ASSERT_TRUE(fx);
+    ASSERT_EQ(fx->SetTechnique("Coords"), D3D_OK);
+    D3DXMATRIX scaling, translation, world;
+    D3DXMatrixScaling(&scaling, 20, 10, 1);
+    D3DXMatrixTranslation(&translation, 16, 8, 0);
+    D3DXMatrixMultiply(&world, &scaling, &translation);
+    dev->SetTransform(D3DTS_WORLD, &world);
+    DrawWith(fx.get(), 0, 0, 1, 1);  // lands on [16, 36) x [8, 18)
+    std::vector<D3DCOLOR> px = ReadBackBuffer();
+    EXPECT_EQ(px[12 * Width + 15], 0xFF000000u);
+    EXPECT_EQ(px[12 * Width + 36], 0xFF000000u);
+    EXPECT_EQ(px[7 * Width + 20], 0xFF000000u);
+    EXPECT_EQ(px[18 * Width + 20], 0xFF000000u);
+    // Pixel centre (26, 13) is half way across and half way down: uv (0.5, 0.5).
+    EXPECT_TRUE(ColorNear(px[13 * Width + 26], 0xFF808000, 2));
+    // Pixel centre (16, 8) is the top-left corner.
+    EXPECT_TRUE(ColorNear(px[8 * Width + 16], 0xFF000000 | (0 << 16) | (0 << 8), 2));
+    EXPECT_TRUE(ColorNear(px[17 * Width + 35], 0xFFF3E600, 2));  // (0.95, 0.9)
+}
+
+TEST_F(EffectTest, BlendSetAfterBeginPassOverridesThePassAndEndRestores) {
+    Ref<ID3DXEffect> fx = Create(LayerEffect);
+    ASSERT_TRUE(fx);
+    Ref<IDirect3DTexture9> tex = MakeTexture(1, 1, {0x80FF0000});
+    fx->SetTechnique("MainFX");
+    fx->SetTexture("Texture", tex.get());
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF00FF00, 1.0f, 0);
+    dev->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_DESTCOLOR);
+
+    UINT passes = 0;
+    ASSERT_EQ(fx->Begin(&passes, 0), D3D_OK);
+    ASSERT_EQ(passes, 1u);
+    ASSERT_EQ(fx->BeginPass(0), D3D_OK);
+    DrawQuad(0, 0, 32, 64);  // the pass's own blend: half red over green
+    dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);  // copy mode
+    dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ZERO);
+    DrawQuad(32, 0, 64, 64);
+    ASSERT_EQ(fx->EndPass(), D3D_OK);
+    ASSERT_EQ(fx->End(), D3D_OK);
+
+    std::vector<D3DCOLOR> px = ReadBackBuffer();
+    EXPECT_TRUE(ColorNear(px[10 * Width + 10] | 0xFF000000, 0xFF807F00, 2));
+    EXPECT_TRUE(ColorNear(px[10 * Width + 50], 0x80FF0000, 1));
+    DWORD v = 0;
+    dev->GetRenderState(D3DRS_ALPHABLENDENABLE, &v);
+    EXPECT_EQ(v, DWORD(FALSE));
+    dev->GetRenderState(D3DRS_SRCBLEND, &v);
+    EXPECT_EQ(v, DWORD(D3DBLEND_DESTCOLOR));
+    dev->GetRenderState(D3DRS_DESTBLEND, &v);
+    EXPECT_EQ(v, DWORD(D3DBLEND_ZERO));  // the default, as it was before Begin
+    Ref<IDirect3DBaseTexture9> bound;
+    dev->GetTexture(0, bound.out());
+    EXPECT_FALSE(bound);  // the sampler's stage is put back too
+}
+
+TEST_F(EffectTest, ShortFloatArrayKeepsTheOtherComponents) {
+    Ref<ID3DXEffect> fx = Create(LayerEffect);
+    ASSERT_TRUE(fx);
+    const float two[2] = {1.0f, 0.0f};
+    ASSERT_EQ(fx->SetFloatArray("Color", two, 2), D3D_OK);
+    DrawWith(fx.get(), 0, 0, 32, 64);
+    ASSERT_EQ(fx->SetFloat("Color", 0.5f), D3D_OK);  // only the first component
+    DrawWith(fx.get(), 32, 0, 64, 64);
+    EXPECT_TRUE(ColorNear(BackBufferAt(10, 10), 0xFFFF0099, 1));
+    EXPECT_TRUE(ColorNear(BackBufferAt(50, 10), 0xFF800099, 1));
+}
+
+TEST_F(EffectTest, NamesAreCaseSensitiveAndUnknownOnesChangeNothing) {
+    Ref<ID3DXEffect> fx = Create(LayerEffect);
+    ASSERT_TRUE(fx);
+    ASSERT_EQ(fx->SetFloat("scale", 0.5f), D3D_OK);
+    ASSERT_EQ(fx->SetFloat("Scale", 2.0f), D3D_OK);
+    EXPECT_EQ(fx->SetFloat("SCALE", 9.0f), D3DERR_INVALIDCALL);
+    EXPECT_EQ(fx->SetFloat("Nothing", 9.0f), D3DERR_INVALIDCALL);
+    EXPECT_EQ(fx->SetTexture("Nothing", nullptr), D3DERR_INVALIDCALL);
+    EXPECT_EQ(fx->SetTexture("Color", nullptr), D3DERR_INVALIDCALL);
+    D3DXMATRIX m;
+    D3DXMatrixIdentity(&m);
+    EXPECT_EQ(fx->SetMatrix("Color", &m), D3DERR_INVALIDCALL);
+    EXPECT_EQ(fx->SetTechnique("main"), D3DERR_INVALIDCALL);
+    EXPECT_STREQ(fx->GetCurrentTechnique(), "Main");
+    EXPECT_EQ(fx->SetTexture("Texture", nullptr), D3D_OK);
+    DrawWith(fx.get(), 0, 0, 64, 64);
+    EXPECT_TRUE(ColorNear(BackBufferAt(10, 10), 0xFF336699, 1));  // 0.5 x 2 = 1
+}
+
+TEST_F(EffectTest, ValueSetInsideAPassReachesTheNextDraw) {
+    Ref<ID3DXEffect> fx = Create(LayerEffect);
+    ASSERT_TRUE(fx);
+    UINT passes = 0;
+    fx->Begin(&passes, 0);
+    fx->BeginPass(0);
+    const float red[4] = {1, 0, 0, 1}, blue[4] = {0, 0, 1, 1};
+    fx->SetFloatArray("Color", red, 4);
+    DrawQuad(0, 0, 32, 64);
+    fx->SetFloatArray("Color", blue, 4);
+    DrawQuad(32, 0, 64, 64);
+    fx->EndPass();
+    fx->End();
+    EXPECT_EQ(BackBufferAt(10, 10), 0xFFFF0000u);
+    EXPECT_EQ(BackBufferAt(50, 10), 0xFF0000FFu);
+}
+
+TEST_F(EffectTest, FixedFunctionPassSamplesATextureParameter) {
+    Ref<ID3DXEffect> fx = Create(LayerEffect);
+    ASSERT_TRUE(fx);
+    Ref<IDirect3DTexture9> tex = MakeTexture(1, 1, {0xFF4080C0});
+    fx->SetTechnique("Background");
+    fx->SetTexture("Texture", tex.get());
+    UINT passes = 0;
+    fx->Begin(&passes, 0);
+    fx->BeginPass(0);
+    ColoredVertex v[4] = {{0, 64, 0, 0xFFFFFFFF, 0, 1},
+                          {0, 0, 0, 0xFFFFFFFF, 0, 0},
+                          {32, 64, 0, 0xFF808080, 1, 1},
+                          {32, 0, 0, 0xFF808080, 1, 0}};
+    dev->SetFVF(ColoredFvf);
+    ASSERT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(ColoredVertex)), D3D_OK);
+    fx->EndPass();
+    fx->End();
+    EXPECT_TRUE(ColorNear(BackBufferAt(0, 10), 0xFF4080C0, 2));
+    DWORD op = 0;
+    dev->GetTextureStageState(0, D3DTSS_COLOROP, &op);
+    EXPECT_EQ(op, DWORD(D3DTOP_MODULATE));  // the default again
+    DWORD arg = 0;
+    dev->GetTextureStageState(0, D3DTSS_ALPHAARG1, &arg);
+    EXPECT_EQ(arg, D3DTA_TEXTURE);
+    Ref<IDirect3DBaseTexture9> bound;
+    dev->GetTexture(0, bound.out());
+    EXPECT_FALSE(bound);
+}
+
+TEST_F(EffectTest, VertexStagesTakeAMatrixParameterOrTheDeviceTransforms) {
+    Ref<ID3DXEffect> fx = Create(MatrixEffect);
+    ASSERT_TRUE(fx);
+    D3DXMATRIX translation, projection, wvp;
+    D3DXMatrixTranslation(&translation, 40, 0, 0);
+    D3DXMatrixOrthoOffCenterLH(&projection, 0, float(Width), float(Height), 0, -5000, 5000);
+    D3DXMatrixMultiply(&wvp, &translation, &projection);
+    ASSERT_EQ(fx->SetMatrix("WorldViewProj", &wvp), D3D_OK);
+    DrawWith(fx.get(), 0, 0, 8, 8);  // lands on [40, 48) x [0, 8)
+    std::vector<D3DCOLOR> px = ReadBackBuffer();
+    EXPECT_EQ(px[4 * Width + 39], 0xFF000000u);
+    EXPECT_EQ(px[4 * Width + 40], 0xFFFFFFFFu);
+    EXPECT_EQ(px[7 * Width + 47], 0xFFFFFFFFu);
+    EXPECT_EQ(px[8 * Width + 44], 0xFF000000u);
+
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    fx->SetTechnique("Device");
+    const float offset[2] = {10, 20};
+    fx->SetFloatArray("Offset", offset, 2);
+    DrawWith(fx.get(), 0, 0, 8, 8);  // [10, 18) x [20, 28)
+    px = ReadBackBuffer();
+    EXPECT_EQ(px[20 * Width + 10], 0xFFFFFFFFu);
+    EXPECT_EQ(px[27 * Width + 17], 0xFFFFFFFFu);
+    EXPECT_EQ(px[19 * Width + 12], 0xFF000000u);
+    EXPECT_EQ(px[24 * Width + 18], 0xFF000000u);
+}
+
+TEST_F(EffectTest, CompileFailuresNameTheFileAndLine) {
+    struct Case {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"vxfx 1 \"bad.vxfx\";\nfloat x;\nfragment F \"\"\"\nvoid main() {\n  vx_FragColor = nope;\n}\n\"\"\";\n"
+         "technique T { pass { fragment = F; } }\n",
+         "bad.vxfx:5: fragment stage: error: `nope' undeclared"},
+        {"vxfx 1 \"bad.vxfx\";\ntechnique T {\n pass { SrcBlend = Sideways; }\n}\n", "bad.vxfx:3: "},
+        {"float4 Scale; // another effect language", "effect:1: "},
+    };
+    for (const Case& c : cases) {
+        Ref<ID3DXEffect> fx;
+        Ref<ID3DXBuffer> errors;
+        testing::internal::CaptureStderr();
+        HRESULT hr = D3DXCreateEffect(dev.get(), c.text, UINT(std::strlen(c.text)), nullptr, nullptr, 0, nullptr,
+                                      fx.out(), errors.out());
+        std::string printed = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(hr, D3DXERR_INVALIDDATA);
+        EXPECT_FALSE(fx);
+        ASSERT_TRUE(errors);
+        std::string message(static_cast<const char*>(errors->GetBufferPointer()));
+        EXPECT_EQ(message.rfind(c.expected, 0), 0u) << message;
+        EXPECT_EQ(message.find('\n'), message.size() - 1) << message;  // one message, one line
+        EXPECT_NE(printed.find(c.expected), std::string::npos) << printed;
+    }
+}
+
+TEST_F(EffectTest, DefinesReachTheStages) {
+    const char* text = "vxfx 1;\nfragment F \"\"\"\nvoid main() { vx_FragColor = vec4(LEVEL, 0.0, 0.0, 1.0); }\n\"\"\";\n"
+                       "technique T { pass { fragment = F; } }\n";
+    const D3DXMACRO defines[] = {{"LEVEL", "1.0"}, {nullptr, nullptr}};
+    Ref<ID3DXEffect> fx;
+    ASSERT_EQ(D3DXCreateEffect(dev.get(), text, UINT(std::strlen(text)), defines, nullptr, 0, nullptr, fx.out(),
+                               nullptr),
+              D3D_OK);
+    DrawWith(fx.get(), 0, 0, 64, 64);
+    EXPECT_EQ(BackBufferAt(3, 3), 0xFFFF0000u);
+}
