@@ -118,15 +118,26 @@ HRESULT Device::CreateBackBuffer(const D3DPRESENT_PARAMETERS& in) {
   if (pp.EnableAutoDepthStencil && !LookUpFormat(pp.AutoDepthStencilFormat).depth) return D3DERR_INVALIDCALL;
   if (pp.SwapEffect < D3DSWAPEFFECT_DISCARD || pp.SwapEffect > D3DSWAPEFFECT_COPY) return D3DERR_INVALIDCALL;
 
+  // Antialiasing asks for a multisampled back buffer (and depth buffer); the quality level
+  // is not used, four samples are.
+  UINT samples = 0;
+  if (pp.MultiSampleType != D3DMULTISAMPLE_NONE) {
+    GLint most = 0;
+    glGetIntegerv(GL_MAX_SAMPLES, &most);
+    samples = UINT(std::clamp(most, 0, 4));
+  }
   auto colour = std::make_shared<TextureStorage>(this, pp.BackBufferWidth, pp.BackBufferHeight, 1,
                                                  D3DUSAGE_RENDERTARGET, pp.BackBufferFormat, D3DPOOL_DEFAULT);
+  colour->samples = samples;
   if (!colour->Create()) return D3DERR_OUTOFVIDEOMEMORY;
   std::shared_ptr<TextureStorage> depth;
   if (pp.EnableAutoDepthStencil) {
     depth = std::make_shared<TextureStorage>(this, pp.BackBufferWidth, pp.BackBufferHeight, 1,
                                              D3DUSAGE_DEPTHSTENCIL, pp.AutoDepthStencilFormat, D3DPOOL_DEFAULT);
+    depth->samples = samples;
     if (!depth->Create()) return D3DERR_OUTOFVIDEOMEMORY;
   }
+  context->SetSwapInterval(pp.PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
   // The device keeps its implicit surfaces with private references only.
   backBuffer = new Surface(colour);
   backBuffer->AddRefPrivate();
@@ -244,13 +255,16 @@ HRESULT Device::Present(const RECT*, const RECT*, HWND, const void*) {
   if (loss != LossState::Operational) return D3DERR_DEVICELOST;
   if (!backBuffer || !MakeCurrent()) return D3DERR_DRIVERINTERNALERROR;
   if (inScene) return D3DERR_INVALIDCALL;
-  const TextureStorage& bb = *backBuffer->storage;
-  glNamedFramebufferTexture(readFramebuffer.get(), GL_COLOR_ATTACHMENT0, bb.texture.get(), 0);
+  TextureStorage& bb = *backBuffer->storage;
   if (glState.scissor != 0) {
     glDisable(GL_SCISSOR_TEST);
     glState.scissor = 0;
   }
+  gl::Texture resolved(bb.samples > 1 ? bb.Resolve() : 0);
+  glNamedFramebufferTexture(readFramebuffer.get(), GL_COLOR_ATTACHMENT0,
+                            resolved ? resolved.get() : bb.texture.get(), 0);
   context->Present(readFramebuffer.get(), int(bb.width), int(bb.height));
+  glNamedFramebufferTexture(readFramebuffer.get(), GL_COLOR_ATTACHMENT0, 0, 0);
   glState.framebuffer = ~0u;
   return D3D_OK;
 }
@@ -399,6 +413,9 @@ HRESULT Device::StretchRect(IDirect3DSurface9* pSourceSurface, const RECT* pSour
   RECT dr = pDestRect ? *pDestRect : RECT{0, 0, LONG(dw), LONG(dh)};
   if (!RectInside(sr, sw, sh) || !RectInside(dr, dw, dh)) return D3DERR_INVALIDCALL;
   if (s.info.depth && (pSourceRect || pDestRect || sw != dw || sh != dh)) return D3DERR_INVALIDCALL;
+  if (d.samples > 1) return D3DERR_INVALIDCALL;
+  if (s.samples > 1 && (sr.right - sr.left != dr.right - dr.left || sr.bottom - sr.top != dr.bottom - dr.top))
+    return D3DERR_INVALIDCALL;  // GL resolves only at the same size
   if (loss != LossState::Operational) return D3D_OK;
   if (!MakeCurrent()) return D3DERR_DRIVERINTERNALERROR;
   GLenum attachment = s.info.depth ? GL_DEPTH_ATTACHMENT : GL_COLOR_ATTACHMENT0;

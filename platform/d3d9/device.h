@@ -192,7 +192,8 @@ class Device final : public com::ComObject<IDirect3DDevice9> {
   // Draw path (device_draw.cpp).
   HRESULT PrepareDraw(DWORD fvf, UINT stride, GLuint vertexBuffer, std::size_t vertexOffset, UINT vertexBytesAvailable,
                       UINT firstVertex, UINT vertexCount);
-  void ApplyFramebuffer();
+  // False when the current targets cannot be drawn to together (sizes or samples differ).
+  bool ApplyFramebuffer();
   void ApplyRasterState();
   void ApplyTextures(const FragmentKey* key);
   void ApplyConstants();
@@ -242,6 +243,7 @@ class Device final : public com::ComObject<IDirect3DDevice9> {
   VertexKey lastVertexKey;
   FragmentKey lastFragmentKey;
   bool keysValid = false;
+  bool framebufferComplete = true;
   GLuint lastFixedProgram = 0;
   std::size_t transformsOffset = 0, fixedOffset = 0;
 };

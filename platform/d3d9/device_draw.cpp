@@ -419,7 +419,7 @@ void Device::SetViewportGl(int x, int y, int w, int h) {
   glState.viewport[3] = h;
 }
 
-void Device::ApplyFramebuffer() {
+bool Device::ApplyFramebuffer() {
   if (dirtyMask & dirty::Framebuffer) {
     GLuint fbo = drawFramebuffer.get();
     GLuint colour = renderTarget ? renderTarget->storage->texture.get() : 0;
@@ -430,10 +430,12 @@ void Device::ApplyFramebuffer() {
       GLenum attachment = d.format == D3DFMT_D24S8 ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT;
       glNamedFramebufferTexture(fbo, attachment, d.texture.get(), 0);
     }
+    framebufferComplete = glCheckNamedFramebufferStatus(fbo, GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     dirtyMask &= ~dirty::Framebuffer;
     dirtyMask |= dirty::DepthStencil;
   }
   BindFramebuffer(drawFramebuffer.get());
+  return framebufferComplete;
 }
 
 void Device::ApplyRasterState() {
@@ -715,7 +717,7 @@ HRESULT Device::PrepareDraw(DWORD fvf, UINT stride, GLuint vertexBuffer, std::si
     glBindVertexArray(vao);
     glState.vao = vao;
   }
-  ApplyFramebuffer();
+  if (!ApplyFramebuffer()) return D3DERR_INVALIDCALL;
   ApplyRasterState();
   ApplyTextures(fragmentKey);
   ApplyConstants();
@@ -730,7 +732,7 @@ HRESULT Device::Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR 
   if ((Flags & D3DCLEAR_STENCIL) && depthStencil->storage->format != D3DFMT_D24S8) return D3DERR_INVALIDCALL;
   if (loss != LossState::Operational) return D3D_OK;
   if (!renderTarget || !MakeCurrent()) return D3DERR_DRIVERINTERNALERROR;
-  ApplyFramebuffer();
+  if (!ApplyFramebuffer()) return D3DERR_INVALIDCALL;
   const D3DVIEWPORT9& v = state.viewport;
   LONG vx1 = LONG(v.X), vy1 = LONG(v.Y), vx2 = LONG(v.X + v.Width), vy2 = LONG(v.Y + v.Height);
   D3DRECT whole{vx1, vy1, vx2, vy2};

@@ -75,7 +75,11 @@ class TextureStorage final : public TrackedResource {
   // Zeroes every level (GL and CPU copies).
   void ClearContents();
 
+  // Makes a single-sample copy of a multisampled level 0 (the caller owns it); 0 on failure.
+  GLuint Resolve();
+
   UINT width, height, levels;
+  UINT samples = 0;  // > 1: a multisampled back buffer or depth buffer; set before Create
   DWORD usage;
   D3DFORMAT format;
   const FormatInfo& info;

@@ -100,6 +100,16 @@ bool TextureStorage::Create() {
   if (!Bind()) return false;
   while (glGetError() != GL_NO_ERROR) {
   }
+  if (samples > 1) {
+    texture = gl::Texture::CreateTexture(GL_TEXTURE_2D_MULTISAMPLE);
+    glTextureStorage2DMultisample(texture.get(), GLsizei(samples), info.internalFormat, GLsizei(width),
+                                  GLsizei(height), GL_TRUE);
+    if (glGetError() != GL_NO_ERROR) {
+      texture.Reset();
+      return false;
+    }
+    return true;  // back buffers are cleared by their users before they are shown
+  }
   texture = gl::Texture::CreateTexture(GL_TEXTURE_2D);
   glTextureStorage2D(texture.get(), GLsizei(levels), info.internalFormat, GLsizei(width), GLsizei(height));
   if (glGetError() != GL_NO_ERROR) {
@@ -123,7 +133,7 @@ void TextureStorage::OnReset() {
 
 void TextureStorage::ClearContents() {
   for (auto& level : cpuLevels) std::fill(level.begin(), level.end(), BYTE(0));
-  if (!texture || !Bind()) return;
+  if (!texture || samples > 1 || !Bind()) return;
   for (UINT l = 0; l < levels; ++l) {
     if (info.compressed) {
       std::vector<BYTE> zeros(LevelBytes(info, Width(l), Height(l)), 0);
@@ -151,7 +161,7 @@ D3DSURFACE_DESC TextureStorage::Desc(UINT level, D3DRESOURCETYPE type) const {
   d.Type = type;
   d.Usage = usage;
   d.Pool = pool;
-  d.MultiSampleType = D3DMULTISAMPLE_NONE;
+  d.MultiSampleType = samples > 1 ? D3DMULTISAMPLE_NONMASKABLE : D3DMULTISAMPLE_NONE;
   d.Width = Width(level);
   d.Height = Height(level);
   return d;
@@ -239,11 +249,32 @@ bool TextureStorage::ReadLevel(UINT level, std::vector<BYTE>& out) {
   }
   if (!texture || !Bind()) return false;
   out.resize(bytes);
+  if (samples > 1) {
+    gl::Texture resolved(Resolve());
+    if (!resolved) return false;
+    glGetTextureImage(resolved.get(), 0, info.uploadFormat, info.uploadType, GLsizei(bytes), out.data());
+    return true;
+  }
   if (info.compressed)
     glGetCompressedTextureImage(texture.get(), GLint(level), GLsizei(bytes), out.data());
   else
     glGetTextureImage(texture.get(), GLint(level), info.uploadFormat, info.uploadType, GLsizei(bytes), out.data());
   return true;
+}
+
+GLuint TextureStorage::Resolve() {
+  if (samples <= 1 || info.depth || !texture || !Bind()) return 0;
+  gl::Texture single = gl::Texture::CreateTexture(GL_TEXTURE_2D);
+  glTextureStorage2D(single.get(), 1, info.internalFormat, GLsizei(width), GLsizei(height));
+  gl::Framebuffer from = gl::Framebuffer::Create(), to = gl::Framebuffer::Create();
+  glNamedFramebufferTexture(from.get(), GL_COLOR_ATTACHMENT0, texture.get(), 0);
+  glNamedFramebufferTexture(to.get(), GL_COLOR_ATTACHMENT0, single.get(), 0);
+  glDisable(GL_SCISSOR_TEST);
+  glBlitNamedFramebuffer(from.get(), to.get(), 0, 0, GLint(width), GLint(height), 0, 0, GLint(width), GLint(height),
+                         GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  GLuint name = single.get();
+  single.Abandon();
+  return name;
 }
 
 void TextureStorage::WriteLevel(UINT level, const BYTE* data) {

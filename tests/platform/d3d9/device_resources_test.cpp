@@ -274,6 +274,35 @@ TEST_F(ResourceTest, ResetLosesDefaultPoolContentsKeepsManagedOnesAndRestoresDef
   EXPECT_EQ(px[5 * Width + 20], 0xFF000000u);
 }
 
+TEST(DeviceSet, AntialiasedBackBufferSmoothsEdgesAndStillReadsBack) {
+  Ref<IDirect3D9> d3d(Direct3DCreate9(D3D_SDK_VERSION));
+  ASSERT_TRUE(d3d);
+  D3DPRESENT_PARAMETERS pp = WindowedParams(32, 32);
+  pp.MultiSampleType = D3DMULTISAMPLE_NONMASKABLE;
+  pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+  Ref<IDirect3DDevice9> dev;
+  ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, dev.out()),
+            D3D_OK);
+  dev->SetRenderState(D3DRS_LIGHTING, FALSE);
+  dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+  dev->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+  dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+  RhwColorVertex tri[3] = {{0, 0, 0, 1, 0xFFFFFFFF}, {32, 0, 0, 1, 0xFFFFFFFF}, {0, 32, 0, 1, 0xFFFFFFFF}};
+  dev->SetFVF(RhwColorFvf);
+  ASSERT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, tri, sizeof(RhwColorVertex)), D3D_OK);
+  auto px = ReadBackBuffer(dev.get());
+  EXPECT_EQ(px[2 * 32 + 2], 0xFFFFFFFFu);
+  EXPECT_EQ(px[30 * 32 + 30], 0xFF000000u);
+  int partial = 0;  // pixels the diagonal edge crosses are neither black nor white
+  for (UINT i = 1; i < 31; ++i) {
+    int g = Channel(px[i * 32 + (32 - i)], 8);  // centre on the edge, samples either side
+    if (g > 0 && g < 255) ++partial;
+  }
+  EXPECT_GT(partial, 10);
+  EXPECT_EQ(dev->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+}
+
 TEST(DeviceSet, TwoDevicesKeepTheirOwnObjectsAndTargets) {
   Ref<IDirect3D9> d3d(Direct3DCreate9(D3D_SDK_VERSION));
   ASSERT_TRUE(d3d);
