@@ -19,17 +19,17 @@ constexpr DWORD DISPLAY_DEVICE_PRIMARY_DEVICE = 0x00000004;
 constexpr DWORD DISPLAY_DEVICE_MIRRORING_DRIVER = 0x00000008;
 
 struct DISPLAY_DEVICEW {
-  DWORD cb;
-  WCHAR DeviceName[32];
-  WCHAR DeviceString[128];
-  DWORD StateFlags;
-  WCHAR DeviceID[128];
-  WCHAR DeviceKey[128];
+    DWORD cb;
+    WCHAR DeviceName[32];
+    WCHAR DeviceString[128];
+    DWORD StateFlags;
+    WCHAR DeviceID[128];
+    WCHAR DeviceKey[128];
 };
 
 struct POINTL {
-  LONG x;
-  LONG y;
+    LONG x;
+    LONG y;
 };
 
 constexpr DWORD DM_POSITION = 0x00000020;
@@ -40,20 +40,20 @@ constexpr DWORD DM_DISPLAYFREQUENCY = 0x00400000;
 
 // The display part of DEVMODEW (the printer fields of the union are not used here).
 struct DEVMODEW {
-  WCHAR dmDeviceName[CCHDEVICENAME];
-  WORD dmSpecVersion;
-  WORD dmDriverVersion;
-  WORD dmSize;
-  WORD dmDriverExtra;
-  DWORD dmFields;
-  POINTL dmPosition;
-  DWORD dmDisplayOrientation;
-  DWORD dmDisplayFixedOutput;
-  DWORD dmBitsPerPel;
-  DWORD dmPelsWidth;
-  DWORD dmPelsHeight;
-  DWORD dmDisplayFlags;
-  DWORD dmDisplayFrequency;
+    WCHAR dmDeviceName[CCHDEVICENAME];
+    WORD dmSpecVersion;
+    WORD dmDriverVersion;
+    WORD dmSize;
+    WORD dmDriverExtra;
+    DWORD dmFields;
+    POINTL dmPosition;
+    DWORD dmDisplayOrientation;
+    DWORD dmDisplayFixedOutput;
+    DWORD dmBitsPerPel;
+    DWORD dmPelsWidth;
+    DWORD dmPelsHeight;
+    DWORD dmDisplayFlags;
+    DWORD dmDisplayFrequency;
 };
 
 constexpr DWORD ENUM_CURRENT_SETTINGS = 0xFFFFFFFFu;
@@ -65,13 +65,13 @@ constexpr DWORD MONITOR_DEFAULTTONEAREST = 0x00000002;
 constexpr DWORD MONITORINFOF_PRIMARY = 0x00000001;
 
 struct MONITORINFO {
-  DWORD cbSize;
-  RECT rcMonitor;
-  RECT rcWork;
-  DWORD dwFlags;
+    DWORD cbSize;
+    RECT rcMonitor;
+    RECT rcWork;
+    DWORD dwFlags;
 };
 struct MONITORINFOEXW : MONITORINFO {
-  WCHAR szDevice[CCHDEVICENAME];
+    WCHAR szDevice[CCHDEVICENAME];
 };
 using LPMONITORINFO = MONITORINFO*;
 
@@ -100,25 +100,25 @@ BOOL SystemParametersInfoW(UINT action, UINT uiParam, LPVOID pvParam, UINT winIn
 namespace platform::display {
 
 struct Mode {
-  DWORD width = 0;
-  DWORD height = 0;
-  DWORD bitsPerPixel = 32;
-  DWORD frequency = 60;
+    DWORD width = 0;
+    DWORD height = 0;
+    DWORD bitsPerPixel = 32;
+    DWORD frequency = 60;
 };
 
 // One display device with its monitor.
 struct Monitor {
-  HMONITOR handle = nullptr;  // null for a device that is not attached to the desktop
-  WString deviceName;         // "\\.\DISPLAY1"
-  WString adapterString;      // the display device's description
-  WString monitorString;      // the monitor's description
-  RECT rect{};                // desktop coordinates
-  RECT workRect{};
-  bool primary = false;
-  bool attached = true;
-  bool mirroring = false;
-  Mode current;
-  std::vector<Mode> modes;  // every mode of the device, largest first
+    HMONITOR handle = nullptr;  // null for a device that is not attached to the desktop
+    WString deviceName;         // "\\.\DISPLAY1"
+    WString adapterString;      // the display device's description
+    WString monitorString;      // the monitor's description
+    RECT rect{};                // desktop coordinates
+    RECT workRect{};
+    bool primary = false;
+    bool attached = true;
+    bool mirroring = false;
+    Mode current;
+    std::vector<Mode> modes;  // every mode of the device, largest first
 };
 
 // The devices in enumeration order. The list is read once from the backend and again after

@@ -275,56 +275,56 @@ constexpr LONG ERROR_CONTROL_ID_NOT_FOUND = 1421;
 constexpr LONG ERROR_INVALID_MONITOR_HANDLE = 1461;
 
 struct WNDCLASSW {
-  UINT style;
-  WNDPROC lpfnWndProc;
-  int cbClsExtra;
-  int cbWndExtra;
-  HINSTANCE hInstance;
-  HICON hIcon;
-  HCURSOR hCursor;
-  HBRUSH hbrBackground;
-  LPCWSTR lpszMenuName;
-  LPCWSTR lpszClassName;
+    UINT style;
+    WNDPROC lpfnWndProc;
+    int cbClsExtra;
+    int cbWndExtra;
+    HINSTANCE hInstance;
+    HICON hIcon;
+    HCURSOR hCursor;
+    HBRUSH hbrBackground;
+    LPCWSTR lpszMenuName;
+    LPCWSTR lpszClassName;
 };
 
 struct WNDCLASSEXW {
-  UINT cbSize;
-  UINT style;
-  WNDPROC lpfnWndProc;
-  int cbClsExtra;
-  int cbWndExtra;
-  HINSTANCE hInstance;
-  HICON hIcon;
-  HCURSOR hCursor;
-  HBRUSH hbrBackground;
-  LPCWSTR lpszMenuName;
-  LPCWSTR lpszClassName;
-  HICON hIconSm;
+    UINT cbSize;
+    UINT style;
+    WNDPROC lpfnWndProc;
+    int cbClsExtra;
+    int cbWndExtra;
+    HINSTANCE hInstance;
+    HICON hIcon;
+    HCURSOR hCursor;
+    HBRUSH hbrBackground;
+    LPCWSTR lpszMenuName;
+    LPCWSTR lpszClassName;
+    HICON hIconSm;
 };
 
 // lParam of WM_NCCREATE and WM_CREATE.
 struct CREATESTRUCTW {
-  LPVOID lpCreateParams;
-  HINSTANCE hInstance;
-  HMENU hMenu;
-  HWND hwndParent;
-  int cy;
-  int cx;
-  int y;
-  int x;
-  LONG style;
-  LPCWSTR lpszName;
-  LPCWSTR lpszClass;
-  DWORD dwExStyle;
+    LPVOID lpCreateParams;
+    HINSTANCE hInstance;
+    HMENU hMenu;
+    HWND hwndParent;
+    int cy;
+    int cx;
+    int y;
+    int x;
+    LONG style;
+    LPCWSTR lpszName;
+    LPCWSTR lpszClass;
+    DWORD dwExStyle;
 };
 
 struct MSG {
-  HWND hwnd;
-  UINT message;
-  WPARAM wParam;
-  LPARAM lParam;
-  DWORD time;
-  POINT pt;
+    HWND hwnd;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    DWORD time;
+    POINT pt;
 };
 using LPMSG = MSG*;
 
@@ -337,8 +337,9 @@ BOOL GetClassInfoExW(HINSTANCE instance, LPCWSTR className, WNDCLASSEXW* wndClas
 // Windows. x and y of a child are in its parent's client coordinates, of a top-level window
 // in screen coordinates; width and height are the outer size (AdjustWindowRectEx gives the
 // frame our windows use for captions and borders).
-HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y,
-                     int width, int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param);
+HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x,
+                     int y, int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
+                     LPVOID param);
 // Sends WM_DESTROY to the window, then to its children and owned windows, then WM_NCDESTROY;
 // the handle is invalid afterwards.
 BOOL DestroyWindow(HWND hWnd);
@@ -410,31 +411,33 @@ namespace platform::window {
 // The backend object behind one window. The shared state (text, rectangles, visibility ...)
 // is already updated when a notification arrives.
 class WindowSurface {
- public:
-  virtual ~WindowSurface() = default;
-  // After WM_CREATE succeeded; a surface shows the window only from then on.
-  virtual void Created(HWND hWnd) {}
-  // Before the record goes away (after WM_NCDESTROY).
-  virtual void Destroyed(HWND hWnd) {}
-  virtual void VisibilityChanged(HWND hWnd, bool visible) {}
-  // ShowWindow maximised, minimised or restored a visible top-level window (its style has
-  // WS_MAXIMIZE or WS_MINIMIZE, or neither).
-  virtual void ShowStateChanged(HWND hWnd) {}
-  virtual void EnabledChanged(HWND hWnd, bool enabled) {}
-  virtual void TextChanged(HWND hWnd, const WString& text) {}
-  // The window rectangle or z-order changed (GetWindowRect gives the new rectangle).
-  virtual void Moved(HWND hWnd, bool topmost) {}
-  virtual void FocusChanged(HWND hWnd, bool focused) {}
-  // Pixels of the client area, 0x00RRGGBB rows of `width`, after painting changed `dirty`.
-  virtual void Present(HWND hWnd, const std::uint32_t* pixels, int width, int height, const RECT& dirty) {}
-  // Screen position of the client area's origin when the backend knows it better than the
-  // window table (a child inside a foreign window); false to use the table's.
-  virtual bool ClientOrigin(HWND hWnd, POINT* origin) { return false; }
+public:
+    virtual ~WindowSurface() = default;
+    // After WM_CREATE succeeded; a surface shows the window only from then on.
+    virtual void Created(HWND hWnd) {}
+    // Before the record goes away (after WM_NCDESTROY).
+    virtual void Destroyed(HWND hWnd) {}
+    virtual void VisibilityChanged(HWND hWnd, bool visible) {}
+    // ShowWindow maximised, minimised or restored a visible top-level window (its style has
+    // WS_MAXIMIZE or WS_MINIMIZE, or neither).
+    virtual void ShowStateChanged(HWND hWnd) {}
+    virtual void EnabledChanged(HWND hWnd, bool enabled) {}
+    virtual void TextChanged(HWND hWnd, const WString& text) {}
+    // The window rectangle or z-order changed (GetWindowRect gives the new rectangle).
+    virtual void Moved(HWND hWnd, bool topmost) {}
+    virtual void FocusChanged(HWND hWnd, bool focused) {}
+    // Pixels of the client area, 0x00RRGGBB rows of `width`, after painting changed `dirty`.
+    virtual void Present(HWND hWnd, const std::uint32_t* pixels, int width, int height,
+                         const RECT& dirty) {}
+    // Screen position of the client area's origin when the backend knows it better than the
+    // window table (a child inside a foreign window); false to use the table's.
+    virtual bool ClientOrigin(HWND hWnd, POINT* origin) { return false; }
 };
 
 // Builds the surface of a new window of a registered class (after the record exists, before
 // WM_NCCREATE); returning null makes CreateWindowExW fail.
-using SurfaceFactory = std::function<std::unique_ptr<WindowSurface>(HWND hWnd, const CREATESTRUCTW& create)>;
+using SurfaceFactory =
+    std::function<std::unique_ptr<WindowSurface>(HWND hWnd, const CREATESTRUCTW& create)>;
 // Windows of class `className` are built with `factory` (the dialog module's kinds).
 void RegisterSurfaceKind(const WString& className, SurfaceFactory factory);
 

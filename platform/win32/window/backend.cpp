@@ -11,9 +11,9 @@ namespace {
 std::atomic<std::thread::id> eventThread{};
 
 struct Candidate {
-  const char* name;
-  bool (*usable)();
-  std::unique_ptr<VideoBackend> (*create)();
+    const char* name;
+    bool (*usable)();
+    std::unique_ptr<VideoBackend> (*create)();
 };
 
 const Candidate candidates[] = {
@@ -24,23 +24,23 @@ const Candidate candidates[] = {
 }  // namespace
 
 bool IsHeadless() {
-  const char* value = std::getenv("VX_HEADLESS");
-  return value && std::strcmp(value, "1") == 0;
+    const char* value = std::getenv("VX_HEADLESS");
+    return value && std::strcmp(value, "1") == 0;
 }
 
 VideoBackend& Backend() {
-  static std::unique_ptr<VideoBackend> backend = [] {
-    for (const Candidate& c : candidates)
-      if (c.usable()) return c.create();
-    return std::unique_ptr<VideoBackend>();
-  }();
-  return *backend;
+    static std::unique_ptr<VideoBackend> backend = [] {
+        for (const Candidate& c : candidates)
+            if (c.usable()) return c.create();
+        return std::unique_ptr<VideoBackend>();
+    }();
+    return *backend;
 }
 
 void SetEventThread() { eventThread = std::this_thread::get_id(); }
 
 void PumpBackendEvents() {
-  if (eventThread.load() == std::this_thread::get_id()) Backend().PumpEvents();
+    if (eventThread.load() == std::this_thread::get_id()) Backend().PumpEvents();
 }
 
 }  // namespace platform::window

@@ -18,66 +18,66 @@
 namespace platform::window {
 
 struct WindowClass {
-  WString name;
-  ATOM atom = 0;
-  UINT style = 0;
-  WNDPROC proc = nullptr;
-  int clsExtra = 0;
-  int wndExtra = 0;
-  HINSTANCE instance = nullptr;
-  HICON icon = nullptr;
-  HCURSOR cursor = nullptr;
-  HBRUSH background = nullptr;
+    WString name;
+    ATOM atom = 0;
+    UINT style = 0;
+    WNDPROC proc = nullptr;
+    int clsExtra = 0;
+    int wndExtra = 0;
+    HINSTANCE instance = nullptr;
+    HICON icon = nullptr;
+    HCURSOR cursor = nullptr;
+    HBRUSH background = nullptr;
 };
 
 class MessageQueue;
 
 // Frame thickness around the client area, from the styles (what AdjustWindowRectEx adds).
 struct Insets {
-  LONG left = 0;
-  LONG top = 0;
-  LONG right = 0;
-  LONG bottom = 0;
+    LONG left = 0;
+    LONG top = 0;
+    LONG right = 0;
+    LONG bottom = 0;
 };
 Insets FrameInsets(DWORD style, DWORD exStyle);
 
 struct Window {
-  HWND handle = nullptr;
-  std::shared_ptr<const WindowClass> windowClass;
-  WNDPROC proc = nullptr;
-  DWORD style = 0;
-  DWORD exStyle = 0;
-  WString text;
-  HWND parent = nullptr;  // our window, a foreign window id, or null for top-level windows
-  bool foreignParent = false;
-  HWND owner = nullptr;
-  LONG_PTR id = 0;  // control id of a child
-  HINSTANCE instance = nullptr;
-  RECT rect{};  // outer rectangle: parent client coordinates for children, else screen
-  bool enabled = true;
-  int showState = SW_SHOWNORMAL;  // maximised or minimised state of a top-level window
-  bool destroying = false;
-  bool destroyed = false;
-  LONG_PTR userData = 0;
-  std::vector<BYTE> extra;
-  std::vector<HWND> children;  // in creation order
-  std::shared_ptr<MessageQueue> queue;
-  std::unique_ptr<WindowSurface> surface;
+    HWND handle = nullptr;
+    std::shared_ptr<const WindowClass> windowClass;
+    WNDPROC proc = nullptr;
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    WString text;
+    HWND parent = nullptr;  // our window, a foreign window id, or null for top-level windows
+    bool foreignParent = false;
+    HWND owner = nullptr;
+    LONG_PTR id = 0;  // control id of a child
+    HINSTANCE instance = nullptr;
+    RECT rect{};  // outer rectangle: parent client coordinates for children, else screen
+    bool enabled = true;
+    int showState = SW_SHOWNORMAL;  // maximised or minimised state of a top-level window
+    bool destroying = false;
+    bool destroyed = false;
+    LONG_PTR userData = 0;
+    std::vector<BYTE> extra;
+    std::vector<HWND> children;  // in creation order
+    std::shared_ptr<MessageQueue> queue;
+    std::unique_ptr<WindowSurface> surface;
 
-  // Update region, kept as its bounding rectangle.
-  bool updatePending = false;
-  bool updateErase = false;
-  RECT update{};
+    // Update region, kept as its bounding rectangle.
+    bool updatePending = false;
+    bool updateErase = false;
+    RECT update{};
 
-  // Client pixels that painting draws into (0x00RRGGBB).
-  std::vector<std::uint32_t> pixels;
-  int pixelWidth = 0;
-  int pixelHeight = 0;
+    // Client pixels that painting draws into (0x00RRGGBB).
+    std::vector<std::uint32_t> pixels;
+    int pixelWidth = 0;
+    int pixelHeight = 0;
 
-  bool Visible() const { return (style & WS_VISIBLE) != 0; }
-  bool IsChild() const { return (style & WS_CHILD) != 0; }
-  LONG ClientWidth() const;
-  LONG ClientHeight() const;
+    bool Visible() const { return (style & WS_VISIBLE) != 0; }
+    bool IsChild() const { return (style & WS_CHILD) != 0; }
+    LONG ClientWidth() const;
+    LONG ClientHeight() const;
 };
 
 using WindowPtr = std::shared_ptr<Window>;
@@ -98,52 +98,52 @@ void SetClientSize(Window& w, LONG width, LONG height);
 
 // Input events and posted messages, in arrival order.
 struct QueueEntry {
-  enum class Kind {
-    Posted,       // msg as posted
-    Key,          // msg.hwnd, wParam = virtual key, lParam bit 0 = down, bit 1 = Alt held
-    MouseMove,    // msg.hwnd, lParam = MAKELPARAM(x, y)
-    MouseButton,  // msg.hwnd, wParam = button | down << 8, lParam = MAKELPARAM(x, y)
-    Close,        // msg.hwnd
-    Activation,   // wParam = active; sent to every top-level window of the queue
-    Suspend,      // sent to every top-level window of the queue
-    Resize,       // msg.hwnd, lParam = MAKELPARAM(width, height)
-  };
-  Kind kind = Kind::Posted;
-  MSG msg{};
+    enum class Kind {
+        Posted,       // msg as posted
+        Key,          // msg.hwnd, wParam = virtual key, lParam bit 0 = down, bit 1 = Alt held
+        MouseMove,    // msg.hwnd, lParam = MAKELPARAM(x, y)
+        MouseButton,  // msg.hwnd, wParam = button | down << 8, lParam = MAKELPARAM(x, y)
+        Close,        // msg.hwnd
+        Activation,   // wParam = active; sent to every top-level window of the queue
+        Suspend,      // sent to every top-level window of the queue
+        Resize,       // msg.hwnd, lParam = MAKELPARAM(width, height)
+    };
+    Kind kind = Kind::Posted;
+    MSG msg{};
 };
 
 // A message sent from another thread, answered by the queue's thread.
 struct CrossThreadSend {
-  HWND hWnd;
-  UINT message;
-  WPARAM wParam;
-  LPARAM lParam;
-  std::promise<LRESULT> result;
+    HWND hWnd;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    std::promise<LRESULT> result;
 };
 
 struct Timer {
-  HWND hWnd;
-  UINT_PTR id;
-  UINT elapse;
-  TIMERPROC proc;
-  std::chrono::steady_clock::time_point due;
+    HWND hWnd;
+    UINT_PTR id;
+    UINT elapse;
+    TIMERPROC proc;
+    std::chrono::steady_clock::time_point due;
 };
 
 class MessageQueue {
- public:
-  explicit MessageQueue(std::thread::id owner) : owner(owner) {}
+public:
+    explicit MessageQueue(std::thread::id owner) : owner(owner) {}
 
-  const std::thread::id owner;
-  std::mutex mutex;
-  std::condition_variable wake;
-  std::deque<QueueEntry> entries;
-  std::deque<CrossThreadSend*> sends;
-  std::vector<Timer> timers;
-  bool quitPosted = false;
-  int quitCode = 0;
-  UINT_PTR nextThreadTimerId = 1;
+    const std::thread::id owner;
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<QueueEntry> entries;
+    std::deque<CrossThreadSend*> sends;
+    std::vector<Timer> timers;
+    bool quitPosted = false;
+    int quitCode = 0;
+    UINT_PTR nextThreadTimerId = 1;
 
-  void Push(const QueueEntry& entry);
+    void Push(const QueueEntry& entry);
 };
 
 // The calling thread's queue, made on first use.
@@ -166,24 +166,25 @@ POINT LastMousePosition();
 
 // The video backend: SDL (real windows and displays) or simulated (headless).
 class VideoBackend {
- public:
-  virtual ~VideoBackend() = default;
-  virtual const char* Name() const = 0;
-  // The display devices with their monitors and modes.
-  virtual std::vector<display::Monitor> QueryMonitors() = 0;
-  // True once after the displays changed (hot-plug), so the list is read again.
-  virtual bool DisplaysChanged() { return false; }
-  // Surface of a top-level window; null (with the last error set) when it cannot be made.
-  virtual std::unique_ptr<WindowSurface> CreateTopLevel(HWND hWnd, const Window& w) = 0;
-  // Surface of a child of a foreign window; null with ERROR_INVALID_WINDOW_HANDLE when
-  // `parent` names no window.
-  virtual std::unique_ptr<WindowSurface> CreateForeignChild(HWND hWnd, const Window& w, HWND parent) = 0;
-  // The client rectangle of a foreign window in screen coordinates; false when none.
-  virtual bool ForeignClientRect(HWND foreign, RECT* screen) = 0;
-  // Turns pending system events into input (InjectKey ...); runs on the event thread.
-  virtual void PumpEvents() = 0;
-  virtual void SetCursorVisible(bool visible) = 0;
-  virtual void InhibitScreenSaver(bool inhibit) = 0;
+public:
+    virtual ~VideoBackend() = default;
+    virtual const char* Name() const = 0;
+    // The display devices with their monitors and modes.
+    virtual std::vector<display::Monitor> QueryMonitors() = 0;
+    // True once after the displays changed (hot-plug), so the list is read again.
+    virtual bool DisplaysChanged() { return false; }
+    // Surface of a top-level window; null (with the last error set) when it cannot be made.
+    virtual std::unique_ptr<WindowSurface> CreateTopLevel(HWND hWnd, const Window& w) = 0;
+    // Surface of a child of a foreign window; null with ERROR_INVALID_WINDOW_HANDLE when
+    // `parent` names no window.
+    virtual std::unique_ptr<WindowSurface> CreateForeignChild(HWND hWnd, const Window& w,
+                                                              HWND parent) = 0;
+    // The client rectangle of a foreign window in screen coordinates; false when none.
+    virtual bool ForeignClientRect(HWND foreign, RECT* screen) = 0;
+    // Turns pending system events into input (InjectKey ...); runs on the event thread.
+    virtual void PumpEvents() = 0;
+    virtual void SetCursorVisible(bool visible) = 0;
+    virtual void InhibitScreenSaver(bool inhibit) = 0;
 };
 
 // The backend chosen at first use: headless when VX_HEADLESS=1, else SDL.
