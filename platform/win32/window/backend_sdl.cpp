@@ -180,6 +180,7 @@ std::unique_ptr<WindowSurface> SdlBackend::CreateForeignChild(HWND hWnd,
         return nullptr;
     }
     windows[SDL_GetWindowID(window)] = hWnd;
+    ++foreignChildren;
     return std::make_unique<SdlSurface>(*this, window, child);
 }
 
@@ -212,8 +213,10 @@ void SdlSurface::Destroyed(HWND) {
     backend.Forget(window);
     SDL_DestroyWindow(window);
     window = nullptr;
-    if (foreignChild)
+    if (foreignChild) {
         if (x11::ForeignWindows* foreign = backend.Foreign()) foreign->DestroyChild(foreignChild);
+        backend.ForeignChildGone();
+    }
     foreignChild = 0;
 }
 

@@ -60,12 +60,14 @@ public:
     // The display whose bounds equal the rectangle, or -1.
     int DisplayCovering(const RECT& screen) const;
     x11::ForeignWindows* Foreign();
+    void ForeignChildGone() { --foreignChildren; }
 
 private:
     void Translate(const SDL_Event& event, bool* focusLost);
     void HandleForeignChanges();
 
-    int started = 0;  // 0 not tried, 1 running, -1 failed
+    int started = 0;          // 0 not tried, 1 running, -1 failed
+    int foreignChildren = 0;  // live children of foreign windows: their parents are watched
     bool displaysChanged = false;
     bool inhibited = false;
     std::unordered_map<Uint32, HWND> windows;  // SDL window id to handle

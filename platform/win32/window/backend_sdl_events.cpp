@@ -173,7 +173,7 @@ void SdlBackend::Translate(const SDL_Event& e, bool* focusLost) {
 }
 
 void SdlBackend::HandleForeignChanges() {
-    x11::ForeignWindows* foreign = started > 0 && !windows.empty() ? Foreign() : nullptr;
+    x11::ForeignWindows* foreign = started > 0 && foreignChildren > 0 ? Foreign() : nullptr;
     if (!foreign) return;
     for (const x11::ForeignChange& change : foreign->Poll()) {
         for (const WindowPtr& w : AllWindows()) {

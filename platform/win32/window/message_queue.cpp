@@ -494,7 +494,10 @@ LRESULT DefWindowProcW(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
         case WM_NCCREATE: {
             auto* cs = reinterpret_cast<const CREATESTRUCTW*>(lParam);
-            if (cs && cs->lpszName) w->text = WideOf(cs->lpszName);
+            if (cs && cs->lpszName) {
+                w->text = WideOf(cs->lpszName);
+                if (w->surface) w->surface->TextChanged(hWnd, w->text);
+            }
             return TRUE;
         }
         case WM_SETTEXT:

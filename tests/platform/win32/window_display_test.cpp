@@ -294,8 +294,9 @@ TEST(Surfaces, RegisteredKindsSeeTheSharedWindowOperations) {
     GetWindowTextW(w, text, 16);
     EXPECT_EQ(WString(text), u"typed");
     DestroyWindow(w);
-    const std::vector<std::string> expected = {"made OK",  "created", "shown",  "text Cancel",
-                                               "disabled", "enabled", "hidden", "destroyed"};
+    const std::vector<std::string> expected = {"made OK", "text OK",     "created",
+                                               "shown",   "text Cancel", "disabled",
+                                               "enabled", "hidden",      "destroyed"};
     EXPECT_EQ(notes.events, expected);
 }
 

@@ -51,6 +51,9 @@ TEST_F(SdlWindows, EveryWindowCanTakeAnOpenGLContext) {
     SDL_Window* sdlWindow = platform::window::sdl::WindowOf(window);
     ASSERT_NE(sdlWindow, nullptr);
     EXPECT_TRUE(SDL_GetWindowFlags(sdlWindow) & SDL_WINDOW_OPENGL);
+    EXPECT_STREQ(SDL_GetWindowTitle(sdlWindow), "test");
+    SetWindowTextW(window, u"Lumen Reel \u2013 test");
+    EXPECT_STREQ(SDL_GetWindowTitle(sdlWindow), "Lumen Reel \xE2\x80\x93 test");
     int w = 0, h = 0;
     SDL_GetWindowSize(sdlWindow, &w, &h);
     RECT client;
