@@ -2,6 +2,7 @@
 // files of this folder. Nothing outside platform/win32/window/ includes it.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -57,7 +58,7 @@ struct Window {
     bool enabled = true;
     int showState = SW_SHOWNORMAL;  // maximised or minimised state of a top-level window
     bool destroying = false;
-    bool destroyed = false;
+    std::atomic<bool> destroyed{false};  // read by other threads posting to the window
     LONG_PTR userData = 0;
     std::vector<BYTE> extra;
     std::vector<HWND> children;  // in creation order

@@ -23,6 +23,8 @@ protected:
         fs::remove_all(root);
         fs::create_directories(root / "Music");
         std::ofstream(root / "Music" / "Track One.MP3") << "first";
+        std::ofstream(root / "Music" / "Dup.txt") << "a";
+        std::ofstream(root / "Music" / "DUP.txt") << "b";
         setenv("VX_DRIVE_D", root.c_str(), 1);
     }
     void TearDown() override {
@@ -44,6 +46,7 @@ TEST_F(Files, TranslatesWindowsPathsAndRefusesWhatNamesNothingHere) {
         {u"d:/Music\\track one.mp3", true,
          "+/Music/Track One.MP3"},  // case-insensitive last component
         {u"D:\\Music\\\\missing.mp3", true, "+/Music/missing.mp3"},
+        {u"D:\\Music\\dup.TXT", true, "+/Music/dup.TXT"},  // two candidates: no guess
         {u"\\etc\\hostname", true, "/etc/hostname"},
         {u"/usr/share/", true, "/usr/share"},
         {u"C:\\Windows\\win.ini", false, ""},  // no folder for drive C
