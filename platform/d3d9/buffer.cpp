@@ -13,10 +13,12 @@ BufferStorage::BufferStorage(Device* device, UINT size, DWORD usage, D3DPOOL poo
     : TrackedResource(device, pool), size(size), usage(usage) {}
 
 BufferStorage::~BufferStorage() {
-  if (buffer && Bind())
+  if (buffer && Bind()) {
+    device->ForgetBuffer(buffer.get());
     buffer.Reset();
-  else
+  } else {
     buffer.Abandon();
+  }
 }
 
 bool BufferStorage::Create() {

@@ -36,8 +36,9 @@ struct GlCaps {
 class StreamBuffer {
  public:
   void Create(GLenum target, std::size_t size, std::size_t alignment);
-  // Copies `bytes` in and returns the offset, or SIZE_MAX when the buffer cannot hold them.
-  std::size_t Write(const void* data, std::size_t bytes);
+  // Copies `bytes` in at a multiple of `align` (0: the buffer's own alignment) and returns
+  // the offset, or SIZE_MAX when the buffer cannot hold them.
+  std::size_t Write(const void* data, std::size_t bytes, std::size_t align = 0);
   GLuint Get() const { return buffer.get(); }
   void Release() { buffer.Reset(); }
   void Abandon() { buffer.Abandon(); }
@@ -140,6 +141,10 @@ class Device final : public com::ComObject<IDirect3DDevice9> {
   bool MakeCurrent() { return context && context->MakeCurrent(); }
   void Track(TrackedResource* r) { resources.insert(r); }
   void Untrack(TrackedResource* r) { resources.erase(r); }
+  // A buffer or texture name is about to be deleted: GL may hand it out again, so no cache
+  // may still believe it bound.
+  void ForgetBuffer(GLuint name);
+  void ForgetTexture(GLuint name);
   void SetLossState(LossState s) { loss = s; }
   LossState GetLossState() const { return loss; }
   // Binds an effect's program for the following draws (null: fixed function again).
@@ -177,6 +182,10 @@ class Device final : public com::ComObject<IDirect3DDevice9> {
   struct VertexLayout {
     gl::VertexArray vao;
     unsigned enabled = 0;  // attribute mask currently enabled on the VAO
+    GLuint buffer = 0;     // vertex buffer binding last set on the VAO
+    std::size_t offset = 0;
+    UINT stride = 0;
+    GLuint elements = 0;
   };
 
   HRESULT CreateBackBuffer(const D3DPRESENT_PARAMETERS& params);
@@ -192,6 +201,7 @@ class Device final : public com::ComObject<IDirect3DDevice9> {
   // Draw path (device_draw.cpp).
   HRESULT PrepareDraw(DWORD fvf, UINT stride, GLuint vertexBuffer, std::size_t vertexOffset, UINT vertexBytesAvailable,
                       UINT firstVertex, UINT vertexCount);
+  void BindElements(GLuint buffer);
   // False when the current targets cannot be drawn to together (sizes or samples differ).
   bool ApplyFramebuffer();
   void ApplyRasterState();

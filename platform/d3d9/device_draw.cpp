@@ -20,7 +20,8 @@ void StreamBuffer::Create(GLenum target, std::size_t bytes, std::size_t align) {
   glNamedBufferData(buffer.get(), GLsizeiptr(size), nullptr, GL_STREAM_DRAW);
 }
 
-std::size_t StreamBuffer::Write(const void* data, std::size_t bytes) {
+std::size_t StreamBuffer::Write(const void* data, std::size_t bytes, std::size_t align) {
+  if (align == 0) align = alignment;
   if (!buffer) return SIZE_MAX;
   if (bytes > size) {
     // Grow to the next power of two that holds the write.
@@ -30,7 +31,7 @@ std::size_t StreamBuffer::Write(const void* data, std::size_t bytes) {
     size = grown;
     head = size;  // forces the wrap below, which allocates the new store
   }
-  std::size_t offset = (head + alignment - 1) / alignment * alignment;
+  std::size_t offset = (head + align - 1) / align * align;
   if (offset + bytes > size) {
     // Fresh storage: draws still reading the old one keep it until they finish.
     glNamedBufferData(buffer.get(), GLsizeiptr(size), nullptr, GL_STREAM_DRAW);
@@ -397,6 +398,30 @@ GLuint Device::SamplerFor(unsigned stage) {
   return samplers.emplace(key, std::move(s)).first->second.get();
 }
 
+void Device::ForgetBuffer(GLuint name) {
+  for (auto& [fvf, layout] : layouts) {
+    if (layout.buffer == name) layout.buffer = 0, layout.stride = 0;
+    if (layout.elements == name) {
+      glVertexArrayElementBuffer(layout.vao.get(), 0);
+      layout.elements = 0;
+    }
+  }
+}
+
+void Device::ForgetTexture(GLuint name) {
+  for (GLuint& t : glState.textures)
+    if (t == name) t = ~0u;
+}
+
+void Device::BindElements(GLuint buffer) {
+  auto it = layouts.find(state.fvf);
+  if (it == layouts.end()) return;
+  if (it->second.elements != buffer) {
+    glVertexArrayElementBuffer(it->second.vao.get(), buffer);
+    it->second.elements = buffer;
+  }
+}
+
 void Device::BindProgram(GLuint program) {
   if (glState.program == program) return;
   glUseProgram(program);
@@ -712,7 +737,12 @@ HRESULT Device::PrepareDraw(DWORD fvf, UINT stride, GLuint vertexBuffer, std::si
     }
     layout.enabled = mask;
   }
-  glVertexArrayVertexBuffer(vao, 0, vertexBuffer, GLintptr(vertexOffset), GLsizei(stride));
+  if (layout.buffer != vertexBuffer || layout.offset != vertexOffset || layout.stride != stride) {
+    glVertexArrayVertexBuffer(vao, 0, vertexBuffer, GLintptr(vertexOffset), GLsizei(stride));
+    layout.buffer = vertexBuffer;
+    layout.offset = vertexOffset;
+    layout.stride = stride;
+  }
   if (glState.vao != vao) {
     glBindVertexArray(vao);
     glState.vao = vao;
@@ -821,8 +851,7 @@ HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE PrimitiveType, INT BaseVer
   HRESULT hr = PrepareDraw(state.fvf, streamStride, vb.buffer.get(), streamOffset, vb.size - streamOffset, 0,
                            UINT(lastVertex + 1));
   if (FAILED(hr)) return hr;
-  GLuint vao = glState.vao;
-  glVertexArrayElementBuffer(vao, ib.buffer.get());
+  BindElements(ib.buffer.get());
   glDrawElementsBaseVertex(mode, GLsizei(count), indexSize == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
                            reinterpret_cast<const void*>(std::uintptr_t(startIndex) * indexSize), BaseVertexIndex);
   return D3D_OK;
@@ -842,11 +871,14 @@ HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE PrimitiveType, UINT PrimitiveCo
   std::size_t bytes = std::size_t(count) * VertexStreamZeroStride;
   if (bytes > limits::MaxResourceBytes) return D3DERR_INVALIDCALL;
   if (!MakeCurrent()) return D3DERR_DRIVERINTERNALERROR;
-  std::size_t offset = vertexStream.Write(pVertexStreamZeroData, bytes);
+  // Written at a multiple of the stride, so that consecutive draws keep one binding of the
+  // ring and differ only in their first vertex.
+  std::size_t offset = vertexStream.Write(pVertexStreamZeroData, bytes, VertexStreamZeroStride);
   if (offset == SIZE_MAX) return D3DERR_OUTOFVIDEOMEMORY;
-  HRESULT hr = PrepareDraw(state.fvf, VertexStreamZeroStride, vertexStream.Get(), offset, UINT(bytes), 0, count);
+  UINT first = UINT(offset / VertexStreamZeroStride);
+  HRESULT hr = PrepareDraw(state.fvf, VertexStreamZeroStride, vertexStream.Get(), 0, UINT(offset + bytes), first, count);
   if (FAILED(hr)) return hr;
-  glDrawArrays(mode, 0, GLsizei(count));
+  glDrawArrays(mode, GLint(first), GLsizei(count));
   return D3D_OK;
 }
 

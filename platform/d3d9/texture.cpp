@@ -85,10 +85,12 @@ TextureStorage::TextureStorage(Device* device, UINT width, UINT height, UINT lev
       locks(levels) {}
 
 TextureStorage::~TextureStorage() {
-  if (texture && Bind())
+  if (texture && Bind()) {
+    device->ForgetTexture(texture.get());
     texture.Reset();
-  else
+  } else {
     texture.Abandon();
+  }
 }
 
 bool TextureStorage::Create() {
