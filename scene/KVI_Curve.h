@@ -1,0 +1,111 @@
+// KVI_Curve: an observable curve that owns its samples (position, unit tangent, segment and
+// accumulated length); consumers ask for the length, a position at a distance, or walk a
+// KVI_PathCursor over the samples. KVI_PathCtrlPoints adds the polyline of control-point
+// positions (straight or smoothed by a cubic spline) and a ping-pong walker over it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "platform/d3dx9/d3dx9math.h"
+#include "scene/KVI_CurveSample.h"
+#include "scene/MediaParam.h"
+#include "scene/VX_SafePtr.h"
+
+class DX_SmartPnt;
+
+// A walking state on a curve's samples (not owned). Segment i runs from sample i to sample i + 1
+// and has the length stored in sample i. Every operation checks for fewer than two samples first,
+// and a segment of length 0 counts as its start point, so no input reads outside the samples or
+// divides by zero.
+class KVI_PathCursor {
+public:
+    explicit KVI_PathCursor(const std::vector<KVI_CurveSample>* samples = nullptr)
+        : samples(samples) {}
+
+    // Nodes a step of `distance` passes from here, plus one; 0 for a null step or fewer than two
+    // samples. Does not move.
+    int CountNodesAhead(float distance) const;
+    // Moves to the next node when `distance` reaches it (true, distance lowered by the step);
+    // otherwise gives the interpolated point, clears the offset and sets distance to 0 (false).
+    bool StepToNode(float* distance, D3DXVECTOR3* position, D3DXVECTOR3* direction);
+    // Moves on and interpolates position and tangent; past the end clamps to the end (false).
+    bool Advance(float distance, D3DXVECTOR3* position, D3DXVECTOR3* direction);
+    // As Advance in the XY plane, the segment ends moved sideways by `lateral` along their normals.
+    bool AdvanceWithOffset(float distance, float lateral, D3DXVECTOR3* position,
+                           D3DXVECTOR3* direction);
+    // The point at an absolute distance from the start: false for a negative distance, one past
+    // the end (clamped to the end) or no samples.
+    bool Seek(float distance, float lateral, D3DXVECTOR3* position, D3DXVECTOR3* direction);
+    // Sample `index` (clamped) moved sideways by `lateral`, and its tangent.
+    bool GetNode(float lateral, int index, D3DXVECTOR3* position, D3DXVECTOR3* direction) const;
+
+    const std::vector<KVI_CurveSample>* samples;
+    std::int32_t segment = 0;
+    float offset = 0.0f;
+
+private:
+    int Count() const { return samples ? static_cast<int>(samples->size()) : 0; }
+    const KVI_CurveSample& At(int i) const { return (*samples)[static_cast<std::size_t>(i)]; }
+    // Walks the offset forward until it lies inside a segment; false when it passed the end, with
+    // the cursor clamped to the end of the last segment.
+    bool Walk(float distance);
+    // Fraction of the current segment that the offset covers (0 on a segment of length 0).
+    float Fraction() const;
+};
+
+class KVI_Curve : public MediaParam {
+public:
+    using SegmentFunction = std::function<void(const D3DXVECTOR3&, const D3DXVECTOR3&)>;
+
+    virtual int GetPointCount() const = 0;
+    virtual void RemovePoint(int index, MediaControl* source) = 0;
+    // The control point at index; an index outside the points raises std::out_of_range.
+    virtual DX_SmartPnt* GetPoint(int index) const = 0;
+    // Appends a new point made from the given one and returns it.
+    virtual DX_SmartPnt* InsertPoint(const DX_SmartPnt& point, MediaControl* source) = 0;
+
+    // The accumulated length of the last-but-one sample; 0 with fewer than two samples.
+    virtual float GetLength() const;
+    virtual bool GetPosition(float distance, float lateral, D3DXVECTOR3* position,
+                             D3DXVECTOR3* direction) const;
+    // samples := Tessellate(subdivisions).
+    virtual void Rebuild();
+    virtual std::vector<KVI_CurveSample> Tessellate(int steps) const;
+    // Calls the function with the positions of each pair of consecutive samples; an empty
+    // function raises std::bad_function_call.
+    virtual void ForEachSegment(const SegmentFunction& function) const;
+
+    // A cursor at the start of the samples, in a new shared holder.
+    VX_SafePtr<KVI_PathCursor> NewCursor() const;
+
+    std::vector<KVI_CurveSample> samples;
+    std::int32_t subdivisions = 20;
+};
+
+class KVI_PathCtrlPoints : public KVI_Curve {
+public:
+    // positions := the control points' positions, or with the spline switch on and more than two
+    // points about 101 positions of the parametric cubic spline through them. The samples stay.
+    void Rebuild() override;
+    // Over consecutive positions instead of the samples.
+    void ForEachSegment(const SegmentFunction& function) const override;
+
+    // Moves the walker by the distance its owner added to walkerDistance, back and forth
+    // between the first and the last position. Ends for every input: with fewer than two
+    // positions it gives the only one (or the origin) and resets the walker; when every
+    // position coincides it stays on its node.
+    void WalkPingPong(D3DXVECTOR3* position);
+    // Distance 0, node 0, forward, spare values zero.
+    void ResetWalker();
+
+    MediaParamT<int> splineSwitch{0};
+    float walkerDistance = 0.0f;
+    std::uint32_t walkerSpare = 0;
+    std::int32_t walkerNode = 0;
+    bool walkerForward = true;
+    D3DXVECTOR3 walkerSpareVector{0.0f, 0.0f, 0.0f};
+    D3DXVECTOR3 walkerDirection{0.0f, 0.0f, 0.0f};
+    std::vector<D3DXVECTOR3> positions;
+};

@@ -1,0 +1,243 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <vector>
+
+#include "RecordingStream.h"
+#include "scene/KVI_GeomVisitor.h"
+#include "scene/SmartPath.h"
+
+using scene_test::Reading;
+using scene_test::Recording;
+using tools::ArchiveWriter;
+
+namespace {
+
+// Counts the changes announced to a parameter.
+class Counter : public MediaControlLink {
+public:
+    explicit Counter(MediaParam& p) { Link(&p); }
+    void OnChange(MediaControl*) override { ++changes; }
+    int changes = 0;
+};
+
+DX_SmartPnt At(float x, float y, float z = 0) {
+    DX_SmartPnt p;
+    p.AssignValue(D3DXVECTOR3(x, y, z));
+    return p;
+}
+
+class KindVisitor : public KVI_GeomVisitor {
+public:
+    bool VisitCornerPoint(KVI_CornerBSplinePnt&) override { return Log("corner"); }
+    bool VisitBSplinePoint(DX_BSplinePnt&) override { return Log("bspline"); }
+    bool VisitPoint(DX_SmartPnt&) override { return Log("plain"); }
+    bool Log(const char* kind) {
+        seen.push_back(kind);
+        return true;
+    }
+    std::vector<std::string> seen;
+};
+
+}  // namespace
+
+TEST(DX_SmartPnt, CopiesShareTheOwnerLinkAndVisitTheirClass) {
+    DX_BSplinePnt source;
+    source.AssignValue(D3DXVECTOR3(1, 2, 3));
+    source.outHandle.AssignValue(D3DXVECTOR3(4, 0, 0));
+    EXPECT_EQ(source.ownerLink.UseCount(), 1);
+    {
+        DX_BSplinePnt plainCopy(static_cast<const DX_SmartPnt&>(source));  // handles zero
+        DX_BSplinePnt fullCopy(source);                                    // handles copied
+        KVI_CornerBSplinePnt corner(source);
+        DX_CamPathPnt camera(source);
+        EXPECT_EQ(source.ownerLink.UseCount(), 5);
+        EXPECT_EQ(plainCopy.value, D3DXVECTOR3(1, 2, 3));
+        EXPECT_EQ(plainCopy.outHandle.value, D3DXVECTOR3(0, 0, 0));
+        EXPECT_EQ(fullCopy.outHandle.value, D3DXVECTOR3(4, 0, 0));
+        EXPECT_EQ(corner.outHandle.value, D3DXVECTOR3(4, 0, 0));
+        EXPECT_EQ(camera.travelTime.value, 5.0f);
+        EXPECT_EQ(camera.scalePercent.value, 100u);
+        EXPECT_EQ(plainCopy.UndoControl().Current(), D3DXVECTOR3(1, 2, 3));
+
+        KindVisitor visitor;
+        EXPECT_TRUE(corner.Accept(visitor));
+        fullCopy.Accept(visitor);
+        camera.Accept(visitor);
+        EXPECT_EQ(visitor.seen, (std::vector<std::string>{"corner", "bspline", "plain"}));
+    }
+    EXPECT_EQ(source.ownerLink.UseCount(), 1);
+}
+
+TEST(DX_SmartPnt, ArchiveFormsReadInOrderWithoutAnnouncing) {
+    ArchiveWriter w;
+    w.Long(1).Vector3(1, 2, 3).Vector3(4, 5, 6).Vector3(7, 8, 9);  // position, out, in
+    w.Long(1).Vector3(10, 11, 12).Float(2.5f).UInt(50);             // camera point
+    w.Vector3(-1, -2, -3);                                          // plain point
+    Reading r(w);
+    DX_BSplinePnt b;
+    Counter position(b), out(b.outHandle), in(b.inHandle);
+    ReadBSplinePnt(*r, b);
+    EXPECT_EQ(b.value, D3DXVECTOR3(1, 2, 3));
+    EXPECT_EQ(b.outHandle.value, D3DXVECTOR3(4, 5, 6));
+    EXPECT_EQ(b.inHandle.value, D3DXVECTOR3(7, 8, 9));
+    EXPECT_EQ(position.changes + out.changes + in.changes, 0);
+    EXPECT_EQ(b.UndoControl().Current(), D3DXVECTOR3(1, 2, 3));
+    DX_CamPathPnt c;
+    ReadCamPathPnt(*r, c);
+    EXPECT_EQ(c.value, D3DXVECTOR3(10, 11, 12));
+    EXPECT_EQ(c.travelTime.value, 2.5f);
+    EXPECT_EQ(c.scalePercent.value, 50u);
+    DX_SmartPnt p;
+    ReadSmartPnt(*r, p);
+    EXPECT_EQ(p.value, D3DXVECTOR3(-1, -2, -3));
+    EXPECT_FALSE(r->Failed());
+    EXPECT_EQ(r->Remaining(), 0u);
+
+    // Written back, the same bytes.
+    Recording rec;
+    WriteBSplinePnt(rec.archive, b);
+    WriteCamPathPnt(rec.archive, c);
+    WriteSmartPnt(rec.archive, p);
+    EXPECT_EQ(rec.Bytes(), w.Data());
+}
+
+TEST(DX_SmartPnt, PointListsAreBoundedByTheBytesLeft) {
+    ArchiveWriter w;
+    w.Int(2).Long(1).Vector3(1, 0, 0).Vector3(0, 0, 0).Vector3(0, 0, 0);
+    w.Long(1).Vector3(2, 0, 0).Vector3(0, 0, 0).Vector3(0, 0, 0);
+    Reading r(w);
+    std::vector<VX_SafePtr<KVI_CornerBSplinePnt>> points(5, VX_SafePtr<KVI_CornerBSplinePnt>(new KVI_CornerBSplinePnt()));
+    VX_SafePtr<KVI_CornerBSplinePnt> old = points[0];
+    ReadBSplinePointList(*r, points);
+    ASSERT_EQ(points.size(), 2u);
+    EXPECT_EQ(points[1]->value, D3DXVECTOR3(2, 0, 0));
+    EXPECT_EQ(old.UseCount(), 1);  // the old holders were released
+
+    ArchiveWriter huge;
+    huge.Int(0x7FFFFFFF).Long(1);
+    Reading bad(huge);
+    ReadBSplinePointList(*bad, points);
+    EXPECT_TRUE(points.empty());
+    EXPECT_TRUE(bad->Failed());
+    ArchiveWriter negative;
+    negative.Int(-4);
+    Reading none(negative);
+    ReadBSplinePointList(*none, points);
+    EXPECT_TRUE(points.empty());
+    EXPECT_FALSE(none->Failed());
+}
+
+TEST(SplinePath, InsertPointSetsTheHandles) {
+    SplinePath path;
+    Counter pathChanges(path);
+    DX_BSplinePnt* first = path.InsertPoint(At(0, 0), nullptr);
+    EXPECT_EQ(first->inHandle.value, D3DXVECTOR3(0, 0, 0));
+    EXPECT_EQ(first->outHandle.value, D3DXVECTOR3(0, 0, 0));
+    Counter firstOut(first->outHandle);
+    DX_BSplinePnt* second = path.InsertPoint(At(3, 0), nullptr);
+    EXPECT_FLOAT_EQ(second->inHandle.value.x, -0.99f);
+    EXPECT_EQ(second->inHandle.value.y, 0.0f);
+    EXPECT_FLOAT_EQ(first->outHandle.value.x, 0.99f);
+    EXPECT_EQ(firstOut.changes, 1);
+    EXPECT_EQ(pathChanges.changes, 2);
+    // A third point mirrors the second's out handle from its in handle.
+    path.InsertPoint(At(3, 3), nullptr);
+    EXPECT_FLOAT_EQ(second->outHandle.value.x, 0.99f);
+    EXPECT_EQ(path.GetPointCount(), 3);
+    EXPECT_EQ(path.UndoControl().Snapshot().size(), 3u);
+    EXPECT_THROW(path.GetPoint(3), std::out_of_range);
+    EXPECT_THROW(path.GetPoint(-1), std::out_of_range);
+    try {
+        path.RemovePoint(7, nullptr);
+        FAIL();
+    } catch (const std::out_of_range& e) {
+        EXPECT_STREQ(e.what(), "invalid vector<T> subscript");
+    }
+    path.RemovePoint(0, nullptr);
+    EXPECT_EQ(path.GetPoint(0), second);
+}
+
+TEST(SplinePath, BuildSamplesForwardAndReversed) {
+    SplinePath path;
+    EXPECT_TRUE(path.BuildSamples(20, false).empty());
+    path.InsertPoint(At(5, 5), nullptr);
+    auto one = path.BuildSamples(20, false);
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_EQ(one[0].tangent, D3DXVECTOR3(1, 0, 0));
+    EXPECT_EQ(one[0].position, D3DXVECTOR3(5, 5, 0));
+
+    // Straight handles make a straight segment of length 10 between (0,0) and (10,0).
+    SplinePath line;
+    line.InsertPoint(At(0, 0), nullptr);
+    line.InsertPoint(At(10, 0), nullptr);
+    line.InsertPoint(At(20, 0), nullptr);
+    line.Rebuild();
+    ASSERT_EQ(line.samples.size(), 41u);  // joints not doubled
+    EXPECT_NEAR(line.totalLength, 20.0f, 1e-4f);
+    EXPECT_NEAR(line.GetLength(), 20.0f, 1e-4f);
+    EXPECT_EQ(line.samples[20].position, D3DXVECTOR3(10, 0, 0));
+    for (const auto& s : line.samples) EXPECT_NEAR(s.tangent.x, 1.0f, 1e-6f);
+    const auto back = line.BuildSamples(20, true);
+    ASSERT_EQ(back.size(), 41u);
+    EXPECT_EQ(back.front().position, D3DXVECTOR3(20, 0, 0));
+    EXPECT_EQ(back.back().position, D3DXVECTOR3(0, 0, 0));
+    EXPECT_NEAR(back[0].tangent.x, -1.0f, 1e-6f);
+
+    // Two equal consecutive points: a zero-length segment; the cursor still gives the point.
+    SplinePath repeated;
+    repeated.InsertPoint(At(1, 1), nullptr);
+    repeated.InsertPoint(At(1, 1), nullptr);
+    repeated.Rebuild();
+    D3DXVECTOR3 position, direction;
+    EXPECT_TRUE(repeated.GetPosition(0.0f, 0.0f, &position, &direction));
+    EXPECT_EQ(position, D3DXVECTOR3(1, 1, 0));
+}
+
+TEST(SmartPath, RebuildsPositionsStraightOrSmoothed) {
+    SmartPath<DX_SmartPnt> path;
+    path.InsertPoint(At(0, 0, 1), nullptr);
+    path.InsertPoint(At(10, 0, 2), nullptr);
+    path.splineSwitch.value = 1;
+    path.Rebuild();  // only two points: straight
+    EXPECT_EQ(path.positions, (std::vector<D3DXVECTOR3>{{0, 0, 1}, {10, 0, 2}}));
+    path.InsertPoint(At(20, 10), nullptr);
+    path.Rebuild();
+    ASSERT_GE(path.positions.size(), 100u);
+    ASSERT_LE(path.positions.size(), 101u);
+    EXPECT_EQ(path.positions.front(), D3DXVECTOR3(0, 0, 0));
+    EXPECT_NEAR(path.positions[50].x, 10.0f, 1e-4f);
+    EXPECT_NEAR(path.positions[50].y, 0.0f, 1e-4f);
+    path.splineSwitch.value = 0;
+    path.Rebuild();
+    EXPECT_EQ(path.positions.size(), 3u);
+    std::vector<D3DXVECTOR3> ends;
+    path.ForEachSegment([&](const D3DXVECTOR3&, const D3DXVECTOR3& b) { ends.push_back(b); });
+    EXPECT_EQ(ends, (std::vector<D3DXVECTOR3>{{10, 0, 2}, {20, 10, 0}}));
+}
+
+TEST(SmartPath, CopiesShareThePointsAndTheUndoControlTracksTheList) {
+    SmartPath<DX_SmartPnt> path;
+    DX_SmartPnt* p = path.InsertPoint(At(1, 2), nullptr);
+    EXPECT_EQ(path.points[0].UseCount(), 2);  // the list and its undo snapshot
+    {
+        SmartPath<DX_SmartPnt> copy(path);
+        EXPECT_EQ(copy.GetPoint(0), p);
+        EXPECT_EQ(path.points[0].UseCount(), 4);  // and the copy's list and snapshot
+    }
+    EXPECT_EQ(path.points[0].UseCount(), 2);
+    auto& undo = path.UndoControl();
+    undo.PushState();
+    path.InsertPoint(At(3, 4), nullptr);
+    undo.PushState();
+    undo.Undo();
+    EXPECT_EQ(path.GetPointCount(), 2);  // the entry at the cursor is the current list
+    undo.Undo();
+    EXPECT_EQ(path.GetPointCount(), 1);
+    undo.Redo();
+    EXPECT_EQ(path.GetPointCount(), 2);
+    // A camera path makes camera points with their defaults.
+    CameraPath camera;
+    DX_CamPathPnt* c = camera.InsertPoint(At(1, 1), nullptr);
+    EXPECT_EQ(c->travelTime.value, 5.0f);
+}
