@@ -457,9 +457,10 @@ bool ReadClientPixels(HWND hWnd, std::vector<std::uint32_t>* pixels, int* width,
 // The cursor state that SetCursor/ShowCursor left for our windows.
 bool IsCursorShown();
 
-// Input as the backends deliver it; SDL events and the injection calls below both end here
-// and become the messages of the window under the input (keys: the focused window).
-// Mouse positions are in the window's client coordinates.
+// Input as the backends deliver it: SDL's events come through these calls too. Each entry
+// joins the queue of the window's thread in arrival order and becomes that window's messages
+// when taken (WM_SETCURSOR is sent before each mouse message, as on Win32). Mouse positions
+// are in the window's client coordinates.
 void InjectKey(HWND hWnd, UINT virtualKey, bool down, bool altHeld = false);
 void InjectMouseMove(HWND hWnd, int x, int y);
 // button: 0 left, 1 right, 2 middle.
