@@ -254,7 +254,6 @@ HRESULT Device::Reset(D3DPRESENT_PARAMETERS* pp) {
 HRESULT Device::Present(const RECT*, const RECT*, HWND, const void*) {
   if (loss != LossState::Operational) return D3DERR_DEVICELOST;
   if (!backBuffer || !MakeCurrent()) return D3DERR_DRIVERINTERNALERROR;
-  if (inScene) return D3DERR_INVALIDCALL;
   TextureStorage& bb = *backBuffer->storage;
   if (glState.scissor != 0) {
     glDisable(GL_SCISSOR_TEST);

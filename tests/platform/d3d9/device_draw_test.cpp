@@ -313,3 +313,45 @@ TEST_F(DrawTest, ClipPlaneCutsWorldSpaceGeometryOnlyWhileEnabled) {
 
 }  // namespace
 }  // namespace d3d9_test
+
+namespace d3d9_test {
+namespace {
+
+struct FormatCase {
+  D3DFORMAT format;
+  std::vector<BYTE> texel;  // one texel (or one 4x4 block) in the Direct3D layout
+  D3DCOLOR expected;        // as drawn with colour and alpha selected from the texture
+  int tolerance;
+};
+
+TEST_F(DrawTest, TextureFormatsReadTheirDirect3DByteLayouts) {
+  const FormatCase cases[] = {
+      {D3DFMT_A8R8G8B8, {0x10, 0x20, 0x30, 0x40}, 0x40302010, 0},
+      {D3DFMT_X8R8G8B8, {0x10, 0x20, 0x30, 0x40}, 0xFF302010, 0},  // alpha reads 1
+      {D3DFMT_A8, {0x80}, 0x80000000, 0},                          // colour reads 0
+      {D3DFMT_R5G6B5, {0x00, 0xF8}, 0xFFFF0000, 0},                // red in the top five bits
+      {D3DFMT_A1R5G5B5, {0x1F, 0x80}, 0xFF0000FF, 0},              // alpha bit, blue
+      {D3DFMT_A4R4G4B4, {0xF0, 0x80}, 0x8800FF00, 0},              // word 0x80F0: A 8, R 0, G F, B 0
+      // DXT1 block: colour 0 = pure green (565: 0x07E0), every index 0.
+      {D3DFMT_DXT1, {0xE0, 0x07, 0x00, 0x00, 0, 0, 0, 0}, 0xFF00FF00, 0},
+  };
+  dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+  for (const FormatCase& c : cases) {
+    SCOPED_TRACE(c.format);
+    bool block = c.format == D3DFMT_DXT1;
+    UINT size = block ? 4 : 1;
+    Ref<IDirect3DTexture9> tex;
+    ASSERT_EQ(dev->CreateTexture(size, size, 1, 0, c.format, D3DPOOL_MANAGED, tex.out(), nullptr), D3D_OK);
+    D3DLOCKED_RECT lr{};
+    ASSERT_EQ(tex->LockRect(0, &lr, nullptr, 0), D3D_OK);
+    std::memcpy(lr.pBits, c.texel.data(), c.texel.size());
+    tex->UnlockRect(0);
+    dev->SetTexture(0, tex.get());
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0x00000000, 1.0f, 0);
+    DrawRhwTexQuad(dev.get(), 0, 0, 4, 4);
+    EXPECT_TRUE(ColorNear(ReadBackBuffer(dev.get())[Width + 1], c.expected, c.tolerance));
+  }
+}
+
+}  // namespace
+}  // namespace d3d9_test
