@@ -31,10 +31,11 @@ public:
     virtual bool Accept(KVI_GeomVisitor& visitor);
 
     // Binds callback controls of the set, calling the owner's method on every change of the
-    // shape's position and of its two size parameters (figures only); the set owns them.
-    template <class Owner>
-    void Subscribe(MediaControlSet& set, void (Owner::*callback)()) {
-        for (MediaParam* parameter : SubscribedParameters()) set.BindCallback<Owner>(*parameter, callback);
+    // shape's position and of its two size parameters (figures only); the set owns them. O is
+    // the type the set's owner was set with (by default the method's class).
+    template <class O = void, class T>
+    void Subscribe(MediaControlSet& set, void (T::*callback)()) {
+        for (MediaParam* parameter : SubscribedParameters()) set.BindCallback<O>(*parameter, callback);
     }
 
 protected:

@@ -31,10 +31,11 @@ ArchiveWriter& NodeShape(ArchiveWriter& w, const char* name) {
     return w.Header("KVI_VGeom2D_Curve", 1).UInt(7).Header("KVI_VGeom2D", 1);
 }
 
-struct Node {
+struct NodeBase {
     void Changed() { ++calls; }
     int calls = 0;
 };
+struct Node : NodeBase {};
 
 class NameVisitor : public KVI_GeomVisitor {
 public:
@@ -227,7 +228,7 @@ TEST(KVI_VGeom2D, SubscribeFollowsPositionAndSizes) {
     Node node;
     MediaControlSet set(&node);
     KVI_VGeom2D_Rect rect;
-    rect.Subscribe(set, &Node::Changed);
+    rect.Subscribe<Node>(set, &Node::Changed);  // a method of a base of the set's owner
     EXPECT_EQ(set.Size(), 3u);
     EXPECT_EQ(node.calls, 0);
     rect.width.SetValue(10);
@@ -239,12 +240,12 @@ TEST(KVI_VGeom2D, SubscribeFollowsPositionAndSizes) {
     EXPECT_EQ(node.calls, 3);
 
     KVI_VGeom2D_Sector sector;
-    sector.Subscribe(set, &Node::Changed);
+    sector.Subscribe<Node>(set, &Node::Changed);
     sector.direction.SetValue(45);  // not followed
     sector.innerRadius.SetValue(5);
     EXPECT_EQ(node.calls, 4);
     KVI_VGeom2D_Polyline polyline;
-    polyline.Subscribe(set, &Node::Changed);
+    polyline.Subscribe<Node>(set, &Node::Changed);
     EXPECT_EQ(set.Size(), 3u);
 }
 
