@@ -1,5 +1,6 @@
 // Pixels drawn through the real device on Mesa's software rasteriser, checked against
 // values worked out by hand from the Direct3D 9 rules.
+#include <algorithm>
 #include <cmath>
 
 #include "tests/platform/d3d9/d3d9_fixture.h"
@@ -350,6 +351,71 @@ TEST_F(DrawTest, TextureFormatsReadTheirDirect3DByteLayouts) {
     dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0x00000000, 1.0f, 0);
     DrawRhwTexQuad(dev.get(), 0, 0, 4, 4);
     EXPECT_TRUE(ColorNear(ReadBackBuffer(dev.get())[Width + 1], c.expected, c.tolerance));
+  }
+}
+
+}  // namespace
+}  // namespace d3d9_test
+
+namespace d3d9_test {
+namespace {
+
+// Every colour operation on texture (arg 1) and diffuse (arg 2), against the formulas of
+// the Direct3D 9 documentation.
+TEST_F(DrawTest, TextureStageOperationsFollowTheirFormulas) {
+  const float t[4] = {0x80 / 255.0f, 0x40 / 255.0f, 0xC0 / 255.0f, 0x80 / 255.0f};  // r g b a
+  const float d[4] = {0x40 / 255.0f, 0x80 / 255.0f, 0x80 / 255.0f, 0x40 / 255.0f};
+  auto tex = MakeTexture(dev.get(), 1, 1, {0x8080'40C0u});
+  struct Op {
+    D3DTEXTUREOP op;
+    float (*f)(const float* t, const float* d, int c);
+  } ops[] = {
+      {D3DTOP_SELECTARG1, [](const float* t, const float*, int c) { return t[c]; }},
+      {D3DTOP_SELECTARG2, [](const float*, const float* d, int c) { return d[c]; }},
+      {D3DTOP_MODULATE, [](const float* t, const float* d, int c) { return t[c] * d[c]; }},
+      {D3DTOP_MODULATE2X, [](const float* t, const float* d, int c) { return 2 * t[c] * d[c]; }},
+      {D3DTOP_MODULATE4X, [](const float* t, const float* d, int c) { return 4 * t[c] * d[c]; }},
+      {D3DTOP_ADD, [](const float* t, const float* d, int c) { return t[c] + d[c]; }},
+      {D3DTOP_ADDSIGNED, [](const float* t, const float* d, int c) { return t[c] + d[c] - 0.5f; }},
+      {D3DTOP_ADDSIGNED2X, [](const float* t, const float* d, int c) { return 2 * (t[c] + d[c] - 0.5f); }},
+      {D3DTOP_SUBTRACT, [](const float* t, const float* d, int c) { return t[c] - d[c]; }},
+      {D3DTOP_ADDSMOOTH, [](const float* t, const float* d, int c) { return t[c] + d[c] - t[c] * d[c]; }},
+      {D3DTOP_BLENDDIFFUSEALPHA, [](const float* t, const float* d, int c) { return t[c] * d[3] + d[c] * (1 - d[3]); }},
+      {D3DTOP_BLENDTEXTUREALPHA, [](const float* t, const float* d, int c) { return t[c] * t[3] + d[c] * (1 - t[3]); }},
+      {D3DTOP_BLENDCURRENTALPHA, [](const float* t, const float* d, int c) { return t[c] * d[3] + d[c] * (1 - d[3]); }},
+      {D3DTOP_BLENDTEXTUREALPHAPM, [](const float* t, const float* d, int c) { return t[c] + d[c] * (1 - t[3]); }},
+      {D3DTOP_MODULATEALPHA_ADDCOLOR, [](const float* t, const float* d, int c) { return t[c] + t[3] * d[c]; }},
+      {D3DTOP_MODULATECOLOR_ADDALPHA, [](const float* t, const float* d, int c) { return t[c] * d[c] + t[3]; }},
+      {D3DTOP_MODULATEINVALPHA_ADDCOLOR, [](const float* t, const float* d, int c) { return (1 - t[3]) * d[c] + t[c]; }},
+      {D3DTOP_MODULATEINVCOLOR_ADDALPHA, [](const float* t, const float* d, int c) { return (1 - t[c]) * d[c] + t[3]; }},
+      {D3DTOP_DOTPRODUCT3, [](const float* t, const float* d, int) {
+         return 4 * ((t[0] - 0.5f) * (d[0] - 0.5f) + (t[1] - 0.5f) * (d[1] - 0.5f) + (t[2] - 0.5f) * (d[2] - 0.5f));
+       }},
+  };
+  dev->SetRenderState(D3DRS_LIGHTING, FALSE);
+  dev->SetTexture(0, tex.get());
+  dev->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+  dev->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+  dev->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
+  dev->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+  struct V {
+    float x, y, z, rhw;
+    D3DCOLOR c;
+    float u, v;
+  } quad[4] = {{-0.5f, 3.5f, 0, 1, 0x40408080, 0, 1},
+               {-0.5f, -0.5f, 0, 1, 0x40408080, 0, 0},
+               {3.5f, 3.5f, 0, 1, 0x40408080, 1, 1},
+               {3.5f, -0.5f, 0, 1, 0x40408080, 1, 0}};
+  dev->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+  for (const Op& op : ops) {
+    SCOPED_TRACE(op.op);
+    dev->SetTextureStageState(0, D3DTSS_COLOROP, op.op);
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
+    ASSERT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(V)), D3D_OK);
+    int rgb[3];
+    for (int c = 0; c < 3; ++c) rgb[c] = int(std::lround(std::clamp(op.f(t, d, c), 0.0f, 1.0f) * 255.0f));
+    D3DCOLOR want = D3DCOLOR_ARGB(0x40, rgb[0], rgb[1], rgb[2]);
+    EXPECT_TRUE(ColorNear(ReadBackBuffer(dev.get())[Width + 1], want, 2));
   }
 }
 
