@@ -514,6 +514,9 @@ class GtkBackend : public Backend {
     std::vector<int> buttons = MessageBoxButtons(type);
     for (int b : buttons) gtk_dialog_add_button(GTK_DIALOG(box), ButtonLabel(b), b);
     gtk_dialog_set_default_response(GTK_DIALOG(box), buttons.front());
+    // As on Windows: centred on the owner or the screen, Return presses the first button.
+    gtk_window_set_position(GTK_WINDOW(box), ownerSurface ? GTK_WIN_POS_CENTER_ON_PARENT : GTK_WIN_POS_CENTER);
+    gtk_widget_grab_focus(gtk_dialog_get_widget_for_response(GTK_DIALOG(box), buttons.front()));
     int response = gtk_dialog_run(GTK_DIALOG(box));
     gtk_widget_destroy(box);
     if (response > 0) return response;

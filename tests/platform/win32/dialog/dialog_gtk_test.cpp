@@ -264,4 +264,30 @@ TEST_F(GtkDialog, EveryTemplateFitsAndShowsTheTextsOfItsControls) {
   }
 }
 
+TEST_F(GtkDialog, MessageBoxShowsItsTextAndReturnsTheButton) {
+  Shot before = TakeShot(width, height);
+  Shot during;
+  RECT screen{0, 0, width, height};
+  std::atomic<bool> returned{false};
+  std::thread user([&] {
+    // No hook for message boxes: wait until the screen shows something new, then press Return.
+    for (int i = 0; i < 100 && !returned; ++i) {
+      during = TakeShot(width, height, "message-box.png");
+      if (Changed(during, before, screen) > 1000) break;
+      std::this_thread::sleep_for(100ms);
+    }
+    std::this_thread::sleep_for(300ms);
+    PressKey(XK_Return);
+  });
+  int answer = MessageBoxW(nullptr, u"The scene could not be loaded.", u"Lumen Reel", MB_ICONERROR);
+  returned = true;
+  user.join();
+  EXPECT_EQ(answer, IDOK);
+  EXPECT_GT(Changed(during, before, screen), 1000);
+  EXPECT_GT(CountIn(during, screen, [&](int x, int y) {
+              return !during.Same(before, x, y) && std::max({during.At(x, y)[0], during.At(x, y)[1], during.At(x, y)[2]}) < 110;
+            }),
+            50);
+}
+
 }  // namespace
