@@ -8,6 +8,7 @@ packages=(
   xvfb x11-apps imagemagick sox lame
   libfontconfig-dev fonts-dejavu-core libxtst-dev libdbus-1-dev dbus-daemon dbus-bin
   xauth
+  libjpeg62-turbo-dev
 )
 missing=()
 for p in "${packages[@]}"; do

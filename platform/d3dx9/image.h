@@ -39,6 +39,8 @@ struct ImageFile {
 // outside [data, data + size) and refuses sizes beyond limits::MaxImageSide.
 HRESULT DecodeImageFile(const void* data, std::size_t size, ImageFile* out);
 HRESULT DecodeDds(const BYTE* data, std::size_t size, ImageFile* out);
+// Baseline and progressive JPEG, grey or colour; false for anything it cannot decode.
+bool DecodeJpeg(const BYTE* data, std::size_t size, Image* out);
 
 UINT NextPowerOfTwo(UINT v);
 // The number of levels of a full chain for this size.

@@ -1,5 +1,6 @@
-// Image files to pixels: DDS through our own reader, everything else through stb_image,
-// whose size limit is set to ours so that a hostile header cannot ask for a huge buffer.
+// Image files to pixels: DDS through our own reader, JPEG through libjpeg-turbo, PNG, BMP,
+// TGA and GIF through stb_image, whose size limit is set to ours so that a hostile header
+// cannot ask for a huge buffer.
 #include <climits>
 #include <cstring>
 #include <memory>
@@ -7,7 +8,6 @@
 #include "platform/d3dx9/image.h"
 
 #define STBI_ONLY_PNG
-#define STBI_ONLY_JPEG
 #define STBI_ONLY_BMP
 #define STBI_ONLY_TGA
 #define STBI_ONLY_GIF
@@ -58,6 +58,13 @@ HRESULT DecodeImageFile(const void* data, std::size_t size, ImageFile* out) {
     const auto* bytes = static_cast<const BYTE*>(data);
     D3DXIMAGE_FILEFORMAT kind = Sniff(bytes, size);
     if (kind == D3DXIFF_DDS) return DecodeDds(bytes, size, out);
+    if (kind == D3DXIFF_JPG) {
+        Image image;
+        if (!DecodeJpeg(bytes, size, &image)) return D3DXERR_INVALIDDATA;
+        out->info = {image.width, image.height, 1, 1, D3DFMT_X8R8G8B8, D3DRTYPE_TEXTURE, D3DXIFF_JPG};
+        out->levels.push_back(std::move(image));
+        return D3D_OK;
+    }
     if (size > std::size_t(INT_MAX)) return D3DXERR_INVALIDDATA;
 
     int w = 0, h = 0, channels = 0;

@@ -145,3 +145,36 @@ TEST(EffectFormat, ErrorsGiveTheirLine) {
         EXPECT_TRUE(d.techniques.empty());
     }
 }
+
+TEST(EffectFormat, CutAndMutatedTextNeverBreaksTheParser) {
+    const std::string text = Example;
+    std::uint32_t state = 777;
+    auto next = [&state] { return state = state * 1664525u + 1013904223u; };
+    const char alphabet[] = "{}[]=;,|\"/*\n 0x1.5-eAbz_";
+    for (std::size_t n = 0; n < text.size(); ++n) {
+        EffectDesc d;
+        ParseError e;
+        if (!ParseEffect(std::string_view(text).substr(0, n), &d, &e)) {
+            EXPECT_GT(e.line, 0);
+        }
+    }
+    for (int round = 0; round < 3000; ++round) {
+        std::string mutated = text;
+        for (int edits = 1 + int(next() % 3); edits > 0; --edits)
+            mutated[next() % mutated.size()] = alphabet[next() % (sizeof(alphabet) - 1)];
+        EffectDesc d;
+        ParseError e;
+        if (!ParseEffect(mutated, &d, &e)) {
+            EXPECT_GT(e.line, 0);
+            EXPECT_FALSE(e.message.empty());
+            continue;
+        }
+        // Whatever parsed refers only to what exists.
+        for (const EffectSampler& s : d.samplers) EXPECT_LT(std::size_t(s.texture), d.parameters.size());
+        for (const EffectTechnique& t : d.techniques)
+            for (const EffectPass& p : t.passes) {
+                EXPECT_LT(p.fragmentStage, int(d.stages.size()));
+                for (const StageTexture& st : p.textures) EXPECT_LT(st.stage, 8u);
+            }
+    }
+}

@@ -143,6 +143,13 @@ TEST(ImageDecode, HostileBytesFailCleanly) {
     std::vector<BYTE> cutPng(png.begin(), png.begin() + png.size() / 2);
     std::vector<BYTE> jpg = Write("jpg", 16, 16, 3, PatternRgba(16, 16, false));
     std::vector<BYTE> cutJpg(jpg.begin(), jpg.begin() + 40);
+    // A huffman table whose code counts add up to far more than 256 symbols.
+    std::vector<BYTE> bogusTable = jpg;
+    for (std::size_t i = 0; i + 21 < bogusTable.size(); ++i) {
+        if (bogusTable[i] != 0xFF || bogusTable[i + 1] != 0xC4) continue;
+        std::fill(bogusTable.begin() + i + 5, bogusTable.begin() + i + 21, BYTE(0xFF));
+        break;
+    }
     std::vector<BYTE> garbage(300);
     for (std::size_t i = 0; i < garbage.size(); ++i) garbage[i] = BYTE(i * 37 + 11);
 
@@ -167,7 +174,7 @@ TEST(ImageDecode, HostileBytesFailCleanly) {
         const std::vector<BYTE>* bytes;
     } cases[] = {
         {"huge png", &hugePng},          {"png over the side limit", &widePng}, {"cut png", &cutPng},
-        {"cut jpeg", &cutJpg},           {"garbage", &garbage},                 {"short dds header", &ddsShortHeader},
+        {"cut jpeg", &cutJpg},           {"jpeg table of 4080 codes", &bogusTable}, {"garbage", &garbage},                 {"short dds header", &ddsShortHeader},
         {"dds without data", &ddsNoData}, {"huge dds", &ddsHuge},              {"zero-width dds", &ddsZero},
         {"unknown fourcc", &ddsFourCc},  {"7-bit texels", &ddsOddBits},        {"cube map", &ddsCube},
         {"bad header size", &ddsBadSize},
@@ -429,4 +436,48 @@ TEST(NormalMap, SlopesFromCentralDifferences) {
 
     Image flat = ComputeNormalMap(Solid(3, 3, {9, 9, 9, 9}), D3DX_CHANNEL_LUMINANCE, 10.0f);
     EXPECT_EQ(Texel(flat, 1, 1), (std::vector<BYTE>{255, 128, 128, 255}));
+}
+
+TEST(ImageDecode, CutAndMutatedFilesNeverBreakTheReader) {
+    // Every prefix, then byte and run mutations with a fixed seed: each result is either
+    // a refusal or a consistent image within the size limit.
+    std::vector<BYTE> dds = DdsHeader(8, 8, 4, D3DFMT_DXT1);
+    dds.resize(128 + 32 + 8 + 8 + 8, 0x5A);
+    std::vector<BYTE> argb = DdsHeader(4, 4, 3, 0, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000);
+    argb.resize(128 + 64 + 16 + 4, 0x33);
+    const std::vector<std::vector<BYTE>> seeds = {
+        Write("png", 7, 5, 4, PatternRgba(7, 5, true)), Write("jpg", 9, 9, 3, PatternRgba(9, 9, false)),
+        Write("bmp", 5, 3, 3, PatternRgba(5, 3, false)), Write("tga", 5, 3, 4, PatternRgba(5, 3, true)),
+        std::vector<BYTE>(GifBytes, GifBytes + sizeof(GifBytes)), dds, argb,
+    };
+    auto check = [](const std::vector<BYTE>& bytes) {
+        ImageFile decoded;
+        HRESULT hr = DecodeImageFile(bytes.data(), bytes.size(), &decoded);
+        if (FAILED(hr)) {
+            EXPECT_EQ(hr, D3DXERR_INVALIDDATA);
+            return;
+        }
+        ASSERT_FALSE(decoded.levels.empty());
+        EXPECT_LE(decoded.info.Width, limits::MaxImageSide);
+        EXPECT_LE(decoded.info.Height, limits::MaxImageSide);
+        for (const Image& level : decoded.levels)
+            EXPECT_EQ(level.pixels.size(), std::size_t(level.width) * level.height * 4);
+    };
+    std::uint32_t state = 12345;
+    auto next = [&state] { return state = state * 1664525u + 1013904223u; };
+    for (const std::vector<BYTE>& seed : seeds) {
+        for (std::size_t n = 0; n < seed.size(); ++n) check(std::vector<BYTE>(seed.begin(), seed.begin() + n));
+        for (int round = 0; round < 1500; ++round) {
+            std::vector<BYTE> bytes = seed;
+            int edits = 1 + int(next() % 4);
+            for (int e = 0; e < edits; ++e) {
+                std::size_t at = next() % bytes.size();
+                if (next() % 3 == 0)
+                    std::fill(bytes.begin() + at, bytes.begin() + std::min(bytes.size(), at + 4), BYTE(next() % 2 ? 0xFF : 0));
+                else
+                    bytes[at] = BYTE(next());
+            }
+            check(bytes);
+        }
+    }
 }
