@@ -16,7 +16,16 @@
 // - Clear with a depth value outside [0, 1] clamps it. Depth buffers start at 1.0.
 // - New textures, surfaces and buffers start zeroed (transparent black).
 // - Draws that would read vertices or indices beyond their buffers fail with
-//   D3DERR_INVALIDCALL instead of reading outside them.
+//   D3DERR_INVALIDCALL instead of reading outside them; only the attributes the draw's
+//   program fetches count, so a format that declares more than its stride holds still
+//   draws while the extra coordinates are unused.
+// - Default-pool vertex and index buffers keep their contents across Reset.
+// - Full-screen devices do not change the display mode: the back buffer is scaled to the
+//   device window when presented. Antialiased back buffers have four samples.
+// - Lighting with D3DRS_LOCALVIEWER FALSE uses the view direction (0, 0, -1) towards the
+//   viewer in camera space.
+// - Only D3DDEVTYPE_HAL exists; REF and SW report D3DERR_NOTAVAILABLE.
+// - Private data is stored by value only (Flags 0).
 #pragma once
 
 #include "platform/com/com.h"
