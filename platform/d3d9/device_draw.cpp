@@ -315,6 +315,8 @@ FragmentKey Device::BuildFragmentKey() const {
     st.bumpInput = IsBumpOp(previousOp);
     st.bumpLuminance = previousOp == D3DTOP_BUMPENVMAPLUMINANCE;
     st.sampled = hasTexture && (ReadsTexture(colorOp, c1, c2) || ReadsTexture(alphaOp, a1, a2));
+    DWORD ttff = ts[D3DTSS_TEXTURETRANSFORMFLAGS];
+    st.projected = (ttff & D3DTTFF_PROJECTED) && (ttff & 0xFF) >= 1 && (ttff & 0xFF) <= 4;
     previousOp = colorOp;
     k.stageCount = std::uint8_t(i + 1);
   }

@@ -249,7 +249,8 @@ std::string GenerateFixedFragment(const FragmentKey& k) {
     const StageKey& st = k.stages[i];
     s << "  // stage " << i << "\n  {\n";
     if (st.sampled) {
-      s << "    vec2 uv = vx_Tex" << i << ".xy / vx_Tex" << i << ".w;\n";
+      s << "    vec2 uv = vx_Tex" << i << ".xy" << (st.projected ? " / vx_Tex" + std::to_string(i) + ".w" : "")
+        << ";\n";
       if (st.bumpInput) s << "    uv += bump;\n";
       s << "    vec4 tex" << i << " = texture(vx_Sampler" << i << ", uv)";
       if (st.bumpInput && st.bumpLuminance) s << " * vec4(vec3(bumpLum), 1.0)";

@@ -66,6 +66,7 @@ struct StageKey {
   std::uint8_t bumpInput;  // the previous stage is a bump-map stage: perturb coordinates
   std::uint8_t bumpLuminance;
   std::uint8_t sampled;  // some operation of the stage reads its texture
+  std::uint8_t projected;  // divide the coordinates by w (D3DTTFF_PROJECTED)
 };
 
 struct FragmentKey {

@@ -288,6 +288,21 @@ TEST_F(DrawTest, StageWithoutTextureAndCameraSpaceTexGenWithTextureMatrix) {
           UINT x = tx * 16 + dx, y = ty * 12 + dy;
           EXPECT_EQ(px[y * Width + x], texels[ty * T + tx]) << x << "," << y;
         }
+
+  // Projected: (2x / Width, 2y / Height, 2) divided by its third coordinate gives the same.
+  tm._11 = 2.0f / Width;
+  tm._22 = 2.0f / Height;
+  tm._43 = 2.0f;
+  dev->SetTransform(D3DTS_TEXTURE0, &tm);
+  dev->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT3 | D3DTTFF_PROJECTED);
+  dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+  ASSERT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(V)), D3D_OK);
+  px = ReadBackBuffer(dev.get());
+  for (UINT ty = 0; ty < T; ++ty)
+    for (UINT tx = 0; tx < T; ++tx) {
+      UINT x = tx * 16 + 8, y = ty * 12 + 6;
+      EXPECT_EQ(px[y * Width + x], texels[ty * T + tx]) << x << "," << y;
+    }
 }
 
 TEST_F(DrawTest, ClipPlaneCutsWorldSpaceGeometryOnlyWhileEnabled) {
