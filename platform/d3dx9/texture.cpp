@@ -125,6 +125,11 @@ HRESULT CreateFromImageFile(IDirect3DDevice9* device, const ImageFile& file, UIN
 
     Ref<IDirect3DTexture9> texture;
     HRESULT hr = device->CreateTexture(w, h, levels, usage, format, pool, texture.out(), nullptr);
+    // A device without block compression still gets the image, as 32-bit texels.
+    if (FAILED(hr) && IsCompressedFormat(format)) {
+        format = D3DFMT_A8R8G8B8;
+        hr = device->CreateTexture(w, h, levels, usage, format, pool, texture.out(), nullptr);
+    }
     if (FAILED(hr)) return hr;
 
     // Levels the file holds at exactly the texture's sizes are taken as they are.

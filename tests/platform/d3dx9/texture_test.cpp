@@ -149,6 +149,45 @@ TEST_F(TextureTest, GifAsDxt1KeepsItsTransparentTexel) {
     EXPECT_TRUE(ColorNear(px[3], 0xFF00FF00, 8));          // outside the image: transparent black
 }
 
+TEST_F(TextureTest, DdsBlocksAndLevelsOfTheTextureSizeAreTakenAsStored) {
+    // 8x4 DXT1 with two levels: the blocks arrive unchanged, the missing level is made.
+    std::vector<BYTE> dds(128, 0);
+    auto put = [&](std::size_t at, DWORD v) {
+        for (int i = 0; i < 4; ++i) dds[at + i] = BYTE(v >> (8 * i));
+    };
+    std::memcpy(dds.data(), "DDS ", 4);
+    put(4, 124), put(8, 0x21007), put(12, 4), put(16, 8), put(28, 2), put(76, 32), put(80, 0x4), put(84, D3DFMT_DXT1);
+    const BYTE blocks[] = {0x00, 0xF8, 0x1F, 0x00, 0x00, 0x55, 0xAA, 0xFF,   // level 0, red / blue
+                           0xE0, 0x07, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,   // level 0, green
+                           0xFF, 0xFF, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};  // level 1
+    dds.insert(dds.end(), std::begin(blocks), std::end(blocks));
+    Ref<IDirect3DTexture9> tex;
+    D3DXIMAGE_INFO info{};
+    ASSERT_EQ(D3DXCreateTextureFromFileInMemoryEx(dev.get(), dds.data(), UINT(dds.size()), D3DX_DEFAULT, D3DX_DEFAULT,
+                                                  D3DX_DEFAULT, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_FILTER_NONE,
+                                                  D3DX_DEFAULT, 0, &info, nullptr, tex.out()),
+              D3D_OK);
+    EXPECT_EQ(info.Format, D3DFMT_DXT1);
+    EXPECT_EQ(info.MipLevels, 2u);
+    ASSERT_EQ(tex->GetLevelCount(), 4u);
+    D3DSURFACE_DESC desc{};
+    tex->GetLevelDesc(0, &desc);
+    EXPECT_EQ(desc.Format, D3DFMT_DXT1);
+    for (UINT level = 0; level < 3; ++level) {
+        D3DLOCKED_RECT lr{};
+        ASSERT_EQ(tex->LockRect(level, &lr, nullptr, D3DLOCK_READONLY), D3D_OK);
+        const BYTE* bytes = static_cast<const BYTE*>(lr.pBits);
+        if (level == 0) {
+            EXPECT_EQ(std::memcmp(bytes, blocks, 16), 0);
+        } else if (level == 1) {
+            EXPECT_EQ(std::memcmp(bytes, blocks + 16, 8), 0);
+        } else {
+            EXPECT_EQ(bytes[0] | bytes[1] << 8, 0xFFFF);  // white, box-filtered from level 1
+        }
+        tex->UnlockRect(level);
+    }
+}
+
 TEST_F(TextureTest, TriangleFilterStretchesOverTheWholeTexture) {
     // 3x1 into 4x1: destination texel x covers source [3x/4, 3(x+1)/4).
     std::vector<D3DCOLOR> row = {0xFF000000, 0xFF3C3C3C, 0xFFF0F0F0};
