@@ -85,9 +85,9 @@ constexpr DWORD TBS_NOTICKS = 0x0010;
 constexpr UINT TBM_GETPOS = WM_USER;
 constexpr UINT TBM_GETRANGEMIN = WM_USER + 1;
 constexpr UINT TBM_GETRANGEMAX = WM_USER + 2;
-constexpr UINT TBM_SETPOS = WM_USER + 5;        // lParam: position
-constexpr UINT TBM_SETRANGE = WM_USER + 6;      // lParam: MAKELONG(minimum, maximum)
-constexpr UINT TBM_SETTICFREQ = WM_USER + 20;   // wParam: frequency
+constexpr UINT TBM_SETPOS = WM_USER + 5;       // lParam: position
+constexpr UINT TBM_SETRANGE = WM_USER + 6;     // lParam: MAKELONG(minimum, maximum)
+constexpr UINT TBM_SETTICFREQ = WM_USER + 20;  // wParam: frequency
 // Scroll codes of WM_HSCROLL/WM_VSCROLL from a trackbar (lParam: the trackbar).
 constexpr WORD TB_THUMBPOSITION = 4;
 constexpr WORD TB_THUMBTRACK = 5;
@@ -105,20 +105,20 @@ constexpr UINT TCN_SELCHANGE = TCN_FIRST - 1;
 constexpr UINT TCN_SELCHANGING = TCN_FIRST - 2;
 
 struct TCITEMW {
-  UINT mask;
-  DWORD dwState;
-  DWORD dwStateMask;
-  LPWSTR pszText;
-  int cchTextMax;
-  int iImage;
-  LPARAM lParam;
+    UINT mask;
+    DWORD dwState;
+    DWORD dwStateMask;
+    LPWSTR pszText;
+    int cchTextMax;
+    int iImage;
+    LPARAM lParam;
 };
 
 // lParam of WM_NOTIFY.
 struct NMHDR {
-  HWND hwndFrom;
-  UINT_PTR idFrom;
-  UINT code;
+    HWND hwndFrom;
+    UINT_PTR idFrom;
+    UINT code;
 };
 
 // Window classes of the dialog and its controls.
@@ -136,9 +136,11 @@ void InitCommonControls();
 // program) until EndDialog: WM_INITDIALOG (lParam = initParam) first, then the owner is
 // disabled while the dialog runs. Returns EndDialog's result, or -1 when the template is
 // missing or unreadable or the dialog cannot be shown.
-INT_PTR DialogBoxParamW(HINSTANCE instance, LPCWSTR templateName, HWND owner, DLGPROC dialogProc, LPARAM initParam);
-inline INT_PTR DialogBoxW(HINSTANCE instance, LPCWSTR templateName, HWND owner, DLGPROC dialogProc) {
-  return DialogBoxParamW(instance, templateName, owner, dialogProc, 0);
+INT_PTR DialogBoxParamW(HINSTANCE instance, LPCWSTR templateName, HWND owner, DLGPROC dialogProc,
+                        LPARAM initParam);
+inline INT_PTR DialogBoxW(HINSTANCE instance, LPCWSTR templateName, HWND owner,
+                          DLGPROC dialogProc) {
+    return DialogBoxParamW(instance, templateName, owner, dialogProc, 0);
 }
 // Marks the dialog to end with `result` once its procedure returns.
 BOOL EndDialog(HWND dialog, INT_PTR result);
@@ -175,11 +177,11 @@ bool RequestClose(HWND dialog);
 
 // The state a control holds beyond the window's own (text, visibility, enabled state).
 struct ControlState {
-  std::vector<WString> items;  // combo items or tab titles
-  std::vector<LPARAM> itemData;
-  int selection = -1;          // combo or tab selection
-  UINT check = BST_UNCHECKED;  // buttons
-  int rangeMin = 0, rangeMax = 100, position = 0, tickFrequency = 1;  // trackbars
+    std::vector<WString> items;  // combo items or tab titles
+    std::vector<LPARAM> itemData;
+    int selection = -1;                                                 // combo or tab selection
+    UINT check = BST_UNCHECKED;                                         // buttons
+    int rangeMin = 0, rangeMax = 100, position = 0, tickFrequency = 1;  // trackbars
 };
 // False for a window that is not one of the controls.
 bool ReadControlState(HWND control, ControlState* state);
@@ -191,10 +193,10 @@ void SetShownHookForTesting(std::function<void(HWND dialog)> hook);
 // Message boxes in headless mode are recorded and answered with `answer` (0: the first
 // button of the box).
 struct MessageBoxRecord {
-  HWND owner;
-  WString text;
-  WString caption;
-  UINT type;
+    HWND owner;
+    WString text;
+    WString caption;
+    UINT type;
 };
 std::vector<MessageBoxRecord> TakeMessageBoxesForTesting();
 void SetMessageBoxAnswerForTesting(int answer);

@@ -37,7 +37,8 @@ constexpr LONG ERROR_CANTWRITE = 1013;
 // Opens `subKey` of `key`, creating every missing key on the way. A trailing backslash is
 // allowed; a leading one, or an empty name between two, is ERROR_BAD_PATHNAME.
 LONG RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD reserved, LPWSTR keyClass, DWORD options,
-                     REGSAM desired, LPSECURITY_ATTRIBUTES security, PHKEY result, LPDWORD disposition);
+                     REGSAM desired, LPSECURITY_ATTRIBUTES security, PHKEY result,
+                     LPDWORD disposition);
 // Opens an existing key; a missing one is ERROR_FILE_NOT_FOUND with *result null.
 LONG RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD options, REGSAM desired, PHKEY result);
 // A null or empty name is the key's default value. With data null, only the type and the size
@@ -46,7 +47,8 @@ LONG RegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD reserved, LPDWORD typ
                       LPDWORD dataSize);
 // Stores the bytes as given, under the given type, and writes the file before returning;
 // a file that cannot be written leaves the value unchanged and gives ERROR_CANTWRITE.
-LONG RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD reserved, DWORD type, const BYTE* data, DWORD dataSize);
+LONG RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD reserved, DWORD type, const BYTE* data,
+                    DWORD dataSize);
 LONG RegCloseKey(HKEY key);
 
 namespace platform::registry {

@@ -26,19 +26,19 @@ namespace platform::registry {
 WString FoldName(WStringView name);
 
 struct Value {
-  WString name;  // as first written; empty for the default value
-  DWORD type = 0;
-  std::vector<BYTE> data;
+    WString name;  // as first written; empty for the default value
+    DWORD type = 0;
+    std::vector<BYTE> data;
 };
 
 struct Key {
-  WString name;  // as first created
-  std::map<WString, Value> values;               // by folded name
-  std::map<WString, std::unique_ptr<Key>> keys;  // by folded name
+    WString name;                                  // as first created
+    std::map<WString, Value> values;               // by folded name
+    std::map<WString, std::unique_ptr<Key>> keys;  // by folded name
 
-  Key* Find(WStringView name) const;
-  // The existing subkey, or a new one; *created tells which.
-  Key* FindOrAdd(WStringView name, bool* created = nullptr);
+    Key* Find(WStringView name) const;
+    // The existing subkey, or a new one; *created tells which.
+    Key* FindOrAdd(WStringView name, bool* created = nullptr);
 };
 
 // HKEY_CLASSES_ROOT is the per-user view, kept as HKEY_CURRENT_USER\Software\Classes, so

@@ -26,23 +26,23 @@
 namespace platform::dialog {
 
 struct ControlTemplate {
-  WString className;  // one of the window classes of dialog.h
-  DWORD style = 0;    // WS_CHILD and WS_VISIBLE included unless hidden
-  DWORD exStyle = 0;
-  int id = -1;
-  int x = 0, y = 0, cx = 0, cy = 0;  // dialog units
-  WString text;
+    WString className;  // one of the window classes of dialog.h
+    DWORD style = 0;    // WS_CHILD and WS_VISIBLE included unless hidden
+    DWORD exStyle = 0;
+    int id = -1;
+    int x = 0, y = 0, cx = 0, cy = 0;  // dialog units
+    WString text;
 };
 
 struct DialogTemplate {
-  int id = 0;
-  DWORD style = 0;
-  DWORD exStyle = 0;
-  int x = 0, y = 0, cx = 0, cy = 0;  // dialog units
-  WString caption;
-  int pointSize = 8;
-  WString faceName = u"MS Shell Dlg";
-  std::vector<ControlTemplate> controls;
+    int id = 0;
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    int x = 0, y = 0, cx = 0, cy = 0;  // dialog units
+    WString caption;
+    int pointSize = 8;
+    WString faceName = u"MS Shell Dlg";
+    std::vector<ControlTemplate> controls;
 };
 
 // Parses one template; false with "line N: reason" in *error at the first fault.

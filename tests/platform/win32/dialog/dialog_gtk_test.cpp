@@ -26,268 +26,295 @@ namespace {
 constexpr WPARAM GiveUp = 999;
 
 struct Shot {
-  int width = 0, height = 0;
-  std::vector<std::uint8_t> rgb;
-  const std::uint8_t* At(int x, int y) const { return &rgb[(std::size_t(y) * width + x) * 3]; }
-  bool Same(const Shot& o, int x, int y) const { return std::equal(At(x, y), At(x, y) + 3, o.At(x, y)); }
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> rgb;
+    const std::uint8_t* At(int x, int y) const { return &rgb[(std::size_t(y) * width + x) * 3]; }
+    bool Same(const Shot& o, int x, int y) const {
+        return std::equal(At(x, y), At(x, y) + 3, o.At(x, y));
+    }
 };
 
 Shot TakeShot(int width, int height, const char* png = nullptr) {
-  Shot s{width, height, std::vector<std::uint8_t>(std::size_t(width) * height * 3)};
-  std::string command = "xwd -root -silent | convert xwd:- -depth 8 rgb:-";
-  if (png) command = std::string("xwd -root -silent | tee shot.xwd | convert xwd:- -depth 8 rgb:- && convert shot.xwd ") + png;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return {};
-  std::size_t got = std::fread(s.rgb.data(), 1, s.rgb.size(), pipe);
-  pclose(pipe);
-  if (got != s.rgb.size()) return {};
-  return s;
+    Shot s{width, height, std::vector<std::uint8_t>(std::size_t(width) * height * 3)};
+    std::string command = "xwd -root -silent | convert xwd:- -depth 8 rgb:-";
+    if (png)
+        command = std::string(
+                      "xwd -root -silent | tee shot.xwd | convert xwd:- -depth 8 rgb:- && convert "
+                      "shot.xwd ") +
+                  png;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return {};
+    std::size_t got = std::fread(s.rgb.data(), 1, s.rgb.size(), pipe);
+    pclose(pipe);
+    if (got != s.rgb.size()) return {};
+    return s;
 }
 
 int CountIn(const Shot& s, const RECT& r, auto&& test) {
-  int n = 0;
-  for (int y = std::max<LONG>(0, r.top); y < std::min<LONG>(s.height, r.bottom); ++y) {
-    for (int x = std::max<LONG>(0, r.left); x < std::min<LONG>(s.width, r.right); ++x) n += test(x, y) ? 1 : 0;
-  }
-  return n;
+    int n = 0;
+    for (int y = std::max<LONG>(0, r.top); y < std::min<LONG>(s.height, r.bottom); ++y) {
+        for (int x = std::max<LONG>(0, r.left); x < std::min<LONG>(s.width, r.right); ++x)
+            n += test(x, y) ? 1 : 0;
+    }
+    return n;
 }
 
 RECT ScreenRect(HWND hWnd) {
-  RECT r;
-  GetWindowRect(hWnd, &r);
-  return r;
+    RECT r;
+    GetWindowRect(hWnd, &r);
+    return r;
 }
 
 INT_PTR SoundProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
-  switch (msg) {
-    case WM_INITDIALOG:
-      SendDlgItemMessageW(dialog, 1021, TBM_SETTICFREQ, 10, 0);
-      SendDlgItemMessageW(dialog, 1021, TBM_SETRANGE, FALSE, MAKELONG(0, 100));
-      SendDlgItemMessageW(dialog, 1021, TBM_SETPOS, TRUE, 30);
-      CheckDlgButton(dialog, 1022, BST_CHECKED);
-      return TRUE;
-    case WM_COMMAND:
-      if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) EndDialog(dialog, LOWORD(wParam));
-      if (LOWORD(wParam) == GiveUp) EndDialog(dialog, -2);
-      return TRUE;
-  }
-  return FALSE;
+    switch (msg) {
+        case WM_INITDIALOG:
+            SendDlgItemMessageW(dialog, 1021, TBM_SETTICFREQ, 10, 0);
+            SendDlgItemMessageW(dialog, 1021, TBM_SETRANGE, FALSE, MAKELONG(0, 100));
+            SendDlgItemMessageW(dialog, 1021, TBM_SETPOS, TRUE, 30);
+            CheckDlgButton(dialog, 1022, BST_CHECKED);
+            return TRUE;
+        case WM_COMMAND:
+            if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)
+                EndDialog(dialog, LOWORD(wParam));
+            if (LOWORD(wParam) == GiveUp) EndDialog(dialog, -2);
+            return TRUE;
+    }
+    return FALSE;
 }
 
 // The screen around one modal dialog, seen from another thread as a user would see it.
 struct Watch {
-  HWND dialog = nullptr;
-  RECT client{};
-  struct Seen {
-    int id;
-    RECT rect;  // on the screen
-    WString text;
-    bool visible;
-  };
-  std::vector<Seen> seen;  // every control
-  std::map<int, RECT> controls;  // screen rectangles by control id
-  Shot before, during, after;
+    HWND dialog = nullptr;
+    RECT client{};
+    struct Seen {
+        int id;
+        RECT rect;  // on the screen
+        WString text;
+        bool visible;
+    };
+    std::vector<Seen> seen;        // every control
+    std::map<int, RECT> controls;  // screen rectangles by control id
+    Shot before, during, after;
 };
 
 class GtkDialog : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { XInitThreads(); }
+protected:
+    static void SetUpTestSuite() { XInitThreads(); }
 
-  void SetUp() override {
-    display = XOpenDisplay(nullptr);
-    ASSERT_NE(display, nullptr) << "run under xvfb-run";
-    int major, minor, event, error;
-    ASSERT_TRUE(XTestQueryExtension(display, &event, &error, &major, &minor));
-    width = DisplayWidth(display, DefaultScreen(display));
-    height = DisplayHeight(display, DefaultScreen(display));
-    dialog_test::InstallTemplates();
-  }
-  void TearDown() override {
-    platform::dialog::SetShownHookForTesting(nullptr);
-    if (display) XCloseDisplay(display);
-  }
-
-  int Changed(const Shot& a, const Shot& b, const RECT& r) {
-    return CountIn(a, r, [&](int x, int y) { return !a.Same(b, x, y); });
-  }
-
-  // Runs dialog `id`; once it is drawn and still, `act` runs on a second thread with what is
-  // on the screen. When the dialog has not ended 10 s later it is ended with -2.
-  INT_PTR Run(int id, DLGPROC proc, const char* png, std::function<void(Watch&)> act) {
-    watch = Watch();
-    watch.before = TakeShot(width, height);
-    EXPECT_FALSE(watch.before.rgb.empty());
-    std::promise<void> shown;
-    platform::dialog::SetShownHookForTesting([&](HWND dialog) {
-      watch.dialog = dialog;
-      POINT origin{0, 0};
-      ClientToScreen(dialog, &origin);
-      GetClientRect(dialog, &watch.client);
-      watch.client = {origin.x, origin.y, origin.x + watch.client.right, origin.y + watch.client.bottom};
-      for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
-        watch.controls[GetDlgCtrlID(c)] = ScreenRect(c);
-        WCHAR text[256];
-        GetWindowTextW(c, text, 256);
-        watch.seen.push_back({GetDlgCtrlID(c), ScreenRect(c), text, IsWindowVisible(c) != FALSE});
-      }
-      shown.set_value();
-    });
-    std::atomic<bool> returned{false};
-    std::thread user([&] {
-      if (shown.get_future().wait_for(20s) != std::future_status::ready) return;
-      for (int i = 0; i < 100; ++i) {
-        Shot s = TakeShot(width, height, png);
-        bool drawn = !s.rgb.empty() && Changed(s, watch.before, watch.client) > 0;
-        bool still = drawn && !watch.during.rgb.empty() && Changed(s, watch.during, watch.client) == 0;
-        watch.during = std::move(s);
-        if (still) break;
-        std::this_thread::sleep_for(100ms);
-      }
-      act(watch);
-      for (int i = 0; i < 100 && !returned; ++i) std::this_thread::sleep_for(100ms);
-      if (!returned) PostMessageW(watch.dialog, WM_COMMAND, GiveUp, 0);
-    });
-    INT_PTR result = DialogBoxParamW(nullptr, MAKEINTRESOURCEW(id), nullptr, proc, 0);
-    returned = true;
-    user.join();
-    // Closed: the screen becomes what it was.
-    for (int i = 0; i < 50; ++i) {
-      watch.after = TakeShot(width, height);
-      if (Changed(watch.after, watch.before, watch.client) == 0) break;
-      std::this_thread::sleep_for(100ms);
+    void SetUp() override {
+        display = XOpenDisplay(nullptr);
+        ASSERT_NE(display, nullptr) << "run under xvfb-run";
+        int major, minor, event, error;
+        ASSERT_TRUE(XTestQueryExtension(display, &event, &error, &major, &minor));
+        width = DisplayWidth(display, DefaultScreen(display));
+        height = DisplayHeight(display, DefaultScreen(display));
+        dialog_test::InstallTemplates();
     }
-    return result;
-  }
+    void TearDown() override {
+        platform::dialog::SetShownHookForTesting(nullptr);
+        if (display) XCloseDisplay(display);
+    }
 
-  void ClickAt(const RECT& r) {
-    XTestFakeMotionEvent(display, DefaultScreen(display), (r.left + r.right) / 2, (r.top + r.bottom) / 2, CurrentTime);
-    XFlush(display);
-    std::this_thread::sleep_for(100ms);
-    XTestFakeButtonEvent(display, 1, True, CurrentTime);
-    XFlush(display);
-    std::this_thread::sleep_for(50ms);
-    XTestFakeButtonEvent(display, 1, False, CurrentTime);
-    XFlush(display);
-  }
+    int Changed(const Shot& a, const Shot& b, const RECT& r) {
+        return CountIn(a, r, [&](int x, int y) { return !a.Same(b, x, y); });
+    }
 
-  void PressKey(KeySym key) {
-    KeyCode code = XKeysymToKeycode(display, key);
-    XTestFakeKeyEvent(display, code, True, CurrentTime);
-    XTestFakeKeyEvent(display, code, False, CurrentTime);
-    XFlush(display);
-  }
+    // Runs dialog `id`; once it is drawn and still, `act` runs on a second thread with what is
+    // on the screen. When the dialog has not ended 10 s later it is ended with -2.
+    INT_PTR Run(int id, DLGPROC proc, const char* png, std::function<void(Watch&)> act) {
+        watch = Watch();
+        watch.before = TakeShot(width, height);
+        EXPECT_FALSE(watch.before.rgb.empty());
+        std::promise<void> shown;
+        platform::dialog::SetShownHookForTesting([&](HWND dialog) {
+            watch.dialog = dialog;
+            POINT origin{0, 0};
+            ClientToScreen(dialog, &origin);
+            GetClientRect(dialog, &watch.client);
+            watch.client = {origin.x, origin.y, origin.x + watch.client.right,
+                            origin.y + watch.client.bottom};
+            for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+                watch.controls[GetDlgCtrlID(c)] = ScreenRect(c);
+                WCHAR text[256];
+                GetWindowTextW(c, text, 256);
+                watch.seen.push_back(
+                    {GetDlgCtrlID(c), ScreenRect(c), text, IsWindowVisible(c) != FALSE});
+            }
+            shown.set_value();
+        });
+        std::atomic<bool> returned{false};
+        std::thread user([&] {
+            if (shown.get_future().wait_for(20s) != std::future_status::ready) return;
+            for (int i = 0; i < 100; ++i) {
+                Shot s = TakeShot(width, height, png);
+                bool drawn = !s.rgb.empty() && Changed(s, watch.before, watch.client) > 0;
+                bool still = drawn && !watch.during.rgb.empty() &&
+                             Changed(s, watch.during, watch.client) == 0;
+                watch.during = std::move(s);
+                if (still) break;
+                std::this_thread::sleep_for(100ms);
+            }
+            act(watch);
+            for (int i = 0; i < 100 && !returned; ++i) std::this_thread::sleep_for(100ms);
+            if (!returned) PostMessageW(watch.dialog, WM_COMMAND, GiveUp, 0);
+        });
+        INT_PTR result = DialogBoxParamW(nullptr, MAKEINTRESOURCEW(id), nullptr, proc, 0);
+        returned = true;
+        user.join();
+        // Closed: the screen becomes what it was.
+        for (int i = 0; i < 50; ++i) {
+            watch.after = TakeShot(width, height);
+            if (Changed(watch.after, watch.before, watch.client) == 0) break;
+            std::this_thread::sleep_for(100ms);
+        }
+        return result;
+    }
 
-  // Pixels dark enough to be text.
-  int DarkIn(const Shot& s, const RECT& r) {
-    return CountIn(s, r, [&](int x, int y) { return std::max({s.At(x, y)[0], s.At(x, y)[1], s.At(x, y)[2]}) < 110; });
-  }
+    void ClickAt(const RECT& r) {
+        XTestFakeMotionEvent(display, DefaultScreen(display), (r.left + r.right) / 2,
+                             (r.top + r.bottom) / 2, CurrentTime);
+        XFlush(display);
+        std::this_thread::sleep_for(100ms);
+        XTestFakeButtonEvent(display, 1, True, CurrentTime);
+        XFlush(display);
+        std::this_thread::sleep_for(50ms);
+        XTestFakeButtonEvent(display, 1, False, CurrentTime);
+        XFlush(display);
+    }
 
-  Display* display = nullptr;
-  int width = 0, height = 0;
-  Watch watch;
+    void PressKey(KeySym key) {
+        KeyCode code = XKeysymToKeycode(display, key);
+        XTestFakeKeyEvent(display, code, True, CurrentTime);
+        XTestFakeKeyEvent(display, code, False, CurrentTime);
+        XFlush(display);
+    }
+
+    // Pixels dark enough to be text.
+    int DarkIn(const Shot& s, const RECT& r) {
+        return CountIn(s, r, [&](int x, int y) {
+            return std::max({s.At(x, y)[0], s.At(x, y)[1], s.At(x, y)[2]}) < 110;
+        });
+    }
+
+    Display* display = nullptr;
+    int width = 0, height = 0;
+    Watch watch;
 };
 
 TEST_F(GtkDialog, OpensAsAWindowAndClosesOnItsCancelButton) {
-  INT_PTR result = Run(2214, SoundProc, "sound-dialog.png", [&](Watch& w) { ClickAt(w.controls[IDCANCEL]); });
-  EXPECT_EQ(result, IDCANCEL);
-  EXPECT_FALSE(IsWindow(watch.dialog));
-  const Shot& s = watch.during;
-  ASSERT_FALSE(s.rgb.empty());
+    INT_PTR result =
+        Run(2214, SoundProc, "sound-dialog.png", [&](Watch& w) { ClickAt(w.controls[IDCANCEL]); });
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_FALSE(IsWindow(watch.dialog));
+    const Shot& s = watch.during;
+    ASSERT_FALSE(s.rgb.empty());
 
-  // On screen: the dialog's light background where the desktop was, dark text on the
-  // buttons, and the trackbar drawn.
-  POINT probe{watch.client.left + 3, watch.client.top + 3};
-  const std::uint8_t* bg = s.At(probe.x, probe.y);
-  EXPECT_FALSE(s.Same(watch.before, probe.x, probe.y));
-  EXPECT_GT(std::min({bg[0], bg[1], bg[2]}), 180) << int(bg[0]) << "," << int(bg[1]) << "," << int(bg[2]);
-  EXPECT_GT(DarkIn(s, watch.controls[IDCANCEL]), 10);
-  EXPECT_GT(DarkIn(s, watch.controls[IDOK]), 5);
-  EXPECT_GT(CountIn(s, watch.controls[1021], [&](int x, int y) { return !std::equal(bg, bg + 3, s.At(x, y)); }), 30);
-  int area = (watch.client.right - watch.client.left) * (watch.client.bottom - watch.client.top);
-  EXPECT_GT(Changed(s, watch.before, watch.client), area / 2);
-  EXPECT_EQ(Changed(watch.after, watch.before, watch.client), 0);
+    // On screen: the dialog's light background where the desktop was, dark text on the
+    // buttons, and the trackbar drawn.
+    POINT probe{watch.client.left + 3, watch.client.top + 3};
+    const std::uint8_t* bg = s.At(probe.x, probe.y);
+    EXPECT_FALSE(s.Same(watch.before, probe.x, probe.y));
+    EXPECT_GT(std::min({bg[0], bg[1], bg[2]}), 180)
+        << int(bg[0]) << "," << int(bg[1]) << "," << int(bg[2]);
+    EXPECT_GT(DarkIn(s, watch.controls[IDCANCEL]), 10);
+    EXPECT_GT(DarkIn(s, watch.controls[IDOK]), 5);
+    EXPECT_GT(CountIn(s, watch.controls[1021],
+                      [&](int x, int y) { return !std::equal(bg, bg + 3, s.At(x, y)); }),
+              30);
+    int area = (watch.client.right - watch.client.left) * (watch.client.bottom - watch.client.top);
+    EXPECT_GT(Changed(s, watch.before, watch.client), area / 2);
+    EXPECT_EQ(Changed(watch.after, watch.before, watch.client), 0);
 }
 
 INT_PTR MonitorsProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
-  switch (msg) {
-    case WM_INITDIALOG:
-      for (WString title : {WString(u"Monitor 1"), WString(u"Monitor 2")}) {
-        TCITEMW item{};
-        item.mask = TCIF_TEXT;
-        item.pszText = title.data();
-        SendDlgItemMessageW(dialog, 2000, TCM_INSERTITEMW, 9, reinterpret_cast<LPARAM>(&item));
-      }
-      SetDlgItemTextW(dialog, 2002, u"Simulated Adapter");
-      CheckRadioButton(dialog, 2007, 2008, 2007);
-      return TRUE;
-    case WM_COMMAND:
-      if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) EndDialog(dialog, LOWORD(wParam));
-      if (LOWORD(wParam) == GiveUp) EndDialog(dialog, -2);
-      return TRUE;
-  }
-  return FALSE;
+    switch (msg) {
+        case WM_INITDIALOG:
+            for (WString title : {WString(u"Monitor 1"), WString(u"Monitor 2")}) {
+                TCITEMW item{};
+                item.mask = TCIF_TEXT;
+                item.pszText = title.data();
+                SendDlgItemMessageW(dialog, 2000, TCM_INSERTITEMW, 9,
+                                    reinterpret_cast<LPARAM>(&item));
+            }
+            SetDlgItemTextW(dialog, 2002, u"Simulated Adapter");
+            CheckRadioButton(dialog, 2007, 2008, 2007);
+            return TRUE;
+        case WM_COMMAND:
+            if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)
+                EndDialog(dialog, LOWORD(wParam));
+            if (LOWORD(wParam) == GiveUp) EndDialog(dialog, -2);
+            return TRUE;
+    }
+    return FALSE;
 }
 
 TEST_F(GtkDialog, ControlsLieOverTheTabControlAndEscapeCancels) {
-  INT_PTR result = Run(201, MonitorsProc, "monitors-dialog.png", [&](Watch&) { PressKey(XK_Escape); });
-  EXPECT_EQ(result, IDCANCEL);
-  const Shot& s = watch.during;
-  ASSERT_FALSE(s.rgb.empty());
-  // The tab control is listed last and drawn first: the texts on it show.
-  for (int id : {2002, 2005, 2007, 2010, 2015, IDOK}) EXPECT_GT(DarkIn(s, watch.controls[id]), 5) << id;
-  // Hidden labels are not drawn: the place of 2016 shows no text.
-  EXPECT_EQ(DarkIn(s, watch.controls[2016]), 0);
+    INT_PTR result =
+        Run(201, MonitorsProc, "monitors-dialog.png", [&](Watch&) { PressKey(XK_Escape); });
+    EXPECT_EQ(result, IDCANCEL);
+    const Shot& s = watch.during;
+    ASSERT_FALSE(s.rgb.empty());
+    // The tab control is listed last and drawn first: the texts on it show.
+    for (int id : {2002, 2005, 2007, 2010, 2015, IDOK})
+        EXPECT_GT(DarkIn(s, watch.controls[id]), 5) << id;
+    // Hidden labels are not drawn: the place of 2016 shows no text.
+    EXPECT_EQ(DarkIn(s, watch.controls[2016]), 0);
 }
 
 INT_PTR PlainProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
-  if (msg == WM_INITDIALOG) return TRUE;
-  if (msg != WM_COMMAND) return FALSE;
-  if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) EndDialog(dialog, LOWORD(wParam));
-  if (LOWORD(wParam) == GiveUp) EndDialog(dialog, -2);
-  return TRUE;
+    if (msg == WM_INITDIALOG) return TRUE;
+    if (msg != WM_COMMAND) return FALSE;
+    if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) EndDialog(dialog, LOWORD(wParam));
+    if (LOWORD(wParam) == GiveUp) EndDialog(dialog, -2);
+    return TRUE;
 }
 
 TEST_F(GtkDialog, EveryTemplateFitsAndShowsTheTextsOfItsControls) {
-  for (int id : {106, 200, 201, 2214}) {
-    SCOPED_TRACE(id);
-    std::string png = "dialog-" + std::to_string(id) + ".png";
-    EXPECT_EQ(Run(id, PlainProc, png.c_str(), [&](Watch&) { PressKey(XK_Escape); }), IDCANCEL);
-    ASSERT_FALSE(watch.during.rgb.empty());
-    for (const Watch::Seen& c : watch.seen) {
-      EXPECT_GE(c.rect.left, watch.client.left) << c.id;
-      EXPECT_LE(c.rect.right, watch.client.right) << c.id;
-      EXPECT_LE(c.rect.bottom, watch.client.bottom) << c.id;
-      if (c.visible && !c.text.empty()) {
-        EXPECT_GT(DarkIn(watch.during, c.rect), 3) << c.id << " " << platform::Utf16ToUtf8(c.text);
-      }
+    for (int id : {106, 200, 201, 2214}) {
+        SCOPED_TRACE(id);
+        std::string png = "dialog-" + std::to_string(id) + ".png";
+        EXPECT_EQ(Run(id, PlainProc, png.c_str(), [&](Watch&) { PressKey(XK_Escape); }), IDCANCEL);
+        ASSERT_FALSE(watch.during.rgb.empty());
+        for (const Watch::Seen& c : watch.seen) {
+            EXPECT_GE(c.rect.left, watch.client.left) << c.id;
+            EXPECT_LE(c.rect.right, watch.client.right) << c.id;
+            EXPECT_LE(c.rect.bottom, watch.client.bottom) << c.id;
+            if (c.visible && !c.text.empty()) {
+                EXPECT_GT(DarkIn(watch.during, c.rect), 3)
+                    << c.id << " " << platform::Utf16ToUtf8(c.text);
+            }
+        }
     }
-  }
 }
 
 TEST_F(GtkDialog, MessageBoxShowsItsTextAndReturnsTheButton) {
-  Shot before = TakeShot(width, height);
-  Shot during;
-  RECT screen{0, 0, width, height};
-  std::atomic<bool> returned{false};
-  std::thread user([&] {
-    // No hook for message boxes: wait until the screen shows something new, then press Return.
-    for (int i = 0; i < 100 && !returned; ++i) {
-      during = TakeShot(width, height, "message-box.png");
-      if (Changed(during, before, screen) > 1000) break;
-      std::this_thread::sleep_for(100ms);
-    }
-    std::this_thread::sleep_for(300ms);
-    PressKey(XK_Return);
-  });
-  int answer = MessageBoxW(nullptr, u"The scene could not be loaded.", u"Lumen Reel", MB_ICONERROR);
-  returned = true;
-  user.join();
-  EXPECT_EQ(answer, IDOK);
-  EXPECT_GT(Changed(during, before, screen), 1000);
-  EXPECT_GT(CountIn(during, screen, [&](int x, int y) {
-              return !during.Same(before, x, y) && std::max({during.At(x, y)[0], during.At(x, y)[1], during.At(x, y)[2]}) < 110;
-            }),
-            50);
+    Shot before = TakeShot(width, height);
+    Shot during;
+    RECT screen{0, 0, width, height};
+    std::atomic<bool> returned{false};
+    std::thread user([&] {
+        // No hook for message boxes: wait until the screen shows something new, then press Return.
+        for (int i = 0; i < 100 && !returned; ++i) {
+            during = TakeShot(width, height, "message-box.png");
+            if (Changed(during, before, screen) > 1000) break;
+            std::this_thread::sleep_for(100ms);
+        }
+        std::this_thread::sleep_for(300ms);
+        PressKey(XK_Return);
+    });
+    int answer =
+        MessageBoxW(nullptr, u"The scene could not be loaded.", u"Lumen Reel", MB_ICONERROR);
+    returned = true;
+    user.join();
+    EXPECT_EQ(answer, IDOK);
+    EXPECT_GT(Changed(during, before, screen), 1000);
+    EXPECT_GT(CountIn(during, screen,
+                      [&](int x, int y) {
+                          return !during.Same(before, x, y) &&
+                                 std::max({during.At(x, y)[0], during.At(x, y)[1],
+                                           during.At(x, y)[2]}) < 110;
+                      }),
+              50);
 }
 
 }  // namespace

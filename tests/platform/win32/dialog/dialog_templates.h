@@ -14,15 +14,15 @@
 namespace dialog_test {
 
 inline std::string ReadTemplate(const std::string& fileName) {
-  std::ifstream in(std::filesystem::path(VX_DIALOG_DIR) / fileName, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
+    std::ifstream in(std::filesystem::path(VX_DIALOG_DIR) / fileName, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
 }
 
 struct TemplateFile {
-  std::uint32_t id;
-  const char* file;
+    std::uint32_t id;
+    const char* file;
 };
 inline constexpr TemplateFile TemplateFiles[] = {
     {106, "106-settings.dlg"},
@@ -32,15 +32,16 @@ inline constexpr TemplateFile TemplateFiles[] = {
 };
 
 inline void InstallTemplates() {
-  using platform::resources::PackItem;
-  using platform::resources::ResourceKey;
-  std::vector<PackItem> items;
-  for (const TemplateFile& t : TemplateFiles) {
-    std::string text = ReadTemplate(t.file);
-    items.push_back({ResourceKey::Number(5), ResourceKey::Number(t.id), std::vector<BYTE>(text.begin(), text.end())});
-  }
-  std::vector<BYTE> pack = platform::resources::WritePack(items);
-  platform::resources::SetProgramPackForTesting(pack.data(), pack.size());
+    using platform::resources::PackItem;
+    using platform::resources::ResourceKey;
+    std::vector<PackItem> items;
+    for (const TemplateFile& t : TemplateFiles) {
+        std::string text = ReadTemplate(t.file);
+        items.push_back({ResourceKey::Number(5), ResourceKey::Number(t.id),
+                         std::vector<BYTE>(text.begin(), text.end())});
+    }
+    std::vector<BYTE> pack = platform::resources::WritePack(items);
+    platform::resources::SetProgramPackForTesting(pack.data(), pack.size());
 }
 
 }  // namespace dialog_test
