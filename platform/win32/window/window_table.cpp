@@ -102,6 +102,19 @@ void ShowState(const WindowPtr& w, bool show) {
     if (show) InvalidateRect(w->handle, nullptr, TRUE);
 }
 
+// Removes a window's record and surface, with no message.
+void Discard(const WindowPtr& w) {
+    KillWindowTimers(w->handle);
+    if (w->surface) w->surface->Destroyed(w->handle);
+    w->destroyed = true;
+    if (!w->foreignParent && w->parent)
+        if (WindowPtr p = Find(w->parent))
+            p->children.erase(std::remove(p->children.begin(), p->children.end(), w->handle),
+                              p->children.end());
+    Forget(w->handle);
+    w->surface.reset();
+}
+
 void DestroyTree(const WindowPtr& w) {
     w->destroying = true;
     // Owned windows go before their owner, children after their parent's WM_DESTROY.
@@ -117,15 +130,7 @@ void DestroyTree(const WindowPtr& w) {
     for (HWND child : children)
         if (WindowPtr c = Find(child); c && !c->destroying) DestroyTree(c);
     CallProcedure(w, WM_NCDESTROY, 0, 0);
-    KillWindowTimers(w->handle);
-    if (w->surface) w->surface->Destroyed(w->handle);
-    w->destroyed = true;
-    if (!w->foreignParent && w->parent)
-        if (WindowPtr p = Find(w->parent))
-            p->children.erase(std::remove(p->children.begin(), p->children.end(), w->handle),
-                              p->children.end());
-    Forget(w->handle);
-    w->surface.reset();
+    Discard(w);
 }
 
 }  // namespace
@@ -399,14 +404,18 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
         w->surface = std::make_unique<WindowSurface>();  // drawn by its parent
     }
     if (!w->surface) {
+        // Nothing of the window was seen yet: it goes without a message.
         DWORD error = GetLastError();
-        DestroyTree(w);
+        Discard(w);
         SetLastError(error ? error : DWORD(ERROR_INVALID_WINDOW_HANDLE));
         return nullptr;
     }
 
     if (!CallProcedure(w, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs)) || w->destroyed) {
-        if (!w->destroyed) DestroyTree(w);
+        if (!w->destroyed) {
+            CallProcedure(w, WM_NCDESTROY, 0, 0);
+            Discard(w);
+        }
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return nullptr;
     }

@@ -337,12 +337,14 @@ TEST_F(Messages, CreationFailsCleanlyForUnknownClassesAndParents) {
                               nullptr),
               nullptr);
     EXPECT_EQ(GetLastError(), DWORD(ERROR_TLW_WITH_WSCHILD));
-    // A foreign id that names no window is refused.
+    // A foreign id that names no window is refused before the window procedure sees anything.
+    records.clear();
     EXPECT_EQ(CreateWindowExW(0, u"Recorder", u"", WS_CHILD | WS_VISIBLE, 0, 0, 1, 1,
                               reinterpret_cast<HWND>(4567), nullptr, nullptr, nullptr),
               nullptr);
     EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_WINDOW_HANDLE));
     EXPECT_FALSE(IsWindow(reinterpret_cast<HWND>(4567)));
+    EXPECT_TRUE(records.empty());
 }
 
 TEST_F(Messages, CursorFollowsSetCursorAndTheClassCursor) {
