@@ -470,6 +470,16 @@ TEST_F(HeadlessDialog, TabSelectionAndVeto) {
     EXPECT_EQ(DialogBoxParamW(nullptr, MAKEINTRESOURCEW(201), nullptr, VetoesTabs, 0), IDOK);
 }
 
+TEST_F(HeadlessDialog, TemplatesComeFromTheProgramsOwnResources) {
+    // The test binary carries the templates in its pack, built from a manifest.
+    platform::resources::SetProgramPackForTesting(nullptr, 0);
+    for (int id : {106, 200, 201, 2214}) {
+        steps.push_back([](HWND dialog) { RequestClose(dialog); });
+        EXPECT_EQ(DialogBoxParamW(nullptr, MAKEINTRESOURCEW(id), nullptr, SoundProc, 0), IDCANCEL)
+            << id;
+    }
+}
+
 TEST(HeadlessMessageBox, IsRecordedAndAnswered) {
     TakeMessageBoxesForTesting();
     EXPECT_EQ(MessageBoxW(nullptr, u"Something failed.", u"Lumen Reel", MB_ICONERROR), IDOK);
