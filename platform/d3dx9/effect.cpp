@@ -440,6 +440,8 @@ HRESULT D3DXCreateEffect(IDirect3DDevice9* pDevice, LPCVOID pSrcData, UINT SrcDa
     try {
         std::string_view text(static_cast<const char*>(pSrcData), SrcDataLen);
         if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+        // Resource bytes may carry a terminating zero; the text ends there.
+        text = text.substr(0, text.find('\0'));
         EffectDesc desc;
         ParseError error;
         if (!ParseEffect(text, &desc, &error)) {

@@ -106,7 +106,8 @@ Image Crop(const Image& image, const RECT& r) {
     return out;
 }
 
-HRESULT CreateFromImageFile(IDirect3DDevice9* device, const ImageFile& file, UINT width, UINT height,
+// Takes the file's pixels over (colour keying them in place) to spare copies of large images.
+HRESULT CreateFromImageFile(IDirect3DDevice9* device, ImageFile& file, UINT width, UINT height,
                             UINT mipLevels, DWORD usage, D3DFORMAT format, D3DPOOL pool, DWORD filter,
                             DWORD mipFilter, D3DCOLOR colorKey, IDirect3DTexture9** ppTexture) {
     UINT w = ResolveSide(width, file.info.Width);
@@ -141,16 +142,14 @@ HRESULT CreateFromImageFile(IDirect3DDevice9* device, const ImageFile& file, UIN
                 if (FAILED(hr = WriteStoredLevel(texture.get(), i, file.storedLevels[i]))) return hr;
         } else {
             for (UINT i = 0; i < fromFile; ++i) {
-                Image level = file.levels[i];
-                ApplyColorKey(level, colorKey);
-                if (FAILED(hr = WriteTextureLevel(texture.get(), i, level))) return hr;
+                ApplyColorKey(file.levels[i], colorKey);
+                if (FAILED(hr = WriteTextureLevel(texture.get(), i, file.levels[i]))) return hr;
             }
         }
     }
     if (fromFile == 0) {
-        Image top = file.levels[0];
-        ApplyColorKey(top, colorKey);
-        if (FAILED(hr = WriteTextureLevel(texture.get(), 0, Resample(top, w, h, filter)))) return hr;
+        ApplyColorKey(file.levels[0], colorKey);
+        if (FAILED(hr = WriteTextureLevel(texture.get(), 0, Resample(file.levels[0], w, h, filter)))) return hr;
         fromFile = 1;
     }
     // The rest of the chain is made from the last level written, unless mips are unfiltered.

@@ -336,12 +336,13 @@ TEST_F(EffectTest, CompileFailuresNameTheFileAndLine) {
     }
 }
 
-TEST_F(EffectTest, DefinesReachTheStages) {
+TEST_F(EffectTest, DefinesReachTheStagesAndATrailingZeroEndsTheText) {
     const char* text = "vxfx 1;\nfragment F \"\"\"\nvoid main() { vx_FragColor = vec4(LEVEL, 0.0, 0.0, 1.0); }\n\"\"\";\n"
                        "technique T { pass { fragment = F; } }\n";
     const D3DXMACRO defines[] = {{"LEVEL", "1.0"}, {nullptr, nullptr}};
     Ref<ID3DXEffect> fx;
-    ASSERT_EQ(D3DXCreateEffect(dev.get(), text, UINT(std::strlen(text)), defines, nullptr, 0, nullptr, fx.out(),
+    // The terminating zero comes along, as it does from some resource files.
+    ASSERT_EQ(D3DXCreateEffect(dev.get(), text, UINT(std::strlen(text) + 1), defines, nullptr, 0, nullptr, fx.out(),
                                nullptr),
               D3D_OK);
     DrawWith(fx.get(), 0, 0, 64, 64);
