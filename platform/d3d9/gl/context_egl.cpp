@@ -28,14 +28,15 @@ class EglContext final : public Context {
  public:
   EglContext(EGLDisplay d, EGLContext c) : display(d), context(c) {}
   ~EglContext() override {
+    if (IsCurrent()) eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     ForgetCurrent();
-    eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     eglDestroyContext(display, context);
   }
   void Present(unsigned, int, int) override { glFlush(); }
   bool WindowSize(int*, int*) override { return false; }
 
  protected:
+  bool IsCurrent() override { return eglGetCurrentContext() == context; }
   bool MakeCurrentNow() override { return eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context); }
 
  private:
@@ -46,11 +47,13 @@ class EglContext final : public Context {
 }  // namespace
 
 bool Context::MakeCurrent() {
-  if (currentContext == this) return true;
+  if (currentContext == this && IsCurrent()) return true;
   if (!MakeCurrentNow()) return false;
   currentContext = this;
   return true;
 }
+
+void Context::NoteCurrent() { currentContext = this; }
 
 void Context::ForgetCurrent() {
   if (currentContext == this) currentContext = nullptr;

@@ -12,10 +12,11 @@ namespace {
 
 class SdlContext final : public Context {
  public:
-  SdlContext(SDL_Window* w, SDL_GLContext c) : window(w), context(c) {}
+  // SDL_GL_CreateContext has made the context current.
+  SdlContext(SDL_Window* w, SDL_GLContext c) : window(w), context(c) { NoteCurrent(); }
   ~SdlContext() override {
+    if (IsCurrent()) SDL_GL_MakeCurrent(window, nullptr);
     ForgetCurrent();
-    SDL_GL_MakeCurrent(window, nullptr);
     SDL_GL_DeleteContext(context);
   }
 
@@ -36,6 +37,7 @@ class SdlContext final : public Context {
   void SetSwapInterval(int interval) override { SDL_GL_SetSwapInterval(interval); }
 
  protected:
+  bool IsCurrent() override { return SDL_GL_GetCurrentContext() == context && SDL_GL_GetCurrentWindow() == window; }
   bool MakeCurrentNow() override { return SDL_GL_MakeCurrent(window, context) == 0; }
 
  private:
@@ -57,10 +59,7 @@ std::unique_ptr<Context> CreateWindowContext(HWND hWnd, std::string* error) {
     if (error) *error = SDL_GetError();
     return nullptr;
   }
-  auto result = std::make_unique<SdlContext>(window, context);
-  // SDL_GL_CreateContext made it current behind the cache's back.
-  SDL_GL_MakeCurrent(window, nullptr);
-  return result;
+  return std::make_unique<SdlContext>(window, context);
 }
 
 }  // namespace platform::d3d9::gl
