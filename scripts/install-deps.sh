@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libsdl2-dev libsdl2-mixer-dev libgtk-3-dev libstb-dev libepoxy-dev libegl-dev libgl1-mesa-dri libx11-dev
+  libsdl2-dev libsdl2-mixer-dev libgtk-3-dev libstb-dev libepoxy-dev libegl-dev libegl-mesa0 libgl1-mesa-dri libx11-dev
   xvfb x11-apps imagemagick sox lame
   libfontconfig-dev fonts-dejavu-core libxtst-dev libdbus-1-dev dbus-daemon dbus-bin
   xauth
