@@ -146,7 +146,7 @@ MSG KeyMessage(const QueueEntry& e) {
     bool system = alt || vk == VK_MENU || vk == VK_F10;
     UINT scan = ScanCode(vk);
     DWORD lp = 1u | ((scan & 0xFF) << 16) | ((scan & 0x100) ? 1u << 24 : 0u);
-    if (alt) lp |= 1u << 29;
+    if (alt || (vk == VK_MENU && down)) lp |= 1u << 29;  // the context code: Alt is down
     if (keyDown[vk] || !down) lp |= 1u << 30;
     if (!down) lp |= 1u << 31;
     MSG m = e.msg;
@@ -472,6 +472,8 @@ void InjectActivation(bool active) {
     if (appActive.exchange(active) == active) return;
     Broadcast(QueueEntry::Kind::Activation, active ? TRUE : FALSE);
 }
+
+void ForgetActivation() { appActive = false; }
 
 void InjectCloseRequest(HWND hWnd) { PushTo(Find(hWnd), QueueEntry::Kind::Close, 0, 0); }
 

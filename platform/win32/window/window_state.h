@@ -159,6 +159,8 @@ void PaintNow(const WindowPtr& w);
 void FitPixels(Window& w);
 // Erases the update region with the class brush (DefWindowProcW's WM_ERASEBKGND).
 LRESULT EraseBackground(HWND hWnd, HDC hdc);
+// The application has no window left, so it is no longer the active one (no message).
+void ForgetActivation();
 // Cursor bookkeeping: the handle SetCursor last set and the ShowCursor count.
 void ApplyCursor();
 // Records the last mouse position (screen coordinates) for MSG.pt.

@@ -113,6 +113,9 @@ void Discard(const WindowPtr& w) {
                               p->children.end());
     Forget(w->handle);
     w->surface.reset();
+    bool anyTopLevel = false;
+    for (const WindowPtr& other : AllWindows()) anyTopLevel = anyTopLevel || !other->IsChild();
+    if (!anyTopLevel) ForgetActivation();
 }
 
 void DestroyTree(const WindowPtr& w) {

@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 // Xlib defines macros (None, Bool, Status ...) that must not reach the headers above.
+#include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -110,6 +111,7 @@ std::vector<UINT> seen;
 
 LRESULT SaverProc(HWND h, UINT m, WPARAM w, LPARAM l) {
     if (m == WM_KEYDOWN || m == WM_DESTROY || m == WM_SIZE) seen.push_back(m);
+    if (m == WM_ACTIVATEAPP) seen.push_back(w ? WM_ACTIVATEAPP : WM_ACTIVATEAPP + 0x10000);
     if (m == WM_KEYDOWN && w == VK_ESCAPE) {
         DestroyWindow(h);
         return 0;
@@ -289,6 +291,35 @@ TEST_F(X11, ErrorBoxTextIsPaintedOnTheWindow) {
     for (int y = 270; y < 270 + 40; ++y)
         for (int x = 215; x < 505; ++x) dark += shot.At(x, y).r < 100;
     EXPECT_GT(dark, 150);  // the text's ink
+    DestroyWindow(window);
+}
+
+TEST_F(X11, FocusMovingToAnotherClientDeactivatesTheApplication) {
+    HWND window =
+        CreateWindowExW(WS_EX_TOPMOST, u"D3DSaverWndClass", u"Lumen Reel", WS_POPUP | WS_VISIBLE,
+                        100, 100, 320, 240, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(window);
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_TRUE(SDL_GetWindowWMInfo(platform::window::sdl::WindowOf(window), &info));
+    RunUntil([] { return false; }, nullptr, 0.3);  // mapped
+
+    auto has = [](UINT m) { return std::find(seen.begin(), seen.end(), m) != seen.end(); };
+    XSetInputFocus(display, info.info.x11.window, RevertToParent, CurrentTime);
+    XSync(display, False);
+    EXPECT_TRUE(RunUntil([&] { return has(WM_ACTIVATEAPP); }, nullptr, 3.0));
+
+    Window other = XCreateSimpleWindow(display, DefaultRootWindow(display), 900, 100, 100, 100, 0,
+                                       0, 0x00FF00);
+    XMapWindow(display, other);
+    XSync(display, False);
+    RunUntil([] { return false; }, nullptr, 0.2);
+    XSetInputFocus(display, other, RevertToParent, CurrentTime);
+    XSync(display, False);
+    EXPECT_TRUE(RunUntil([&] { return has(WM_ACTIVATEAPP + 0x10000); }, nullptr, 3.0));
+    EXPECT_TRUE(IsWindow(window));
+    XDestroyWindow(display, other);
+    XSync(display, False);
     DestroyWindow(window);
 }
 
