@@ -24,9 +24,11 @@ void WriteTag(VX_IOF_Archive& archive) {
     archive.Stream()->WriteLong(&tag);
 }
 
+// Into a temporary point, which the target then takes: its position and its new empty link.
 void ReadPosition(VX_IOF_Archive& archive, DX_SmartPnt& point) {
-    point.AssignValue(ReadVector(archive));
-    point.ownerLink = VX_SafePtr<VX_IOF_Item>(nullptr);
+    DX_SmartPnt read;
+    read.value = ReadVector(archive);
+    point = read;
 }
 
 }  // namespace
@@ -36,6 +38,13 @@ DX_SmartPnt::DX_SmartPnt()
 
 DX_SmartPnt::DX_SmartPnt(const DX_SmartPnt& other)
     : MediaParamT<D3DXVECTOR3>(other.value), ownerLink(other.ownerLink) {}
+
+DX_SmartPnt& DX_SmartPnt::operator=(const DX_SmartPnt& other) {
+    if (this == &other) return *this;
+    AssignValue(other.value);
+    ownerLink = other.ownerLink;
+    return *this;
+}
 
 bool DX_SmartPnt::Accept(KVI_GeomVisitor& visitor) { return visitor.VisitPoint(*this); }
 

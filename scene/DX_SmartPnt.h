@@ -21,7 +21,9 @@ public:
     DX_SmartPnt();
     // The position and a share of the other point's owner link.
     DX_SmartPnt(const DX_SmartPnt& other);
-    DX_SmartPnt& operator=(const DX_SmartPnt&) = delete;
+    // Takes the other's position (undo copy refreshed, nothing announced) and shares its owner
+    // link.
+    DX_SmartPnt& operator=(const DX_SmartPnt& other);
 
     virtual bool Accept(KVI_GeomVisitor& visitor);
 
@@ -36,6 +38,8 @@ public:
     explicit DX_BSplinePnt(const DX_SmartPnt& from);
     // Position, owner link and both handles.
     DX_BSplinePnt(const DX_BSplinePnt& other);
+    // Position, owner link and handles, nothing announced.
+    DX_BSplinePnt& operator=(const DX_BSplinePnt&) = default;
 
     bool Accept(KVI_GeomVisitor& visitor) override;
 
@@ -52,6 +56,7 @@ public:
     // Position, owner link and both handles.
     explicit KVI_CornerBSplinePnt(const DX_BSplinePnt& from) : DX_BSplinePnt(from) {}
     KVI_CornerBSplinePnt(const KVI_CornerBSplinePnt& other) : DX_BSplinePnt(other) {}
+    KVI_CornerBSplinePnt& operator=(const KVI_CornerBSplinePnt&) = default;
 
     bool Accept(KVI_GeomVisitor& visitor) override;
 };
@@ -62,6 +67,7 @@ public:
     // Position and owner link; travel time and scale at their defaults.
     explicit DX_CamPathPnt(const DX_SmartPnt& from) : DX_SmartPnt(from) {}
     DX_CamPathPnt(const DX_CamPathPnt& other);
+    DX_CamPathPnt& operator=(const DX_CamPathPnt&) = default;
 
     // Seconds to reach this point; scale in percent.
     MediaParamT<float> travelTime{5.0f};

@@ -14,13 +14,14 @@ D3DXVECTOR3 Lerp(const D3DXVECTOR3& a, const D3DXVECTOR3& b, float t) { return a
 int KVI_PathCursor::CountNodesAhead(float distance) const {
     const int n = Count();
     if (n < 2 || distance == 0.0f) return 0;
-    int i = segment;
+    const int from = segment < 0 ? 0 : segment;
+    int i = from;
     float e = offset + distance;
     while (i < n - 1 && e > At(i).segmentLength) {
         e -= At(i).segmentLength;
         ++i;
     }
-    return i - segment + 1;
+    return i - from + 1;
 }
 
 bool KVI_PathCursor::StepToNode(float* distance, D3DXVECTOR3* position, D3DXVECTOR3* direction) {

@@ -67,6 +67,21 @@ TEST(DX_SmartPnt, CopiesShareTheOwnerLinkAndVisitTheirClass) {
         EXPECT_EQ(visitor.seen, (std::vector<std::string>{"corner", "bspline", "plain"}));
     }
     EXPECT_EQ(source.ownerLink.UseCount(), 1);
+
+    // Assignment takes position, link and handles without announcing.
+    DX_BSplinePnt target;
+    int changes = 0;
+    struct Count : MediaControlLink {
+        explicit Count(MediaParam& p, int& n) : n(n) { Link(&p); }
+        void OnChange(MediaControl*) override { ++n; }
+        int& n;
+    } count(target, changes);
+    target = source;
+    EXPECT_EQ(target.value, D3DXVECTOR3(1, 2, 3));
+    EXPECT_EQ(target.outHandle.value, D3DXVECTOR3(4, 0, 0));
+    EXPECT_EQ(target.UndoControl().Current(), D3DXVECTOR3(1, 2, 3));
+    EXPECT_EQ(target.ownerLink.UseCount(), 2);
+    EXPECT_EQ(changes, 0);
 }
 
 TEST(DX_SmartPnt, ArchiveFormsReadInOrderWithoutAnnouncing) {
