@@ -111,6 +111,52 @@ TEST_F(ResourceTest, LocksKeepTheDirect3DByteLayoutAndRejectBadRanges) {
             D3DERR_INVALIDCALL);
 }
 
+TEST_F(ResourceTest, DynamicTexturesLockAndResetResizesTheBackBuffer) {
+  Ref<IDirect3DTexture9> dyn;
+  ASSERT_EQ(dev->CreateTexture(2, 2, 1, D3DUSAGE_DYNAMIC, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, dyn.out(), nullptr),
+            D3D_OK);
+  Ref<IDirect3DTexture9> plain;
+  ASSERT_EQ(dev->CreateTexture(2, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, plain.out(), nullptr), D3D_OK);
+  D3DLOCKED_RECT lr{};
+  EXPECT_EQ(plain->LockRect(0, &lr, nullptr, 0), D3DERR_INVALIDCALL);
+  for (D3DCOLOR c : {0xFF102030u, 0xFF405060u}) {
+    ASSERT_EQ(dyn->LockRect(0, &lr, nullptr, D3DLOCK_DISCARD), D3D_OK);
+    for (int i = 0; i < 2; ++i) {
+      auto* row = reinterpret_cast<D3DCOLOR*>(static_cast<BYTE*>(lr.pBits) + i * lr.Pitch);
+      row[0] = row[1] = c;
+    }
+    dyn->UnlockRect(0);
+    dev->SetTexture(0, dyn.get());
+    DrawRhwTexQuad(dev.get(), 0, 0, 2, 2);
+    EXPECT_EQ(ReadBackBuffer(dev.get())[Width + 1], c);
+  }
+  // A partial lock keeps what it does not cover.
+  RECT corner{1, 1, 2, 2};
+  ASSERT_EQ(dyn->LockRect(0, &lr, &corner, 0), D3D_OK);
+  *static_cast<D3DCOLOR*>(lr.pBits) = 0xFFFFFFFF;
+  dyn->UnlockRect(0);
+  DrawRhwTexQuad(dev.get(), 0, 0, 2, 2);
+  auto px = ReadBackBuffer(dev.get());
+  EXPECT_EQ(px[0], 0xFF405060u);
+  EXPECT_EQ(px[Width + 1], 0xFFFFFFFFu);
+
+  D3DPRESENT_PARAMETERS pp = WindowedParams(40, 30);
+  ASSERT_EQ(dev->Reset(&pp), D3D_OK);
+  Ref<IDirect3DSurface9> bb;
+  dev->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, bb.out());
+  D3DSURFACE_DESC desc{};
+  bb->GetDesc(&desc);
+  EXPECT_EQ(desc.Width, 40u);
+  EXPECT_EQ(desc.Height, 30u);
+  D3DVIEWPORT9 vp{};
+  dev->GetViewport(&vp);
+  EXPECT_EQ(vp.Width, 40u);
+  EXPECT_EQ(vp.Height, 30u);
+  pp.AutoDepthStencilFormat = D3DFMT_A8R8G8B8;  // not a depth format: the reset fails
+  EXPECT_EQ(dev->Reset(&pp), D3DERR_INVALIDCALL);
+  EXPECT_EQ(dev->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
+}
+
 TEST_F(ResourceTest, DrawsThatWouldReadPastTheirBuffersFail) {
   struct V {
     float x, y, z, rhw;
