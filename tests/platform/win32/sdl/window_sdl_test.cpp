@@ -166,3 +166,16 @@ TEST_F(SdlWindows, PaintingReachesTheWindowFramebuffer) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SdlSystemParameters, TheScreensaverRunningFlagDisablesTheDesktopSaver) {
+    ASSERT_TRUE(platform::window::sdl::EnsureVideo());
+    EXPECT_TRUE(SDL_IsScreenSaverEnabled());  // ordinary windows leave it alone
+    EXPECT_TRUE(SystemParametersInfoW(SPI_SETSCREENSAVERRUNNING, TRUE, nullptr, 0));
+    EXPECT_FALSE(SDL_IsScreenSaverEnabled());
+    EXPECT_TRUE(SystemParametersInfoW(SPI_SETSCREENSAVERRUNNING, FALSE, nullptr, 0));
+    EXPECT_TRUE(SDL_IsScreenSaverEnabled());
+}
+
+}  // namespace
