@@ -36,14 +36,8 @@ UINT FullChain(UINT w, UINT h) {
 
 }  // namespace
 
-Device::Device(Direct3D9* parent, UINT adapter, HWND focusWindow, DWORD behaviorFlags,
-               std::unique_ptr<gl::Context> context)
-    : parentRef(parent, true),
-      parent(parent),
-      adapter(adapter),
-      focusWindow(focusWindow),
-      behaviorFlags(behaviorFlags),
-      context(std::move(context)) {}
+Device::Device(Direct3D9* parent, UINT adapter, std::unique_ptr<gl::Context> context)
+    : parentRef(parent, true), parent(parent), adapter(adapter), context(std::move(context)) {}
 
 Device::~Device() {
   if (MakeCurrent()) {

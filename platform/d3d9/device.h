@@ -70,7 +70,7 @@ struct GlStateCache {
 
 class Device final : public com::ComObject<IDirect3DDevice9> {
  public:
-  Device(Direct3D9* parent, UINT adapter, HWND focusWindow, DWORD behaviorFlags, std::unique_ptr<gl::Context> context);
+  Device(Direct3D9* parent, UINT adapter, std::unique_ptr<gl::Context> context);
   ~Device() override;
   // Makes the back buffer and sets every state; D3D_OK or the failure code.
   HRESULT Initialise(const D3DPRESENT_PARAMETERS& params);
@@ -220,8 +220,6 @@ class Device final : public com::ComObject<IDirect3DDevice9> {
   com::Ref<IDirect3D9> parentRef;
   Direct3D9* parent;
   UINT adapter;
-  HWND focusWindow;
-  DWORD behaviorFlags;
   std::unique_ptr<gl::Context> context;
   D3DPRESENT_PARAMETERS params{};
   LossState loss = LossState::Operational;
@@ -249,7 +247,6 @@ class Device final : public com::ComObject<IDirect3DDevice9> {
   gl::Framebuffer drawFramebuffer, readFramebuffer, blitFramebuffer;
   StreamBuffer vertexStream, uniformStream;
   GlStateCache glState;
-  GLuint currentProgram = 0;
   VertexKey lastVertexKey;
   FragmentKey lastFragmentKey;
   bool keysValid = false;

@@ -611,7 +611,8 @@ void Device::ApplyConstants() {
       b.depthRange[1] = v.MaxZ;
       b.depthRange[2] = b.depthRange[3] = 0.0f;
       transformsOffset = uniformStream.Write(&b, sizeof(b));
-      glBindBufferRange(GL_UNIFORM_BUFFER, 0, uniformStream.Get(), GLintptr(transformsOffset), sizeof(b));
+      if (transformsOffset != SIZE_MAX)
+        glBindBufferRange(GL_UNIFORM_BUFFER, 0, uniformStream.Get(), GLintptr(transformsOffset), sizeof(b));
     }
     if (needFixed) {
       FixedBlock b;
@@ -662,7 +663,8 @@ void Device::ApplyConstants() {
       }
       for (unsigned i = 0; i < limits::ClipPlanes; ++i) std::memcpy(b.clipPlanes[i], state.clipPlanes[i].data(), 16);
       fixedOffset = uniformStream.Write(&b, sizeof(b));
-      glBindBufferRange(GL_UNIFORM_BUFFER, 1, uniformStream.Get(), GLintptr(fixedOffset), sizeof(b));
+      if (fixedOffset != SIZE_MAX)
+        glBindBufferRange(GL_UNIFORM_BUFFER, 1, uniformStream.Get(), GLintptr(fixedOffset), sizeof(b));
     }
     // A wrap during these writes lost the other block's data: write both again.
     if (uniformStream.generation == generation) break;

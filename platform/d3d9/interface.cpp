@@ -2,6 +2,7 @@
 // implementation can do, and CreateDevice.
 #include <epoxy/gl.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -197,7 +198,7 @@ HRESULT Direct3D9::CreateDevice(UINT Adapter, D3DDEVTYPE DeviceType, HWND hFocus
     if (window) context = gl::CreateWindowContext(window, &error);
     if (!context) context = gl::CreateOffscreenContext(&error);
     if (!context) return D3DERR_NOTAVAILABLE;
-    auto* device = new Device(this, Adapter, hFocusWindow, BehaviorFlags, std::move(context));
+    auto* device = new Device(this, Adapter, std::move(context));
     HRESULT hr = device->Initialise(*pPresentationParameters);
     if (FAILED(hr)) {
       device->Release();
