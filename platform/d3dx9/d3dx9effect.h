@@ -6,7 +6,7 @@
 //   another type, returns D3DERR_INVALIDCALL and changes nothing.
 // - SetFloatArray with fewer floats than the parameter holds writes the first ones and
 //   leaves the rest; SetFloat on a vector writes its first component.
-// - A value set between BeginPass and the draw reaches that draw (no CommitChanges needed).
+// - A value set between BeginPass and the draw reaches that draw.
 // - Begin saves every device state that the technique's passes set (render, stage and
 //   sampler states, stage textures, the programmable stages) and End restores it, whatever
 //   the flags. States the caller sets after BeginPass win for that draw.
@@ -33,7 +33,6 @@ struct ID3DXEffectPool;
 
 struct ID3DXEffect : IUnknown {
     static const IID IID_;
-    virtual HRESULT GetDevice(IDirect3DDevice9** ppDevice) = 0;
     virtual HRESULT SetTechnique(D3DXHANDLE hTechnique) = 0;
     virtual D3DXHANDLE GetCurrentTechnique() = 0;
     virtual HRESULT SetFloat(D3DXHANDLE hParameter, FLOAT f) = 0;
@@ -45,8 +44,6 @@ struct ID3DXEffect : IUnknown {
     // *pPasses receives the current technique's pass count.
     virtual HRESULT Begin(UINT* pPasses, DWORD Flags) = 0;
     virtual HRESULT BeginPass(UINT Pass) = 0;
-    // Sends values set since BeginPass; draws do this by themselves here.
-    virtual HRESULT CommitChanges() = 0;
     virtual HRESULT EndPass() = 0;
     virtual HRESULT End() = 0;
     virtual HRESULT OnLostDevice() = 0;

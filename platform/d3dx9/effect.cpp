@@ -165,13 +165,6 @@ class Effect final : public com::ComObject<ID3DXEffect> {
         return true;
     }
 
-    HRESULT GetDevice(IDirect3DDevice9** ppDevice) override {
-        if (!ppDevice) return D3DERR_INVALIDCALL;
-        device->AddRef();
-        *ppDevice = device.get();
-        return D3D_OK;
-    }
-
     HRESULT SetTechnique(D3DXHANDLE hTechnique) override {
         int index = FindTechnique(hTechnique);
         if (index < 0) return D3DERR_INVALIDCALL;
@@ -229,13 +222,6 @@ class Effect final : public com::ComObject<ID3DXEffect> {
         if (Pass >= t.passes.size()) return D3DERR_INVALIDCALL;
         pass = int(Pass);
         ApplyPass();
-        return D3D_OK;
-    }
-
-    HRESULT CommitChanges() override {
-        if (pass < 0) return D3DERR_INVALIDCALL;
-        if (Program* p = CurrentProgram())
-            for (std::size_t i = 0; i < values.size(); ++i) SendValue(*p, i);
         return D3D_OK;
     }
 
