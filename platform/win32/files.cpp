@@ -137,15 +137,23 @@ bool ReplaceFile(const std::string& path, const void* data, std::size_t size) {
 }
 
 bool ReadAll(const std::string& path, std::vector<BYTE>* bytes) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that a path naming a pipe cannot stall the caller; only regular files
+    // are read.
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         SetErrorFromErrno(errno);
         return false;
     }
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || std::size_t(st.st_size) > MaxFileSize) {
+    if (fstat(fd, &st) != 0) {
+        int error = errno;
         close(fd);
-        SetLastError(S_ISDIR(st.st_mode) ? ERROR_ACCESS_DENIED : ERROR_FILE_TOO_LARGE);
+        SetErrorFromErrno(error);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode) || std::size_t(st.st_size) > MaxFileSize) {
+        close(fd);
+        SetLastError(S_ISREG(st.st_mode) ? ERROR_FILE_TOO_LARGE : ERROR_ACCESS_DENIED);
         return false;
     }
     bytes->resize(std::size_t(st.st_size));

@@ -132,6 +132,8 @@ TEST_F(Files, WholeFilesAreWrittenAndReadBack) {
     ASSERT_TRUE(platform::files::ReadWholeFile(path.c_str(), &read));
     EXPECT_EQ(read, (std::vector<BYTE>{0, 1, 2, 255}));
     EXPECT_FALSE(platform::files::ReadWholeFile(Wide(root / "Music").c_str(), &read));
+    ASSERT_EQ(mkfifo((root / "pipe").c_str(), 0600), 0);
+    EXPECT_FALSE(platform::files::ReadWholeFile(Wide(root / "pipe").c_str(), &read));  // at once
 }
 
 TEST(PathFindFileName, TakesThePartAfterTheLastSeparator) {
