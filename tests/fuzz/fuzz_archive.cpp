@@ -9,6 +9,9 @@
 #include <string>
 
 #include "scene/KVI_Timing.h"
+#include "scene/KVI_VFigure.h"
+#include "scene/KVI_VGeom2D.h"
+#include "scene/KVI_VGraph.h"
 #include "scene/VX_IOF_Archive.h"
 #include "scene/VX_IOF_Item.h"
 #include "tools/ArchiveWriter.h"
@@ -51,18 +54,30 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     int n = 0;
     WriteSeeds(folder, 0, GenericReaders(), n);
     WriteSeeds(folder, 1, ReaderRegistry<KVI_Timing>(), n);
+  WriteSeeds(folder, 2, ReaderRegistry<KVI_VGeom2D>(), n);
+  WriteSeeds(folder, 3, ReaderRegistry<KVI_VFigure>(), n);
+  WriteSeeds(folder, 4, ReaderRegistry<KVI_VGraph>(), n);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
     MemoryArchive archive(data + 1, size - 1);
-    switch (data[0] % 2) {
+    switch (data[0] % 5) {
         case 0:
             ReadGeneric(*archive);
             break;
-        default:
+        case 1:
             ReadAll<KVI_Timing>(*archive);
+            break;
+        case 2:
+            ReadAll<KVI_VGeom2D>(*archive);
+            break;
+        case 3:
+            ReadAll<KVI_VFigure>(*archive);
+            break;
+        default:
+            ReadAll<KVI_VGraph>(*archive);
             break;
     }
     return 0;
