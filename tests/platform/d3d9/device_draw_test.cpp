@@ -436,3 +436,97 @@ TEST_F(DrawTest, TextureStageOperationsFollowTheirFormulas) {
 
 }  // namespace
 }  // namespace d3d9_test
+
+namespace d3d9_test {
+namespace {
+
+// The generated programs of less common state combinations compile and link, and the alpha
+// test and a point light give their pixels.
+TEST_F(DrawTest, StateCombinationsLinkAndAlphaTestAndPointLightDraw) {
+  struct V {
+    float x, y, z, nx, ny, nz;
+    D3DCOLOR diffuse, specular;
+    float u, v;
+  } quad[4] = {{-1, -1, 1, 0, 0, -1, 0x80FFFFFF, 0xFF202020, 0, 1},
+               {-1, 1, 1, 0, 0, -1, 0x80FFFFFF, 0xFF202020, 0, 0},
+               {1, -1, 1, 0, 0, -1, 0x80FFFFFF, 0xFF202020, 1, 1},
+               {1, 1, 1, 0, 0, -1, 0x80FFFFFF, 0xFF202020, 1, 0}};
+  const DWORD fvf = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE | D3DFVF_SPECULAR | D3DFVF_TEX1;
+  D3DMATRIX proj{};
+  proj._11 = 1.0f;
+  proj._22 = 1.0f;
+  proj._33 = 0.5f;
+  proj._44 = 1.0f;
+  dev->SetTransform(D3DTS_PROJECTION, &proj);
+  dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  dev->SetRenderState(D3DRS_ZENABLE, FALSE);
+  dev->SetFVF(fvf);
+  auto tex = MakeTexture(dev.get(), 1, 1, {0xFFFFFFFF});
+  dev->SetTexture(0, tex.get());
+  D3DLIGHT9 point{};
+  point.Type = D3DLIGHT_POINT;
+  point.Diffuse = {1, 1, 1, 0};
+  point.Position = {0, 0, 0};
+  point.Range = 100;
+  point.Attenuation0 = 1;
+  dev->SetLight(1, &point);
+  D3DMATERIAL9 white{{1, 1, 1, 1}, {0, 0, 0, 0}, {1, 1, 1, 1}, {0, 0, 0, 0}, 4};
+  dev->SetMaterial(&white);
+  const DWORD gens[] = {0, D3DTSS_TCI_CAMERASPACENORMAL, D3DTSS_TCI_CAMERASPACEREFLECTIONVECTOR};
+  for (int lit = 0; lit < 2; ++lit)
+    for (DWORD gen : gens)
+      for (DWORD shade : {D3DSHADE_GOURAUD, D3DSHADE_FLAT})
+        for (DWORD alphaFunc : {0u, DWORD(D3DCMP_GREATER), DWORD(D3DCMP_NEVER)}) {
+          dev->SetRenderState(D3DRS_LIGHTING, lit);
+          dev->LightEnable(1, lit);
+          dev->SetRenderState(D3DRS_SPECULARENABLE, lit);
+          dev->SetRenderState(D3DRS_LOCALVIEWER, gen != 0);
+          dev->SetRenderState(D3DRS_NORMALIZENORMALS, lit);
+          dev->SetRenderState(D3DRS_SHADEMODE, shade);
+          dev->SetRenderState(D3DRS_CLIPPLANEENABLE, lit ? 3 : 0);
+          dev->SetRenderState(D3DRS_ALPHATESTENABLE, alphaFunc != 0);
+          dev->SetRenderState(D3DRS_ALPHAFUNC, alphaFunc ? alphaFunc : D3DCMP_ALWAYS);
+          dev->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, gen);
+          dev->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, gen ? D3DTTFF_COUNT3 | D3DTTFF_PROJECTED : 0);
+          ASSERT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(V)), D3D_OK)
+              << lit << " " << gen << " " << shade << " " << alphaFunc;
+        }
+  dev->SetRenderState(D3DRS_CLIPPLANEENABLE, 0);
+  dev->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, 0);
+  dev->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, 0);
+  dev->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+  dev->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
+  dev->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_GOURAUD);
+  dev->SetRenderState(D3DRS_SPECULARENABLE, FALSE);
+
+  // Alpha 0x80 against the reference: GREATER than 0x7F passes, than 0x80 fails.
+  dev->SetRenderState(D3DRS_LIGHTING, FALSE);
+  dev->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+  dev->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
+  for (DWORD ref : {0x7Fu, 0x80u}) {
+    dev->SetRenderState(D3DRS_ALPHAREF, ref);
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(V));
+    EXPECT_EQ(ReadBackBuffer(dev.get())[24 * Width + 32], ref == 0x7F ? 0x80FFFFFFu : 0xFF000000u);
+  }
+  dev->SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
+
+  // A point light at the eye; lit per vertex, each corner (+-1, +-1, 1) sees it at
+  // N . L = 1 / sqrt(3), attenuation 1.
+  dev->SetRenderState(D3DRS_LIGHTING, TRUE);
+  dev->SetRenderState(D3DRS_COLORVERTEX, FALSE);
+  dev->LightEnable(1, TRUE);
+  dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+  dev->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+  dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+  dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(V));
+  EXPECT_TRUE(ColorNear(ReadBackBuffer(dev.get())[24 * Width + 32] & 0xFFFFFF, 0x939393, 2));
+  dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+  point.Range = 0.5f;  // out of range: no light
+  dev->SetLight(1, &point);
+  dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(V));
+  EXPECT_TRUE(ColorNear(ReadBackBuffer(dev.get())[24 * Width + 32] & 0xFFFFFF, 0, 1));
+}
+
+}  // namespace
+}  // namespace d3d9_test
