@@ -58,6 +58,8 @@ public:
     }
 
     ~GtkSurface() override {
+        // Nothing may call back into this object once it is gone.
+        g_signal_handlers_disconnect_by_data(widget, this);
         if (radioPartner) g_object_unref(radioPartner);
         g_object_unref(widget);
     }

@@ -317,4 +317,113 @@ TEST_F(GtkDialog, MessageBoxShowsItsTextAndReturnsTheButton) {
               50);
 }
 
+std::vector<std::string> notes;
+
+// Logs what the controls tell the dialog, as the player's procedures read it.
+INT_PTR LoggingProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+        case WM_INITDIALOG:
+            if (GetDlgItem(dialog, 1023)) {
+                for (const char16_t* item : {u"Stretch", u"Fit", u"Fill"}) {
+                    SendDlgItemMessageW(dialog, 1023, CB_ADDSTRING, 0,
+                                        reinterpret_cast<LPARAM>(item));
+                }
+                SendDlgItemMessageW(dialog, 1023, CB_SETCURSEL, 0, 0);
+            }
+            if (GetDlgItem(dialog, 2000)) {
+                for (WString title : {WString(u"Monitor 1"), WString(u"Monitor 2")}) {
+                    TCITEMW item{};
+                    item.mask = TCIF_TEXT;
+                    item.pszText = title.data();
+                    SendDlgItemMessageW(dialog, 2000, TCM_INSERTITEMW, 9,
+                                        reinterpret_cast<LPARAM>(&item));
+                }
+            }
+            if (GetDlgItem(dialog, 1021)) {
+                SendDlgItemMessageW(dialog, 1021, TBM_SETTICFREQ, 10, 0);
+                SendDlgItemMessageW(dialog, 1021, TBM_SETRANGE, FALSE, MAKELONG(0, 100));
+            }
+            return TRUE;
+        case WM_VSCROLL:
+            if (LOWORD(wParam) == TB_THUMBPOSITION) {
+                notes.push_back(
+                    "trackbar " +
+                    std::to_string(SendDlgItemMessageW(dialog, 1021, TBM_GETPOS, 0, 0) > 50));
+            }
+            return TRUE;
+        case WM_NOTIFY:
+            if (reinterpret_cast<NMHDR*>(lParam)->code == TCN_SELCHANGE) {
+                notes.push_back("tab " + std::to_string(SendDlgItemMessageW(dialog, 2000,
+                                                                            TCM_GETCURSEL, 0, 0)));
+            }
+            return TRUE;
+        case WM_COMMAND:
+            if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
+                EndDialog(dialog, LOWORD(wParam));
+            } else if (LOWORD(wParam) == GiveUp) {
+                EndDialog(dialog, -2);
+            } else if (LOWORD(wParam) == 1023 && HIWORD(wParam) == CBN_SELCHANGE) {
+                notes.push_back("combo " + std::to_string(SendDlgItemMessageW(dialog, 1023,
+                                                                              CB_GETCURSEL, 0, 0)));
+            } else if (HIWORD(wParam) == BN_CLICKED) {
+                notes.push_back("clicked " + std::to_string(LOWORD(wParam)) + " " +
+                                std::to_string(IsDlgButtonChecked(dialog, LOWORD(wParam))));
+            }
+            return TRUE;
+    }
+    return FALSE;
+}
+
+TEST_F(GtkDialog, PointerInputReachesTheDialogProcedure) {
+    notes.clear();
+    // The trackbar: a click low in its trough moves the thumb there; the check box toggles.
+    Run(2214, LoggingProc, nullptr, [&](Watch& w) {
+        RECT t = w.controls[1021];
+        ClickAt(RECT{t.left, t.bottom - 20, t.right, t.bottom - 10});
+        ClickAt(w.controls[1022]);
+        std::this_thread::sleep_for(200ms);
+        PressKey(XK_Escape);
+    });
+    // The combo box: the wheel over it steps to the next item.
+    Run(106, LoggingProc, nullptr, [&](Watch& w) {
+        RECT c = w.controls[1023];
+        XTestFakeMotionEvent(display, DefaultScreen(display), (c.left + c.right) / 2,
+                             (c.top + c.bottom) / 2, CurrentTime);
+        XFlush(display);
+        std::this_thread::sleep_for(100ms);
+        XTestFakeButtonEvent(display, 5, True, CurrentTime);
+        XTestFakeButtonEvent(display, 5, False, CurrentTime);
+        XFlush(display);
+        std::this_thread::sleep_for(200ms);
+        PressKey(XK_Escape);
+    });
+    // The tab control: a click on the second tab's title, found as the second run of text
+    // along the strip of tabs.
+    Run(201, LoggingProc, nullptr, [&](Watch& w) {
+        RECT tab = w.controls[2000];
+        const Shot& s = w.during;
+        std::vector<std::pair<int, int>> runs;
+        for (int x = tab.left; x < tab.right; ++x) {
+            bool text = false;
+            for (int y = tab.top; y < tab.top + 24; ++y) {
+                const std::uint8_t* p = s.At(x, y);
+                text = text || std::max({p[0], p[1], p[2]}) < 110;
+            }
+            if (!text) continue;
+            if (!runs.empty() && x - runs.back().second <= 12) {
+                runs.back().second = x;
+            } else {
+                runs.push_back({x, x});
+            }
+        }
+        if (runs.size() >= 2) {
+            ClickAt(RECT{runs[1].first, tab.top + 4, runs[1].second, tab.top + 20});
+        }
+        std::this_thread::sleep_for(200ms);
+        PressKey(XK_Escape);
+    });
+    EXPECT_EQ(notes,
+              (std::vector<std::string>{"trackbar 1", "clicked 1022 1", "combo 1", "tab 1"}));
+}
+
 }  // namespace
