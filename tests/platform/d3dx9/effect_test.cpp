@@ -348,3 +348,100 @@ TEST_F(EffectTest, DefinesReachTheStagesAndATrailingZeroEndsTheText) {
     DrawWith(fx.get(), 0, 0, 64, 64);
     EXPECT_EQ(BackBufferAt(3, 3), 0xFFFF0000u);
 }
+
+namespace {
+
+// The built-in scene's text effect, as the scene describes it, written in our format.
+const char* const TextEffect = R"(vxfx 1 "text.vxfx";
+float4x4 wvpMatrix;
+texture TaxtImg;
+texture TextEffect;
+texture Filling;
+float4 Shift;
+float4 Color = 1, 1, 1, 1;
+float2 fill_tex_scale = 1, 1;
+float Fade_Alpha = 1;
+float4 fade_pos;
+
+sampler MaskSampler { Texture = TaxtImg; AddressU = Clamp; AddressV = Clamp;
+                      MinFilter = Linear; MagFilter = Linear; MipFilter = Linear; }
+sampler EffectSampler { Texture = TextEffect; AddressU = Clamp; AddressV = Clamp;
+                        MinFilter = Linear; MagFilter = Linear; MipFilter = Linear; }
+sampler FillingSampler { Texture = Filling; AddressU = Wrap; AddressV = Wrap;
+                         MinFilter = Linear; MagFilter = Linear; MipFilter = Linear; }
+
+vertex Text """
+void main() {
+    vec2 p = vx_Position.xy * (1.0 - fade_pos.xy) + fade_pos.xy * fade_pos.zw;
+    gl_Position = wvpMatrix * vec4(p, vx_Position.zw);
+    vx_Tex0 = vec4(vx_TexCoord0.xy - Shift.xy, 0.0, 1.0);
+    vx_Tex1 = vec4((vx_Position.xy - Shift.zw) * fill_tex_scale, 0.0, 1.0);
+}
+""";
+fragment ColorFill """
+void main() {
+    vec4 m = texture(MaskSampler, vx_Tex0.xy);
+    vec4 e = texture(EffectSampler, vx_Tex0.xy);
+    vx_FragColor = vec4(Color.rgb * m.a * Color.a + e.rgb * (1.0 - m.a), m.a * Color.a + e.a * (1.0 - m.a)) * Fade_Alpha;
+}
+""";
+fragment Shadow """
+void main() {
+    if (any(lessThan(vx_Tex0.xy, vec2(0.0))) || any(greaterThan(vx_Tex0.xy, vec2(1.0)))) discard;
+    vec4 m = texture(MaskSampler, vx_Tex0.xy);
+    vec4 e = texture(EffectSampler, vx_Tex0.xy);
+    vx_FragColor = vec4(Color.rgb, (e.a + (1.0 - e.a) * m.a) * Color.a * Fade_Alpha);
+}
+""";
+
+technique Background {
+    pass { Texture[0] = TaxtImg; ColorOp[0] = Modulate; ColorArg1[0] = Texture; ColorArg2[0] = Diffuse;
+           AlphaOp[0] = Modulate; AlphaArg1[0] = Texture; AlphaArg2[0] = Diffuse; Lighting = False;
+           AlphaBlendEnable = True; SrcBlend = One; DestBlend = InvSrcAlpha; CullMode = None; }
+}
+technique Shadow {
+    pass { vertex = Text; fragment = Shadow; AlphaBlendEnable = True; SrcBlend = SrcAlpha; DestBlend = InvSrcAlpha;
+           CullMode = None; }
+}
+technique MainColorFill {
+    pass { vertex = Text; fragment = ColorFill; AlphaBlendEnable = True; SrcBlend = One; DestBlend = InvSrcAlpha;
+           CullMode = None; }
+}
+)";
+
+}  // namespace
+
+TEST_F(EffectTest, TheSceneTextEffectFitsTheFormat) {
+    Ref<ID3DXEffect> fx = Create(TextEffect);
+    ASSERT_TRUE(fx);
+    D3DXMATRIX projection;
+    D3DXMatrixOrthoOffCenterLH(&projection, 0, float(Width), float(Height), 0, -5000, 5000);
+    fx->SetMatrix("wvpMatrix", &projection);
+    Ref<IDirect3DTexture9> mask = MakeTexture(1, 1, {0xFFFFFFFF});
+    Ref<IDirect3DTexture9> clear = MakeTexture(1, 1, {0x00000000});
+    fx->SetTexture("TaxtImg", mask.get());
+    fx->SetTexture("TextEffect", clear.get());
+    const float red[4] = {1, 0, 0, 1};
+    fx->SetFloatArray("Color", red, 4);
+
+    // MainColorFill over [0, 32): the mask's colour, premultiplied.
+    fx->SetTechnique("MainColorFill");
+    DrawWith(fx.get(), 0, 0, 32, 32);
+    // A fade position of (1, 1) collapses the quad onto its centre: nothing is drawn.
+    const float collapsed[4] = {1, 1, 48, 48};
+    fx->SetFloatArray("fade_pos", collapsed, 4);
+    DrawWith(fx.get(), 32, 32, 64, 64);
+    // The shadow, shifted by a quarter: texels shifted outside 0..1 are discarded.
+    const float none[4] = {0, 0, 0, 0}, quarter[4] = {-0.25f, 0, 0, 0}, blue[4] = {0, 0, 1, 0.5f};
+    fx->SetFloatArray("fade_pos", none, 4);
+    fx->SetFloatArray("Shift", quarter, 4);
+    fx->SetFloatArray("Color", blue, 4);
+    fx->SetTechnique("Shadow");
+    DrawWith(fx.get(), 32, 0, 64, 32);
+
+    std::vector<D3DCOLOR> px = ReadBackBuffer();
+    EXPECT_TRUE(ColorNear(px[10 * Width + 10] | 0xFF000000, 0xFFFF0000, 1));
+    EXPECT_EQ(px[48 * Width + 40], 0xFF000000u);
+    EXPECT_TRUE(ColorNear(px[10 * Width + 40] | 0xFF000000, 0xFF000080, 2));  // u = 0.25 + 0.25: half blue
+    EXPECT_EQ(px[10 * Width + 60] & 0x00FFFFFF, 0u);                         // u = 0.875 + 0.25: discarded
+}
