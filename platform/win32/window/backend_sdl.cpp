@@ -53,6 +53,11 @@ bool SdlBackend::Start() {
     }
     started = 1;
     std::atexit(SDL_Quit);
+    // X11 fixes a window's pixel format when the window is made: give every window a
+    // default framebuffer with the depth and stencil of D3DFMT_D24S8.
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SetEventThread();
     return true;
 }
