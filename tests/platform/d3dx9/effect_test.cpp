@@ -76,7 +76,11 @@ class EffectTest : public DeviceTest {
   protected:
     void SetUp() override {
         DeviceTest::SetUp();
-        // The layer's view: scene pixels, y down.
+        SetLayerStates();
+    }
+
+    // The layer's view (scene pixels, y down), no culling, no depth, a black target.
+    void SetLayerStates() {
         D3DXMATRIX identity, projection;
         D3DXMatrixIdentity(&identity);
         D3DXMatrixOrthoOffCenterLH(&projection, 0, float(Width), float(Height), 0, -5000, 5000);
@@ -444,4 +448,32 @@ TEST_F(EffectTest, TheSceneTextEffectFitsTheFormat) {
     EXPECT_EQ(px[48 * Width + 40], 0xFF000000u);
     EXPECT_TRUE(ColorNear(px[10 * Width + 40] | 0xFF000000, 0xFF000080, 2));  // u = 0.25 + 0.25: half blue
     EXPECT_EQ(px[10 * Width + 60] & 0x00FFFFFF, 0u);                         // u = 0.875 + 0.25: discarded
+}
+
+TEST_F(EffectTest, LostDeviceClosesAnOpenBeginAndTheEffectDrawsAfterReset) {
+    Ref<ID3DXEffect> fx = Create(LayerEffect);
+    ASSERT_TRUE(fx);
+    fx->SetTechnique("MainFX");
+    UINT passes = 0;
+    ASSERT_EQ(fx->Begin(&passes, 0), D3D_OK);
+    ASSERT_EQ(fx->BeginPass(0), D3D_OK);
+    ASSERT_EQ(fx->OnLostDevice(), D3D_OK);
+    DWORD blend = 1;
+    dev->GetRenderState(D3DRS_ALPHABLENDENABLE, &blend);
+    EXPECT_EQ(blend, DWORD(FALSE));
+    EXPECT_EQ(fx->EndPass(), D3DERR_INVALIDCALL);
+
+    D3DPRESENT_PARAMETERS pp{};
+    pp.BackBufferWidth = Width;
+    pp.BackBufferHeight = Height;
+    pp.BackBufferFormat = D3DFMT_A8R8G8B8;
+    pp.BackBufferCount = 1;
+    pp.SwapEffect = D3DSWAPEFFECT_COPY;
+    pp.Windowed = TRUE;
+    ASSERT_EQ(dev->Reset(&pp), D3D_OK);
+    ASSERT_EQ(fx->OnResetDevice(), D3D_OK);
+    SetLayerStates();  // Reset put every state back to its default
+    fx->SetTechnique("Main");
+    DrawWith(fx.get(), 0, 0, 64, 64);
+    EXPECT_TRUE(ColorNear(BackBufferAt(30, 30), 0xFF336699, 1));
 }
