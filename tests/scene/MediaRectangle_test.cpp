@@ -1,3 +1,4 @@
+#include "RecordingStream.h"
 #include "scene/MediaRectangle.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,8 @@
 #include "scene/VX_IOF_Archive.h"
 #include "tools/ArchiveWriter.h"
 
+using scene_test::Reading;
+
 namespace {
 
 class Counter : public MediaControlLink {
@@ -14,14 +17,6 @@ class Counter : public MediaControlLink {
     explicit Counter(MediaParam& p) { Link(&p); }
     void OnChange(MediaControl*) override { ++calls; }
     int calls = 0;
-};
-
-struct Reading {
-    explicit Reading(const tools::ArchiveWriter& w)
-        : bytes(w.Data()), archive(bytes.data(), bytes.size()) {}
-    std::vector<std::uint8_t> bytes;
-    MemoryArchive archive;
-    VX_IOF_Archive& operator*() { return *archive; }
 };
 
 // Installs a render context for the test's lifetime.

@@ -1,3 +1,4 @@
+#include "RecordingStream.h"
 #include "scene/TextFontParams.h"
 
 #include <gtest/gtest.h>
@@ -6,6 +7,8 @@
 #include "scene/VX_IOF_Archive.h"
 #include "tools/ArchiveWriter.h"
 
+using scene_test::Reading;
+
 namespace {
 
 class Counter : public MediaControlLink {
@@ -13,15 +16,6 @@ class Counter : public MediaControlLink {
     explicit Counter(MediaParam& p) { Link(&p); }
     void OnChange(MediaControl*) override { ++calls; }
     int calls = 0;
-};
-
-struct Reading {
-    explicit Reading(const tools::ArchiveWriter& w)
-        : bytes(w.Data()), archive(bytes.data(), bytes.size()) {}
-    std::vector<std::uint8_t> bytes;
-    MemoryArchive archive;
-    VX_IOF_Archive& operator*() { return *archive; }
-    VX_IOF_Archive* operator->() { return &*archive; }
 };
 
 // The stored form: kind, face, height, weight, style, colour, raw transparency.

@@ -1,3 +1,4 @@
+#include "RecordingStream.h"
 #include "scene/UINTSclaleTo.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,8 @@
 #include "scene/VX_IOF_Archive.h"
 #include "tools/ArchiveWriter.h"
 
+using scene_test::Reading;
+
 namespace {
 
 // Records the derived value an owner control sees when it is told of a change.
@@ -24,14 +27,6 @@ class SeesDerived : public MediaControlLink {
     void OnChange(MediaControl*) override { seen.push_back(p.Derived()); }
     UINTSclaleTo<float>& p;
     std::vector<float> seen;
-};
-
-struct Reading {
-    explicit Reading(const tools::ArchiveWriter& w)
-        : bytes(w.Data()), archive(bytes.data(), bytes.size()) {}
-    std::vector<std::uint8_t> bytes;
-    MemoryArchive archive;
-    VX_IOF_Archive& operator*() { return *archive; }
 };
 
 }  // namespace

@@ -3,22 +3,15 @@
 #include <cstdio>
 #include <fstream>
 
+#include "RecordingStream.h"
 #include "scene/VX_IOF_Archive.h"
 #include "tools/ArchiveWriter.h"
+
+using scene_test::Reading;
 
 using tools::ArchiveWriter;
 
 namespace {
-
-// An archive over a copy of the writer's bytes.
-struct Reading {
-    explicit Reading(const ArchiveWriter& w)
-        : bytes(w.Data()), archive(bytes.data(), bytes.size()) {}
-    std::vector<std::uint8_t> bytes;
-    MemoryArchive archive;
-    VX_IOF_Archive& operator*() { return *archive; }
-    VX_IOF_Archive* operator->() { return &*archive; }
-};
 
 std::u16string Repeat(char16_t c, std::size_t n) { return std::u16string(n, c); }
 

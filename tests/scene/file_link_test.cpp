@@ -6,22 +6,16 @@
 #include <filesystem>
 #include <fstream>
 
+#include "RecordingStream.h"
 #include "scene/VX_FileLink3.h"
 #include "scene/VX_IOF_Archive.h"
 #include "tools/ArchiveWriter.h"
 
+using scene_test::Reading;
+
 using tools::ArchiveWriter;
 
 namespace {
-struct Reading {
-    explicit Reading(const ArchiveWriter& w)
-        : bytes(w.Data()), archive(bytes.data(), bytes.size()) {}
-    std::vector<std::uint8_t> bytes;
-    MemoryArchive archive;
-    VX_IOF_Archive& operator*() { return *archive; }
-    VX_IOF_Archive* operator->() { return &*archive; }
-};
-
 struct Counting : MediaControl {
     void OnChange(MediaControl*) override { ++changes; }
     int changes = 0;

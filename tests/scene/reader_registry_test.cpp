@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "RecordingStream.h"
 #include "scene/IOF_Virtual_Reader.h"
 #include "tools/ArchiveWriter.h"
+
+using scene_test::Reading;
 
 using tools::ArchiveWriter;
 
@@ -61,14 +64,6 @@ IOF_Virtual_ReaderT<TestNested> nestedReader(u"VX_TestNested");
 IOF_Virtual_ReaderT<TestRefusing> refusingReader(u"VX_TestRefusing");
 IOF_Virtual_ReaderT_II<TestLine, TestCurve> lineReader(u"KVI_TestLine", u"KVI_TestPolyline");
 IOF_Virtual_ReaderT_II<TestPlain, TestCurve> plainReader(u"KVI_Test\u00C9t\u00E9");
-
-struct Reading {
-    explicit Reading(const ArchiveWriter& w)
-        : bytes(w.Data()), archive(bytes.data(), bytes.size()) {}
-    std::vector<std::uint8_t> bytes;
-    MemoryArchive archive;
-    VX_IOF_Archive* operator->() { return &*archive; }
-};
 
 }  // namespace
 

@@ -2,10 +2,13 @@
 
 #include <memory>
 
+#include "RecordingStream.h"
 #include "scene/DocumentContext.h"
 #include "scene/IOF_Virtual_Reader.h"
 #include "scene/KVI_RenderObj.h"
 #include "tools/ArchiveWriter.h"
+
+using scene_test::Reading;
 
 using tools::ArchiveWriter;
 
@@ -62,14 +65,6 @@ struct Layer : VX_ABRender {
     unsigned GetWidth() override { return 640; }
     unsigned GetHeight() override { return 480; }
     int swaps = 0;
-};
-
-struct Reading {
-    explicit Reading(const ArchiveWriter& w)
-        : bytes(w.Data()), archive(bytes.data(), bytes.size()) {}
-    std::vector<std::uint8_t> bytes;
-    MemoryArchive archive;
-    VX_IOF_Archive* operator->() { return &*archive; }
 };
 
 GUID Guid(const char16_t* text) {

@@ -3,24 +3,18 @@
 #include <cmath>
 #include <memory>
 
+#include "RecordingStream.h"
 #include "platform/win32/crt_random.h"
 #include "scene/IOF_Virtual_Reader.h"
 #include "scene/KVI_SmartTiming.h"
 #include "scene/KVI_Timing.h"
 #include "tools/ArchiveWriter.h"
 
+using scene_test::Reading;
+
 using tools::ArchiveWriter;
 
 namespace {
-
-struct Reading {
-    explicit Reading(const ArchiveWriter& w)
-        : bytes(w.Data()), archive(bytes.data(), bytes.size()) {}
-    std::vector<std::uint8_t> bytes;
-    MemoryArchive archive;
-    VX_IOF_Archive* operator->() { return &*archive; }
-    VX_IOF_Archive& operator*() { return *archive; }
-};
 
 // Advances a time line with a clock of small steps up to `until`.
 void RunTo(KVI_Timing& line, float& clock, float until, float step = 0.01f) {
