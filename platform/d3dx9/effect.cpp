@@ -100,7 +100,7 @@ std::string FormatCompileLog(const std::string& fileName, int fallbackLine, cons
     return text;
 }
 
-struct Value {
+struct ParameterValue {
     std::array<float, 16> floats{};
     IDirect3DBaseTexture9* texture = nullptr;  // one reference held
 };
@@ -125,7 +125,7 @@ class Effect final : public com::ComObject<ID3DXEffect> {
 
     ~Effect() override {
         if (inBegin) RestoreState();
-        for (Value& v : values)
+        for (ParameterValue& v : values)
             if (v.texture) v.texture->Release();
     }
 
@@ -198,7 +198,7 @@ class Effect final : public com::ComObject<ID3DXEffect> {
         int index = FindParameter(hParameter);
         if (index < 0 || desc.parameters[std::size_t(index)].type != ParameterType::Texture)
             return D3DERR_INVALIDCALL;
-        Value& v = values[std::size_t(index)];
+        ParameterValue& v = values[std::size_t(index)];
         if (pTexture) pTexture->AddRef();
         if (v.texture) v.texture->Release();
         v.texture = pTexture;
@@ -263,7 +263,8 @@ class Effect final : public com::ComObject<ID3DXEffect> {
         if (index < 0) return D3DERR_INVALIDCALL;
         unsigned size = FloatCount(desc.parameters[std::size_t(index)].type);
         if (size == 0) return D3DERR_INVALIDCALL;
-        Value& v = values[std::size_t(index)];
+        if (count == 0) return D3D_OK;
+        ParameterValue& v = values[std::size_t(index)];
         std::memcpy(v.floats.data(), data, std::min<unsigned>(count, size) * sizeof(float));
         if (Program* p = CurrentProgram()) SendValue(*p, std::size_t(index));
         return D3D_OK;
@@ -392,7 +393,7 @@ class Effect final : public com::ComObject<ID3DXEffect> {
 
     Ref<IDirect3DDevice9> device;
     EffectDesc desc;
-    std::vector<Value> values;
+    std::vector<ParameterValue> values;
     std::vector<Program> programs;
     std::vector<std::vector<int>> passPrograms;  // per technique, per pass: program or -1
     int technique = 0;
