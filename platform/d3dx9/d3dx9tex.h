@@ -60,12 +60,13 @@ struct PALETTEENTRY {
     BYTE peFlags;
 };
 
-// Levels 0 or D3DX_DEFAULT make the full chain down to 1x1.
+// Levels 0 or D3DX_DEFAULT make the full chain down to 1x1; sizes 0 or D3DX_DEFAULT are
+// 256, and D3DFMT_UNKNOWN is A8R8G8B8.
 HRESULT D3DXCreateTexture(IDirect3DDevice9* pDevice, UINT Width, UINT Height, UINT MipLevels, DWORD Usage,
                           D3DFORMAT Format, D3DPOOL Pool, IDirect3DTexture9** ppTexture);
 
 // ColorKey (an A8R8G8B8 value, 0 for none) turns matching texels into transparent black.
-// Palettes are never written: pPalette must be null.
+// The device has no paletted formats, so palettes are neither read nor written.
 HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* pDevice, LPCVOID pSrcData, UINT SrcDataSize,
                                             UINT Width, UINT Height, UINT MipLevels, DWORD Usage,
                                             D3DFORMAT Format, D3DPOOL Pool, DWORD Filter, DWORD MipFilter,
