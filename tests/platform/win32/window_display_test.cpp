@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/win32/display.h"
+#include "platform/win32/gdi.h"
 #include "platform/win32/window.h"
 
 using namespace platform::window;
@@ -298,6 +299,90 @@ TEST(Surfaces, RegisteredKindsSeeTheSharedWindowOperations) {
                                                "shown",   "text Cancel", "disabled",
                                                "enabled", "hidden",      "destroyed"};
     EXPECT_EQ(notes.events, expected);
+}
+
+}  // namespace
+
+namespace {
+
+// The saver's start-up in full-screen mode on three monitors: list the monitors as the shell
+// does, make one top-most pop-up per monitor owned by the first, place each on its monitor's
+// rectangle, and find each window's monitor again when painting.
+TEST_F(Displays, FullScreenStartUpOnThreeMonitors) {
+    struct Entry {
+        WString adapterName, monitorName;
+        HMONITOR monitor = nullptr;
+        RECT screenRect{};
+        HWND window = nullptr;
+    };
+    std::vector<Entry> entries;
+    DISPLAY_DEVICEW dd{};
+    dd.cb = sizeof dd;
+    for (DWORD i = 0; entries.size() < 9 && EnumDisplayDevicesW(nullptr, i, &dd, 0); ++i) {
+        if (dd.StateFlags & DISPLAY_DEVICE_MIRRORING_DRIVER) continue;
+        Entry e;
+        e.adapterName = dd.DeviceString;
+        DISPLAY_DEVICEW monitor{};
+        monitor.cb = sizeof monitor;
+        EnumDisplayDevicesW(dd.DeviceName, 0, &monitor, 0);
+        e.monitorName = monitor.DeviceString;
+        if (dd.StateFlags & DISPLAY_DEVICE_ATTACHED_TO_DESKTOP) {
+            DEVMODEW mode{};
+            mode.dmSize = sizeof mode;
+            EnumDisplaySettingsW(dd.DeviceName, ENUM_CURRENT_SETTINGS, &mode);
+            POINTL at =
+                (dd.StateFlags & DISPLAY_DEVICE_PRIMARY_DEVICE) ? POINTL{0, 0} : mode.dmPosition;
+            e.screenRect = {at.x, at.y, at.x + LONG(mode.dmPelsWidth),
+                            at.y + LONG(mode.dmPelsHeight)};
+            e.monitor = MonitorFromRect(&e.screenRect, MONITOR_DEFAULTTONULL);
+        }
+        entries.push_back(e);
+    }
+    ASSERT_EQ(entries.size(), 3u);
+
+    static int destroyed = 0;
+    WNDCLASSW wc{};
+    wc.style = CS_HREDRAW | CS_VREDRAW;
+    wc.lpfnWndProc = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        if (m == WM_DESTROY) ++destroyed;
+        return DefWindowProcW(h, m, w, l);
+    };
+    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    wc.lpszClassName = u"D3DSaverWndClass";
+    RegisterClassW(&wc);
+    HWND mainWindow = nullptr;
+    for (Entry& e : entries) {
+        ASSERT_NE(e.monitor, nullptr);
+        const RECT& r = e.screenRect;
+        e.window = CreateWindowExW(WS_EX_TOPMOST, u"D3DSaverWndClass", u"Lumen Reel",
+                                   WS_POPUP | WS_VISIBLE, r.left, r.top, r.right - r.left,
+                                   r.bottom - r.top, mainWindow, nullptr, nullptr, nullptr);
+        ASSERT_TRUE(e.window);
+        if (!mainWindow) mainWindow = e.window;
+    }
+    for (Entry& e : entries) {
+        MONITORINFO info{};
+        info.cbSize = sizeof info;
+        ASSERT_TRUE(GetMonitorInfoW(e.monitor, &info));
+        const RECT& m = info.rcMonitor;
+        EXPECT_TRUE(SetWindowPos(e.window, HWND_TOPMOST, m.left, m.top, m.right - m.left,
+                                 m.bottom - m.top, SWP_NOACTIVATE));
+        EXPECT_EQ(MonitorFromWindow(e.window, MONITOR_DEFAULTTONEAREST), e.monitor);
+        // The monitor's rectangle in the window's client coordinates starts at the origin.
+        POINT corners[2] = {{m.left, m.top}, {m.right, m.bottom}};
+        MapWindowPoints(nullptr, e.window, corners, 2);
+        EXPECT_EQ(corners[0].x, 0);
+        EXPECT_EQ(corners[0].y, 0);
+        RECT client;
+        GetClientRect(e.window, &client);
+        EXPECT_EQ(corners[1].x, client.right);
+        EXPECT_EQ(corners[1].y, client.bottom);
+    }
+    EXPECT_EQ(GetParent(entries[2].window), mainWindow);
+    destroyed = 0;
+    DestroyWindow(mainWindow);  // owned windows go with their owner
+    EXPECT_EQ(destroyed, 3);
+    for (const Entry& e : entries) EXPECT_FALSE(IsWindow(e.window));
 }
 
 }  // namespace
