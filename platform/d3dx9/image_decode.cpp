@@ -1,7 +1,9 @@
 // Image files to pixels: DDS through our own reader, JPEG through libjpeg-turbo, PNG, BMP,
 // TGA and GIF through stb_image, whose size limit is set to ours so that a hostile header
 // cannot ask for a huge buffer.
+#include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -46,6 +48,50 @@ D3DXIMAGE_FILEFORMAT Sniff(const BYTE* data, std::size_t size) {
     return D3DXIFF_TGA;
 }
 
+std::uint64_t Le16(const BYTE* p) { return std::uint64_t(p[0]) | std::uint64_t(p[1]) << 8; }
+std::uint64_t Le32(const BYTE* p) { return Le16(p) | Le16(p + 2) << 16; }
+
+// stb_image reads zeros past the end of uncompressed BMP and TGA data, so a file cut short
+// (or a tiny file declaring a huge image) would decode as a picture. Refuse files too
+// short to hold what their header declares; other formats fail on short data by themselves.
+bool HoldsDeclaredPixels(D3DXIMAGE_FILEFORMAT kind, const BYTE* d, std::size_t size) {
+    if (kind == D3DXIFF_TGA) {
+        if (size < 18) return false;
+        std::uint64_t pixels = Le16(d + 12) * Le16(d + 14);
+        std::uint64_t bytesPerPixel = (std::uint64_t(d[16]) + 7) / 8;
+        std::uint64_t offset = 18 + d[0] + (d[1] ? Le16(d + 5) * ((std::uint64_t(d[7]) + 7) / 8) : 0);
+        if (d[2] >= 1 && d[2] <= 3) return offset + pixels * bytesPerPixel <= size;
+        if (d[2] < 9 || d[2] > 11) return true;  // stb refuses other kinds itself
+        // Run-length packets: a count byte, then one texel for a run or `count` raw texels.
+        std::uint64_t at = offset;
+        for (std::uint64_t done = 0; done < pixels;) {
+            if (at >= size) return false;
+            std::uint64_t count = (d[at] & 0x7F) + 1;
+            at += 1 + ((d[at] & 0x80) ? 1 : count) * bytesPerPixel;
+            done += count;
+        }
+        return at <= size;
+    }
+    if (kind == D3DXIFF_BMP) {
+        if (size < 30) return false;
+        std::uint64_t headerSize = Le32(d + 14);
+        std::uint64_t width, height, bits, compression = 0;
+        if (headerSize == 12) {
+            width = Le16(d + 18), height = Le16(d + 20), bits = Le16(d + 24);
+        } else {
+            if (size < 34) return false;
+            width = Le32(d + 18), bits = Le16(d + 28), compression = Le32(d + 30);
+            std::int32_t h = std::int32_t(Le32(d + 22));
+            height = h < 0 ? std::uint64_t(-std::int64_t(h)) : std::uint64_t(h);
+        }
+        if (compression != 0 && compression != 3 && compression != 6) return true;  // stb refuses these itself
+        std::uint64_t stride = (width * bits + 31) / 32 * 4;
+        std::uint64_t offset = std::max<std::uint64_t>(Le32(d + 10), 14 + headerSize);
+        return offset + stride * height <= size;
+    }
+    return true;
+}
+
 struct StbFree {
     void operator()(stbi_uc* p) const { stbi_image_free(p); }
 };
@@ -71,6 +117,7 @@ HRESULT DecodeImageFile(const void* data, std::size_t size, ImageFile* out) {
     if (!stbi_info_from_memory(bytes, int(size), &w, &h, &channels)) return D3DXERR_INVALIDDATA;
     if (w <= 0 || h <= 0 || UINT(w) > limits::MaxImageSide || UINT(h) > limits::MaxImageSide)
         return D3DXERR_INVALIDDATA;
+    if (!HoldsDeclaredPixels(kind, bytes, size)) return D3DXERR_INVALIDDATA;
     std::unique_ptr<stbi_uc, StbFree> rgba(stbi_load_from_memory(bytes, int(size), &w, &h, &channels, 4));
     if (!rgba) return D3DXERR_INVALIDDATA;
 

@@ -1,12 +1,15 @@
 // JPEG files through libjpeg-turbo, which is hardened against hostile files (the JPEG
 // reader of stb_image 2.27 writes past a table on a corrupt huffman segment). Errors
 // come back through longjmp; the decoding frame holds no C++ objects that need unwinding.
-// The image size, the decoder's memory and the number of progressive scans are bounded.
+// The image size, the decoder's memory and the number of progressive scans are bounded,
+// and a file cut short fails.
 #include <csetjmp>
 #include <cstdio>
 #include <new>
 
 #include <jpeglib.h>
+// After jpeglib.h, which it needs.
+#include <jerror.h>
 
 #include "platform/d3dx9/image.h"
 
@@ -22,7 +25,11 @@ struct ErrorManager {
 };
 
 [[noreturn]] void OnError(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1); }
-void OnMessage(j_common_ptr, int) {}
+// A file that ends early is a failure here, not a picture filled out with grey; stopping at
+// once also spares decoding the rest of a huge image from nothing.
+void OnMessage(j_common_ptr cinfo, int level) {
+    if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) OnError(cinfo);
+}
 void OnOutput(j_common_ptr) {}
 
 // A progressive file can hold any number of scans, each a pass over the whole image.

@@ -150,6 +150,14 @@ TEST(ImageDecode, HostileBytesFailCleanly) {
         std::fill(bogusTable.begin() + i + 5, bogusTable.begin() + i + 21, BYTE(0xFF));
         break;
     }
+    std::vector<BYTE> tga = Write("tga", 16, 16, 3, PatternRgba(16, 16, false));
+    std::vector<BYTE> cutTga(tga.begin(), tga.begin() + tga.size() - 10);
+    std::vector<BYTE> bmp = Write("bmp", 16, 16, 3, PatternRgba(16, 16, false));
+    std::vector<BYTE> cutBmp(bmp.begin(), bmp.begin() + bmp.size() - 10);
+    std::vector<BYTE> cutScan(jpg.begin(), jpg.begin() + jpg.size() * 3 / 4);
+    // 18 bytes declaring 4880 x 4111 uncompressed 16-bit texels.
+    std::vector<BYTE> tinyTga = {0, 0, 2, 0, 0, 0, 0x10, 0x0A, 0, 0, 0, 0, 0x10, 0x13, 0x0F, 0x10, 0x10, 0};
+    tinyTga.resize(300, 0x10);
     std::vector<BYTE> garbage(300);
     for (std::size_t i = 0; i < garbage.size(); ++i) garbage[i] = BYTE(i * 37 + 11);
 
@@ -177,7 +185,8 @@ TEST(ImageDecode, HostileBytesFailCleanly) {
         {"cut jpeg", &cutJpg},           {"jpeg table of 4080 codes", &bogusTable}, {"garbage", &garbage},                 {"short dds header", &ddsShortHeader},
         {"dds without data", &ddsNoData}, {"huge dds", &ddsHuge},              {"zero-width dds", &ddsZero},
         {"unknown fourcc", &ddsFourCc},  {"7-bit texels", &ddsOddBits},        {"cube map", &ddsCube},
-        {"bad header size", &ddsBadSize},
+        {"bad header size", &ddsBadSize}, {"cut tga", &cutTga}, {"cut bmp", &cutBmp},
+        {"jpeg cut in its scan", &cutScan}, {"tiny tga of a huge image", &tinyTga},
     };
     for (const Case& c : cases) {
         ImageFile decoded;
