@@ -51,10 +51,45 @@ D3DXIMAGE_FILEFORMAT Sniff(const BYTE* data, std::size_t size) {
 std::uint64_t Le16(const BYTE* p) { return std::uint64_t(p[0]) | std::uint64_t(p[1]) << 8; }
 std::uint64_t Le32(const BYTE* p) { return Le16(p) | Le16(p + 2) << 16; }
 
-// stb_image reads zeros past the end of uncompressed BMP and TGA data, so a file cut short
-// (or a tiny file declaring a huge image) would decode as a picture. Refuse files too
-// short to hold what their header declares; other formats fail on short data by themselves.
+// Skips GIF data sub-blocks (a length byte, that many bytes, up to a zero length); false
+// when the file ends first.
+bool SkipSubBlocks(const BYTE* d, std::size_t size, std::uint64_t& at) {
+    for (;;) {
+        if (at >= size) return false;
+        std::uint64_t n = d[at++];
+        if (n == 0) return true;
+        at += n;
+    }
+}
+
+// stb_image reads zeros past the end of BMP, TGA and GIF data, so a file cut short (or a
+// tiny file declaring a huge image) would decode as a picture. Refuse files too short to
+// hold what their header declares; PNG fails on short data by itself.
 bool HoldsDeclaredPixels(D3DXIMAGE_FILEFORMAT kind, const BYTE* d, std::size_t size) {
+    if (kind == D3DXIFF_GIF) {
+        // Header and screen descriptor, colour table, then extensions up to the first
+        // image, whose descriptor, colour table and data must all be there.
+        if (size < 13) return false;
+        std::uint64_t at = 13;
+        if (d[10] & 0x80) at += 3u << ((d[10] & 7) + 1);
+        for (;;) {
+            if (at >= size) return false;
+            BYTE block = d[at++];
+            if (block == 0x21) {
+                ++at;  // the extension's label
+                if (!SkipSubBlocks(d, size, at)) return false;
+            } else if (block == 0x2C) {
+                if (at + 9 > size) return false;
+                BYTE flags = d[at + 8];
+                at += 9;
+                if (flags & 0x80) at += 3u << ((flags & 7) + 1);
+                ++at;  // the LZW code size
+                return SkipSubBlocks(d, size, at);
+            } else {
+                return false;
+            }
+        }
+    }
     if (kind == D3DXIFF_TGA) {
         if (size < 18) return false;
         std::uint64_t pixels = Le16(d + 12) * Le16(d + 14);

@@ -158,6 +158,7 @@ TEST(ImageDecode, HostileBytesFailCleanly) {
     // 18 bytes declaring 4880 x 4111 uncompressed 16-bit texels.
     std::vector<BYTE> tinyTga = {0, 0, 2, 0, 0, 0, 0x10, 0x0A, 0, 0, 0, 0, 0x10, 0x13, 0x0F, 0x10, 0x10, 0};
     tinyTga.resize(300, 0x10);
+    std::vector<BYTE> cutGif(GifBytes, GifBytes + sizeof(GifBytes) - 4);  // inside the image data
     std::vector<BYTE> garbage(300);
     for (std::size_t i = 0; i < garbage.size(); ++i) garbage[i] = BYTE(i * 37 + 11);
 
@@ -186,7 +187,7 @@ TEST(ImageDecode, HostileBytesFailCleanly) {
         {"dds without data", &ddsNoData}, {"huge dds", &ddsHuge},              {"zero-width dds", &ddsZero},
         {"unknown fourcc", &ddsFourCc},  {"7-bit texels", &ddsOddBits},        {"cube map", &ddsCube},
         {"bad header size", &ddsBadSize}, {"cut tga", &cutTga}, {"cut bmp", &cutBmp},
-        {"jpeg cut in its scan", &cutScan}, {"tiny tga of a huge image", &tinyTga},
+        {"jpeg cut in its scan", &cutScan}, {"tiny tga of a huge image", &tinyTga}, {"cut gif", &cutGif},
     };
     for (const Case& c : cases) {
         ImageFile decoded;
