@@ -62,10 +62,25 @@ bool SkipSubBlocks(const BYTE* d, std::size_t size, std::uint64_t& at) {
     }
 }
 
+std::uint64_t Be32(const BYTE* p) {
+    return std::uint64_t(p[0]) << 24 | std::uint64_t(p[1]) << 16 | std::uint64_t(p[2]) << 8 | p[3];
+}
+
 // stb_image reads zeros past the end of BMP, TGA and GIF data, so a file cut short (or a
-// tiny file declaring a huge image) would decode as a picture. Refuse files too short to
-// hold what their header declares; PNG fails on short data by itself.
+// tiny file declaring a huge image) would decode as a picture, and it allocates what a PNG
+// chunk header claims before reading it. Refuse files too short to hold what their headers
+// declare.
 bool HoldsDeclaredPixels(D3DXIMAGE_FILEFORMAT kind, const BYTE* d, std::size_t size) {
+    if (kind == D3DXIFF_PNG) {
+        // Chunks of length, type, data and CRC, each complete, up to IEND.
+        for (std::uint64_t at = 8;;) {
+            if (at + 12 > size) return false;
+            std::uint64_t length = Be32(d + at);
+            if (length > size - at - 12) return false;
+            if (std::memcmp(d + at + 4, "IEND", 4) == 0) return true;
+            at += 12 + length;
+        }
+    }
     if (kind == D3DXIFF_GIF) {
         // Header and screen descriptor, colour table, then extensions up to the first
         // image, whose descriptor, colour table and data must all be there.

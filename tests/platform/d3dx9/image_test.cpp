@@ -141,6 +141,10 @@ TEST(ImageDecode, HostileBytesFailCleanly) {
     std::vector<BYTE> widePng = png;
     widePng[16] = 0, widePng[17] = 0, widePng[18] = 0x20, widePng[19] = 0x01;  // 8193 wide
     std::vector<BYTE> cutPng(png.begin(), png.begin() + png.size() / 2);
+    // An image-data chunk that claims 1.5 GB of the 100 bytes the file has.
+    std::vector<BYTE> claimingPng(png.begin(), png.begin() + 33);
+    claimingPng.insert(claimingPng.end(), {0x60, 0x00, 0x00, 0x00, 'I', 'D', 'A', 'T'});
+    claimingPng.resize(100, 0);
     std::vector<BYTE> jpg = Write("jpg", 16, 16, 3, PatternRgba(16, 16, false));
     std::vector<BYTE> cutJpg(jpg.begin(), jpg.begin() + 40);
     // A huffman table whose code counts add up to far more than 256 symbols.
@@ -182,7 +186,7 @@ TEST(ImageDecode, HostileBytesFailCleanly) {
         const char* name;
         const std::vector<BYTE>* bytes;
     } cases[] = {
-        {"huge png", &hugePng},          {"png over the side limit", &widePng}, {"cut png", &cutPng},
+        {"huge png", &hugePng},          {"png over the side limit", &widePng}, {"cut png", &cutPng}, {"png chunk longer than the file", &claimingPng},
         {"cut jpeg", &cutJpg},           {"jpeg table of 4080 codes", &bogusTable}, {"garbage", &garbage},                 {"short dds header", &ddsShortHeader},
         {"dds without data", &ddsNoData}, {"huge dds", &ddsHuge},              {"zero-width dds", &ddsZero},
         {"unknown fourcc", &ddsFourCc},  {"7-bit texels", &ddsOddBits},        {"cube map", &ddsCube},
