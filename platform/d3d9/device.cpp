@@ -8,6 +8,7 @@
 
 #include "platform/d3d9/interface.h"
 #include "platform/d3d9/program.h"
+#include "platform/win32/window.h"
 
 namespace platform::d3d9 {
 namespace {
@@ -36,8 +37,8 @@ UINT FullChain(UINT w, UINT h) {
 
 }  // namespace
 
-Device::Device(Direct3D9* parent, UINT adapter, std::unique_ptr<gl::Context> context)
-    : parentRef(parent, true), parent(parent), adapter(adapter), context(std::move(context)) {}
+Device::Device(Direct3D9* parent, UINT adapter, HWND window, std::unique_ptr<gl::Context> context)
+    : parentRef(parent, true), parent(parent), adapter(adapter), window(window), context(std::move(context)) {}
 
 Device::~Device() {
   if (MakeCurrent()) {
@@ -97,10 +98,20 @@ HRESULT Device::CreateBackBuffer(const D3DPRESENT_PARAMETERS& in) {
   D3DPRESENT_PARAMETERS pp = in;
   const AdapterDesc& a = parent->AdapterInfo(adapter);
   if (pp.Windowed) {
+    // Zero sizes take the window's client area: the GL drawable, or the (headless)
+    // window's client rectangle; with no window at all, the adapter's mode.
     int w = 0, h = 0;
-    bool window = context->WindowSize(&w, &h);
-    if (pp.BackBufferWidth == 0) pp.BackBufferWidth = window ? UINT(std::max(w, 1)) : a.width;
-    if (pp.BackBufferHeight == 0) pp.BackBufferHeight = window ? UINT(std::max(h, 1)) : a.height;
+    RECT client{};
+    bool sized = context->WindowSize(&w, &h);
+    HWND target = pp.hDeviceWindow ? pp.hDeviceWindow : window;
+    if (!sized && target && GetClientRect(target, &client) && client.right > client.left &&
+        client.bottom > client.top) {
+      w = client.right - client.left;
+      h = client.bottom - client.top;
+      sized = true;
+    }
+    if (pp.BackBufferWidth == 0) pp.BackBufferWidth = sized ? UINT(std::max(w, 1)) : a.width;
+    if (pp.BackBufferHeight == 0) pp.BackBufferHeight = sized ? UINT(std::max(h, 1)) : a.height;
     if (pp.BackBufferFormat == D3DFMT_UNKNOWN) pp.BackBufferFormat = D3DFMT_X8R8G8B8;
   } else if (pp.BackBufferWidth == 0 || pp.BackBufferHeight == 0) {
     return D3DERR_INVALIDCALL;

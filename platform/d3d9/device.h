@@ -70,7 +70,7 @@ struct GlStateCache {
 
 class Device final : public com::ComObject<IDirect3DDevice9> {
  public:
-  Device(Direct3D9* parent, UINT adapter, std::unique_ptr<gl::Context> context);
+  Device(Direct3D9* parent, UINT adapter, HWND window, std::unique_ptr<gl::Context> context);
   ~Device() override;
   // Makes the back buffer and sets every state; D3D_OK or the failure code.
   HRESULT Initialise(const D3DPRESENT_PARAMETERS& params);
@@ -220,6 +220,7 @@ class Device final : public com::ComObject<IDirect3DDevice9> {
   com::Ref<IDirect3D9> parentRef;
   Direct3D9* parent;
   UINT adapter;
+  HWND window;  // the device window, or null
   std::unique_ptr<gl::Context> context;
   D3DPRESENT_PARAMETERS params{};
   LossState loss = LossState::Operational;

@@ -198,7 +198,7 @@ HRESULT Direct3D9::CreateDevice(UINT Adapter, D3DDEVTYPE DeviceType, HWND hFocus
     if (window) context = gl::CreateWindowContext(window, &error);
     if (!context) context = gl::CreateOffscreenContext(&error);
     if (!context) return D3DERR_NOTAVAILABLE;
-    auto* device = new Device(this, Adapter, std::move(context));
+    auto* device = new Device(this, Adapter, window, std::move(context));
     HRESULT hr = device->Initialise(*pPresentationParameters);
     if (FAILED(hr)) {
       device->Release();

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "platform/win32/display.h"
+#include "platform/win32/window.h"
 #include "tests/platform/d3d9/d3d9_fixture.h"
 
 namespace d3d9_test {
@@ -99,6 +100,31 @@ TEST(Interface, FormatChecksAnswerWhatTheDeviceCanMake) {
   // written back.
   EXPECT_EQ(pp.BackBufferWidth, 1920u);
   EXPECT_EQ(pp.BackBufferFormat, D3DFMT_X8R8G8B8);
+}
+
+LRESULT Proc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcW(h, m, w, l); }
+
+TEST(Interface, WindowedDeviceOnAHeadlessWindowTakesItsClientSize) {
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = Proc;
+  wc.lpszClassName = u"D3D9HeadlessTest";
+  RegisterClassW(&wc);
+  HWND window = CreateWindowExW(0, u"D3D9HeadlessTest", u"t", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr,
+                                nullptr, nullptr);
+  ASSERT_TRUE(window);
+  Ref<IDirect3D9> d3d(Direct3DCreate9(D3D_SDK_VERSION));
+  ASSERT_TRUE(d3d);
+  D3DPRESENT_PARAMETERS pp = WindowedParams(0, 0);
+  pp.hDeviceWindow = window;
+  Ref<IDirect3DDevice9> dev;
+  ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, dev.out()), D3D_OK);
+  EXPECT_EQ(pp.BackBufferWidth, 200u);
+  EXPECT_EQ(pp.BackBufferHeight, 100u);
+  dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF123456, 1.0f, 0);
+  EXPECT_EQ(dev->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+  EXPECT_EQ(ReadBackBuffer(dev.get())[99 * 200 + 199], 0xFF123456u);
+  dev = Ref<IDirect3DDevice9>();
+  DestroyWindow(window);
 }
 
 }  // namespace
