@@ -10,7 +10,6 @@
 // - An A8 texel reads as (0, 0, 0, a); X8R8G8B8, R5G6B5 and X1R5G5B5 read alpha 1;
 //   V8U8 and V16U16 read (du, dv, 1, 1) with du, dv signed in [-1, 1].
 // - D3DTOP_PREMODULATE is computed as D3DTOP_MODULATE.
-// - Lights of type D3DLIGHT_SPOT are lit as point lights (no cone).
 // - Reset succeeds while default-pool objects are alive: their contents are cleared and
 //   their owners restore them. Managed objects keep contents and private data.
 // - Clear with a depth value outside [0, 1] clamps it. Depth buffers start at 1.0.
@@ -345,9 +344,9 @@ constexpr DWORD D3DFVF_TEXCOORDSIZE2(int i) { return D3DFVF_TEXTUREFORMAT2; }
 constexpr DWORD D3DFVF_TEXCOORDSIZE3(int i) { return D3DFVF_TEXTUREFORMAT3 << (i * 2 + 16); }
 constexpr DWORD D3DFVF_TEXCOORDSIZE4(int i) { return D3DFVF_TEXTUREFORMAT4 << (i * 2 + 16); }
 
+// Spot lights are not drawn by this device: SetLight refuses them.
 enum D3DLIGHTTYPE : DWORD {
   D3DLIGHT_POINT = 1,
-  D3DLIGHT_SPOT = 2,
   D3DLIGHT_DIRECTIONAL = 3,
 };
 

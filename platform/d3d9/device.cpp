@@ -578,7 +578,7 @@ HRESULT Device::GetMaterial(D3DMATERIAL9* pMaterial) {
 
 HRESULT Device::SetLight(DWORD Index, const D3DLIGHT9* pLight) {
   if (!pLight || Index >= limits::Lights) return D3DERR_INVALIDCALL;
-  if (pLight->Type < D3DLIGHT_POINT || pLight->Type > D3DLIGHT_DIRECTIONAL) return D3DERR_INVALIDCALL;
+  if (pLight->Type != D3DLIGHT_POINT && pLight->Type != D3DLIGHT_DIRECTIONAL) return D3DERR_INVALIDCALL;
   if (pLight->Type != D3DLIGHT_DIRECTIONAL && !(pLight->Range >= 0.0f)) return D3DERR_INVALIDCALL;
   state.lights[Index] = *pLight;
   dirtyMask |= dirty::FixedConstants | dirty::FixedVertex;
