@@ -3,6 +3,8 @@
 
 #include <epoxy/gl.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -21,6 +23,13 @@ HRESULT Guard(F&& f) {
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
   }
+}
+
+// VX_GL_DEBUG=1 reports every GL error and warning of the device's context on stderr.
+void APIENTRY PrintGlMessage(GLenum, GLenum type, GLuint, GLenum severity, GLsizei, const GLchar* message,
+                             const void*) {
+  if (severity == GL_DEBUG_SEVERITY_NOTIFICATION) return;
+  std::fprintf(stderr, "d3d9 GL %s: %s\n", type == GL_DEBUG_TYPE_ERROR ? "error" : "message", message);
 }
 
 std::size_t ChainBytes(const FormatInfo& info, UINT w, UINT h, UINT levels) {
@@ -81,6 +90,11 @@ HRESULT Device::Initialise(const D3DPRESENT_PARAMETERS& pp) {
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
+  if (const char* debug = std::getenv("VX_GL_DEBUG"); debug && *debug == '1') {
+    glEnable(GL_DEBUG_OUTPUT);
+    glEnable(GL_DEBUG_OUTPUT_SYNCHRONOUS);
+    glDebugMessageCallback(PrintGlMessage, nullptr);
+  }
   drawFramebuffer = gl::Framebuffer::Create();
   readFramebuffer = gl::Framebuffer::Create();
   blitFramebuffer = gl::Framebuffer::Create();
