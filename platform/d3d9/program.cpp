@@ -104,10 +104,21 @@ ShaderProgram::Variant* ShaderProgram::Link(const VertexKey& key, std::string* l
       u.type = type;
       u.arraySize = size;
       u.components = ComponentsOf(type);
-      if (IsIntType(type))
+      // Start from the program's own values: GLSL initialisers and layout(binding = n).
+      bool ints = IsIntType(type);
+      if (ints)
         u.ints.assign(std::size_t(size * u.components), 0);
       else
         u.floats.assign(std::size_t(size * u.components), 0.0f);
+      for (GLint e = 0; e < size; ++e) {
+        GLint at = size == 1 ? location : glGetUniformLocation(name, (uniformName + "[" + std::to_string(e) + "]").c_str());
+        if (at < 0) continue;
+        std::size_t first = std::size_t(e * u.components);
+        if (ints)
+          glGetUniformiv(name, at, &u.ints[first]);
+        else
+          glGetUniformfv(name, at, &u.floats[first]);
+      }
       u.version = 1;
       it = uniforms.emplace(uniformName, std::move(u)).first;
     }

@@ -59,5 +59,22 @@ void main() { color = texture(Texture, vx_Tex0.xy / vx_Tex0.w) * vx_Color * Scal
   EXPECT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(V)), D3D_OK);
 }
 
+TEST_F(ProgramTest, UniformsStartFromTheProgramsOwnValues) {
+  const char* fragment = R"(#version 450 core
+layout(binding = 1) uniform sampler2D Second;
+uniform vec4 Tint = vec4(0.0, 1.0, 0.0, 1.0);
+layout(location = 0) out vec4 color;
+void main() { color = texture(Second, vec2(0.5)) * Tint; })";
+  std::string log;
+  auto program = platform::d3d9::ShaderProgram::Create(dev.get(), "", fragment, &log);
+  ASSERT_TRUE(program) << log;
+  auto tex = MakeTexture(dev.get(), 1, 1, {0xFFFFFFFF});
+  dev->SetTexture(1, tex.get());
+  platform::d3d9::ShaderProgram::Bind(dev.get(), program.get());
+  dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+  DrawRhwColorQuad(dev.get(), 0, 0, 4, 4, 0xFFFFFFFF);
+  EXPECT_EQ(ReadBackBuffer(dev.get())[Width + 1], 0xFF00FF00u);
+}
+
 }  // namespace
 }  // namespace d3d9_test
