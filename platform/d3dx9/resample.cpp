@@ -48,16 +48,25 @@ Image Box(const Image& src, UINT width, UINT height) {
     }
     Image out(width, height);
     const std::uint64_t total = std::uint64_t(src.width) * src.height;
+    // (sum + total / 2) / total, rounded to nearest: a multiply by the reciprocal, then one
+    // correction step makes it the exact integer quotient.
+    const double reciprocal = 1.0 / double(total);
+    auto divide = [&](std::uint64_t n) {
+        std::uint64_t q = std::uint64_t(double(n) * reciprocal);
+        if (q * total > n) --q;
+        else if ((q + 1) * total <= n) ++q;
+        return BYTE(q);
+    };
+    const std::size_t rowValues = std::size_t(width) * 4;
+    std::vector<std::uint64_t> sums(rowValues);
     for (UINT y = 0; y < height; ++y) {
-        for (UINT x = 0; x < width; ++x) {
-            std::uint64_t sum[4] = {0, 0, 0, 0};
-            for (const Tap& t : down[y]) {
-                const std::uint32_t* r = &rows[(std::size_t(t.source) * width + x) * 4];
-                for (int c = 0; c < 4; ++c) sum[c] += std::uint64_t(r[c]) * t.weight;
-            }
-            BYTE* d = out.At(x, y);
-            for (int c = 0; c < 4; ++c) d[c] = BYTE((sum[c] + total / 2) / total);
+        std::fill(sums.begin(), sums.end(), total / 2);
+        for (const Tap& t : down[y]) {
+            const std::uint32_t* r = &rows[std::size_t(t.source) * rowValues];
+            for (std::size_t i = 0; i < rowValues; ++i) sums[i] += std::uint64_t(r[i]) * t.weight;
         }
+        BYTE* d = out.At(0, y);
+        for (std::size_t i = 0; i < rowValues; ++i) d[i] = divide(sums[i]);
     }
     return out;
 }
