@@ -7,6 +7,7 @@
 #include "platform/win32/crt_random.h"
 #include "scene/KVI_VFigure.h"
 
+using scene_test::Counter;
 using scene_test::Reading;
 using scene_test::Recording;
 using tools::ArchiveWriter;
@@ -18,13 +19,6 @@ void ExpectNear(const D3DXVECTOR3& a, const D3DXVECTOR3& b, float tolerance = 1e
     EXPECT_NEAR(a.y, b.y, tolerance);
     EXPECT_NEAR(a.z, b.z, tolerance);
 }
-
-class Counter : public MediaControlLink {
-public:
-    explicit Counter(MediaParam& p) { Link(&p); }
-    void OnChange(MediaControl*) override { ++changes; }
-    int changes = 0;
-};
 
 }  // namespace
 

@@ -6,20 +6,10 @@
 #include "RecordingStream.h"
 #include "scene/KVI_VGraph.h"
 
+using scene_test::Counter;
 using scene_test::Reading;
 using scene_test::Recording;
 using tools::ArchiveWriter;
-
-namespace {
-
-class Counter : public MediaControlLink {
-public:
-    explicit Counter(MediaParam& p) { Link(&p); }
-    void OnChange(MediaControl*) override { ++changes; }
-    int changes = 0;
-};
-
-}  // namespace
 
 TEST(KVI_VGraph, EvaluatesConstantAndPiecewiseLinearGraphs) {
     KVI_VGraph_Const constant;

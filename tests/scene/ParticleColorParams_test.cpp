@@ -4,20 +4,10 @@
 #include "scene/OscillationParams.h"
 #include "scene/ParticleColorParams.h"
 
+using scene_test::Counter;
 using scene_test::Reading;
 using scene_test::Recording;
 using tools::ArchiveWriter;
-
-namespace {
-
-class Counter : public MediaControlLink {
-public:
-    explicit Counter(MediaParam& p) { Link(&p); }
-    void OnChange(MediaControl*) override { ++changes; }
-    int changes = 0;
-};
-
-}  // namespace
 
 TEST(ParticleColorParams, DefaultsReadsAndAssignment) {
     ParticleColorParams params;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "scene/MediaControl.h"
 #include "scene/VX_IOF_Archive.h"
 #include "tools/ArchiveWriter.h"
 
@@ -69,6 +70,14 @@ struct Reading {
     VX_IOF_Archive& operator*() { return *archive; }
     std::vector<std::uint8_t> bytes;
     MemoryArchive archive;
+};
+
+// Counts the changes announced to a parameter it is attached to.
+class Counter : public MediaControlLink {
+public:
+    explicit Counter(MediaParam& p) { Link(&p); }
+    void OnChange(MediaControl*) override { ++changes; }
+    int changes = 0;
 };
 
 }  // namespace scene_test

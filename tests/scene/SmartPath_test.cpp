@@ -7,6 +7,7 @@
 #include "scene/KVI_GeomVisitor.h"
 #include "scene/SmartPath.h"
 
+using scene_test::Counter;
 using scene_test::Reading;
 using scene_test::Recording;
 using tools::ArchiveWriter;
@@ -14,13 +15,6 @@ using tools::ArchiveWriter;
 namespace {
 
 // Counts the changes announced to a parameter.
-class Counter : public MediaControlLink {
-public:
-    explicit Counter(MediaParam& p) { Link(&p); }
-    void OnChange(MediaControl*) override { ++changes; }
-    int changes = 0;
-};
-
 DX_SmartPnt At(float x, float y, float z = 0) {
     DX_SmartPnt p;
     p.AssignValue(D3DXVECTOR3(x, y, z));
