@@ -14,7 +14,6 @@ using tools::ArchiveWriter;
 
 namespace {
 
-// Counts the changes announced to a parameter.
 DX_SmartPnt At(float x, float y, float z = 0) {
     DX_SmartPnt p;
     p.AssignValue(D3DXVECTOR3(x, y, z));
