@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -302,6 +303,32 @@ TEST(Resample, BoxWeightsBySharedArea) {
     Image quarter = Resample(square, 2, 2, D3DX_FILTER_BOX);
     EXPECT_EQ(Texel(quarter, 0, 0), (std::vector<BYTE>{6, 0, 255, 128}));   // (0+10+1+11)/4 = 5.5
     EXPECT_EQ(Texel(quarter, 1, 1), (std::vector<BYTE>{28, 0, 255, 128}));  // (22+32+23+33)/4 = 27.5
+}
+
+TEST(Resample, BoxMatchesAnAreaAverageAtOddRatios) {
+    // Reference: each destination texel averages the source over its footprint, weighting
+    // texels by the length they share with it along each axis (computed in doubles).
+    auto overlap = [](double a0, double a1, double b0, double b1) { return std::max(0.0, std::min(a1, b1) - std::max(a0, b0)); };
+    struct Case {
+        UINT sw, sh, dw, dh;
+    } cases[] = {{997, 3, 7, 2}, {5, 13, 11, 4}, {3, 2, 8, 8}, {640, 1, 512, 1}};
+    std::uint32_t state = 99;
+    for (const Case& c : cases) {
+        Image src(c.sw, c.sh);
+        for (BYTE& b : src.pixels) b = BYTE((state = state * 1664525u + 1013904223u) >> 24);
+        Image out = Resample(src, c.dw, c.dh, D3DX_FILTER_TRIANGLE);
+        for (UINT y = 0; y < c.dh; ++y)
+            for (UINT x = 0; x < c.dw; ++x)
+                for (int ch = 0; ch < 4; ++ch) {
+                    double sx = double(c.sw) / c.dw, sy = double(c.sh) / c.dh, sum = 0;
+                    for (UINT j = 0; j < c.sh; ++j)
+                        for (UINT i = 0; i < c.sw; ++i)
+                            sum += src.At(i, j)[ch] * overlap(x * sx, (x + 1) * sx, i, i + 1) *
+                                   overlap(y * sy, (y + 1) * sy, j, j + 1);
+                    double mean = sum / (sx * sy);
+                    EXPECT_NEAR(out.At(x, y)[ch], mean, 0.5 + 1e-6) << c.sw << "x" << c.sh << " at " << x << "," << y;
+                }
+    }
 }
 
 TEST(Resample, NoneAndPoint) {
