@@ -60,13 +60,16 @@ bool KVI_CornerBSplinePnt::Accept(KVI_GeomVisitor& visitor) {
 }
 
 DX_CamPathPnt::DX_CamPathPnt(const DX_CamPathPnt& other)
-    : DX_SmartPnt(other), travelTime(other.travelTime.value), scalePercent(other.scalePercent.value) {}
+    : DX_SmartPnt(other),
+      travelTime(other.travelTime.value),
+      scalePercent(other.scalePercent.value) {}
 
 void ApplyInsertHandles(DX_BSplinePnt& last, DX_BSplinePnt& added) {
     added.inHandle.AssignValue((added.value - last.value) * -0.33f);
     const D3DXVECTOR3 mirrored = -last.inHandle.value;
     if (last.outHandle.value != mirrored) last.outHandle.SetValue(mirrored);
-    if (last.outHandle.value == D3DXVECTOR3(0.0f, 0.0f, 0.0f)) last.outHandle.SetValue(-added.inHandle.value);
+    if (last.outHandle.value == D3DXVECTOR3(0.0f, 0.0f, 0.0f))
+        last.outHandle.SetValue(-added.inHandle.value);
 }
 
 void ReadSmartPnt(VX_IOF_Archive& archive, DX_SmartPnt& point) { ReadPosition(archive, point); }

@@ -155,8 +155,8 @@ bool KVI_PathCursor::GetNode(float lateral, int index, D3DXVECTOR3* position,
     if (index < 0) index = 0;
     if (index > n - 1) index = n - 1;
     const KVI_CurveSample& s = At(index);
-    *position = D3DXVECTOR3(s.position.x + s.tangent.y * lateral, s.position.y - s.tangent.x * lateral,
-                            0.0f);
+    *position = D3DXVECTOR3(s.position.x + s.tangent.y * lateral,
+                            s.position.y - s.tangent.x * lateral, 0.0f);
     *direction = s.tangent;
     return true;
 }
@@ -178,7 +178,8 @@ std::vector<KVI_CurveSample> KVI_Curve::Tessellate(int) const { return {}; }
 
 void KVI_Curve::ForEachSegment(const SegmentFunction& function) const {
     if (!function) throw std::bad_function_call();
-    for (std::size_t i = 1; i < samples.size(); ++i) function(samples[i - 1].position, samples[i].position);
+    for (std::size_t i = 1; i < samples.size(); ++i)
+        function(samples[i - 1].position, samples[i].position);
 }
 
 VX_SafePtr<KVI_PathCursor> KVI_Curve::NewCursor() const {

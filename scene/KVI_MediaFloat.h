@@ -4,7 +4,7 @@
 #include "scene/MediaParam.h"
 
 class KVI_MediaFloat : public MediaParamT<float> {
- public:
+public:
     using MediaParamT<float>::MediaParamT;
 
     // Any other command does nothing; a changed value is announced with the given source.

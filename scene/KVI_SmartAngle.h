@@ -6,7 +6,7 @@
 #include "scene/MediaParam.h"
 
 class KVI_SmartAngle : public MediaParamT<unsigned int> {
- public:
+public:
     // 0 degrees.
     KVI_SmartAngle();
     // 90 degrees; the argument is not used.
@@ -23,7 +23,7 @@ class KVI_SmartAngle : public MediaParamT<unsigned int> {
     const D3DXMATRIX& Transposed() const { return transposed; }
     const D3DXVECTOR4& XAxis() const { return xAxis; }
 
- private:
+private:
     void Bind();
 
     float radians = 0.0f;

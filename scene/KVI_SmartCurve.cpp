@@ -5,7 +5,8 @@
 namespace {
 
 std::vector<KVI_CurveSample> StraightThrough(const std::vector<D3DXVECTOR3>& positions) {
-    return SamplesFromPositions(positions, std::vector<D3DXVECTOR3>(positions.size(), D3DXVECTOR3(0, 0, 0)));
+    return SamplesFromPositions(positions,
+                                std::vector<D3DXVECTOR3>(positions.size(), D3DXVECTOR3(0, 0, 0)));
 }
 
 }  // namespace
@@ -47,7 +48,8 @@ std::vector<KVI_CurveSample> KVI_SmartBSpline::Tessellate(int steps) const {
     return SamplesFromPositions(positions, derivatives);
 }
 
-KVI_CornerBSplinePnt* KVI_SmartPolyline::InsertPoint(const DX_SmartPnt& point, MediaControl* source) {
+KVI_CornerBSplinePnt* KVI_SmartPolyline::InsertPoint(const DX_SmartPnt& point,
+                                                     MediaControl* source) {
     VX_SafePtr<KVI_CornerBSplinePnt> added(new KVI_CornerBSplinePnt(point));
     if (!points.value.empty()) ApplyInsertHandles(*points.value.back(), *added);
     return Append(std::move(added), source);
@@ -69,6 +71,7 @@ std::vector<KVI_CurveSample> KVI_SmartCubicSpline::Tessellate(int steps) const {
     const int n = static_cast<int>(list.size()) * steps;
     std::vector<D3DXVECTOR3> positions;
     positions.reserve(static_cast<std::size_t>(n) + 1);
-    for (int j = 0; j <= n; ++j) positions.push_back(spline.At(static_cast<float>(j) / static_cast<float>(n)));
+    for (int j = 0; j <= n; ++j)
+        positions.push_back(spline.At(static_cast<float>(j) / static_cast<float>(n)));
     return StraightThrough(positions);
 }

@@ -27,7 +27,8 @@ void ReadSmartPointVector(VX_IOF_Archive& archive, std::vector<VX_SafePtr<DX_Sma
     }
 }
 
-void WriteSmartPointVector(VX_IOF_Archive& archive, const std::vector<VX_SafePtr<DX_SmartPnt>>& points) {
+void WriteSmartPointVector(VX_IOF_Archive& archive,
+                           const std::vector<VX_SafePtr<DX_SmartPnt>>& points) {
     const std::int32_t count = static_cast<std::int32_t>(points.size());
     archive.Stream()->WriteInt(&count);
     for (const VX_SafePtr<DX_SmartPnt>& point : points) WriteSmartPnt(archive, *point);
@@ -37,7 +38,8 @@ void ReadColorList(VX_IOF_Archive& archive, std::vector<ULONG>& colours) {
     colours.clear();
     const std::int32_t count = archive.ReadCount(4);
     colours.reserve(static_cast<std::size_t>(count));
-    for (std::int32_t i = 0; i < count; ++i) colours.push_back(static_cast<ULONG>(archive.ReadInt()));
+    for (std::int32_t i = 0; i < count; ++i)
+        colours.push_back(static_cast<ULONG>(archive.ReadInt()));
 }
 
 void WriteColorList(VX_IOF_Archive& archive, const std::vector<ULONG>& colours) {

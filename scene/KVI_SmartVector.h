@@ -18,7 +18,8 @@ template <class T>
 class KVI_SmartVector : public MediaParamT<std::vector<T>> {
 public:
     KVI_SmartVector() = default;
-    explicit KVI_SmartVector(const std::vector<T>& initial) : MediaParamT<std::vector<T>>(initial) {}
+    explicit KVI_SmartVector(const std::vector<T>& initial)
+        : MediaParamT<std::vector<T>>(initial) {}
 };
 
 template <class T>
@@ -35,7 +36,8 @@ public:
 template <class T>
 class KVI_SmartArray : public MediaParamT<std::pair<int, std::vector<T>>> {
 public:
-    KVI_SmartArray() : MediaParamT<std::pair<int, std::vector<T>>>(std::pair<int, std::vector<T>>(0, {})) {}
+    KVI_SmartArray()
+        : MediaParamT<std::pair<int, std::vector<T>>>(std::pair<int, std::vector<T>>(0, {})) {}
 
     // Appends an element, selects it and announces the change.
     void Add(const T& element) {
@@ -58,7 +60,8 @@ void ReadIntParamVector(VX_IOF_Archive& archive, std::vector<MediaParamT<int>>& 
 // count, then x, y, z per point; the holders are released first, then each point is a new
 // DX_SmartPnt (empty owner link) in a new holder with its position set directly.
 void ReadSmartPointVector(VX_IOF_Archive& archive, std::vector<VX_SafePtr<DX_SmartPnt>>& points);
-void WriteSmartPointVector(VX_IOF_Archive& archive, const std::vector<VX_SafePtr<DX_SmartPnt>>& points);
+void WriteSmartPointVector(VX_IOF_Archive& archive,
+                           const std::vector<VX_SafePtr<DX_SmartPnt>>& points);
 // count, then count 32-bit colours; emptied, then refilled without announcement.
 void ReadColorList(VX_IOF_Archive& archive, std::vector<ULONG>& colours);
 void WriteColorList(VX_IOF_Archive& archive, const std::vector<ULONG>& colours);

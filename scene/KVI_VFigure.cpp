@@ -161,9 +161,11 @@ void KVI_VFigure_Sector::GridPoint(D3DXVECTOR3* out, int index, int rows, int co
     const float w = static_cast<float>(sector.halfWidth.value);
     const int q = index % columns;
     const int k = index / columns;
-    const float angle = (w / static_cast<float>(columns) * (static_cast<float>(q) + 0.5f) + (d - w / 2.0f)) *
-                        DegreesToRadiansFactor;
-    const float u = ri + (ro - ri) / static_cast<float>(rows) * (static_cast<float>(rows - k) - 0.5f);
+    const float angle =
+        (w / static_cast<float>(columns) * (static_cast<float>(q) + 0.5f) + (d - w / 2.0f)) *
+        DegreesToRadiansFactor;
+    const float u =
+        ri + (ro - ri) / static_cast<float>(rows) * (static_cast<float>(rows - k) - 0.5f);
     *out = D3DXVECTOR3(offset.value.x + std::cos(angle) * u, offset.value.y - std::sin(angle) * u,
                        offset.value.z);
 }
@@ -207,7 +209,8 @@ void KVI_VFigure_BSpline::RandomPoint(D3DXVECTOR3* position) {
 
 void KVI_VFigure_BSpline::GridPoint(D3DXVECTOR3* out, int, int, int) const { *out = offset.value; }
 
-KVI_CustomFigure::KVI_CustomFigure() : MediaParamT<VX_SafePtr<KVI_VFigure>>(VX_SafePtr<KVI_VFigure>(nullptr)) {
+KVI_CustomFigure::KVI_CustomFigure()
+    : MediaParamT<VX_SafePtr<KVI_VFigure>>(VX_SafePtr<KVI_VFigure>(nullptr)) {
     SetFigure(VX_SafePtr<KVI_VFigure>(CreateVFigure("KVI_VFigure_Rect")), nullptr);
 }
 
@@ -226,7 +229,8 @@ void KVI_CustomFigure::SetRect(unsigned int width, unsigned int height) {
     SetFigure(VX_SafePtr<KVI_VFigure>(rect), nullptr);
 }
 
-void KVI_CustomFigure::SetSector(unsigned int direction, unsigned int width, unsigned int outerRadius) {
+void KVI_CustomFigure::SetSector(unsigned int direction, unsigned int width,
+                                 unsigned int outerRadius) {
     auto* sector = new KVI_VFigure_Sector();
     sector->innerRadius.AssignValue(0u);
     sector->outerRadius.AssignValue(outerRadius);

@@ -12,7 +12,8 @@ namespace {
 
 IOF_Virtual_ReaderT_II<KVI_VGeom2D_Sector, KVI_VGeom2D> sectorReader(u"KVI_VGeom2D_Sector");
 IOF_Virtual_ReaderT_II<KVI_VGeom2D_Rect, KVI_VGeom2D> rectReader(u"KVI_VGeom2D_Rect");
-IOF_Virtual_ReaderT_II<KVI_VGeom2D_CubicSpline, KVI_VGeom2D> cubicReader(u"KVI_VGeom2D_CubicSpline");
+IOF_Virtual_ReaderT_II<KVI_VGeom2D_CubicSpline, KVI_VGeom2D> cubicReader(
+    u"KVI_VGeom2D_CubicSpline");
 IOF_Virtual_ReaderT_II<KVI_VGeom2D_Polyline, KVI_VGeom2D> polylineReader(u"KVI_VGeom2D_Polyline");
 IOF_Virtual_ReaderT_II<KVI_VGeom2D_BSpline, KVI_VGeom2D> bsplineReader(u"KVI_VGeom2D_BSpline");
 
@@ -80,7 +81,8 @@ bool KVI_VGeom2D_Rect::Contains(const D3DXVECTOR3& p) const {
            static_cast<float>(height.value) >= std::fabs(2.0f * (p.y - position.value.y));
 }
 
-bool KVI_VGeom2D_Rect::BorderExit(const D3DXVECTOR3& p, const D3DXVECTOR3& d, D3DXVECTOR3* exit) const {
+bool KVI_VGeom2D_Rect::BorderExit(const D3DXVECTOR3& p, const D3DXVECTOR3& d,
+                                  D3DXVECTOR3* exit) const {
     if (!Contains(p)) return false;
     const float w = static_cast<float>(width.value);
     const float h = static_cast<float>(height.value);
@@ -161,7 +163,8 @@ void KVI_VGeom2D_Curve::StoreCurveSection(VX_IOF_Archive& archive) const {
 VX_SafePtr<KVI_VGeom2D_Curve> KVI_VGeom2D_NodeDefined::CreateByName(const char* name) const {
     VX_SafePtr<KVI_VGeom2D_Curve> created = KVI_VGeom2D_Curve::CreateByName(name);
     if (auto* nodes = dynamic_cast<KVI_VGeom2D_NodeDefined*>(created.Get())) {
-        for (int i = 0; const DX_BSplinePnt* point = GetNodePoint(i); ++i) nodes->AddNodePoint(point);
+        for (int i = 0; const DX_BSplinePnt* point = GetNodePoint(i); ++i)
+            nodes->AddNodePoint(point);
     }
     return created;
 }
@@ -266,7 +269,9 @@ bool KVI_VGeom2D_CubicSpline::Accept(KVI_GeomVisitor& visitor) {
     return visitor.VisitCubicSpline(*this);
 }
 
-DX_BSplinePnt* KVI_VGeom2D_CubicSpline::GetNodePoint(int index) const { return NodeAt(inner, index); }
+DX_BSplinePnt* KVI_VGeom2D_CubicSpline::GetNodePoint(int index) const {
+    return NodeAt(inner, index);
+}
 
 void KVI_VGeom2D_CubicSpline::AddNodePoint(const DX_BSplinePnt* point) {
     if (!point) return;

@@ -35,7 +35,8 @@ public:
     // the type the set's owner was set with (by default the method's class).
     template <class O = void, class T>
     void Subscribe(MediaControlSet& set, void (T::*callback)()) {
-        for (MediaParam* parameter : SubscribedParameters()) set.BindCallback<O>(*parameter, callback);
+        for (MediaParam* parameter : SubscribedParameters())
+            set.BindCallback<O>(*parameter, callback);
     }
 
 protected:
@@ -77,7 +78,9 @@ public:
     MediaParamT<unsigned int> height{400u};
 
 protected:
-    std::vector<MediaParam*> SubscribedParameters() override { return {&position, &width, &height}; }
+    std::vector<MediaParam*> SubscribedParameters() override {
+        return {&position, &width, &height};
+    }
 };
 
 class KVI_VGeom2D_Sector : public KVI_VGeom2D_Figure {
@@ -92,7 +95,9 @@ public:
     bool Accept(KVI_GeomVisitor& visitor) override;
     // A sector contains nothing and has no border to leave.
     bool Contains(const D3DXVECTOR3&) const override { return false; }
-    bool BorderExit(const D3DXVECTOR3&, const D3DXVECTOR3&, D3DXVECTOR3*) const override { return false; }
+    bool BorderExit(const D3DXVECTOR3&, const D3DXVECTOR3&, D3DXVECTOR3*) const override {
+        return false;
+    }
 
     MediaParamT<unsigned int> radius{400u};
     MediaParamT<unsigned int> innerRadius{0u};
@@ -100,7 +105,9 @@ public:
     KVI_Angle span{360u};
 
 protected:
-    std::vector<MediaParam*> SubscribedParameters() override { return {&position, &radius, &innerRadius}; }
+    std::vector<MediaParam*> SubscribedParameters() override {
+        return {&position, &radius, &innerRadius};
+    }
 };
 
 class KVI_VGeom2D_Curve : public KVI_VGeom2D {
@@ -114,7 +121,8 @@ public:
         return curve->GetPosition(distance, lateral, position, direction);
     }
     // The point at distance GetLength() * u with lateral offset `lateral`.
-    bool PointAt(float u, float lateral, D3DXVECTOR3* position, D3DXVECTOR3* direction) const override;
+    bool PointAt(float u, float lateral, D3DXVECTOR3* position,
+                 D3DXVECTOR3* direction) const override;
 
     // Stored, copied and archived with the shape; no operation uses it.
     MediaParamT<unsigned int> curveParameter{0u};
@@ -193,7 +201,8 @@ class KVI_SmartGeom : public MediaParamT<VX_SafePtr<T>> {
 public:
     KVI_SmartGeom() : MediaParamT<VX_SafePtr<T>>(VX_SafePtr<T>(nullptr)) {}
     KVI_SmartGeom(const KVI_SmartGeom& other) : KVI_SmartGeom() {
-        if (T* shape = other.value.Get()) this->AssignValue(VX_SafePtr<T>(static_cast<T*>(shape->Clone())));
+        if (T* shape = other.value.Get())
+            this->AssignValue(VX_SafePtr<T>(static_cast<T*>(shape->Clone())));
     }
     KVI_SmartGeom& operator=(const KVI_SmartGeom&) = delete;
 };

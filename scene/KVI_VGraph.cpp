@@ -87,11 +87,13 @@ void KVI_VGraph_QBezier::Store(VX_IOF_Archive& archive) const {
 }
 
 KVI_CustomGraph::KVI_CustomGraph()
-    : MediaParamT<VX_SafePtr<KVI_VGraph>>(VX_SafePtr<KVI_VGraph>(CreateVGraph("KVI_VGraph_Const"))) {
+    : MediaParamT<VX_SafePtr<KVI_VGraph>>(
+          VX_SafePtr<KVI_VGraph>(CreateVGraph("KVI_VGraph_Const"))) {
     FollowChangeSource(value.Get());
 }
 
-KVI_CustomGraph::KVI_CustomGraph(const KVI_CustomGraph& other) : MediaParamT<VX_SafePtr<KVI_VGraph>>(other) {
+KVI_CustomGraph::KVI_CustomGraph(const KVI_CustomGraph& other)
+    : MediaParamT<VX_SafePtr<KVI_VGraph>>(other) {
     FollowChangeSource(value.Get());
 }
 
@@ -99,8 +101,8 @@ void KVI_CustomGraph::FollowChangeSource(KVI_VGraph* graph) {
     follower.reset();
     MediaParam* source = graph ? graph->GetChangeSource() : nullptr;
     if (source) {
-        follower = std::make_unique<KVI_SmartCalbackCtrl<KVI_CustomGraph>>(&KVI_CustomGraph::Reannounce,
-                                                                           this, *source);
+        follower = std::make_unique<KVI_SmartCalbackCtrl<KVI_CustomGraph>>(
+            &KVI_CustomGraph::Reannounce, this, *source);
     }
 }
 

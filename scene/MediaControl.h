@@ -7,7 +7,7 @@
 class MediaParam;
 
 class MediaControl {
- public:
+public:
     MediaControl() = default;
     MediaControl(const MediaControl&) = delete;
     MediaControl& operator=(const MediaControl&) = delete;
@@ -22,11 +22,11 @@ class MediaControl {
 // A control that keeps the one parameter it stands in and leaves that parameter when it is
 // destroyed, so that controls and parameters may be destroyed in either order.
 class MediaControlLink : public MediaControl {
- public:
+public:
     void Detach() override { linked = nullptr; }
     bool IsAttached() const { return linked != nullptr; }
 
- protected:
+protected:
     MediaControlLink() = default;
     ~MediaControlLink() override;
 
@@ -40,7 +40,7 @@ class MediaControlLink : public MediaControl {
 
 template <class P>
 class MediaControlT : public MediaControlLink {
- public:
+public:
     // Attaches to the parameter and reacts once at once to its current value.
     void Attach(P* parameter) {
         Link(parameter);
@@ -55,7 +55,7 @@ class MediaParamTB;
 
 template <class V, class T>
 class VX_FunLightCtrl : public MediaControlT<MediaParamTB<V>> {
- public:
+public:
     using Callback = void (T::*)(V);
 
     VX_FunLightCtrl(T* owner, Callback callback) : owner(owner), callback(callback) {}
@@ -64,14 +64,14 @@ class VX_FunLightCtrl : public MediaControlT<MediaParamTB<V>> {
         if (MediaParamTB<V>* parameter = this->Parameter()) (owner->*callback)(parameter->value);
     }
 
- private:
+private:
     T* owner;
     Callback callback;
 };
 
 template <class T>
 class SmartCalbackCtrl : public MediaControlLink {
- public:
+public:
     using Callback = void (T::*)();
 
     explicit SmartCalbackCtrl(Callback callback) : callback(callback) {}
@@ -89,14 +89,14 @@ class SmartCalbackCtrl : public MediaControlLink {
         if (owner) (owner->*callback)();
     }
 
- private:
+private:
     Callback callback;
     T* owner = nullptr;
 };
 
 template <class T>
 class KVI_SmartCalbackCtrl : public MediaControlLink {
- public:
+public:
     using Callback = void (T::*)(MediaControl* source);
 
     explicit KVI_SmartCalbackCtrl(Callback callback) : callback(callback) {}
@@ -113,7 +113,7 @@ class KVI_SmartCalbackCtrl : public MediaControlLink {
         if (owner) (owner->*callback)(source);
     }
 
- private:
+private:
     Callback callback;
     T* owner = nullptr;
 };

@@ -12,7 +12,7 @@
 #include "scene/MediaParam.h"
 
 class MediaControlSet {
- public:
+public:
     MediaControlSet() = default;
     template <class T>
     explicit MediaControlSet(T* owner, bool ownsOwner = false) {
@@ -70,7 +70,7 @@ class MediaControlSet {
     void DeleteAll();
     std::size_t Size() const { return controls.size(); }
 
- private:
+private:
     void* owner = nullptr;
     const std::type_info* ownerType = nullptr;
     void (*deleteOwner)(void*) = nullptr;

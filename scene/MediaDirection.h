@@ -7,7 +7,7 @@
 #include "scene/MediaParam.h"
 
 class MediaDirection : public MediaParamT<unsigned int> {
- public:
+public:
     MediaDirection();
     MediaDirection(const MediaDirection& other);
     MediaDirection& operator=(const MediaDirection& other);
@@ -20,7 +20,7 @@ class MediaDirection : public MediaParamT<unsigned int> {
     const D3DXVECTOR4& Perpendicular() const { return perpendicular; }
     const D3DXMATRIX& Rotation() const { return rotation; }
 
- private:
+private:
     D3DXVECTOR4 direction;
     D3DXVECTOR4 perpendicular;
     D3DXMATRIX rotation;
@@ -28,7 +28,7 @@ class MediaDirection : public MediaParamT<unsigned int> {
 };
 
 class MediaSector : public MediaDirection {
- public:
+public:
     // A unit vector at 360 - (direction + offset) degrees, offset uniform in [-w, w] for the
     // half-width w (one draw of the scene's generator): (cos(d + offset), -sin(d + offset), 0).
     D3DXVECTOR3 RandomDirection() const;

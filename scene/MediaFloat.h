@@ -6,7 +6,7 @@
 
 template <class T>
 class MediaFloat : public MediaParamT<T>, public MediaControlT<MediaParamT<T>> {
- public:
+public:
     explicit MediaFloat(float scale = 1.0f, float offset = 0.0f) : scale(scale), offset(offset) {
         this->Attach(this);
     }
@@ -33,7 +33,7 @@ class MediaFloat : public MediaParamT<T>, public MediaControlT<MediaParamT<T>> {
 
     float Derived() const { return derived; }
 
- private:
+private:
     float derived = 0.0f;
     float scale;
     float offset;

@@ -5,7 +5,7 @@
 // Enters an announcement and leaves it on every path, unless the parameter was destroyed by
 // one of the reactions, in which case nothing of it may be touched any more.
 class MediaParam::WalkScope {
- public:
+public:
     explicit WalkScope(MediaParam& parameter) : parameter(parameter), walk{parameter.walks, false} {
         parameter.walks = &walk;
     }
@@ -16,7 +16,7 @@ class MediaParam::WalkScope {
     }
     bool ParameterDestroyed() const { return walk.parameterDestroyed; }
 
- private:
+private:
     MediaParam& parameter;
     Walk walk;
 };

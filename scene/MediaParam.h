@@ -15,7 +15,7 @@
 #include "scene/kvi_string.h"
 
 class MediaParam {
- public:
+public:
     MediaParam() = default;
     // A copy starts with no controls; assignment keeps the own controls.
     MediaParam(const MediaParam&) {}
@@ -33,7 +33,7 @@ class MediaParam {
     // Number of attached controls.
     std::size_t ControlCount() const;
 
- private:
+private:
     // One announcement in progress on this parameter; announcements nest.
     struct Walk {
         Walk* outer;
@@ -59,7 +59,7 @@ bool ParamValuesEqual(const T& a, const T& b) {
 
 template <class T>
 class MediaParamTB : public MediaParam {
- public:
+public:
     MediaParamTB() : value() {}
     explicit MediaParamTB(const T& initial) : value(initial) {}
     MediaParamTB(const MediaParamTB& other) : MediaParam(), value(other.value) {}
@@ -100,7 +100,7 @@ class MediaParamTB : public MediaParam {
 constexpr std::size_t UndoHistoryLimit = 20;
 
 class UndoCtrl : public MediaControl {
- public:
+public:
     virtual void Undo() = 0;
     virtual void Redo() = 0;
     virtual void PushState() = 0;
@@ -113,7 +113,7 @@ class MediaParamT;
 // newest first. Only an editing host would push, undo and redo; the player just keeps the copy.
 template <class T>
 class UndoCtrlT final : public UndoCtrl {
- public:
+public:
     explicit UndoCtrlT(MediaParamT<T>* parameter) : parameter(parameter), cursor(history.end()) {}
 
     void Detach() override { parameter = nullptr; }
@@ -147,7 +147,7 @@ class UndoCtrlT final : public UndoCtrl {
     const T& Current() const { return current; }
     std::size_t HistorySize() const { return history.size(); }
 
- private:
+private:
     // Names itself as source, so its own copy stays as the exchange left it.
     void WriteBack() {
         if (!parameter || ParamValuesEqual(parameter->value, current)) return;
@@ -163,7 +163,7 @@ class UndoCtrlT final : public UndoCtrl {
 
 template <class T>
 class MediaParamT : public MediaParamTB<T> {
- public:
+public:
     MediaParamT() : undo(this) { BindUndo(); }
     explicit MediaParamT(const T& initial) : MediaParamTB<T>(initial), undo(this) { BindUndo(); }
     // Copies the value only: fresh control list, fresh undo control, nothing announced.
@@ -185,7 +185,7 @@ class MediaParamT : public MediaParamTB<T> {
 
     UndoCtrlT<T>& UndoControl() { return undo; }
 
- private:
+private:
     void BindUndo() {
         this->AddControl(&undo);
         undo.OnChange(nullptr);

@@ -10,7 +10,7 @@
 class VX_IOF_Archive;
 
 class MediaQuad : public MediaParam {
- public:
+public:
     // Every corner (0, 0, 0).
     MediaQuad();
     MediaQuad(const MediaQuad&) = default;

@@ -7,7 +7,7 @@
 class VX_IOF_Archive;
 
 class MediaRectangle : public MediaParam {
- public:
+public:
     // All six values 0; nothing is announced.
     MediaRectangle() = default;
     MediaRectangle(const MediaRectangle&) = default;

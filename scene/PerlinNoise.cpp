@@ -25,8 +25,9 @@ std::int32_t Lattice(std::int32_t a, std::int32_t b, std::int32_t da, std::int32
 }
 
 double Smoothed(std::int32_t a, std::int32_t b) {
-    const double corners = IntegerNoise(Lattice(a, b, -1, -1)) + IntegerNoise(Lattice(a, b, 1, -1)) +
-                           IntegerNoise(Lattice(a, b, -1, 1)) + IntegerNoise(Lattice(a, b, 1, 1));
+    const double corners = IntegerNoise(Lattice(a, b, -1, -1)) +
+                           IntegerNoise(Lattice(a, b, 1, -1)) + IntegerNoise(Lattice(a, b, -1, 1)) +
+                           IntegerNoise(Lattice(a, b, 1, 1));
     const double sides = IntegerNoise(Lattice(a, b, -1, 0)) + IntegerNoise(Lattice(a, b, 1, 0)) +
                          IntegerNoise(Lattice(a, b, 0, -1)) + IntegerNoise(Lattice(a, b, 0, 1));
     const double centre = IntegerNoise(Lattice(a, b, 0, 0));

@@ -6,7 +6,7 @@
 #include "scene/UINTSclaleTo.h"
 
 class SmartCOLORREF : public MediaParamT<COLORREF> {
- public:
+public:
     explicit SmartCOLORREF(COLORREF colour = 0x00FFFFFF) : MediaParamT<COLORREF>(colour) {}
 
     BYTE Alpha() const { return transparency.Derived(); }

@@ -58,7 +58,8 @@ public:
     SmartPath() : undo(this) { BindUndo(); }
     // Shares the other path's points (and copies samples, positions, walker); a fresh undo
     // control.
-    SmartPath(const SmartPath& other) : KVI_PathCtrlPoints(other), points(other.points), undo(this) {
+    SmartPath(const SmartPath& other)
+        : KVI_PathCtrlPoints(other), points(other.points), undo(this) {
         BindUndo();
     }
     SmartPath& operator=(const SmartPath&) = delete;

@@ -16,7 +16,7 @@ template <class T>
 class UINTSclaleTo : public MediaParamT<unsigned int> {
     static_assert(std::is_same_v<T, float> || std::is_same_v<T, unsigned char>);
 
- public:
+public:
     // Raw 0, scale 1, offset 0, derived 0.
     UINTSclaleTo() : MediaParamT<unsigned int>(0u) { rescaler.Attach(*this, this); }
     UINTSclaleTo(float scale, float offset, unsigned int rawDefault) : UINTSclaleTo() {
@@ -63,7 +63,7 @@ class UINTSclaleTo : public MediaParamT<unsigned int> {
     float Scale() const { return scale; }
     float Offset() const { return offset; }
 
- private:
+private:
     T derived{};
     float scale = 1.0f;
     float offset = 0.0f;
@@ -72,35 +72,35 @@ class UINTSclaleTo : public MediaParamT<unsigned int> {
 
 // Seconds from hundredths of a second.
 class TimeParam : public UINTSclaleTo<float> {
- public:
+public:
     explicit TimeParam(unsigned int rawDefault = 0)
         : UINTSclaleTo<float>(0.01f, 0.0f, rawDefault) {}
 };
 
 // Radians from degrees.
 class KVI_Angle : public UINTSclaleTo<float> {
- public:
+public:
     explicit KVI_Angle(unsigned int rawDefault = 0)
         : UINTSclaleTo<float>(0.0174532924f, 0.0f, rawDefault) {}
 };
 
 // Opacity 1 - raw/100 from a transparency percentage.
 class KVI_SmartAlpha : public UINTSclaleTo<float> {
- public:
+public:
     explicit KVI_SmartAlpha(unsigned int rawDefault = 0)
         : UINTSclaleTo<float>(-0.01f, 1.0f, rawDefault) {}
 };
 
 // Factor 1 - raw/100.
 class KVI_JitterMediaPrm : public UINTSclaleTo<float> {
- public:
+public:
     explicit KVI_JitterMediaPrm(unsigned int rawDefault = 0)
         : UINTSclaleTo<float>(-0.01f, 1.0f, rawDefault) {}
 };
 
 // A speed factor (raw 1, scale 1) with the three words of the clock its owner runs on it.
 class MediaSpeedParam : public UINTSclaleTo<float> {
- public:
+public:
     MediaSpeedParam() : UINTSclaleTo<float>(1.0f, 0.0f, 1) {}
 
     // One clock step of dt seconds: elapsed += dt; step := min(dt, 0.2) * speed; running += step.
@@ -113,7 +113,7 @@ class MediaSpeedParam : public UINTSclaleTo<float> {
 
 // A value (the base, scale 1) with a jitter factor 1 - raw/100.
 class KVI_JitterParam : public UINTSclaleTo<float> {
- public:
+public:
     KVI_JitterParam() : UINTSclaleTo<float>(1.0f, 0.0f, 0) {}
 
     UINTSclaleTo<float> jitter{-0.01f, 1.0f, 0};

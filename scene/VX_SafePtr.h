@@ -8,7 +8,7 @@
 
 template <class T>
 class VX_SafePtr {
- public:
+public:
     using element_type = T;
 
     // No cell: holds no object.
@@ -64,7 +64,7 @@ class VX_SafePtr {
     // Holders compare by the objects they hold.
     friend bool operator==(const VX_SafePtr& a, const VX_SafePtr& b) { return a.Get() == b.Get(); }
 
- private:
+private:
     struct Cell {
         T* object;
         std::int32_t count;

@@ -15,13 +15,19 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 if [ -f tests/fuzz/CMakeLists.txt ]; then
   cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVX_FUZZ=ON -DVX_SANITIZE=ON -DVX_TESTS=ON \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
-  cmake --build build/fuzz -j "$jobs" --target fuzz_archive
+  cmake --build build/fuzz -j "$jobs" --target fuzz_archive d3dx9_fuzz_image d3dx9_fuzz_effect_format
   rm -rf build/fuzz/corpus && mkdir -p build/fuzz/corpus
   # Seeds: one per filed class. Bounded run: a crash, leak, hang (10 s) or an allocation
   # over 256 MB fails the script.
   VX_FUZZ_SEEDS=build/fuzz/corpus build/fuzz/tests/fuzz/fuzz_archive -runs=0 >/dev/null 2>&1
   ASAN_OPTIONS=detect_leaks=1 build/fuzz/tests/fuzz/fuzz_archive -max_total_time="${VX_FUZZ_SECONDS:-60}" \
     -max_len=65536 -rss_limit_mb=2048 -malloc_limit_mb=256 -timeout=10 -print_final_stats=1 build/fuzz/corpus
+  # The image readers and the effect parser, which read the same outside data.
+  for target in d3dx9_fuzz_image d3dx9_fuzz_effect_format; do
+    rm -rf "build/fuzz/$target" && mkdir -p "build/fuzz/$target"
+    ASAN_OPTIONS=detect_leaks=1 "build/fuzz/tests/platform/d3dx9/$target" -max_total_time="${VX_FUZZ_SECONDS_OTHER:-20}" \
+      -max_len=65536 -rss_limit_mb=2048 -malloc_limit_mb=512 -timeout=10 "build/fuzz/$target"
+  done
 fi
 
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo

@@ -25,246 +25,261 @@ enum class LossState { Operational, Lost, NotReset };
 
 // What the adapter offers, found once when the enumerator starts.
 struct GlCaps {
-  std::string renderer;
-  std::string vendor;
-  int maxTextureSize = 0;
-  bool s3tc = false;
+    std::string renderer;
+    std::string vendor;
+    int maxTextureSize = 0;
+    bool s3tc = false;
 };
 
 // A write-once-per-use GL buffer that draws stream into; wraps (orphaning the GL store)
 // when a write does not fit.
 class StreamBuffer {
- public:
-  void Create(GLenum target, std::size_t size, std::size_t alignment);
-  // Copies `bytes` in at a multiple of `align` (0: the buffer's own alignment) and returns
-  // the offset, or SIZE_MAX when the buffer cannot hold them.
-  std::size_t Write(const void* data, std::size_t bytes, std::size_t align = 0);
-  GLuint Get() const { return buffer.get(); }
-  void Release() { buffer.Reset(); }
-  void Abandon() { buffer.Abandon(); }
-  // Counts the wraps: data written before a wrap is gone.
-  std::uint64_t generation = 0;
+public:
+    void Create(GLenum target, std::size_t size, std::size_t alignment);
+    // Copies `bytes` in at a multiple of `align` (0: the buffer's own alignment) and returns
+    // the offset, or SIZE_MAX when the buffer cannot hold them.
+    std::size_t Write(const void* data, std::size_t bytes, std::size_t align = 0);
+    GLuint Get() const { return buffer.get(); }
+    void Release() { buffer.Reset(); }
+    void Abandon() { buffer.Abandon(); }
+    // Counts the wraps: data written before a wrap is gone.
+    std::uint64_t generation = 0;
 
- private:
-  gl::Buffer buffer;
-  std::size_t size = 0, head = 0, alignment = 1;
+private:
+    gl::Buffer buffer;
+    std::size_t size = 0, head = 0, alignment = 1;
 };
 
 // What was last sent to GL, so that unchanged state is not sent again.
 struct GlStateCache {
-  GLuint program = ~0u, vao = ~0u, framebuffer = ~0u;
-  std::array<GLuint, limits::Stages> textures{}, samplers{};
-  int blendEnable = -1;
-  GLenum srcBlend = 0, dstBlend = 0, blendEquation = 0;
-  int depthTest = -1, depthWrite = -1;
-  GLenum depthFunc = 0;
-  int cull = -1;
-  GLenum cullFace = 0;
-  GLenum polygonMode = 0;
-  unsigned colorMask = ~0u;
-  unsigned clipMask = ~0u;
-  int viewport[4] = {-1, -1, -1, -1};
-  float depthRange[2] = {-1.0f, -1.0f};
-  int scissor = -1;
+    GLuint program = ~0u, vao = ~0u, framebuffer = ~0u;
+    std::array<GLuint, limits::Stages> textures{}, samplers{};
+    int blendEnable = -1;
+    GLenum srcBlend = 0, dstBlend = 0, blendEquation = 0;
+    int depthTest = -1, depthWrite = -1;
+    GLenum depthFunc = 0;
+    int cull = -1;
+    GLenum cullFace = 0;
+    GLenum polygonMode = 0;
+    unsigned colorMask = ~0u;
+    unsigned clipMask = ~0u;
+    int viewport[4] = {-1, -1, -1, -1};
+    float depthRange[2] = {-1.0f, -1.0f};
+    int scissor = -1;
 };
 
 class Device final : public com::ComObject<IDirect3DDevice9> {
- public:
-  Device(Direct3D9* parent, UINT adapter, HWND window, std::unique_ptr<gl::Context> context);
-  ~Device() override;
-  // Makes the back buffer and sets every state; D3D_OK or the failure code.
-  HRESULT Initialise(const D3DPRESENT_PARAMETERS& params);
+public:
+    Device(Direct3D9* parent, UINT adapter, HWND window, std::unique_ptr<gl::Context> context);
+    ~Device() override;
+    // Makes the back buffer and sets every state; D3D_OK or the failure code.
+    HRESULT Initialise(const D3DPRESENT_PARAMETERS& params);
 
-  HRESULT TestCooperativeLevel() override;
-  HRESULT GetDirect3D(IDirect3D9** ppD3D9) override;
-  HRESULT GetDeviceCaps(D3DCAPS9* pCaps) override;
-  HRESULT Reset(D3DPRESENT_PARAMETERS* pPresentationParameters) override;
-  HRESULT Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hDestWindowOverride,
-                  const void* pDirtyRegion) override;
-  HRESULT GetBackBuffer(UINT iSwapChain, UINT iBackBuffer, D3DBACKBUFFER_TYPE Type,
-                        IDirect3DSurface9** ppBackBuffer) override;
-  HRESULT CreateTexture(UINT Width, UINT Height, UINT Levels, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool,
-                        IDirect3DTexture9** ppTexture, HANDLE* pSharedHandle) override;
-  HRESULT CreateVertexBuffer(UINT Length, DWORD Usage, DWORD FVF, D3DPOOL Pool,
-                             IDirect3DVertexBuffer9** ppVertexBuffer, HANDLE* pSharedHandle) override;
-  HRESULT CreateIndexBuffer(UINT Length, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool,
-                            IDirect3DIndexBuffer9** ppIndexBuffer, HANDLE* pSharedHandle) override;
-  HRESULT CreateRenderTarget(UINT Width, UINT Height, D3DFORMAT Format, D3DMULTISAMPLE_TYPE MultiSample,
-                             DWORD MultisampleQuality, BOOL Lockable, IDirect3DSurface9** ppSurface,
-                             HANDLE* pSharedHandle) override;
-  HRESULT CreateDepthStencilSurface(UINT Width, UINT Height, D3DFORMAT Format, D3DMULTISAMPLE_TYPE MultiSample,
-                                    DWORD MultisampleQuality, BOOL Discard, IDirect3DSurface9** ppSurface,
-                                    HANDLE* pSharedHandle) override;
-  HRESULT CreateOffscreenPlainSurface(UINT Width, UINT Height, D3DFORMAT Format, D3DPOOL Pool,
-                                      IDirect3DSurface9** ppSurface, HANDLE* pSharedHandle) override;
-  HRESULT StretchRect(IDirect3DSurface9* pSourceSurface, const RECT* pSourceRect, IDirect3DSurface9* pDestSurface,
-                      const RECT* pDestRect, D3DTEXTUREFILTERTYPE Filter) override;
-  HRESULT GetRenderTargetData(IDirect3DSurface9* pRenderTarget, IDirect3DSurface9* pDestSurface) override;
-  HRESULT SetRenderTarget(DWORD RenderTargetIndex, IDirect3DSurface9* pRenderTarget) override;
-  HRESULT GetRenderTarget(DWORD RenderTargetIndex, IDirect3DSurface9** ppRenderTarget) override;
-  HRESULT SetDepthStencilSurface(IDirect3DSurface9* pNewZStencil) override;
-  HRESULT GetDepthStencilSurface(IDirect3DSurface9** ppZStencilSurface) override;
-  HRESULT BeginScene() override;
-  HRESULT EndScene() override;
-  HRESULT Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR Color, float Z, DWORD Stencil) override;
-  HRESULT SetTransform(D3DTRANSFORMSTATETYPE State, const D3DMATRIX* pMatrix) override;
-  HRESULT GetTransform(D3DTRANSFORMSTATETYPE State, D3DMATRIX* pMatrix) override;
-  HRESULT SetViewport(const D3DVIEWPORT9* pViewport) override;
-  HRESULT GetViewport(D3DVIEWPORT9* pViewport) override;
-  HRESULT SetMaterial(const D3DMATERIAL9* pMaterial) override;
-  HRESULT GetMaterial(D3DMATERIAL9* pMaterial) override;
-  HRESULT SetLight(DWORD Index, const D3DLIGHT9* pLight) override;
-  HRESULT GetLight(DWORD Index, D3DLIGHT9* pLight) override;
-  HRESULT LightEnable(DWORD Index, BOOL Enable) override;
-  HRESULT SetClipPlane(DWORD Index, const float* pPlane) override;
-  HRESULT SetRenderState(D3DRENDERSTATETYPE State, DWORD Value) override;
-  HRESULT GetRenderState(D3DRENDERSTATETYPE State, DWORD* pValue) override;
-  HRESULT GetTexture(DWORD Stage, IDirect3DBaseTexture9** ppTexture) override;
-  HRESULT SetTexture(DWORD Stage, IDirect3DBaseTexture9* pTexture) override;
-  HRESULT GetTextureStageState(DWORD Stage, D3DTEXTURESTAGESTATETYPE Type, DWORD* pValue) override;
-  HRESULT SetTextureStageState(DWORD Stage, D3DTEXTURESTAGESTATETYPE Type, DWORD Value) override;
-  HRESULT GetSamplerState(DWORD Sampler, D3DSAMPLERSTATETYPE Type, DWORD* pValue) override;
-  HRESULT SetSamplerState(DWORD Sampler, D3DSAMPLERSTATETYPE Type, DWORD Value) override;
-  HRESULT DrawPrimitive(D3DPRIMITIVETYPE PrimitiveType, UINT StartVertex, UINT PrimitiveCount) override;
-  HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE PrimitiveType, INT BaseVertexIndex, UINT MinVertexIndex,
-                               UINT NumVertices, UINT startIndex, UINT primCount) override;
-  HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE PrimitiveType, UINT PrimitiveCount, const void* pVertexStreamZeroData,
-                          UINT VertexStreamZeroStride) override;
-  HRESULT SetVertexShader(IDirect3DVertexShader9* pShader) override;
-  HRESULT SetFVF(DWORD FVF) override;
-  HRESULT GetFVF(DWORD* pFVF) override;
-  HRESULT SetStreamSource(UINT StreamNumber, IDirect3DVertexBuffer9* pStreamData, UINT OffsetInBytes,
-                          UINT Stride) override;
-  HRESULT SetIndices(IDirect3DIndexBuffer9* pIndexData) override;
+    HRESULT TestCooperativeLevel() override;
+    HRESULT GetDirect3D(IDirect3D9** ppD3D9) override;
+    HRESULT GetDeviceCaps(D3DCAPS9* pCaps) override;
+    HRESULT Reset(D3DPRESENT_PARAMETERS* pPresentationParameters) override;
+    HRESULT Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hDestWindowOverride,
+                    const void* pDirtyRegion) override;
+    HRESULT GetBackBuffer(UINT iSwapChain, UINT iBackBuffer, D3DBACKBUFFER_TYPE Type,
+                          IDirect3DSurface9** ppBackBuffer) override;
+    HRESULT CreateTexture(UINT Width, UINT Height, UINT Levels, DWORD Usage, D3DFORMAT Format,
+                          D3DPOOL Pool, IDirect3DTexture9** ppTexture,
+                          HANDLE* pSharedHandle) override;
+    HRESULT CreateVertexBuffer(UINT Length, DWORD Usage, DWORD FVF, D3DPOOL Pool,
+                               IDirect3DVertexBuffer9** ppVertexBuffer,
+                               HANDLE* pSharedHandle) override;
+    HRESULT CreateIndexBuffer(UINT Length, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool,
+                              IDirect3DIndexBuffer9** ppIndexBuffer,
+                              HANDLE* pSharedHandle) override;
+    HRESULT CreateRenderTarget(UINT Width, UINT Height, D3DFORMAT Format,
+                               D3DMULTISAMPLE_TYPE MultiSample, DWORD MultisampleQuality,
+                               BOOL Lockable, IDirect3DSurface9** ppSurface,
+                               HANDLE* pSharedHandle) override;
+    HRESULT CreateDepthStencilSurface(UINT Width, UINT Height, D3DFORMAT Format,
+                                      D3DMULTISAMPLE_TYPE MultiSample, DWORD MultisampleQuality,
+                                      BOOL Discard, IDirect3DSurface9** ppSurface,
+                                      HANDLE* pSharedHandle) override;
+    HRESULT CreateOffscreenPlainSurface(UINT Width, UINT Height, D3DFORMAT Format, D3DPOOL Pool,
+                                        IDirect3DSurface9** ppSurface,
+                                        HANDLE* pSharedHandle) override;
+    HRESULT StretchRect(IDirect3DSurface9* pSourceSurface, const RECT* pSourceRect,
+                        IDirect3DSurface9* pDestSurface, const RECT* pDestRect,
+                        D3DTEXTUREFILTERTYPE Filter) override;
+    HRESULT GetRenderTargetData(IDirect3DSurface9* pRenderTarget,
+                                IDirect3DSurface9* pDestSurface) override;
+    HRESULT SetRenderTarget(DWORD RenderTargetIndex, IDirect3DSurface9* pRenderTarget) override;
+    HRESULT GetRenderTarget(DWORD RenderTargetIndex, IDirect3DSurface9** ppRenderTarget) override;
+    HRESULT SetDepthStencilSurface(IDirect3DSurface9* pNewZStencil) override;
+    HRESULT GetDepthStencilSurface(IDirect3DSurface9** ppZStencilSurface) override;
+    HRESULT BeginScene() override;
+    HRESULT EndScene() override;
+    HRESULT Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR Color, float Z,
+                  DWORD Stencil) override;
+    HRESULT SetTransform(D3DTRANSFORMSTATETYPE State, const D3DMATRIX* pMatrix) override;
+    HRESULT GetTransform(D3DTRANSFORMSTATETYPE State, D3DMATRIX* pMatrix) override;
+    HRESULT SetViewport(const D3DVIEWPORT9* pViewport) override;
+    HRESULT GetViewport(D3DVIEWPORT9* pViewport) override;
+    HRESULT SetMaterial(const D3DMATERIAL9* pMaterial) override;
+    HRESULT GetMaterial(D3DMATERIAL9* pMaterial) override;
+    HRESULT SetLight(DWORD Index, const D3DLIGHT9* pLight) override;
+    HRESULT GetLight(DWORD Index, D3DLIGHT9* pLight) override;
+    HRESULT LightEnable(DWORD Index, BOOL Enable) override;
+    HRESULT SetClipPlane(DWORD Index, const float* pPlane) override;
+    HRESULT SetRenderState(D3DRENDERSTATETYPE State, DWORD Value) override;
+    HRESULT GetRenderState(D3DRENDERSTATETYPE State, DWORD* pValue) override;
+    HRESULT GetTexture(DWORD Stage, IDirect3DBaseTexture9** ppTexture) override;
+    HRESULT SetTexture(DWORD Stage, IDirect3DBaseTexture9* pTexture) override;
+    HRESULT GetTextureStageState(DWORD Stage, D3DTEXTURESTAGESTATETYPE Type,
+                                 DWORD* pValue) override;
+    HRESULT SetTextureStageState(DWORD Stage, D3DTEXTURESTAGESTATETYPE Type, DWORD Value) override;
+    HRESULT GetSamplerState(DWORD Sampler, D3DSAMPLERSTATETYPE Type, DWORD* pValue) override;
+    HRESULT SetSamplerState(DWORD Sampler, D3DSAMPLERSTATETYPE Type, DWORD Value) override;
+    HRESULT DrawPrimitive(D3DPRIMITIVETYPE PrimitiveType, UINT StartVertex,
+                          UINT PrimitiveCount) override;
+    HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE PrimitiveType, INT BaseVertexIndex,
+                                 UINT MinVertexIndex, UINT NumVertices, UINT startIndex,
+                                 UINT primCount) override;
+    HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE PrimitiveType, UINT PrimitiveCount,
+                            const void* pVertexStreamZeroData,
+                            UINT VertexStreamZeroStride) override;
+    HRESULT SetVertexShader(IDirect3DVertexShader9* pShader) override;
+    HRESULT SetFVF(DWORD FVF) override;
+    HRESULT GetFVF(DWORD* pFVF) override;
+    HRESULT SetStreamSource(UINT StreamNumber, IDirect3DVertexBuffer9* pStreamData,
+                            UINT OffsetInBytes, UINT Stride) override;
+    HRESULT SetIndices(IDirect3DIndexBuffer9* pIndexData) override;
 
-  // Internal interface (tracked resources, loss injection, programs).
-  bool MakeCurrent() { return context && context->MakeCurrent(); }
-  void Track(TrackedResource* r) { resources.insert(r); }
-  void Untrack(TrackedResource* r) { resources.erase(r); }
-  // A buffer or texture name is about to be deleted: GL may hand it out again, so no cache
-  // may still believe it bound.
-  void ForgetBuffer(GLuint name);
-  void ForgetTexture(GLuint name);
-  void SetLossState(LossState s) { loss = s; }
-  LossState GetLossState() const { return loss; }
-  // Binds an effect's program for the following draws (null: fixed function again).
-  void SetShaderProgram(ShaderProgram* program);
-  ShaderProgram* GetShaderProgram() const { return userProgram; }
-  // GL work done outside the device's caches (effects): forget what was last sent.
-  void InvalidateGlState();
-  const GlCaps& Caps() const;
-  UINT Adapter() const { return adapter; }
+    // Internal interface (tracked resources, loss injection, programs).
+    bool MakeCurrent() { return context && context->MakeCurrent(); }
+    void Track(TrackedResource* r) { resources.insert(r); }
+    void Untrack(TrackedResource* r) { resources.erase(r); }
+    // A buffer or texture name is about to be deleted: GL may hand it out again, so no cache
+    // may still believe it bound.
+    void ForgetBuffer(GLuint name);
+    void ForgetTexture(GLuint name);
+    void SetLossState(LossState s) { loss = s; }
+    LossState GetLossState() const { return loss; }
+    // Binds an effect's program for the following draws (null: fixed function again).
+    void SetShaderProgram(ShaderProgram* program);
+    ShaderProgram* GetShaderProgram() const { return userProgram; }
+    // GL work done outside the device's caches (effects): forget what was last sent.
+    void InvalidateGlState();
+    const GlCaps& Caps() const;
+    UINT Adapter() const { return adapter; }
 
- protected:
-  void OnFinalPublicRelease() override;
+protected:
+    void OnFinalPublicRelease() override;
 
- private:
-  friend class ShaderProgram;
-  struct StageBinding {
-    Texture* texture = nullptr;
-  };
-  struct ProgramKeyHash {
-    std::size_t operator()(const std::pair<VertexKey, FragmentKey>& k) const {
-      return KeyHash(k.first) * 31 + KeyHash(k.second);
-    }
-  };
-  struct ProgramKeyEq {
-    bool operator()(const std::pair<VertexKey, FragmentKey>& a, const std::pair<VertexKey, FragmentKey>& b) const {
-      return KeyEquals(a.first, b.first) && KeyEquals(a.second, b.second);
-    }
-  };
-  struct VertexKeyHash {
-    std::size_t operator()(const VertexKey& k) const { return KeyHash(k); }
-  };
-  struct VertexKeyEq {
-    bool operator()(const VertexKey& a, const VertexKey& b) const { return KeyEquals(a, b); }
-  };
-  struct VertexLayout {
-    gl::VertexArray vao;
-    unsigned enabled = 0;  // attribute mask currently enabled on the VAO
-    GLuint buffer = 0;     // vertex buffer binding last set on the VAO
-    std::size_t offset = 0;
-    UINT stride = 0;
-    GLuint elements = 0;
-  };
+private:
+    friend class ShaderProgram;
+    struct StageBinding {
+        Texture* texture = nullptr;
+    };
+    struct ProgramKeyHash {
+        std::size_t operator()(const std::pair<VertexKey, FragmentKey>& k) const {
+            return KeyHash(k.first) * 31 + KeyHash(k.second);
+        }
+    };
+    struct ProgramKeyEq {
+        bool operator()(const std::pair<VertexKey, FragmentKey>& a,
+                        const std::pair<VertexKey, FragmentKey>& b) const {
+            return KeyEquals(a.first, b.first) && KeyEquals(a.second, b.second);
+        }
+    };
+    struct VertexKeyHash {
+        std::size_t operator()(const VertexKey& k) const { return KeyHash(k); }
+    };
+    struct VertexKeyEq {
+        bool operator()(const VertexKey& a, const VertexKey& b) const { return KeyEquals(a, b); }
+    };
+    struct VertexLayout {
+        gl::VertexArray vao;
+        unsigned enabled = 0;  // attribute mask currently enabled on the VAO
+        GLuint buffer = 0;     // vertex buffer binding last set on the VAO
+        std::size_t offset = 0;
+        UINT stride = 0;
+        GLuint elements = 0;
+    };
 
-  HRESULT CreateBackBuffer(const D3DPRESENT_PARAMETERS& params);
-  void ReleaseBindings();
-  void ResetStateToDefaults();
-  HRESULT CreateSurface(UINT width, UINT height, D3DFORMAT format, DWORD usage, D3DPOOL pool,
-                        IDirect3DSurface9** ppSurface);
-  Texture* TextureOf(IDirect3DBaseTexture9* texture) const;
-  Surface* SurfaceOf(IDirect3DSurface9* surface) const;
-  void SetSurfaceRef(Surface*& slot, Surface* value);
-  void ResetViewportToTarget();
+    HRESULT CreateBackBuffer(const D3DPRESENT_PARAMETERS& params);
+    void ReleaseBindings();
+    void ResetStateToDefaults();
+    HRESULT CreateSurface(UINT width, UINT height, D3DFORMAT format, DWORD usage, D3DPOOL pool,
+                          IDirect3DSurface9** ppSurface);
+    Texture* TextureOf(IDirect3DBaseTexture9* texture) const;
+    Surface* SurfaceOf(IDirect3DSurface9* surface) const;
+    void SetSurfaceRef(Surface*& slot, Surface* value);
+    void ResetViewportToTarget();
 
-  // Draw path (device_draw.cpp).
-  HRESULT PrepareDraw(DWORD fvf, UINT stride, GLuint vertexBuffer, std::size_t vertexOffset, UINT vertexBytesAvailable,
-                      UINT firstVertex, UINT vertexCount);
-  void BindElements(GLuint buffer);
-  // False when the current targets cannot be drawn to together (sizes or samples differ).
-  bool ApplyFramebuffer();
-  void ApplyRasterState();
-  void ApplyTextures(const FragmentKey* key);
-  void ApplyConstants();
-  VertexKey BuildVertexKey(DWORD fvf, unsigned texOutputs) const;
-  FragmentKey BuildFragmentKey() const;
-  GLuint FixedProgram(const VertexKey& vk, const FragmentKey& fk);
-  VertexLayout& LayoutFor(DWORD fvf);
-  GLuint SamplerFor(unsigned stage);
-  unsigned AttributeMask(DWORD fvf, unsigned texSetsRead) const;
-  void BindProgram(GLuint program);
-  void BindFramebuffer(GLuint fbo);
-  void SetViewportGl(int x, int y, int w, int h);
+    // Draw path (device_draw.cpp).
+    HRESULT PrepareDraw(DWORD fvf, UINT stride, GLuint vertexBuffer, std::size_t vertexOffset,
+                        UINT vertexBytesAvailable, UINT firstVertex, UINT vertexCount);
+    void BindElements(GLuint buffer);
+    // False when the current targets cannot be drawn to together (sizes or samples differ).
+    bool ApplyFramebuffer();
+    void ApplyRasterState();
+    void ApplyTextures(const FragmentKey* key);
+    void ApplyConstants();
+    VertexKey BuildVertexKey(DWORD fvf, unsigned texOutputs) const;
+    FragmentKey BuildFragmentKey() const;
+    GLuint FixedProgram(const VertexKey& vk, const FragmentKey& fk);
+    VertexLayout& LayoutFor(DWORD fvf);
+    GLuint SamplerFor(unsigned stage);
+    unsigned AttributeMask(DWORD fvf, unsigned texSetsRead) const;
+    void BindProgram(GLuint program);
+    void BindFramebuffer(GLuint fbo);
+    void SetViewportGl(int x, int y, int w, int h);
 
-  com::Ref<IDirect3D9> parentRef;
-  Direct3D9* parent;
-  UINT adapter;
-  HWND window;  // the device window, or null
-  std::unique_ptr<gl::Context> context;
-  D3DPRESENT_PARAMETERS params{};
-  LossState loss = LossState::Operational;
-  bool inScene = false;
+    com::Ref<IDirect3D9> parentRef;
+    Direct3D9* parent;
+    UINT adapter;
+    HWND window;  // the device window, or null
+    std::unique_ptr<gl::Context> context;
+    D3DPRESENT_PARAMETERS params{};
+    LossState loss = LossState::Operational;
+    bool inScene = false;
 
-  DeviceState state;
-  Surface* backBuffer = nullptr;
-  Surface* autoDepth = nullptr;
-  Surface* renderTarget = nullptr;
-  Surface* depthStencil = nullptr;
-  std::array<StageBinding, limits::Stages> stages{};
-  VertexBuffer* streamBuffer = nullptr;
-  UINT streamOffset = 0, streamStride = 0;
-  IndexBuffer* indexBuffer = nullptr;
-  ShaderProgram* userProgram = nullptr;
+    DeviceState state;
+    Surface* backBuffer = nullptr;
+    Surface* autoDepth = nullptr;
+    Surface* renderTarget = nullptr;
+    Surface* depthStencil = nullptr;
+    std::array<StageBinding, limits::Stages> stages{};
+    VertexBuffer* streamBuffer = nullptr;
+    UINT streamOffset = 0, streamStride = 0;
+    IndexBuffer* indexBuffer = nullptr;
+    ShaderProgram* userProgram = nullptr;
 
-  std::uint32_t dirtyMask = dirty::All;
-  unsigned dirtySamplers = 0xFF;
+    std::uint32_t dirtyMask = dirty::All;
+    unsigned dirtySamplers = 0xFF;
 
-  std::unordered_set<TrackedResource*> resources;
-  std::unordered_map<std::pair<VertexKey, FragmentKey>, gl::Program, ProgramKeyHash, ProgramKeyEq> programs;
-  std::unordered_map<DWORD, VertexLayout> layouts;
-  std::unordered_map<std::uint64_t, gl::Sampler> samplers;
-  std::array<GLuint, limits::Stages> stageSamplers{};
-  gl::Framebuffer drawFramebuffer, readFramebuffer, blitFramebuffer;
-  StreamBuffer vertexStream, uniformStream;
-  GlStateCache glState;
-  VertexKey lastVertexKey;
-  FragmentKey lastFragmentKey;
-  bool keysValid = false;
-  bool framebufferComplete = true;
-  GLuint lastFixedProgram = 0;
-  std::size_t transformsOffset = 0, fixedOffset = 0;
+    std::unordered_set<TrackedResource*> resources;
+    std::unordered_map<std::pair<VertexKey, FragmentKey>, gl::Program, ProgramKeyHash, ProgramKeyEq>
+        programs;
+    std::unordered_map<DWORD, VertexLayout> layouts;
+    std::unordered_map<std::uint64_t, gl::Sampler> samplers;
+    std::array<GLuint, limits::Stages> stageSamplers{};
+    gl::Framebuffer drawFramebuffer, readFramebuffer, blitFramebuffer;
+    StreamBuffer vertexStream, uniformStream;
+    GlStateCache glState;
+    VertexKey lastVertexKey;
+    FragmentKey lastFragmentKey;
+    bool keysValid = false;
+    bool framebufferComplete = true;
+    GLuint lastFixedProgram = 0;
+    std::size_t transformsOffset = 0, fixedOffset = 0;
 };
 
 // FVF decoding shared by the draw path and the buffer checks.
 struct FvfLayout {
-  UINT stride = 0;
-  UINT positionSize = 0;  // floats: 3 (XYZ) or 4 (XYZRHW)
-  int normal = -1, diffuse = -1, specular = -1;
-  unsigned texSets = 0;
-  int texOffset[8] = {};
-  unsigned texSize[8] = {};
-  bool valid = false;
+    UINT stride = 0;
+    UINT positionSize = 0;  // floats: 3 (XYZ) or 4 (XYZRHW)
+    int normal = -1, diffuse = -1, specular = -1;
+    unsigned texSets = 0;
+    int texOffset[8] = {};
+    unsigned texSize[8] = {};
+    bool valid = false;
 };
 FvfLayout DecodeFvf(DWORD fvf);
 

@@ -9,14 +9,14 @@
 namespace platform::d3d9 {
 
 struct FormatInfo {
-  unsigned internalFormat = 0;  // 0: not a format this device stores
-  unsigned uploadFormat = 0;
-  unsigned uploadType = 0;
-  int swizzle[4] = {};  // GL_RED.. GL_ONE per channel r, g, b, a
-  unsigned bytesPerBlock = 0;  // bytes per pixel, or per 4x4 block when compressed
-  bool compressed = false;
-  bool depth = false;
-  bool renderable = false;  // colour render targets and back buffers
+    unsigned internalFormat = 0;  // 0: not a format this device stores
+    unsigned uploadFormat = 0;
+    unsigned uploadType = 0;
+    int swizzle[4] = {};         // GL_RED.. GL_ONE per channel r, g, b, a
+    unsigned bytesPerBlock = 0;  // bytes per pixel, or per 4x4 block when compressed
+    bool compressed = false;
+    bool depth = false;
+    bool renderable = false;  // colour render targets and back buffers
 };
 
 const FormatInfo& LookUpFormat(D3DFORMAT format);

@@ -36,57 +36,60 @@ namespace platform::d3d9 {
 const char* FixClipPositionGlsl();
 
 class ShaderProgram final : public TrackedResource {
- public:
-  // Compiles and links once (with the vertex state current on the device for a
-  // fragment-only program); null with the compiler's log in *log on failure.
-  static std::unique_ptr<ShaderProgram> Create(IDirect3DDevice9* device, const std::string& vertexSource,
-                                               const std::string& fragmentSource, std::string* log);
-  ~ShaderProgram() override;
+public:
+    // Compiles and links once (with the vertex state current on the device for a
+    // fragment-only program); null with the compiler's log in *log on failure.
+    static std::unique_ptr<ShaderProgram> Create(IDirect3DDevice9* device,
+                                                 const std::string& vertexSource,
+                                                 const std::string& fragmentSource,
+                                                 std::string* log);
+    ~ShaderProgram() override;
 
-  // Writes the first `count` floats of the named uniform (float, vecN, matN and arrays of
-  // them; matrices in Direct3D memory order, as D3DX hands them), leaving the rest as
-  // they were. False when the program has no such uniform.
-  bool SetFloats(const std::string& name, const float* values, std::size_t count);
-  bool SetInts(const std::string& name, const int* values, std::size_t count);
-  // The sampler uniform `name` reads device stage `stage` (0..7). False when unknown.
-  bool SetSamplerStage(const std::string& name, unsigned stage);
-  bool HasUniform(const std::string& name) const { return uniforms.count(name) != 0; }
+    // Writes the first `count` floats of the named uniform (float, vecN, matN and arrays of
+    // them; matrices in Direct3D memory order, as D3DX hands them), leaving the rest as
+    // they were. False when the program has no such uniform.
+    bool SetFloats(const std::string& name, const float* values, std::size_t count);
+    bool SetInts(const std::string& name, const int* values, std::size_t count);
+    // The sampler uniform `name` reads device stage `stage` (0..7). False when unknown.
+    bool SetSamplerStage(const std::string& name, unsigned stage);
+    bool HasUniform(const std::string& name) const { return uniforms.count(name) != 0; }
 
-  // Binds for the following draws on its device; null binds the fixed-function stages.
-  static HRESULT Bind(IDirect3DDevice9* device, ShaderProgram* program);
-  using TrackedResource::Bind;
+    // Binds for the following draws on its device; null binds the fixed-function stages.
+    static HRESULT Bind(IDirect3DDevice9* device, ShaderProgram* program);
+    using TrackedResource::Bind;
 
-  void ReleaseGl() override;
+    void ReleaseGl() override;
 
-  // Device side: the linked program for this vertex state, its uniforms up to date.
-  GLuint Prepare(const VertexKey& key, std::string* log);
+    // Device side: the linked program for this vertex state, its uniforms up to date.
+    GLuint Prepare(const VertexKey& key, std::string* log);
 
- private:
-  ShaderProgram(Device* device, std::string vertexSource, std::string fragmentSource);
-  struct Uniform {
-    GLenum type = 0;
-    int arraySize = 1;
-    int components = 1;  // per element
-    std::vector<float> floats;
-    std::vector<int> ints;
-    std::uint64_t version = 1;
-  };
-  struct Variant {
-    gl::Program program;
-    std::unordered_map<std::string, std::pair<GLint, std::uint64_t>> locations;  // location, version sent
-  };
-  struct VertexKeyHash {
-    std::size_t operator()(const VertexKey& k) const { return platform::d3d9::KeyHash(k); }
-  };
-  struct KeyEq {
-    bool operator()(const VertexKey& a, const VertexKey& b) const { return KeyEquals(a, b); }
-  };
-  Variant* Link(const VertexKey& key, std::string* log);
-  void Upload(Variant& v);
+private:
+    ShaderProgram(Device* device, std::string vertexSource, std::string fragmentSource);
+    struct Uniform {
+        GLenum type = 0;
+        int arraySize = 1;
+        int components = 1;  // per element
+        std::vector<float> floats;
+        std::vector<int> ints;
+        std::uint64_t version = 1;
+    };
+    struct Variant {
+        gl::Program program;
+        std::unordered_map<std::string, std::pair<GLint, std::uint64_t>>
+            locations;  // location, version sent
+    };
+    struct VertexKeyHash {
+        std::size_t operator()(const VertexKey& k) const { return platform::d3d9::KeyHash(k); }
+    };
+    struct KeyEq {
+        bool operator()(const VertexKey& a, const VertexKey& b) const { return KeyEquals(a, b); }
+    };
+    Variant* Link(const VertexKey& key, std::string* log);
+    void Upload(Variant& v);
 
-  std::string vertexSource, fragmentSource;
-  std::unordered_map<std::string, Uniform> uniforms;
-  std::unordered_map<VertexKey, Variant, VertexKeyHash, KeyEq> variants;
+    std::string vertexSource, fragmentSource;
+    std::unordered_map<std::string, Uniform> uniforms;
+    std::unordered_map<VertexKey, Variant, VertexKeyHash, KeyEq> variants;
 };
 
 }  // namespace platform::d3d9

@@ -29,8 +29,8 @@ constexpr std::uint32_t Raster = 1u << 2;
 constexpr std::uint32_t Viewport = 1u << 3;
 constexpr std::uint32_t VertexInput = 1u << 4;
 constexpr std::uint32_t Transforms = 1u << 5;
-constexpr std::uint32_t FixedVertex = 1u << 6;  // program key of the vertex stage
-constexpr std::uint32_t FixedPixel = 1u << 7;   // program key of the pixel stage
+constexpr std::uint32_t FixedVertex = 1u << 6;     // program key of the vertex stage
+constexpr std::uint32_t FixedPixel = 1u << 7;      // program key of the pixel stage
 constexpr std::uint32_t FixedConstants = 1u << 8;  // material, lights, factors, texture matrices
 constexpr std::uint32_t Framebuffer = 1u << 9;
 constexpr std::uint32_t Textures = 1u << 10;
@@ -38,17 +38,17 @@ constexpr std::uint32_t All = 0x7FF;
 }  // namespace dirty
 
 struct DeviceState {
-  std::array<DWORD, limits::RenderStates> renderStates{};
-  std::array<std::array<DWORD, limits::StageStates>, limits::Stages> stageStates{};
-  std::array<std::array<DWORD, limits::SamplerStates>, limits::Stages> samplerStates{};
-  D3DMATRIX world{}, view{}, projection{};
-  std::array<D3DMATRIX, limits::Stages> textureMatrices{};
-  D3DMATERIAL9 material{};
-  std::array<D3DLIGHT9, limits::Lights> lights{};
-  std::array<bool, limits::Lights> lightEnabled{};
-  std::array<std::array<float, 4>, limits::ClipPlanes> clipPlanes{};
-  D3DVIEWPORT9 viewport{};
-  DWORD fvf = 0;
+    std::array<DWORD, limits::RenderStates> renderStates{};
+    std::array<std::array<DWORD, limits::StageStates>, limits::Stages> stageStates{};
+    std::array<std::array<DWORD, limits::SamplerStates>, limits::Stages> samplerStates{};
+    D3DMATRIX world{}, view{}, projection{};
+    std::array<D3DMATRIX, limits::Stages> textureMatrices{};
+    D3DMATERIAL9 material{};
+    std::array<D3DLIGHT9, limits::Lights> lights{};
+    std::array<bool, limits::Lights> lightEnabled{};
+    std::array<std::array<float, 4>, limits::ClipPlanes> clipPlanes{};
+    D3DVIEWPORT9 viewport{};
+    DWORD fvf = 0;
 };
 
 D3DMATRIX IdentityMatrix();

@@ -54,6 +54,7 @@ using LPD3DXEFFECT = ID3DXEffect*;
 // Compiles an effect file of our format. A file that does not parse or compile reports
 // "file:line: message" on stderr, fills *ppCompilationErrors when asked, and returns
 // D3DXERR_INVALIDDATA. pDefines become #define lines in every stage; pInclude is unused.
-HRESULT D3DXCreateEffect(IDirect3DDevice9* pDevice, LPCVOID pSrcData, UINT SrcDataLen, const D3DXMACRO* pDefines,
-                         ID3DXInclude* pInclude, DWORD Flags, ID3DXEffectPool* pPool, ID3DXEffect** ppEffect,
+HRESULT D3DXCreateEffect(IDirect3DDevice9* pDevice, LPCVOID pSrcData, UINT SrcDataLen,
+                         const D3DXMACRO* pDefines, ID3DXInclude* pInclude, DWORD Flags,
+                         ID3DXEffectPool* pPool, ID3DXEffect** ppEffect,
                          LPD3DXBUFFER* ppCompilationErrors);

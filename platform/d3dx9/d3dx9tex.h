@@ -62,30 +62,34 @@ struct PALETTEENTRY {
 
 // Levels 0 or D3DX_DEFAULT make the full chain down to 1x1; sizes 0 or D3DX_DEFAULT are
 // 256, and D3DFMT_UNKNOWN is A8R8G8B8.
-HRESULT D3DXCreateTexture(IDirect3DDevice9* pDevice, UINT Width, UINT Height, UINT MipLevels, DWORD Usage,
-                          D3DFORMAT Format, D3DPOOL Pool, IDirect3DTexture9** ppTexture);
+HRESULT D3DXCreateTexture(IDirect3DDevice9* pDevice, UINT Width, UINT Height, UINT MipLevels,
+                          DWORD Usage, D3DFORMAT Format, D3DPOOL Pool,
+                          IDirect3DTexture9** ppTexture);
 
 // ColorKey (an A8R8G8B8 value, 0 for none) turns matching texels into transparent black.
 // The device has no paletted formats, so palettes are neither read nor written.
-HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* pDevice, LPCVOID pSrcData, UINT SrcDataSize,
-                                            UINT Width, UINT Height, UINT MipLevels, DWORD Usage,
-                                            D3DFORMAT Format, D3DPOOL Pool, DWORD Filter, DWORD MipFilter,
+HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* pDevice, LPCVOID pSrcData,
+                                            UINT SrcDataSize, UINT Width, UINT Height,
+                                            UINT MipLevels, DWORD Usage, D3DFORMAT Format,
+                                            D3DPOOL Pool, DWORD Filter, DWORD MipFilter,
                                             D3DCOLOR ColorKey, D3DXIMAGE_INFO* pSrcInfo,
                                             PALETTEENTRY* pPalette, IDirect3DTexture9** ppTexture);
 
-HRESULT D3DXCreateTextureFromFileExW(IDirect3DDevice9* pDevice, LPCWSTR pSrcFile, UINT Width, UINT Height,
-                                     UINT MipLevels, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool, DWORD Filter,
-                                     DWORD MipFilter, D3DCOLOR ColorKey, D3DXIMAGE_INFO* pSrcInfo,
-                                     PALETTEENTRY* pPalette, IDirect3DTexture9** ppTexture);
+HRESULT D3DXCreateTextureFromFileExW(IDirect3DDevice9* pDevice, LPCWSTR pSrcFile, UINT Width,
+                                     UINT Height, UINT MipLevels, DWORD Usage, D3DFORMAT Format,
+                                     D3DPOOL Pool, DWORD Filter, DWORD MipFilter, D3DCOLOR ColorKey,
+                                     D3DXIMAGE_INFO* pSrcInfo, PALETTEENTRY* pPalette,
+                                     IDirect3DTexture9** ppTexture);
 
 // Copies (and rescales with Filter) a rectangle of one surface into a rectangle of another;
 // null rectangles mean whole surfaces. Render targets can be either side.
-HRESULT D3DXLoadSurfaceFromSurface(IDirect3DSurface9* pDestSurface, const PALETTEENTRY* pDestPalette,
-                                   const RECT* pDestRect, IDirect3DSurface9* pSrcSurface,
-                                   const PALETTEENTRY* pSrcPalette, const RECT* pSrcRect, DWORD Filter,
-                                   D3DCOLOR ColorKey);
+HRESULT D3DXLoadSurfaceFromSurface(IDirect3DSurface9* pDestSurface,
+                                   const PALETTEENTRY* pDestPalette, const RECT* pDestRect,
+                                   IDirect3DSurface9* pSrcSurface, const PALETTEENTRY* pSrcPalette,
+                                   const RECT* pSrcRect, DWORD Filter, D3DCOLOR ColorKey);
 
 // Fills pTexture with the normals of the heights read from one channel of pSrcTexture
 // (rescaled to the destination's size when they differ). Flags must be 0.
 HRESULT D3DXComputeNormalMap(IDirect3DTexture9* pTexture, IDirect3DTexture9* pSrcTexture,
-                             const PALETTEENTRY* pSrcPalette, DWORD Flags, DWORD Channel, FLOAT Amplitude);
+                             const PALETTEENTRY* pSrcPalette, DWORD Flags, DWORD Channel,
+                             FLOAT Amplitude);

@@ -23,7 +23,9 @@ constexpr DWORD PfLuminance = 0x20000;
 constexpr DWORD Caps2CubeMap = 0x200;
 constexpr DWORD Caps2Volume = 0x200000;
 
-DWORD Read32(const BYTE* p) { return DWORD(p[0]) | DWORD(p[1]) << 8 | DWORD(p[2]) << 16 | DWORD(p[3]) << 24; }
+DWORD Read32(const BYTE* p) {
+    return DWORD(p[0]) | DWORD(p[1]) << 8 | DWORD(p[2]) << 16 | DWORD(p[3]) << 24;
+}
 
 struct MaskFormat {
     UINT bits;
@@ -48,7 +50,8 @@ D3DFORMAT FormatOfMasks(const MaskFormat& m, bool luminance) {
         {D3DFMT_A8, {8, 0, 0, 0, 0xFF}},
     };
     for (const Known& k : known)
-        if (k.masks.bits == m.bits && k.masks.r == m.r && k.masks.g == m.g && k.masks.b == m.b && k.masks.a == m.a)
+        if (k.masks.bits == m.bits && k.masks.r == m.r && k.masks.g == m.g && k.masks.b == m.b &&
+            k.masks.a == m.a)
             return k.format;
     return D3DFMT_UNKNOWN;
 }
@@ -62,7 +65,8 @@ BYTE Channel(DWORD texel, DWORD mask, BYTE fill) {
     return BYTE((v * 255 + maxValue / 2) / maxValue);
 }
 
-void DecodeMasked(const MaskFormat& m, bool luminance, const BYTE* src, UINT width, UINT height, Image* out) {
+void DecodeMasked(const MaskFormat& m, bool luminance, const BYTE* src, UINT width, UINT height,
+                  Image* out) {
     *out = Image(width, height);
     UINT bytes = m.bits / 8;
     for (UINT y = 0; y < height; ++y) {
@@ -96,7 +100,8 @@ HRESULT DecodeDds(const BYTE* data, std::size_t size, ImageFile* out) {
     UINT mipCount = (flags & FlagMipMapCount) ? Read32(h + 24) : 1;
     DWORD pfFlags = Read32(h + 76);
     DWORD fourCc = Read32(h + 80);
-    MaskFormat masks{Read32(h + 84), Read32(h + 88), Read32(h + 92), Read32(h + 96), Read32(h + 100)};
+    MaskFormat masks{Read32(h + 84), Read32(h + 88), Read32(h + 92), Read32(h + 96),
+                     Read32(h + 100)};
     DWORD caps2 = Read32(h + 108);
 
     if (width == 0 || height == 0 || width > limits::MaxImageSide || height > limits::MaxImageSide)
@@ -158,7 +163,9 @@ HRESULT DecodeDds(const BYTE* data, std::size_t size, ImageFile* out) {
     out->info.Height = height;
     out->info.Depth = 1;
     out->info.MipLevels = UINT(out->levels.size());
-    out->info.Format = stored != D3DFMT_UNKNOWN ? stored : hasAlpha ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
+    out->info.Format = stored != D3DFMT_UNKNOWN ? stored
+                       : hasAlpha               ? D3DFMT_A8R8G8B8
+                                                : D3DFMT_X8R8G8B8;
     out->info.ResourceType = D3DRTYPE_TEXTURE;
     out->info.ImageFileFormat = D3DXIFF_DDS;
     return D3D_OK;

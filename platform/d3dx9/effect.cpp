@@ -16,7 +16,8 @@
 #include "platform/d3dx9/d3dx9effect.h"
 #include "platform/d3dx9/effect_format.h"
 
-const IID ID3DXEffect::IID_ = {0xBDF1F8E5, 0x75CF, 0x41FC, {0xA0, 0x10, 0x36, 0x72, 0x21, 0xE7, 0x20, 0xE5}};
+const IID ID3DXEffect::IID_ = {
+    0xBDF1F8E5, 0x75CF, 0x41FC, {0xA0, 0x10, 0x36, 0x72, 0x21, 0xE7, 0x20, 0xE5}};
 
 namespace platform::d3dx9 {
 namespace {
@@ -28,12 +29,18 @@ constexpr unsigned TexOutputs = 8;
 
 const char* GlslType(ParameterType type) {
     switch (type) {
-        case ParameterType::Float: return "float";
-        case ParameterType::Float2: return "vec2";
-        case ParameterType::Float3: return "vec3";
-        case ParameterType::Float4: return "vec4";
-        case ParameterType::Float4x4: return "mat4";
-        case ParameterType::Texture: return nullptr;
+        case ParameterType::Float:
+            return "float";
+        case ParameterType::Float2:
+            return "vec2";
+        case ParameterType::Float3:
+            return "vec3";
+        case ParameterType::Float4:
+            return "vec4";
+        case ParameterType::Float4x4:
+            return "mat4";
+        case ParameterType::Texture:
+            return nullptr;
     }
     return nullptr;
 }
@@ -45,11 +52,13 @@ std::string Declarations(const EffectDesc& desc, const std::vector<std::string>&
     s << d3d9::TransformsBlockGlsl() << d3d9::FixedBlockGlsl();
     for (const EffectParameter& p : desc.parameters)
         if (const char* type = GlslType(p.type)) s << "uniform " << type << " " << p.name << ";\n";
-    for (const EffectSampler& sampler : desc.samplers) s << "uniform sampler2D " << sampler.name << ";\n";
+    for (const EffectSampler& sampler : desc.samplers)
+        s << "uniform sampler2D " << sampler.name << ";\n";
     return s.str();
 }
 
-std::string FragmentSource(const EffectDesc& desc, const EffectStage& stage, const std::vector<std::string>& defines) {
+std::string FragmentSource(const EffectDesc& desc, const EffectStage& stage,
+                           const std::vector<std::string>& defines) {
     std::ostringstream s;
     s << Declarations(desc, defines);
     s << "in vec4 vx_Color;\nin vec4 vx_Specular;\n";
@@ -61,7 +70,8 @@ std::string FragmentSource(const EffectDesc& desc, const EffectStage& stage, con
 
 // The stage's own main runs first and leaves a Direct3D clip position in gl_Position; the
 // real main converts it for the device.
-std::string VertexSource(const EffectDesc& desc, const EffectStage& stage, const std::vector<std::string>& defines) {
+std::string VertexSource(const EffectDesc& desc, const EffectStage& stage,
+                         const std::vector<std::string>& defines) {
     std::ostringstream s;
     s << Declarations(desc, defines);
     s << "layout(location = 0) in vec4 vx_Position;\n"
@@ -73,7 +83,8 @@ std::string VertexSource(const EffectDesc& desc, const EffectStage& stage, const
     s << "out vec4 vx_Color;\nout vec4 vx_Specular;\n";
     for (unsigned i = 0; i < TexOutputs; ++i) s << "out vec4 vx_Tex" << i << ";\n";
     s << d3d9::FixClipPositionGlsl();
-    s << "#define main vx_EffectMain\n#line " << stage.line << "\n" << stage.code << "\n#undef main\n";
+    s << "#define main vx_EffectMain\n#line " << stage.line << "\n"
+      << stage.code << "\n#undef main\n";
     s << "void main() {\n  vx_EffectMain();\n  gl_Position = vx_FixClipPosition(gl_Position);\n}\n";
     return s.str();
 }
@@ -81,7 +92,8 @@ std::string VertexSource(const EffectDesc& desc, const EffectStage& stage, const
 // Compiler messages as "<file>:<line>: <message>". GL logs give "<string>:<line>(<column>):"
 // (after the device's stage prefix), and the #line directives made those lines of the
 // effect file.
-std::string FormatCompileLog(const std::string& fileName, int fallbackLine, const std::string& log) {
+std::string FormatCompileLog(const std::string& fileName, int fallbackLine,
+                             const std::string& log) {
     static const std::regex located(R"(^(.*?)\b\d+:(\d+)\(\d+\):\s*(.*)$)");
     std::ostringstream out;
     std::istringstream in(log);
@@ -96,7 +108,8 @@ std::string FormatCompileLog(const std::string& fileName, int fallbackLine, cons
             out << fileName << ":" << fallbackLine << ": " << line << "\n";
     }
     std::string text = out.str();
-    if (text.empty()) text = fileName + ":" + std::to_string(fallbackLine) + ": the stages do not link\n";
+    if (text.empty())
+        text = fileName + ":" + std::to_string(fallbackLine) + ": the stages do not link\n";
     return text;
 }
 
@@ -117,10 +130,12 @@ struct SavedState {
 };
 
 class Effect final : public com::ComObject<ID3DXEffect> {
-  public:
-    Effect(IDirect3DDevice9* device, EffectDesc desc) : device(device, true), desc(std::move(desc)) {
+public:
+    Effect(IDirect3DDevice9* device, EffectDesc desc)
+        : device(device, true), desc(std::move(desc)) {
         values.resize(this->desc.parameters.size());
-        for (std::size_t i = 0; i < values.size(); ++i) values[i].floats = this->desc.parameters[i].defaults;
+        for (std::size_t i = 0; i < values.size(); ++i)
+            values[i].floats = this->desc.parameters[i].defaults;
     }
 
     ~Effect() override {
@@ -141,9 +156,11 @@ class Effect final : public com::ComObject<ID3DXEffect> {
                     auto it = built.find(key);
                     if (it == built.end()) {
                         const EffectStage& fragment = desc.stages[std::size_t(pass.fragmentStage)];
-                        std::string vs = pass.vertexStage >= 0
-                                             ? VertexSource(desc, desc.stages[std::size_t(pass.vertexStage)], defines)
-                                             : std::string();
+                        std::string vs =
+                            pass.vertexStage >= 0
+                                ? VertexSource(desc, desc.stages[std::size_t(pass.vertexStage)],
+                                               defines)
+                                : std::string();
                         std::string fs = FragmentSource(desc, fragment, defines);
                         std::string glLog;
                         Program p;
@@ -153,7 +170,8 @@ class Effect final : public com::ComObject<ID3DXEffect> {
                             return false;
                         }
                         for (std::size_t s = 0; s < desc.samplers.size(); ++s)
-                            if (p.program->SetSamplerStage(desc.samplers[s].name, unsigned(s))) p.samplers.push_back(int(s));
+                            if (p.program->SetSamplerStage(desc.samplers[s].name, unsigned(s)))
+                                p.samplers.push_back(int(s));
                         programs.push_back(std::move(p));
                         it = built.emplace(key, int(programs.size() - 1)).first;
                     }
@@ -172,9 +190,13 @@ class Effect final : public com::ComObject<ID3DXEffect> {
         return D3D_OK;
     }
 
-    D3DXHANDLE GetCurrentTechnique() override { return desc.techniques[std::size_t(technique)].name.c_str(); }
+    D3DXHANDLE GetCurrentTechnique() override {
+        return desc.techniques[std::size_t(technique)].name.c_str();
+    }
 
-    HRESULT SetFloat(D3DXHANDLE hParameter, FLOAT f) override { return SetFloats(hParameter, &f, 1); }
+    HRESULT SetFloat(D3DXHANDLE hParameter, FLOAT f) override {
+        return SetFloats(hParameter, &f, 1);
+    }
 
     HRESULT SetFloatArray(D3DXHANDLE hParameter, const FLOAT* pf, UINT Count) override {
         if (!pf && Count > 0) return D3DERR_INVALIDCALL;
@@ -189,7 +211,8 @@ class Effect final : public com::ComObject<ID3DXEffect> {
 
     HRESULT SetMatrix(D3DXHANDLE hParameter, const D3DXMATRIX* pMatrix) override {
         int index = FindParameter(hParameter);
-        if (index < 0 || !pMatrix || desc.parameters[std::size_t(index)].type != ParameterType::Float4x4)
+        if (index < 0 || !pMatrix ||
+            desc.parameters[std::size_t(index)].type != ParameterType::Float4x4)
             return D3DERR_INVALIDCALL;
         return SetFloats(hParameter, &pMatrix->m[0][0], 16);
     }
@@ -244,7 +267,7 @@ class Effect final : public com::ComObject<ID3DXEffect> {
 
     HRESULT OnResetDevice() override { return D3D_OK; }
 
-  private:
+private:
     // A handle is either a name this effect returned (compared by address) or a name.
     template <class List>
     static int FindByHandle(const List& list, D3DXHANDLE handle) {
@@ -278,13 +301,15 @@ class Effect final : public com::ComObject<ID3DXEffect> {
 
     void SendValue(Program& p, std::size_t index) {
         unsigned size = FloatCount(desc.parameters[index].type);
-        if (size > 0) p.program->SetFloats(desc.parameters[index].name, values[index].floats.data(), size);
+        if (size > 0)
+            p.program->SetFloats(desc.parameters[index].name, values[index].floats.data(), size);
     }
 
     // Every stage whose texture comes from this parameter (all parameters for -1) in the
     // current pass gets the parameter's texture.
     void BindPassTextures(int parameter) {
-        const EffectPass& ps = desc.techniques[std::size_t(begunTechnique)].passes[std::size_t(pass)];
+        const EffectPass& ps =
+            desc.techniques[std::size_t(begunTechnique)].passes[std::size_t(pass)];
         for (const StageTexture& t : ps.textures)
             if (parameter < 0 || t.parameter == parameter)
                 device->SetTexture(t.stage, values[std::size_t(t.parameter)].texture);
@@ -298,10 +323,13 @@ class Effect final : public com::ComObject<ID3DXEffect> {
     }
 
     void ApplyPass() {
-        const EffectPass& ps = desc.techniques[std::size_t(begunTechnique)].passes[std::size_t(pass)];
+        const EffectPass& ps =
+            desc.techniques[std::size_t(begunTechnique)].passes[std::size_t(pass)];
         for (const RenderStateValue& r : ps.renderStates) device->SetRenderState(r.state, r.value);
-        for (const StageStateValue& s : ps.stageStates) device->SetTextureStageState(s.stage, s.type, s.value);
-        for (const StageSamplerValue& s : ps.samplerStates) device->SetSamplerState(s.stage, s.type, s.value);
+        for (const StageStateValue& s : ps.stageStates)
+            device->SetTextureStageState(s.stage, s.type, s.value);
+        for (const StageSamplerValue& s : ps.samplerStates)
+            device->SetSamplerState(s.stage, s.type, s.value);
         Program* p = CurrentProgram();
         if (p) {
             for (int s : p->samplers)
@@ -330,9 +358,12 @@ class Effect final : public com::ComObject<ID3DXEffect> {
         const EffectTechnique& t = desc.techniques[std::size_t(technique)];
         for (std::size_t i = 0; i < t.passes.size(); ++i) {
             const EffectPass& ps = t.passes[i];
-            for (const RenderStateValue& r : ps.renderStates) Remember(renderStates, DWORD(r.state));
-            for (const StageStateValue& s : ps.stageStates) Remember(stageStates, StageKey{s.stage, DWORD(s.type)});
-            for (const StageSamplerValue& s : ps.samplerStates) Remember(samplerStates, StageKey{s.stage, DWORD(s.type)});
+            for (const RenderStateValue& r : ps.renderStates)
+                Remember(renderStates, DWORD(r.state));
+            for (const StageStateValue& s : ps.stageStates)
+                Remember(stageStates, StageKey{s.stage, DWORD(s.type)});
+            for (const StageSamplerValue& s : ps.samplerStates)
+                Remember(samplerStates, StageKey{s.stage, DWORD(s.type)});
             for (const StageTexture& tex : ps.textures) Remember(textures, tex.stage);
             int program = passPrograms[std::size_t(technique)][i];
             if (program < 0) continue;
@@ -379,9 +410,11 @@ class Effect final : public com::ComObject<ID3DXEffect> {
     }
 
     void RestoreState() {
-        for (const auto& r : savedRender) device->SetRenderState(D3DRENDERSTATETYPE(r.key), r.value);
+        for (const auto& r : savedRender)
+            device->SetRenderState(D3DRENDERSTATETYPE(r.key), r.value);
         for (const auto& s : savedStage)
-            device->SetTextureStageState(s.key.first, D3DTEXTURESTAGESTATETYPE(s.key.second), s.value);
+            device->SetTextureStageState(s.key.first, D3DTEXTURESTAGESTATETYPE(s.key.second),
+                                         s.value);
         for (const auto& s : savedSampler)
             device->SetSamplerState(s.key.first, D3DSAMPLERSTATETYPE(s.key.second), s.value);
         for (auto& t : savedTextures) device->SetTexture(t.key, t.value.get());
@@ -417,8 +450,9 @@ void Report(const std::string& message, LPD3DXBUFFER* ppErrors) {
 
 using namespace platform::d3dx9;
 
-HRESULT D3DXCreateEffect(IDirect3DDevice9* pDevice, LPCVOID pSrcData, UINT SrcDataLen, const D3DXMACRO* pDefines,
-                         ID3DXInclude* pInclude, DWORD Flags, ID3DXEffectPool* pPool, ID3DXEffect** ppEffect,
+HRESULT D3DXCreateEffect(IDirect3DDevice9* pDevice, LPCVOID pSrcData, UINT SrcDataLen,
+                         const D3DXMACRO* pDefines, ID3DXInclude* pInclude, DWORD Flags,
+                         ID3DXEffectPool* pPool, ID3DXEffect** ppEffect,
                          LPD3DXBUFFER* ppCompilationErrors) {
     if (ppCompilationErrors) *ppCompilationErrors = nullptr;
     if (!ppEffect) return D3DERR_INVALIDCALL;
@@ -432,8 +466,8 @@ HRESULT D3DXCreateEffect(IDirect3DDevice9* pDevice, LPCVOID pSrcData, UINT SrcDa
         EffectDesc desc;
         ParseError error;
         if (!ParseEffect(text, &desc, &error)) {
-            Report((desc.fileName.empty() ? std::string("effect") : desc.fileName) + ":" + std::to_string(error.line) +
-                       ": " + error.message + "\n",
+            Report((desc.fileName.empty() ? std::string("effect") : desc.fileName) + ":" +
+                       std::to_string(error.line) + ": " + error.message + "\n",
                    ppCompilationErrors);
             return D3DXERR_INVALIDDATA;
         }

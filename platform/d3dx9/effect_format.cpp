@@ -16,8 +16,23 @@ namespace {
 
 constexpr DWORD MaxStages = 8;
 
-enum class Kind { Bool, Number, Float, Blend, BlendOp, Cmp, Cull, Fill, Shade, MaterialSource, TextureOp, TextureArg,
-                  TransformFlags, Address, Filter };
+enum class Kind {
+    Bool,
+    Number,
+    Float,
+    Blend,
+    BlendOp,
+    Cmp,
+    Cull,
+    Fill,
+    Shade,
+    MaterialSource,
+    TextureOp,
+    TextureArg,
+    TransformFlags,
+    Address,
+    Filter
+};
 
 struct NamedValue {
     const char* name;
@@ -27,26 +42,36 @@ struct NamedValue {
 const std::vector<NamedValue>& ValuesOf(Kind kind) {
     static const std::vector<NamedValue> none;
     static const std::vector<NamedValue> boolean = {{"false", 0}, {"true", 1}};
-    static const std::vector<NamedValue> blend = {
-        {"zero", D3DBLEND_ZERO},           {"one", D3DBLEND_ONE},
-        {"srccolor", D3DBLEND_SRCCOLOR},   {"invsrccolor", D3DBLEND_INVSRCCOLOR},
-        {"srcalpha", D3DBLEND_SRCALPHA},   {"invsrcalpha", D3DBLEND_INVSRCALPHA},
-        {"destalpha", D3DBLEND_DESTALPHA}, {"invdestalpha", D3DBLEND_INVDESTALPHA},
-        {"destcolor", D3DBLEND_DESTCOLOR}, {"invdestcolor", D3DBLEND_INVDESTCOLOR},
-        {"srcalphasat", D3DBLEND_SRCALPHASAT}};
+    static const std::vector<NamedValue> blend = {{"zero", D3DBLEND_ZERO},
+                                                  {"one", D3DBLEND_ONE},
+                                                  {"srccolor", D3DBLEND_SRCCOLOR},
+                                                  {"invsrccolor", D3DBLEND_INVSRCCOLOR},
+                                                  {"srcalpha", D3DBLEND_SRCALPHA},
+                                                  {"invsrcalpha", D3DBLEND_INVSRCALPHA},
+                                                  {"destalpha", D3DBLEND_DESTALPHA},
+                                                  {"invdestalpha", D3DBLEND_INVDESTALPHA},
+                                                  {"destcolor", D3DBLEND_DESTCOLOR},
+                                                  {"invdestcolor", D3DBLEND_INVDESTCOLOR},
+                                                  {"srcalphasat", D3DBLEND_SRCALPHASAT}};
     static const std::vector<NamedValue> blendOp = {{"add", D3DBLENDOP_ADD},
                                                     {"subtract", D3DBLENDOP_SUBTRACT},
                                                     {"revsubtract", D3DBLENDOP_REVSUBTRACT},
                                                     {"min", D3DBLENDOP_MIN},
                                                     {"max", D3DBLENDOP_MAX}};
-    static const std::vector<NamedValue> cmp = {
-        {"never", D3DCMP_NEVER},     {"less", D3DCMP_LESS},         {"equal", D3DCMP_EQUAL},
-        {"lessequal", D3DCMP_LESSEQUAL}, {"greater", D3DCMP_GREATER}, {"notequal", D3DCMP_NOTEQUAL},
-        {"greaterequal", D3DCMP_GREATEREQUAL}, {"always", D3DCMP_ALWAYS}};
-    static const std::vector<NamedValue> cull = {{"none", D3DCULL_NONE}, {"cw", D3DCULL_CW}, {"ccw", D3DCULL_CCW}};
+    static const std::vector<NamedValue> cmp = {{"never", D3DCMP_NEVER},
+                                                {"less", D3DCMP_LESS},
+                                                {"equal", D3DCMP_EQUAL},
+                                                {"lessequal", D3DCMP_LESSEQUAL},
+                                                {"greater", D3DCMP_GREATER},
+                                                {"notequal", D3DCMP_NOTEQUAL},
+                                                {"greaterequal", D3DCMP_GREATEREQUAL},
+                                                {"always", D3DCMP_ALWAYS}};
+    static const std::vector<NamedValue> cull = {
+        {"none", D3DCULL_NONE}, {"cw", D3DCULL_CW}, {"ccw", D3DCULL_CCW}};
     static const std::vector<NamedValue> fill = {
         {"point", D3DFILL_POINT}, {"wireframe", D3DFILL_WIREFRAME}, {"solid", D3DFILL_SOLID}};
-    static const std::vector<NamedValue> shade = {{"flat", D3DSHADE_FLAT}, {"gouraud", D3DSHADE_GOURAUD}};
+    static const std::vector<NamedValue> shade = {{"flat", D3DSHADE_FLAT},
+                                                  {"gouraud", D3DSHADE_GOURAUD}};
     static const std::vector<NamedValue> material = {
         {"material", D3DMCS_MATERIAL}, {"color1", D3DMCS_COLOR1}, {"color2", D3DMCS_COLOR2}};
     static const std::vector<NamedValue> textureOp = {
@@ -74,33 +99,54 @@ const std::vector<NamedValue>& ValuesOf(Kind kind) {
         {"bumpenvmap", D3DTOP_BUMPENVMAP},
         {"bumpenvmapluminance", D3DTOP_BUMPENVMAPLUMINANCE},
         {"dotproduct3", D3DTOP_DOTPRODUCT3}};
-    static const std::vector<NamedValue> textureArg = {
-        {"diffuse", D3DTA_DIFFUSE},   {"current", D3DTA_CURRENT},       {"texture", D3DTA_TEXTURE},
-        {"tfactor", D3DTA_TFACTOR},   {"specular", D3DTA_SPECULAR},     {"complement", D3DTA_COMPLEMENT},
-        {"alphareplicate", D3DTA_ALPHAREPLICATE}};
+    static const std::vector<NamedValue> textureArg = {{"diffuse", D3DTA_DIFFUSE},
+                                                       {"current", D3DTA_CURRENT},
+                                                       {"texture", D3DTA_TEXTURE},
+                                                       {"tfactor", D3DTA_TFACTOR},
+                                                       {"specular", D3DTA_SPECULAR},
+                                                       {"complement", D3DTA_COMPLEMENT},
+                                                       {"alphareplicate", D3DTA_ALPHAREPLICATE}};
     static const std::vector<NamedValue> transformFlags = {
         {"disable", D3DTTFF_DISABLE}, {"count1", D3DTTFF_COUNT1}, {"count2", D3DTTFF_COUNT2},
         {"count3", D3DTTFF_COUNT3},   {"count4", D3DTTFF_COUNT4}, {"projected", D3DTTFF_PROJECTED}};
-    static const std::vector<NamedValue> address = {
-        {"wrap", D3DTADDRESS_WRAP},     {"mirror", D3DTADDRESS_MIRROR}, {"clamp", D3DTADDRESS_CLAMP},
-        {"border", D3DTADDRESS_BORDER}, {"mirroronce", D3DTADDRESS_MIRRORONCE}};
-    static const std::vector<NamedValue> filter = {
-        {"none", D3DTEXF_NONE}, {"point", D3DTEXF_POINT}, {"linear", D3DTEXF_LINEAR}, {"anisotropic", D3DTEXF_ANISOTROPIC}};
+    static const std::vector<NamedValue> address = {{"wrap", D3DTADDRESS_WRAP},
+                                                    {"mirror", D3DTADDRESS_MIRROR},
+                                                    {"clamp", D3DTADDRESS_CLAMP},
+                                                    {"border", D3DTADDRESS_BORDER},
+                                                    {"mirroronce", D3DTADDRESS_MIRRORONCE}};
+    static const std::vector<NamedValue> filter = {{"none", D3DTEXF_NONE},
+                                                   {"point", D3DTEXF_POINT},
+                                                   {"linear", D3DTEXF_LINEAR},
+                                                   {"anisotropic", D3DTEXF_ANISOTROPIC}};
     switch (kind) {
-        case Kind::Bool: return boolean;
-        case Kind::Blend: return blend;
-        case Kind::BlendOp: return blendOp;
-        case Kind::Cmp: return cmp;
-        case Kind::Cull: return cull;
-        case Kind::Fill: return fill;
-        case Kind::Shade: return shade;
-        case Kind::MaterialSource: return material;
-        case Kind::TextureOp: return textureOp;
-        case Kind::TextureArg: return textureArg;
-        case Kind::TransformFlags: return transformFlags;
-        case Kind::Address: return address;
-        case Kind::Filter: return filter;
-        default: return none;
+        case Kind::Bool:
+            return boolean;
+        case Kind::Blend:
+            return blend;
+        case Kind::BlendOp:
+            return blendOp;
+        case Kind::Cmp:
+            return cmp;
+        case Kind::Cull:
+            return cull;
+        case Kind::Fill:
+            return fill;
+        case Kind::Shade:
+            return shade;
+        case Kind::MaterialSource:
+            return material;
+        case Kind::TextureOp:
+            return textureOp;
+        case Kind::TextureArg:
+            return textureArg;
+        case Kind::TransformFlags:
+            return transformFlags;
+        case Kind::Address:
+            return address;
+        case Kind::Filter:
+            return filter;
+        default:
+            return none;
     }
 }
 
@@ -158,17 +204,22 @@ constexpr StateName StageStates[] = {
 };
 
 constexpr StateName SamplerStates[] = {
-    {"addressu", D3DSAMP_ADDRESSU, Kind::Address},    {"addressv", D3DSAMP_ADDRESSV, Kind::Address},
-    {"addressw", D3DSAMP_ADDRESSW, Kind::Address},    {"bordercolor", D3DSAMP_BORDERCOLOR, Kind::Number},
-    {"magfilter", D3DSAMP_MAGFILTER, Kind::Filter},   {"minfilter", D3DSAMP_MINFILTER, Kind::Filter},
-    {"mipfilter", D3DSAMP_MIPFILTER, Kind::Filter},   {"maxmiplevel", D3DSAMP_MAXMIPLEVEL, Kind::Number},
+    {"addressu", D3DSAMP_ADDRESSU, Kind::Address},
+    {"addressv", D3DSAMP_ADDRESSV, Kind::Address},
+    {"addressw", D3DSAMP_ADDRESSW, Kind::Address},
+    {"bordercolor", D3DSAMP_BORDERCOLOR, Kind::Number},
+    {"magfilter", D3DSAMP_MAGFILTER, Kind::Filter},
+    {"minfilter", D3DSAMP_MINFILTER, Kind::Filter},
+    {"mipfilter", D3DSAMP_MIPFILTER, Kind::Filter},
+    {"maxmiplevel", D3DSAMP_MAXMIPLEVEL, Kind::Number},
     {"maxanisotropy", D3DSAMP_MAXANISOTROPY, Kind::Number},
 };
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i])))
             return false;
     return true;
 }
@@ -190,7 +241,7 @@ struct Lexeme {
 };
 
 class Lexer {
-  public:
+public:
     explicit Lexer(std::string_view text) : text(text) {}
 
     // False with *error set for text that does not tokenise.
@@ -202,16 +253,19 @@ class Lexer {
         char c = text[pos];
         if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
             std::size_t start = pos;
-            while (pos < text.size() && (std::isalnum(static_cast<unsigned char>(text[pos])) || text[pos] == '_')) ++pos;
+            while (pos < text.size() &&
+                   (std::isalnum(static_cast<unsigned char>(text[pos])) || text[pos] == '_'))
+                ++pos;
             out->token = Token::Identifier;
             out->text = std::string(text.substr(start, pos - start));
             return true;
         }
         if (std::isdigit(static_cast<unsigned char>(c)) || c == '-' || c == '+' || c == '.') {
             std::size_t start = pos++;
-            while (pos < text.size() && (std::isalnum(static_cast<unsigned char>(text[pos])) || text[pos] == '.' ||
-                                         ((text[pos] == '-' || text[pos] == '+') &&
-                                          (text[pos - 1] == 'e' || text[pos - 1] == 'E'))))
+            while (pos < text.size() &&
+                   (std::isalnum(static_cast<unsigned char>(text[pos])) || text[pos] == '.' ||
+                    ((text[pos] == '-' || text[pos] == '+') &&
+                     (text[pos - 1] == 'e' || text[pos - 1] == 'E'))))
                 ++pos;
             out->token = Token::Number;
             out->text = std::string(text.substr(start, pos - start));
@@ -221,7 +275,8 @@ class Lexer {
             std::size_t start = pos + 3;
             int startLine = line;
             std::size_t end = text.find("\"\"\"", start);
-            if (end == std::string_view::npos) return Fail(error, startLine, "code block without closing \"\"\"");
+            if (end == std::string_view::npos)
+                return Fail(error, startLine, "code block without closing \"\"\"");
             out->token = Token::Code;
             out->text = std::string(text.substr(start, end - start));
             out->codeLine = startLine;
@@ -232,7 +287,8 @@ class Lexer {
         if (c == '"') {
             std::size_t end = text.find('"', pos + 1);
             std::size_t newline = text.find('\n', pos + 1);
-            if (end == std::string_view::npos || (newline != std::string_view::npos && newline < end))
+            if (end == std::string_view::npos ||
+                (newline != std::string_view::npos && newline < end))
                 return Fail(error, line, "string without closing quote");
             out->token = Token::String;
             out->text = std::string(text.substr(pos + 1, end - pos - 1));
@@ -248,7 +304,7 @@ class Lexer {
         return Fail(error, line, std::string("unexpected character '") + c + "'");
     }
 
-  private:
+private:
     static bool Fail(ParseError* error, int line, std::string message) {
         error->line = line;
         error->message = std::move(message);
@@ -280,14 +336,16 @@ class Lexer {
 };
 
 class Parser {
-  public:
-    Parser(std::string_view text, EffectDesc* desc, ParseError* error) : lexer(text), desc(desc), error(error) {}
+public:
+    Parser(std::string_view text, EffectDesc* desc, ParseError* error)
+        : lexer(text), desc(desc), error(error) {}
 
     bool Run() {
         if (!Advance()) return false;
         if (!IsIdentifier(EffectMagic)) return Fail("the file does not start with \"vxfx\"");
         if (!Advance()) return false;
-        if (current.token != Token::Number || current.text != "1") return Fail("unsupported format version");
+        if (current.token != Token::Number || current.text != "1")
+            return Fail("unsupported format version");
         if (!Advance()) return false;
         desc->fileName = "effect";
         if (current.token == Token::String) {
@@ -301,7 +359,7 @@ class Parser {
         return true;
     }
 
-  private:
+private:
     bool Advance() { return lexer.Next(&current, error); }
     bool Fail(std::string message) {
         error->line = current.line;
@@ -309,7 +367,9 @@ class Parser {
         return false;
     }
     bool IsPunct(const char* p) const { return current.token == Token::Punct && current.text == p; }
-    bool IsIdentifier(std::string_view name) const { return current.token == Token::Identifier && current.text == name; }
+    bool IsIdentifier(std::string_view name) const {
+        return current.token == Token::Identifier && current.text == name;
+    }
     bool Expect(const char* p) {
         if (!IsPunct(p)) return Fail(std::string("expected '") + p + "'");
         return Advance();
@@ -324,15 +384,16 @@ class Parser {
 
     bool Item() {
         static constexpr std::pair<const char*, ParameterType> types[] = {
-            {"float", ParameterType::Float},   {"float2", ParameterType::Float2},
-            {"float3", ParameterType::Float3}, {"float4", ParameterType::Float4},
+            {"float", ParameterType::Float},       {"float2", ParameterType::Float2},
+            {"float3", ParameterType::Float3},     {"float4", ParameterType::Float4},
             {"float4x4", ParameterType::Float4x4}, {"texture", ParameterType::Texture}};
         for (const auto& [keyword, type] : types)
             if (IsIdentifier(keyword)) return Parameter(type);
         if (IsIdentifier("sampler")) return Sampler();
         if (IsIdentifier("vertex") || IsIdentifier("fragment")) return Stage();
         if (IsIdentifier("technique")) return Technique();
-        return Fail("expected a parameter, sampler, stage or technique, found '" + current.text + "'");
+        return Fail("expected a parameter, sampler, stage or technique, found '" + current.text +
+                    "'");
     }
 
     bool Unique(const std::string& name) {
@@ -352,7 +413,8 @@ class Parser {
             if (!Advance()) return false;
             unsigned n = 0;
             for (;;) {
-                if (n == FloatCount(type)) return Fail("too many default values for '" + p.name + "'");
+                if (n == FloatCount(type))
+                    return Fail("too many default values for '" + p.name + "'");
                 float v;
                 if (!Float(&v)) return false;
                 p.defaults[n++] = v;
@@ -370,7 +432,8 @@ class Parser {
         const char* begin = current.text.c_str();
         char* end = nullptr;
         *out = std::strtof(begin, &end);
-        if (end != begin + current.text.size()) return Fail("'" + current.text + "' is not a number");
+        if (end != begin + current.text.size())
+            return Fail("'" + current.text + "' is not a number");
         return Advance();
     }
 
@@ -387,8 +450,10 @@ class Parser {
                 } else {
                     const std::string& t = current.text;
                     bool hex = t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X');
-                    auto [ptr, ec] = std::from_chars(t.data() + (hex ? 2 : 0), t.data() + t.size(), part, hex ? 16 : 10);
-                    if (ec != std::errc() || ptr != t.data() + t.size()) return Fail("'" + t + "' is not a whole number");
+                    auto [ptr, ec] = std::from_chars(t.data() + (hex ? 2 : 0), t.data() + t.size(),
+                                                     part, hex ? 16 : 10);
+                    if (ec != std::errc() || ptr != t.data() + t.size())
+                        return Fail("'" + t + "' is not a whole number");
                     if (!Advance()) return false;
                 }
             } else if (current.token == Token::Identifier) {
@@ -418,7 +483,8 @@ class Parser {
 
     bool Sampler() {
         EffectSampler s;
-        if (!Advance() || !Name(&s.name, "a sampler name") || !Unique(s.name) || !Expect("{")) return false;
+        if (!Advance() || !Name(&s.name, "a sampler name") || !Unique(s.name) || !Expect("{"))
+            return false;
         while (!IsPunct("}")) {
             if (current.token != Token::Identifier) return Fail("expected a sampler state");
             std::string state = current.text;
@@ -479,7 +545,8 @@ class Parser {
         for (std::size_t i = 0; i < desc->stages.size(); ++i) {
             if (desc->stages[i].name != current.text) continue;
             if (desc->stages[i].vertex != vertex)
-                return Fail("'" + current.text + "' is not a " + (vertex ? "vertex" : "fragment") + " stage");
+                return Fail("'" + current.text + "' is not a " + (vertex ? "vertex" : "fragment") +
+                            " stage");
             *out = int(i);
             return Advance();
         }
@@ -556,12 +623,18 @@ class Parser {
 
 unsigned FloatCount(ParameterType type) {
     switch (type) {
-        case ParameterType::Float: return 1;
-        case ParameterType::Float2: return 2;
-        case ParameterType::Float3: return 3;
-        case ParameterType::Float4: return 4;
-        case ParameterType::Float4x4: return 16;
-        case ParameterType::Texture: return 0;
+        case ParameterType::Float:
+            return 1;
+        case ParameterType::Float2:
+            return 2;
+        case ParameterType::Float3:
+            return 3;
+        case ParameterType::Float4:
+            return 4;
+        case ParameterType::Float4x4:
+            return 16;
+        case ParameterType::Texture:
+            return 0;
     }
     return 0;
 }

@@ -72,7 +72,8 @@ UINT FormatRows(D3DFORMAT format, UINT height);
 // Writes the image into memory of the format laid out with `pitch` bytes per row.
 void EncodePixels(const Image& image, D3DFORMAT format, BYTE* dst, std::size_t pitch);
 // Reads width x height texels of the format; false for a format it does not read.
-bool DecodePixels(D3DFORMAT format, const BYTE* src, std::size_t pitch, UINT width, UINT height, Image* out);
+bool DecodePixels(D3DFORMAT format, const BYTE* src, std::size_t pitch, UINT width, UINT height,
+                  Image* out);
 
 // The normal map of the heights in one channel of `heights` (see d3dx9tex.h).
 Image ComputeNormalMap(const Image& heights, DWORD channel, float amplitude);

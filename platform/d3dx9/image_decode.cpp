@@ -109,7 +109,8 @@ bool HoldsDeclaredPixels(D3DXIMAGE_FILEFORMAT kind, const BYTE* d, std::size_t s
         if (size < 18) return false;
         std::uint64_t pixels = Le16(d + 12) * Le16(d + 14);
         std::uint64_t bytesPerPixel = (std::uint64_t(d[16]) + 7) / 8;
-        std::uint64_t offset = 18 + d[0] + (d[1] ? Le16(d + 5) * ((std::uint64_t(d[7]) + 7) / 8) : 0);
+        std::uint64_t offset =
+            18 + d[0] + (d[1] ? Le16(d + 5) * ((std::uint64_t(d[7]) + 7) / 8) : 0);
         if (d[2] >= 1 && d[2] <= 3) return offset + pixels * bytesPerPixel <= size;
         if (d[2] < 9 || d[2] > 11) return true;  // stb refuses other kinds itself
         // Run-length packets: a count byte, then one texel for a run or `count` raw texels.
@@ -134,7 +135,8 @@ bool HoldsDeclaredPixels(D3DXIMAGE_FILEFORMAT kind, const BYTE* d, std::size_t s
             std::int32_t h = std::int32_t(Le32(d + 22));
             height = h < 0 ? std::uint64_t(-std::int64_t(h)) : std::uint64_t(h);
         }
-        if (compression != 0 && compression != 3 && compression != 6) return true;  // stb refuses these itself
+        if (compression != 0 && compression != 3 && compression != 6)
+            return true;  // stb refuses these itself
         std::uint64_t stride = (width * bits + 31) / 32 * 4;
         std::uint64_t offset = std::max<std::uint64_t>(Le32(d + 10), 14 + headerSize);
         return offset + stride * height <= size;
@@ -157,7 +159,8 @@ HRESULT DecodeImageFile(const void* data, std::size_t size, ImageFile* out) {
     if (kind == D3DXIFF_JPG) {
         Image image;
         if (!DecodeJpeg(bytes, size, &image)) return D3DXERR_INVALIDDATA;
-        out->info = {image.width, image.height, 1, 1, D3DFMT_X8R8G8B8, D3DRTYPE_TEXTURE, D3DXIFF_JPG};
+        out->info = {image.width,     image.height,     1,          1,
+                     D3DFMT_X8R8G8B8, D3DRTYPE_TEXTURE, D3DXIFF_JPG};
         out->levels.push_back(std::move(image));
         return D3D_OK;
     }
@@ -168,7 +171,8 @@ HRESULT DecodeImageFile(const void* data, std::size_t size, ImageFile* out) {
     if (w <= 0 || h <= 0 || UINT(w) > limits::MaxImageSide || UINT(h) > limits::MaxImageSide)
         return D3DXERR_INVALIDDATA;
     if (!HoldsDeclaredPixels(kind, bytes, size)) return D3DXERR_INVALIDDATA;
-    std::unique_ptr<stbi_uc, StbFree> rgba(stbi_load_from_memory(bytes, int(size), &w, &h, &channels, 4));
+    std::unique_ptr<stbi_uc, StbFree> rgba(
+        stbi_load_from_memory(bytes, int(size), &w, &h, &channels, 4));
     if (!rgba) return D3DXERR_INVALIDDATA;
 
     Image image{UINT(w), UINT(h)};

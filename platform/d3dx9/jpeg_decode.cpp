@@ -7,9 +7,11 @@
 #include <cstdio>
 #include <new>
 
+// jpeglib.h needs <cstdio> before it, and jerror.h needs jpeglib.h.
+// clang-format off
 #include <jpeglib.h>
-// After jpeglib.h, which it needs.
 #include <jerror.h>
+// clang-format on
 
 #include "platform/d3dx9/image.h"
 
@@ -24,7 +26,9 @@ struct ErrorManager {
     std::jmp_buf jump;
 };
 
-[[noreturn]] void OnError(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1); }
+[[noreturn]] void OnError(j_common_ptr cinfo) {
+    std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
+}
 // A file that ends early is a failure here, not a picture filled out with grey; stopping at
 // once also spares decoding the rest of a huge image from nothing.
 void OnMessage(j_common_ptr cinfo, int level) {
@@ -39,8 +43,8 @@ void OnProgress(j_common_ptr cinfo) {
 }
 
 // 1 with the pixels in *out, 0 for a file that does not decode.
-int Decode(jpeg_decompress_struct* cinfo, ErrorManager* err, jpeg_progress_mgr* progress, const BYTE* data,
-           std::size_t size, Image* out) {
+int Decode(jpeg_decompress_struct* cinfo, ErrorManager* err, jpeg_progress_mgr* progress,
+           const BYTE* data, std::size_t size, Image* out) {
     if (setjmp(err->jump)) {
         jpeg_destroy_decompress(cinfo);
         return 0;
@@ -49,8 +53,9 @@ int Decode(jpeg_decompress_struct* cinfo, ErrorManager* err, jpeg_progress_mgr* 
     cinfo->mem->max_memory_to_use = MaxDecoderMemory;
     cinfo->progress = progress;
     jpeg_mem_src(cinfo, data, static_cast<unsigned long>(size));
-    if (jpeg_read_header(cinfo, TRUE) != JPEG_HEADER_OK || cinfo->image_width == 0 || cinfo->image_height == 0 ||
-        cinfo->image_width > limits::MaxImageSide || cinfo->image_height > limits::MaxImageSide) {
+    if (jpeg_read_header(cinfo, TRUE) != JPEG_HEADER_OK || cinfo->image_width == 0 ||
+        cinfo->image_height == 0 || cinfo->image_width > limits::MaxImageSide ||
+        cinfo->image_height > limits::MaxImageSide) {
         jpeg_destroy_decompress(cinfo);
         return 0;
     }

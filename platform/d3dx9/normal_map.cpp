@@ -10,11 +10,16 @@ namespace {
 float Height(const Image& image, UINT x, UINT y, DWORD channel) {
     const BYTE* p = image.At(x, y);
     switch (channel) {
-        case D3DX_CHANNEL_BLUE: return p[0] / 255.0f;
-        case D3DX_CHANNEL_GREEN: return p[1] / 255.0f;
-        case D3DX_CHANNEL_ALPHA: return p[3] / 255.0f;
-        case D3DX_CHANNEL_LUMINANCE: return (0.2125f * p[2] + 0.7154f * p[1] + 0.0721f * p[0]) / 255.0f;
-        default: return p[2] / 255.0f;
+        case D3DX_CHANNEL_BLUE:
+            return p[0] / 255.0f;
+        case D3DX_CHANNEL_GREEN:
+            return p[1] / 255.0f;
+        case D3DX_CHANNEL_ALPHA:
+            return p[3] / 255.0f;
+        case D3DX_CHANNEL_LUMINANCE:
+            return (0.2125f * p[2] + 0.7154f * p[1] + 0.0721f * p[0]) / 255.0f;
+        default:
+            return p[2] / 255.0f;
     }
 }
 
@@ -27,8 +32,12 @@ Image ComputeNormalMap(const Image& heights, DWORD channel, float amplitude) {
     const UINT w = heights.width, h = heights.height;
     for (UINT y = 0; y < h; ++y) {
         for (UINT x = 0; x < w; ++x) {
-            float du = (Height(heights, (x + 1) % w, y, channel) - Height(heights, (x + w - 1) % w, y, channel)) * 0.5f;
-            float dv = (Height(heights, x, (y + 1) % h, channel) - Height(heights, x, (y + h - 1) % h, channel)) * 0.5f;
+            float du = (Height(heights, (x + 1) % w, y, channel) -
+                        Height(heights, (x + w - 1) % w, y, channel)) *
+                       0.5f;
+            float dv = (Height(heights, x, (y + 1) % h, channel) -
+                        Height(heights, x, (y + h - 1) % h, channel)) *
+                       0.5f;
             float nx = -amplitude * du, ny = -amplitude * dv, nz = 1.0f;
             float len = std::sqrt(nx * nx + ny * ny + nz * nz);
             BYTE* d = out.At(x, y);

@@ -15,7 +15,10 @@ struct Rgb {
     int r, g, b;
 };
 
-WORD Pack565(Rgb c) { return WORD(((c.r * 31 + 127) / 255) << 11 | ((c.g * 63 + 127) / 255) << 5 | ((c.b * 31 + 127) / 255)); }
+WORD Pack565(Rgb c) {
+    return WORD(((c.r * 31 + 127) / 255) << 11 | ((c.g * 63 + 127) / 255) << 5 |
+                ((c.b * 31 + 127) / 255));
+}
 
 Rgb Unpack565(WORD v) {
     int r = (v >> 11) & 31, g = (v >> 5) & 63, b = v & 31;
@@ -24,7 +27,8 @@ Rgb Unpack565(WORD v) {
 
 Rgb Mix(Rgb a, Rgb b, int wa, int wb) {
     int n = wa + wb;
-    return {(a.r * wa + b.r * wb + n / 2) / n, (a.g * wa + b.g * wb + n / 2) / n, (a.b * wa + b.b * wb + n / 2) / n};
+    return {(a.r * wa + b.r * wb + n / 2) / n, (a.g * wa + b.g * wb + n / 2) / n,
+            (a.b * wa + b.b * wb + n / 2) / n};
 }
 
 int Distance(Rgb a, Rgb b) {
@@ -68,7 +72,8 @@ void EncodeColourBlock(const BYTE texels[16][4], bool punchThrough, BYTE* out) {
         float axis[3] = {1, 1, 1};
         for (int iter = 0; iter < 8; ++iter) {
             float next[3];
-            for (int a = 0; a < 3; ++a) next[a] = cov[a][0] * axis[0] + cov[a][1] * axis[1] + cov[a][2] * axis[2];
+            for (int a = 0; a < 3; ++a)
+                next[a] = cov[a][0] * axis[0] + cov[a][1] * axis[1] + cov[a][2] * axis[2];
             float len = std::sqrt(next[0] * next[0] + next[1] * next[1] + next[2] * next[2]);
             if (len < 1e-6f) break;
             for (int a = 0; a < 3; ++a) axis[a] = next[a] / len;
@@ -136,13 +141,15 @@ std::array<int, 8> AlphaPalette(int a0, int a1) {
 
 void EncodeAlphaBlock(const BYTE texels[16][4], BYTE* out) {
     int lo = 255, hi = 0;
-    for (int i = 0; i < 16; ++i) lo = std::min<int>(lo, texels[i][3]), hi = std::max<int>(hi, texels[i][3]);
+    for (int i = 0; i < 16; ++i)
+        lo = std::min<int>(lo, texels[i][3]), hi = std::max<int>(hi, texels[i][3]);
     std::array<int, 8> palette = AlphaPalette(hi, lo);
     std::uint64_t bits = 0;
     for (int i = 0; i < 16 && hi != lo; ++i) {
         int best = 0;
         for (int p = 1; p < 8; ++p)
-            if (std::abs(palette[p] - texels[i][3]) < std::abs(palette[best] - texels[i][3])) best = p;
+            if (std::abs(palette[p] - texels[i][3]) < std::abs(palette[best] - texels[i][3]))
+                best = p;
         bits |= std::uint64_t(best) << (3 * i);
     }
     out[0] = BYTE(hi);
@@ -175,7 +182,8 @@ void EncodeBlocks(const Image& image, D3DFORMAT format, BYTE* dst, std::size_t p
                 EncodeColourBlock(texels, true, block);
             } else if (format == D3DFMT_DXT3) {
                 for (int i = 0; i < 8; ++i)
-                    block[i] = BYTE((texels[2 * i][3] * 15 + 127) / 255 | ((texels[2 * i + 1][3] * 15 + 127) / 255) << 4);
+                    block[i] = BYTE((texels[2 * i][3] * 15 + 127) / 255 |
+                                    ((texels[2 * i + 1][3] * 15 + 127) / 255) << 4);
                 EncodeColourBlock(texels, false, block + 8);
             } else {
                 EncodeAlphaBlock(texels, block);
@@ -196,7 +204,8 @@ void DecodeBlocks(D3DFORMAT format, const BYTE* src, std::size_t pitch, Image* o
             } else {
                 DecodeColourBlock(block + 8, false, texels);
                 if (format == D3DFMT_DXT3) {
-                    for (int i = 0; i < 16; ++i) texels[i][3] = BYTE(((block[i / 2] >> (4 * (i & 1))) & 15) * 17);
+                    for (int i = 0; i < 16; ++i)
+                        texels[i][3] = BYTE(((block[i / 2] >> (4 * (i & 1))) & 15) * 17);
                 } else {
                     DecodeAlphaBlock(block, texels);
                 }
@@ -216,12 +225,23 @@ struct Packed16 {
 
 bool Packed16Of(D3DFORMAT format, Packed16* p) {
     switch (format) {
-        case D3DFMT_R5G6B5: *p = {0, 5, 6, 5}; return true;
-        case D3DFMT_A1R5G5B5: *p = {1, 5, 5, 5}; return true;
-        case D3DFMT_X1R5G5B5: *p = {-1, 5, 5, 5}; return true;
-        case D3DFMT_A4R4G4B4: *p = {4, 4, 4, 4}; return true;
-        case D3DFMT_X4R4G4B4: *p = {-4, 4, 4, 4}; return true;
-        default: return false;
+        case D3DFMT_R5G6B5:
+            *p = {0, 5, 6, 5};
+            return true;
+        case D3DFMT_A1R5G5B5:
+            *p = {1, 5, 5, 5};
+            return true;
+        case D3DFMT_X1R5G5B5:
+            *p = {-1, 5, 5, 5};
+            return true;
+        case D3DFMT_A4R4G4B4:
+            *p = {4, 4, 4, 4};
+            return true;
+        case D3DFMT_X4R4G4B4:
+            *p = {-4, 4, 4, 4};
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -236,8 +256,8 @@ bool IsCompressedFormat(D3DFORMAT format) {
 
 bool IsConvertibleFormat(D3DFORMAT format) {
     Packed16 p;
-    return format == D3DFMT_A8R8G8B8 || format == D3DFMT_X8R8G8B8 || format == D3DFMT_A8 || IsCompressedFormat(format) ||
-           Packed16Of(format, &p);
+    return format == D3DFMT_A8R8G8B8 || format == D3DFMT_X8R8G8B8 || format == D3DFMT_A8 ||
+           IsCompressedFormat(format) || Packed16Of(format, &p);
 }
 
 std::size_t FormatPitch(D3DFORMAT format, UINT width) {
@@ -248,7 +268,9 @@ std::size_t FormatPitch(D3DFORMAT format, UINT width) {
     return std::size_t(width) * 4;
 }
 
-UINT FormatRows(D3DFORMAT format, UINT height) { return IsCompressedFormat(format) ? (height + 3) / 4 : height; }
+UINT FormatRows(D3DFORMAT format, UINT height) {
+    return IsCompressedFormat(format) ? (height + 3) / 4 : height;
+}
 
 void EncodePixels(const Image& image, D3DFORMAT format, BYTE* dst, std::size_t pitch) {
     if (IsCompressedFormat(format)) return EncodeBlocks(image, format, dst, pitch);
@@ -262,7 +284,8 @@ void EncodePixels(const Image& image, D3DFORMAT format, BYTE* dst, std::size_t p
                 row[x] = s[3];
             } else if (packed) {
                 int a = p.aBits > 0 ? Quantise(s[3], p.aBits) : (1 << -p.aBits) - 1;
-                WORD v = WORD(a << (p.rBits + p.gBits + p.bBits) | Quantise(s[2], p.rBits) << (p.gBits + p.bBits) |
+                WORD v = WORD(a << (p.rBits + p.gBits + p.bBits) |
+                              Quantise(s[2], p.rBits) << (p.gBits + p.bBits) |
                               Quantise(s[1], p.gBits) << p.bBits | Quantise(s[0], p.bBits));
                 row[2 * x] = BYTE(v);
                 row[2 * x + 1] = BYTE(v >> 8);
@@ -274,7 +297,8 @@ void EncodePixels(const Image& image, D3DFORMAT format, BYTE* dst, std::size_t p
     }
 }
 
-bool DecodePixels(D3DFORMAT format, const BYTE* src, std::size_t pitch, UINT width, UINT height, Image* out) {
+bool DecodePixels(D3DFORMAT format, const BYTE* src, std::size_t pitch, UINT width, UINT height,
+                  Image* out) {
     if (!IsConvertibleFormat(format)) return false;
     *out = Image(width, height);
     if (IsCompressedFormat(format)) {
@@ -296,7 +320,8 @@ bool DecodePixels(D3DFORMAT format, const BYTE* src, std::size_t pitch, UINT wid
                 d[1] = BYTE(Expand((v >> p.bBits) & ((1 << p.gBits) - 1), p.gBits));
                 d[2] = BYTE(Expand((v >> (p.bBits + p.gBits)) & ((1 << p.rBits) - 1), p.rBits));
                 int shift = p.bBits + p.gBits + p.rBits;
-                d[3] = p.aBits > 0 ? BYTE(Expand((v >> shift) & ((1 << p.aBits) - 1), p.aBits)) : 255;
+                d[3] =
+                    p.aBits > 0 ? BYTE(Expand((v >> shift) & ((1 << p.aBits) - 1), p.aBits)) : 255;
             } else {
                 std::memcpy(d, row + 4 * x, 4);
                 if (format == D3DFMT_X8R8G8B8) d[3] = 255;

@@ -22,7 +22,8 @@ std::vector<std::vector<Tap>> BoxTaps(UINT sourceSize, UINT destSize) {
     std::vector<std::vector<Tap>> taps(destSize);
     for (UINT x = 0; x < destSize; ++x) {
         std::uint64_t begin = std::uint64_t(x) * sourceSize, end = begin + sourceSize;
-        for (UINT i = UINT(begin / destSize); i < sourceSize && std::uint64_t(i) * destSize < end; ++i) {
+        for (UINT i = UINT(begin / destSize); i < sourceSize && std::uint64_t(i) * destSize < end;
+             ++i) {
             std::uint64_t lo = std::max<std::uint64_t>(begin, std::uint64_t(i) * destSize);
             std::uint64_t hi = std::min<std::uint64_t>(end, std::uint64_t(i + 1) * destSize);
             if (hi > lo) taps[x].push_back({i, std::uint32_t(hi - lo)});
@@ -53,8 +54,10 @@ Image Box(const Image& src, UINT width, UINT height) {
     const double reciprocal = 1.0 / double(total);
     auto divide = [&](std::uint64_t n) {
         std::uint64_t q = std::uint64_t(double(n) * reciprocal);
-        if (q * total > n) --q;
-        else if ((q + 1) * total <= n) ++q;
+        if (q * total > n)
+            --q;
+        else if ((q + 1) * total <= n)
+            ++q;
         return BYTE(q);
     };
     const std::size_t rowValues = std::size_t(width) * 4;
@@ -94,7 +97,9 @@ Image TopLeft(const Image& src, UINT width, UINT height) {
 
 UINT NextPowerOfTwo(UINT v) { return v <= 1 ? 1 : std::bit_ceil(v); }
 
-UINT FullChainLevels(UINT width, UINT height) { return UINT(std::bit_width(std::max({width, height, 1u}))); }
+UINT FullChainLevels(UINT width, UINT height) {
+    return UINT(std::bit_width(std::max({width, height, 1u})));
+}
 
 UINT ResolveSide(UINT requested, UINT imageSide) {
     return requested == 0 || requested == D3DX_DEFAULT ? NextPowerOfTwo(imageSide) : requested;
@@ -115,7 +120,8 @@ bool IsKnownFilter(DWORD filter) {
 Image Resample(const Image& src, UINT width, UINT height, DWORD filter) {
     DWORD kind = filter == D3DX_DEFAULT ? D3DX_FILTER_TRIANGLE : filter & 0xFF;
     if (src.width == width && src.height == height) return src;
-    if (kind == D3DX_FILTER_NONE || src.width == 0 || src.height == 0) return TopLeft(src, width, height);
+    if (kind == D3DX_FILTER_NONE || src.width == 0 || src.height == 0)
+        return TopLeft(src, width, height);
     if (kind == D3DX_FILTER_POINT) return Point(src, width, height);
     return Box(src, width, height);
 }

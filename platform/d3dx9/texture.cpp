@@ -25,8 +25,8 @@ HRESULT ReadSurface(IDirect3DSurface9* surface, Image* out) {
     if (!IsConvertibleFormat(desc.Format)) return D3DERR_INVALIDCALL;
     D3DLOCKED_RECT locked{};
     if (SUCCEEDED(surface->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
-        DecodePixels(desc.Format, static_cast<const BYTE*>(locked.pBits), std::size_t(locked.Pitch), desc.Width,
-                     desc.Height, out);
+        DecodePixels(desc.Format, static_cast<const BYTE*>(locked.pBits), std::size_t(locked.Pitch),
+                     desc.Width, desc.Height, out);
         surface->UnlockRect();
         return D3D_OK;
     }
@@ -43,11 +43,13 @@ HRESULT ReadSurface(IDirect3DSurface9* surface, Image* out) {
 HRESULT WriteSurface(IDirect3DSurface9* surface, const Image& image) {
     D3DSURFACE_DESC desc{};
     if (FAILED(surface->GetDesc(&desc))) return D3DERR_INVALIDCALL;
-    if (!IsConvertibleFormat(desc.Format) || desc.Width != image.width || desc.Height != image.height)
+    if (!IsConvertibleFormat(desc.Format) || desc.Width != image.width ||
+        desc.Height != image.height)
         return D3DERR_INVALIDCALL;
     D3DLOCKED_RECT locked{};
     if (SUCCEEDED(surface->LockRect(&locked, nullptr, 0))) {
-        EncodePixels(image, desc.Format, static_cast<BYTE*>(locked.pBits), std::size_t(locked.Pitch));
+        EncodePixels(image, desc.Format, static_cast<BYTE*>(locked.pBits),
+                     std::size_t(locked.Pitch));
         surface->UnlockRect();
         return D3D_OK;
     }
@@ -77,7 +79,8 @@ HRESULT WriteStoredLevel(IDirect3DTexture9* texture, UINT level, const std::vect
         return D3D_OK;
     }
     for (UINT y = 0; y < rows; ++y)
-        std::memcpy(static_cast<BYTE*>(locked.pBits) + std::size_t(y) * locked.Pitch, &bytes[y * pitch], pitch);
+        std::memcpy(static_cast<BYTE*>(locked.pBits) + std::size_t(y) * locked.Pitch,
+                    &bytes[y * pitch], pitch);
     texture->UnlockRect(level);
     return D3D_OK;
 }
@@ -95,21 +98,23 @@ HRESULT ReadTextureLevel(IDirect3DTexture9* texture, UINT level, Image* out) {
 }
 
 bool ValidRect(const RECT& r, UINT width, UINT height) {
-    return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom && r.right <= LONG(width) &&
-           r.bottom <= LONG(height);
+    return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom &&
+           r.right <= LONG(width) && r.bottom <= LONG(height);
 }
 
 Image Crop(const Image& image, const RECT& r) {
     Image out(UINT(r.right - r.left), UINT(r.bottom - r.top));
     for (UINT y = 0; y < out.height; ++y)
-        std::memcpy(out.At(0, y), image.At(UINT(r.left), UINT(r.top) + y), std::size_t(out.width) * 4);
+        std::memcpy(out.At(0, y), image.At(UINT(r.left), UINT(r.top) + y),
+                    std::size_t(out.width) * 4);
     return out;
 }
 
 // Takes the file's pixels over (colour keying them in place) to spare copies of large images.
 HRESULT CreateFromImageFile(IDirect3DDevice9* device, ImageFile& file, UINT width, UINT height,
-                            UINT mipLevels, DWORD usage, D3DFORMAT format, D3DPOOL pool, DWORD filter,
-                            DWORD mipFilter, D3DCOLOR colorKey, IDirect3DTexture9** ppTexture) {
+                            UINT mipLevels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                            DWORD filter, DWORD mipFilter, D3DCOLOR colorKey,
+                            IDirect3DTexture9** ppTexture) {
     UINT w = ResolveSide(width, file.info.Width);
     UINT h = ResolveSide(height, file.info.Height);
     if (w > limits::MaxImageSide || h > limits::MaxImageSide) return D3DERR_INVALIDCALL;
@@ -139,7 +144,8 @@ HRESULT CreateFromImageFile(IDirect3DDevice9* device, ImageFile& file, UINT widt
         fromFile = std::min<UINT>(levels, UINT(file.levels.size()));
         if (stored && format == file.info.Format) {
             for (UINT i = 0; i < fromFile; ++i)
-                if (FAILED(hr = WriteStoredLevel(texture.get(), i, file.storedLevels[i]))) return hr;
+                if (FAILED(hr = WriteStoredLevel(texture.get(), i, file.storedLevels[i])))
+                    return hr;
         } else {
             for (UINT i = 0; i < fromFile; ++i) {
                 ApplyColorKey(file.levels[i], colorKey);
@@ -149,7 +155,9 @@ HRESULT CreateFromImageFile(IDirect3DDevice9* device, ImageFile& file, UINT widt
     }
     if (fromFile == 0) {
         ApplyColorKey(file.levels[0], colorKey);
-        if (FAILED(hr = WriteTextureLevel(texture.get(), 0, Resample(file.levels[0], w, h, filter)))) return hr;
+        if (FAILED(hr =
+                       WriteTextureLevel(texture.get(), 0, Resample(file.levels[0], w, h, filter))))
+            return hr;
         fromFile = 1;
     }
     // The rest of the chain is made from the last level written, unless mips are unfiltered.
@@ -157,7 +165,8 @@ HRESULT CreateFromImageFile(IDirect3DDevice9* device, ImageFile& file, UINT widt
         Image previous;
         if (FAILED(hr = ReadTextureLevel(texture.get(), fromFile - 1, &previous))) return hr;
         for (UINT i = fromFile; i < levels; ++i) {
-            Image next = Resample(previous, std::max(1u, previous.width / 2), std::max(1u, previous.height / 2),
+            Image next = Resample(previous, std::max(1u, previous.width / 2),
+                                  std::max(1u, previous.height / 2),
                                   mipFilter == D3DX_DEFAULT ? D3DX_FILTER_BOX : mipFilter);
             if (FAILED(hr = WriteTextureLevel(texture.get(), i, next))) return hr;
             previous = std::move(next);
@@ -172,8 +181,9 @@ HRESULT CreateFromImageFile(IDirect3DDevice9* device, ImageFile& file, UINT widt
 
 using namespace platform::d3dx9;
 
-HRESULT D3DXCreateTexture(IDirect3DDevice9* pDevice, UINT Width, UINT Height, UINT MipLevels, DWORD Usage,
-                          D3DFORMAT Format, D3DPOOL Pool, IDirect3DTexture9** ppTexture) {
+HRESULT D3DXCreateTexture(IDirect3DDevice9* pDevice, UINT Width, UINT Height, UINT MipLevels,
+                          DWORD Usage, D3DFORMAT Format, D3DPOOL Pool,
+                          IDirect3DTexture9** ppTexture) {
     if (!ppTexture) return D3DERR_INVALIDCALL;
     *ppTexture = nullptr;
     if (!pDevice) return D3DERR_INVALIDCALL;
@@ -181,14 +191,16 @@ HRESULT D3DXCreateTexture(IDirect3DDevice9* pDevice, UINT Width, UINT Height, UI
     UINT w = Width == 0 || Width == D3DX_DEFAULT ? 256 : Width;
     UINT h = Height == 0 || Height == D3DX_DEFAULT ? 256 : Height;
     D3DFORMAT format = Format == D3DFMT_UNKNOWN ? D3DFMT_A8R8G8B8 : Format;
-    return pDevice->CreateTexture(w, h, ResolveLevels(MipLevels, w, h), Usage, format, Pool, ppTexture, nullptr);
+    return pDevice->CreateTexture(w, h, ResolveLevels(MipLevels, w, h), Usage, format, Pool,
+                                  ppTexture, nullptr);
 }
 
-HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* pDevice, LPCVOID pSrcData, UINT SrcDataSize,
-                                            UINT Width, UINT Height, UINT MipLevels, DWORD Usage,
-                                            D3DFORMAT Format, D3DPOOL Pool, DWORD Filter, DWORD MipFilter,
-                                            D3DCOLOR ColorKey, D3DXIMAGE_INFO* pSrcInfo, PALETTEENTRY* pPalette,
-                                            IDirect3DTexture9** ppTexture) {
+HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* pDevice, LPCVOID pSrcData,
+                                            UINT SrcDataSize, UINT Width, UINT Height,
+                                            UINT MipLevels, DWORD Usage, D3DFORMAT Format,
+                                            D3DPOOL Pool, DWORD Filter, DWORD MipFilter,
+                                            D3DCOLOR ColorKey, D3DXIMAGE_INFO* pSrcInfo,
+                                            PALETTEENTRY* pPalette, IDirect3DTexture9** ppTexture) {
     if (!ppTexture) return D3DERR_INVALIDCALL;
     *ppTexture = nullptr;
     if (!pDevice || !pSrcData || SrcDataSize == 0) return D3DERR_INVALIDCALL;
@@ -198,17 +210,18 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* pDevice, LPCVOID p
         HRESULT hr = DecodeImageFile(pSrcData, SrcDataSize, &file);
         if (FAILED(hr)) return hr;
         if (pSrcInfo) *pSrcInfo = file.info;
-        return CreateFromImageFile(pDevice, file, Width, Height, MipLevels, Usage, Format, Pool, Filter, MipFilter,
-                                   ColorKey, ppTexture);
+        return CreateFromImageFile(pDevice, file, Width, Height, MipLevels, Usage, Format, Pool,
+                                   Filter, MipFilter, ColorKey, ppTexture);
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     }
 }
 
-HRESULT D3DXCreateTextureFromFileExW(IDirect3DDevice9* pDevice, LPCWSTR pSrcFile, UINT Width, UINT Height,
-                                     UINT MipLevels, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool, DWORD Filter,
-                                     DWORD MipFilter, D3DCOLOR ColorKey, D3DXIMAGE_INFO* pSrcInfo,
-                                     PALETTEENTRY* pPalette, IDirect3DTexture9** ppTexture) {
+HRESULT D3DXCreateTextureFromFileExW(IDirect3DDevice9* pDevice, LPCWSTR pSrcFile, UINT Width,
+                                     UINT Height, UINT MipLevels, DWORD Usage, D3DFORMAT Format,
+                                     D3DPOOL Pool, DWORD Filter, DWORD MipFilter, D3DCOLOR ColorKey,
+                                     D3DXIMAGE_INFO* pSrcInfo, PALETTEENTRY* pPalette,
+                                     IDirect3DTexture9** ppTexture) {
     if (!ppTexture) return D3DERR_INVALIDCALL;
     *ppTexture = nullptr;
     if (!pDevice || !pSrcFile) return D3DERR_INVALIDCALL;
@@ -220,19 +233,20 @@ HRESULT D3DXCreateTextureFromFileExW(IDirect3DDevice9* pDevice, LPCWSTR pSrcFile
         if (size == 0 || size > MaxFileBytes) return D3DXERR_INVALIDDATA;
         std::vector<BYTE> bytes(static_cast<std::size_t>(size));
         std::ifstream in(path, std::ios::binary);
-        if (!in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()))) return D3DERR_NOTFOUND;
-        return D3DXCreateTextureFromFileInMemoryEx(pDevice, bytes.data(), UINT(bytes.size()), Width, Height,
-                                                   MipLevels, Usage, Format, Pool, Filter, MipFilter, ColorKey,
-                                                   pSrcInfo, pPalette, ppTexture);
+        if (!in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size())))
+            return D3DERR_NOTFOUND;
+        return D3DXCreateTextureFromFileInMemoryEx(
+            pDevice, bytes.data(), UINT(bytes.size()), Width, Height, MipLevels, Usage, Format,
+            Pool, Filter, MipFilter, ColorKey, pSrcInfo, pPalette, ppTexture);
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     }
 }
 
-HRESULT D3DXLoadSurfaceFromSurface(IDirect3DSurface9* pDestSurface, const PALETTEENTRY* pDestPalette,
-                                   const RECT* pDestRect, IDirect3DSurface9* pSrcSurface,
-                                   const PALETTEENTRY* pSrcPalette, const RECT* pSrcRect, DWORD Filter,
-                                   D3DCOLOR ColorKey) {
+HRESULT D3DXLoadSurfaceFromSurface(IDirect3DSurface9* pDestSurface,
+                                   const PALETTEENTRY* pDestPalette, const RECT* pDestRect,
+                                   IDirect3DSurface9* pSrcSurface, const PALETTEENTRY* pSrcPalette,
+                                   const RECT* pSrcRect, DWORD Filter, D3DCOLOR ColorKey) {
     if (!pDestSurface || !pSrcSurface || !IsKnownFilter(Filter)) return D3DERR_INVALIDCALL;
     try {
         Image source;
@@ -241,14 +255,17 @@ HRESULT D3DXLoadSurfaceFromSurface(IDirect3DSurface9* pDestSurface, const PALETT
         D3DSURFACE_DESC destDesc{};
         if (FAILED(pDestSurface->GetDesc(&destDesc))) return D3DERR_INVALIDCALL;
         RECT srcRect = pSrcRect ? *pSrcRect : RECT{0, 0, LONG(source.width), LONG(source.height)};
-        RECT destRect = pDestRect ? *pDestRect : RECT{0, 0, LONG(destDesc.Width), LONG(destDesc.Height)};
-        if (!ValidRect(srcRect, source.width, source.height) || !ValidRect(destRect, destDesc.Width, destDesc.Height))
+        RECT destRect =
+            pDestRect ? *pDestRect : RECT{0, 0, LONG(destDesc.Width), LONG(destDesc.Height)};
+        if (!ValidRect(srcRect, source.width, source.height) ||
+            !ValidRect(destRect, destDesc.Width, destDesc.Height))
             return D3DERR_INVALIDCALL;
         if (pSrcRect) source = Crop(source, srcRect);
         ApplyColorKey(source, ColorKey);
-        Image scaled = Resample(source, UINT(destRect.right - destRect.left), UINT(destRect.bottom - destRect.top),
-                                Filter);
-        bool whole = destRect.left == 0 && destRect.top == 0 && UINT(destRect.right) == destDesc.Width &&
+        Image scaled = Resample(source, UINT(destRect.right - destRect.left),
+                                UINT(destRect.bottom - destRect.top), Filter);
+        bool whole = destRect.left == 0 && destRect.top == 0 &&
+                     UINT(destRect.right) == destDesc.Width &&
                      UINT(destRect.bottom) == destDesc.Height;
         if (whole) return WriteSurface(pDestSurface, scaled);
         Image dest;
@@ -263,10 +280,12 @@ HRESULT D3DXLoadSurfaceFromSurface(IDirect3DSurface9* pDestSurface, const PALETT
 }
 
 HRESULT D3DXComputeNormalMap(IDirect3DTexture9* pTexture, IDirect3DTexture9* pSrcTexture,
-                             const PALETTEENTRY* pSrcPalette, DWORD Flags, DWORD Channel, FLOAT Amplitude) {
+                             const PALETTEENTRY* pSrcPalette, DWORD Flags, DWORD Channel,
+                             FLOAT Amplitude) {
     if (!pTexture || !pSrcTexture || Flags != 0) return D3DERR_INVALIDCALL;
-    if (Channel != D3DX_CHANNEL_RED && Channel != D3DX_CHANNEL_GREEN && Channel != D3DX_CHANNEL_BLUE &&
-        Channel != D3DX_CHANNEL_ALPHA && Channel != D3DX_CHANNEL_LUMINANCE)
+    if (Channel != D3DX_CHANNEL_RED && Channel != D3DX_CHANNEL_GREEN &&
+        Channel != D3DX_CHANNEL_BLUE && Channel != D3DX_CHANNEL_ALPHA &&
+        Channel != D3DX_CHANNEL_LUMINANCE)
         return D3DERR_INVALIDCALL;
     try {
         Image heights;
@@ -274,8 +293,8 @@ HRESULT D3DXComputeNormalMap(IDirect3DTexture9* pTexture, IDirect3DTexture9* pSr
         if (FAILED(hr)) return hr;
         D3DSURFACE_DESC desc{};
         if (FAILED(pTexture->GetLevelDesc(0, &desc))) return D3DERR_INVALIDCALL;
-        Image normals =
-            ComputeNormalMap(Resample(heights, desc.Width, desc.Height, D3DX_FILTER_TRIANGLE), Channel, Amplitude);
+        Image normals = ComputeNormalMap(
+            Resample(heights, desc.Width, desc.Height, D3DX_FILTER_TRIANGLE), Channel, Amplitude);
         std::vector<Image> chain = BuildMipChain(normals, pTexture->GetLevelCount());
         for (UINT i = 0; i < chain.size(); ++i)
             if (FAILED(hr = WriteTextureLevel(pTexture, i, chain[i]))) return hr;

@@ -54,9 +54,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     int n = 0;
     WriteSeeds(folder, 0, GenericReaders(), n);
     WriteSeeds(folder, 1, ReaderRegistry<KVI_Timing>(), n);
-  WriteSeeds(folder, 2, ReaderRegistry<KVI_VGeom2D>(), n);
-  WriteSeeds(folder, 3, ReaderRegistry<KVI_VFigure>(), n);
-  WriteSeeds(folder, 4, ReaderRegistry<KVI_VGraph>(), n);
+    WriteSeeds(folder, 2, ReaderRegistry<KVI_VGeom2D>(), n);
+    WriteSeeds(folder, 3, ReaderRegistry<KVI_VFigure>(), n);
+    WriteSeeds(folder, 4, ReaderRegistry<KVI_VGraph>(), n);
     return 0;
 }
 

@@ -1,9 +1,9 @@
+#include "scene/CubicSpline1D.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
-
-#include "scene/CubicSpline1D.h"
 
 TEST(CubicSpline1D, StraightKnotsReproduceTheLineEverywhere) {
     const double t[] = {0, 1, 2};
@@ -11,14 +11,16 @@ TEST(CubicSpline1D, StraightKnotsReproduceTheLineEverywhere) {
     CubicSpline1D s;
     s.Build(t, y, 3);
     for (unsigned i = 0; i < 3; ++i) EXPECT_EQ(s.KnotAt(i).m, 0.0);
-    for (double at : {-1.0, 0.0, 0.25, 1.0, 1.5, 2.0, 3.0}) EXPECT_NEAR(s.Evaluate(at), 2 * at, 1e-12);
+    for (double at : {-1.0, 0.0, 0.25, 1.0, 1.5, 2.0, 3.0})
+        EXPECT_NEAR(s.Evaluate(at), 2 * at, 1e-12);
 }
 
 TEST(CubicSpline1D, MatchesHandComputedSecondDerivativesAndValues) {
     // Knots 0, 1, 2, 3 with values 0, 1, 0, 1 (h = 1):
     // row 1: 4 m1 = 6 (-1 - 1) = -12, alpha1 = -1/4, beta1 = -3;
     // row 2: z = -1/4 + 4 = 15/4, alpha2 = -4/15, beta2 = (12 + 3) / (15/4) = 4;
-    // end row: m3 = (12 - 4) / (4 - 4/15) = 15/7; m2 = -4/15 * 15/7 + 4 = 24/7; m1 = -1/4 * 24/7 - 3 = -27/7.
+    // end row: m3 = (12 - 4) / (4 - 4/15) = 15/7; m2 = -4/15 * 15/7 + 4 = 24/7; m1 = -1/4 * 24/7 -
+    // 3 = -27/7.
     const double t[] = {0, 1, 2, 3};
     const double y[] = {0, 1, 0, 1};
     CubicSpline1D s;
@@ -34,7 +36,9 @@ TEST(CubicSpline1D, MatchesHandComputedSecondDerivativesAndValues) {
     EXPECT_NEAR(s.Evaluate(0.5), 1 + b1 * sx + m1 * sx * sx / 2 + m1 * sx * sx * sx / 6, 1e-12);
     // Before the first knot record 1 extrapolates, after the last record 3 does.
     const double before = -1 - 1;
-    EXPECT_NEAR(s.Evaluate(-1), 1 + b1 * before + m1 * before * before / 2 + m1 * before * before * before / 6, 1e-12);
+    EXPECT_NEAR(s.Evaluate(-1),
+                1 + b1 * before + m1 * before * before / 2 + m1 * before * before * before / 6,
+                1e-12);
     const CubicSpline1D::Knot& k3 = s.KnotAt(3);
     EXPECT_NEAR(s.Evaluate(4), 1 + k3.b + k3.m / 2 + k3.d / 6, 1e-12);
 }
@@ -97,7 +101,8 @@ TEST(BezierSegment, SkipsTheJointAndMatchesHandComputedPoints) {
     TessellateBezierSegment(derivatives, positions, p0, p1, p2, p3, 20);
     EXPECT_EQ(positions.size(), 21u);
     EXPECT_EQ(derivatives.size(), 21u);
-    // t = 0.5: (P0 + 3 P1 + 3 P2 + P3) / 8 = (2, 1.5, 0); derivative 0.75 (P1-P0) + 1.5 (P2-P1) + 0.75 (P3-P2).
+    // t = 0.5: (P0 + 3 P1 + 3 P2 + P3) / 8 = (2, 1.5, 0); derivative 0.75 (P1-P0) + 1.5 (P2-P1) +
+    // 0.75 (P3-P2).
     EXPECT_EQ(positions[10], D3DXVECTOR3(2, 1.5f, 0));
     EXPECT_EQ(derivatives[10], D3DXVECTOR3(0.75f + 3.0f + 0.75f, 1.5f + 0.0f - 1.5f, 0));
     EXPECT_EQ(derivatives[0], D3DXVECTOR3(3, 6, 0));

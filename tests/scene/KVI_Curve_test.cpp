@@ -23,7 +23,9 @@ std::vector<KVI_CurveSample> Corner() {
     return Samples({{0, 0, 0}, {3, 0, 0}, {3, 4, 0}}, {{1, 0, 0}, {0, 1, 0}, {0, 1, 0}});
 }
 
-bool Finite(const D3DXVECTOR3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool Finite(const D3DXVECTOR3& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 
 }  // namespace
 
@@ -40,7 +42,7 @@ TEST(KVI_Curve, LengthAndPositionAtADistance) {
     };
     const Case cases[] = {
         {0.0f, 0.0f, {0, 0, 0}, {3, 0, 0}, true},
-        {5.0f, 0.0f, {3, 2, 0}, {0, 4, 0}, true},   // direction is the segment, not normalised
+        {5.0f, 0.0f, {3, 2, 0}, {0, 4, 0}, true},  // direction is the segment, not normalised
         {7.0f, 0.0f, {3, 4, 0}, {0, 4, 0}, true},
         {8.0f, 0.0f, {3, 4, 0}, {0, 4, 0}, false},  // beyond the end: the end, false
         {8.0f, 1.0f, {4, 4, 0}, {0, 4, 0}, false},  // with the lateral offset
@@ -49,7 +51,8 @@ TEST(KVI_Curve, LengthAndPositionAtADistance) {
     };
     for (const Case& c : cases) {
         D3DXVECTOR3 position, direction;
-        EXPECT_EQ(curve.GetPosition(c.distance, c.lateral, &position, &direction), c.inside) << c.distance;
+        EXPECT_EQ(curve.GetPosition(c.distance, c.lateral, &position, &direction), c.inside)
+            << c.distance;
         EXPECT_EQ(position, c.position) << c.distance;
         EXPECT_EQ(direction, c.direction) << c.distance;
     }
@@ -93,7 +96,8 @@ TEST(KVI_PathCursor, AdvanceInStepsEqualsOneStepAndClampsAtTheEnd) {
     EXPECT_EQ(p1, D3DXVECTOR3(3, 2, 0));
     EXPECT_EQ(steps.segment, 1);
     EXPECT_EQ(steps.offset, 2.0f);
-    // Tangents are interpolated, not renormalised: half-way along segment 0 between (1,0) and (0,1).
+    // Tangents are interpolated, not renormalised: half-way along segment 0 between (1,0) and
+    // (0,1).
     KVI_PathCursor half(&samples);
     EXPECT_TRUE(half.Advance(1.5f, &p1, &d1));
     EXPECT_EQ(d1, D3DXVECTOR3(0.5f, 0.5f, 0));
@@ -147,7 +151,8 @@ TEST(KVI_PathCursor, StepToNodeAndCountNodesAhead) {
 
 TEST(KVI_PathCursor, ZeroLengthSegmentsGiveThePointNotNaN) {
     // Two equal consecutive points, as an archive can hold them.
-    const auto samples = Samples({{1, 1, 0}, {1, 1, 0}, {3, 1, 0}}, {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}});
+    const auto samples =
+        Samples({{1, 1, 0}, {1, 1, 0}, {3, 1, 0}}, {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}});
     D3DXVECTOR3 position, direction;
     KVI_PathCursor seek(&samples);
     EXPECT_TRUE(seek.Seek(0.0f, 1.0f, &position, &direction));
@@ -178,7 +183,9 @@ TEST(KVI_PathCursor, ZeroLengthSegmentsGiveThePointNotNaN) {
 TEST(KVI_Curve, ForEachSegmentAndNewCursor) {
     Curve curve;
     std::vector<std::pair<D3DXVECTOR3, D3DXVECTOR3>> seen;
-    const auto record = [&](const D3DXVECTOR3& a, const D3DXVECTOR3& b) { seen.emplace_back(a, b); };
+    const auto record = [&](const D3DXVECTOR3& a, const D3DXVECTOR3& b) {
+        seen.emplace_back(a, b);
+    };
     curve.samples = Samples({{1, 0, 0}}, {{1, 0, 0}});
     curve.KVI_Curve::ForEachSegment(record);
     EXPECT_TRUE(seen.empty());
@@ -187,7 +194,8 @@ TEST(KVI_Curve, ForEachSegmentAndNewCursor) {
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[1].first, D3DXVECTOR3(3, 0, 0));
     EXPECT_EQ(seen[1].second, D3DXVECTOR3(3, 4, 0));
-    EXPECT_THROW(curve.KVI_Curve::ForEachSegment(KVI_Curve::SegmentFunction()), std::bad_function_call);
+    EXPECT_THROW(curve.KVI_Curve::ForEachSegment(KVI_Curve::SegmentFunction()),
+                 std::bad_function_call);
     EXPECT_THROW(curve.ForEachSegment(KVI_Curve::SegmentFunction()), std::bad_function_call);
 
     VX_SafePtr<KVI_PathCursor> cursor = curve.NewCursor();

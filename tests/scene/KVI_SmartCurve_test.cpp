@@ -1,8 +1,8 @@
+#include "scene/KVI_SmartCurve.h"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
-
-#include "scene/KVI_SmartCurve.h"
 
 namespace {
 

@@ -1,8 +1,9 @@
+#include "scene/KVI_SmartVector.h"
+
 #include <gtest/gtest.h>
 
 #include "RecordingStream.h"
 #include "scene/DX_SmartPnt.h"
-#include "scene/KVI_SmartVector.h"
 
 using scene_test::Reading;
 using scene_test::Recording;
@@ -13,7 +14,8 @@ TEST(KVI_SmartVectorPtr, CopiesShareTheElementsAndKeepTheSelection) {
     for (int i = 0; i < 3; ++i) list.value.push_back(VX_SafePtr<DX_SmartPnt>(new DX_SmartPnt()));
     list.selectedIndex.value = 2;
     KVI_SmartVectorPtr<DX_SmartPnt> copy(list);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(list.value[i].UseCount(), 3);  // list, copy, copy's undo copy
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(list.value[i].UseCount(), 3);  // list, copy, copy's undo copy
     EXPECT_EQ(copy.selectedIndex.value, 2);
     EXPECT_EQ(copy.value[1].Get(), list.value[1].Get());
 }
@@ -30,10 +32,10 @@ TEST(KVI_SmartArray, AddSelectsAndAnnounces) {
 
 TEST(ListForms, ReadAndWriteTheListsOfTheScene) {
     ArchiveWriter w;
-    w.Int(2).Long(-7).Long(9);                      // integer parameters
-    w.Int(2).Vector3(1, 2, 3).Vector3(4, 5, 6);     // shared points
-    w.Int(3).UInt(1).UInt(2).UInt(0xFFFFFFFF);      // colours
-    w.Int(1).Float(0.5f).UInt(0x00112233);          // stops
+    w.Int(2).Long(-7).Long(9);                   // integer parameters
+    w.Int(2).Vector3(1, 2, 3).Vector3(4, 5, 6);  // shared points
+    w.Int(3).UInt(1).UInt(2).UInt(0xFFFFFFFF);   // colours
+    w.Int(1).Float(0.5f).UInt(0x00112233);       // stops
     Reading r(w);
     std::vector<MediaParamT<int>> ints(4);
     ReadIntParamVector(*r, ints);

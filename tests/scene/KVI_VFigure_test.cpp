@@ -1,3 +1,5 @@
+#include "scene/KVI_VFigure.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -5,7 +7,6 @@
 
 #include "RecordingStream.h"
 #include "platform/win32/crt_random.h"
-#include "scene/KVI_VFigure.h"
 
 using scene_test::Counter;
 using scene_test::Reading;
@@ -76,7 +77,7 @@ TEST(KVI_VFigure_Sector, EmitAndGridPoints) {
     for (int i = 0; i < 20; ++i) {
         p = D3DXVECTOR3(0, 0, 0);
         sector.EmitPoint(&p, &d, false);
-        EXPECT_EQ(p, D3DXVECTOR3(5, 6, 7));  // outer radius 0: always the offset
+        EXPECT_EQ(p, D3DXVECTOR3(5, 6, 7));   // outer radius 0: always the offset
         ExpectNear(d, D3DXVECTOR3(1, 0, 0));  // direction 0, width 0: 360 degrees
     }
     sector.innerRadius.value = 50;
@@ -129,13 +130,20 @@ TEST(KVI_VFigure_BSpline, EmitsAlongThePath) {
 TEST(KVI_VFigure, FiguresAreReadByClassNameWithoutAnnouncing) {
     ArchiveWriter w;
     w.Header("KVI_VFigure_Rect", 1).UInt(100).UInt(50).Header("KVI_VFigure", 1).Vector3(10, 0, 0);
-    w.Header("KVI_VFigure_Sector", 1).UInt(10).UInt(20).UInt(90).UInt(30).Header("KVI_VFigure", 1).Vector3(0, 1, 0);
+    w.Header("KVI_VFigure_Sector", 1)
+        .UInt(10)
+        .UInt(20)
+        .UInt(90)
+        .UInt(30)
+        .Header("KVI_VFigure", 1)
+        .Vector3(0, 1, 0);
     w.Header("KVI_VFigure_BSpline", 1).Int(2);
     w.Long(1).Vector3(0, 0, 0).Vector3(10, 0, 0).Vector3(0, 0, 0);
     w.Long(1).Vector3(30, 0, 0).Vector3(0, 0, 0).Vector3(-10, 0, 0);
     w.Header("KVI_VFigure", 1).Vector3(0, 0, 2);
     Reading r(w);
-    std::unique_ptr<KVI_VFigure> rect(r->ReadVFigure()), sector(r->ReadVFigure()), bspline(r->ReadVFigure());
+    std::unique_ptr<KVI_VFigure> rect(r->ReadVFigure()), sector(r->ReadVFigure()),
+        bspline(r->ReadVFigure());
     ASSERT_TRUE(rect && sector && bspline);
     EXPECT_FALSE(r->Failed());
     EXPECT_EQ(r->Remaining(), 0u);
@@ -149,7 +157,8 @@ TEST(KVI_VFigure, FiguresAreReadByClassNameWithoutAnnouncing) {
     EXPECT_EQ(se->innerRadius.value, 10u);
     EXPECT_EQ(se->outerRadius.value, 20u);
     EXPECT_EQ(se->sector.halfWidth.value, 30u);
-    EXPECT_NEAR(se->sector.Direction().y, 1.0f, 1e-6f);  // vectors recomputed after the direct store
+    EXPECT_NEAR(se->sector.Direction().y, 1.0f,
+                1e-6f);  // vectors recomputed after the direct store
     auto* bs = dynamic_cast<KVI_VFigure_BSpline*>(bspline.get());
     ASSERT_NE(bs, nullptr);
     EXPECT_EQ(bs->path.GetPointCount(), 2);

@@ -1,3 +1,5 @@
+#include "scene/KVI_VGeom2D.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -5,7 +7,6 @@
 
 #include "RecordingStream.h"
 #include "scene/KVI_GeomVisitor.h"
-#include "scene/KVI_VGeom2D.h"
 
 using scene_test::Reading;
 using scene_test::Recording;
@@ -145,7 +146,8 @@ TEST(KVI_VGeom2D, ShapesAreReadByClassNameAndStoredAlike) {
     EXPECT_FLOAT_EQ(sector->span.Derived(), 180 * 0.0174532924f);
     EXPECT_EQ(sector->position.value, D3DXVECTOR3(4, 5, 6));
 
-    const char* names[] = {"KVI_VGeom2D_BSpline", "KVI_VGeom2D_Polyline", "KVI_VGeom2D_CubicSpline"};
+    const char* names[] = {"KVI_VGeom2D_BSpline", "KVI_VGeom2D_Polyline",
+                           "KVI_VGeom2D_CubicSpline"};
     for (int i = 0; i < 3; ++i) {
         auto* curve = dynamic_cast<KVI_VGeom2D_NodeDefined*>(shapes[2 + i].get());
         ASSERT_NE(curve, nullptr);
@@ -256,8 +258,11 @@ TEST(KVI_VGeom2D, VisitorsAndShapeParameters) {
     KVI_VGeom2D_BSpline bspline;
     KVI_VGeom2D_Polyline polyline;
     KVI_VGeom2D_CubicSpline cubic;
-    const std::pair<KVI_VGeom2D*, const char*> cases[] = {
-        {&rect, "rect"}, {&sector, "sector"}, {&bspline, "bspline"}, {&polyline, "polyline"}, {&cubic, "cubic"}};
+    const std::pair<KVI_VGeom2D*, const char*> cases[] = {{&rect, "rect"},
+                                                          {&sector, "sector"},
+                                                          {&bspline, "bspline"},
+                                                          {&polyline, "polyline"},
+                                                          {&cubic, "cubic"}};
     for (auto [shape, name] : cases) {
         EXPECT_TRUE(shape->Accept(visitor));
         EXPECT_EQ(visitor.seen, name);

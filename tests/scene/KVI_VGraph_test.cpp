@@ -1,10 +1,11 @@
+#include "scene/KVI_VGraph.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
 
 #include "RecordingStream.h"
-#include "scene/KVI_VGraph.h"
 
 using scene_test::Counter;
 using scene_test::Reading;
@@ -18,7 +19,8 @@ TEST(KVI_VGraph, EvaluatesConstantAndPiecewiseLinearGraphs) {
 
     KVI_VGraph_Line line;
     line.SetPoints({{0, 0}, {1, 10}});
-    const std::pair<float, float> cases[] = {{0.5f, 5}, {1.0f, 10}, {1.5f, 0}, {-1.0f, -10}, {0.0f, 0}};
+    const std::pair<float, float> cases[] = {
+        {0.5f, 5}, {1.0f, 10}, {1.5f, 0}, {-1.0f, -10}, {0.0f, 0}};
     for (auto [x, y] : cases) EXPECT_EQ(line.Evaluate(x), y) << x;
     line.SetPoints({{0, 0}, {1, 10}, {3, 0}});
     EXPECT_EQ(line.Evaluate(2.0f), 5.0f);
@@ -38,13 +40,20 @@ TEST(KVI_VGraph, EvaluatesConstantAndPiecewiseLinearGraphs) {
 TEST(KVI_VGraph, GraphsAreReadByClassNameAndStoredAlike) {
     ArchiveWriter w;
     w.Header("KVI_VGraph_Const", 1).Header("KVI_VGraph", 1);
-    w.Header("KVI_VGraph_Line", 1).Int(2).Float(0).Float(0).Float(1).Float(10).Header("KVI_VGraph", 1);
+    w.Header("KVI_VGraph_Line", 1)
+        .Int(2)
+        .Float(0)
+        .Float(0)
+        .Float(1)
+        .Float(10)
+        .Header("KVI_VGraph", 1);
     w.Header("KVI_VGraph_QBezier", 1);
     for (int i = 1; i <= 6; ++i) w.Float(static_cast<float>(i));
     w.Header("KVI_VGraph_Line", 1).Int(3).Float(0).Float(1).Float(0.5f).Float(3).Float(1).Float(1);
     w.Header("KVI_VGraph", 1);
     Reading r(w);
-    std::unique_ptr<KVI_VGraph> constant(r->ReadVGraph()), line(r->ReadVGraph()), bezier(r->ReadVGraph());
+    std::unique_ptr<KVI_VGraph> constant(r->ReadVGraph()), line(r->ReadVGraph()),
+        bezier(r->ReadVGraph());
     ASSERT_TRUE(constant && line && bezier);
     EXPECT_EQ(r->Remaining(), 0u);
     EXPECT_STREQ(constant->GetClassName(), "KVI_VGraph_Const");
@@ -86,7 +95,13 @@ TEST(KVI_CustomGraph, StartsConstantAndReadsWithItsValueAndSpread) {
     GraphSpreadParams record;
     Counter graphChanges(record.graph), valueChanges(record.value), spreadChanges(record.spread);
     ArchiveWriter w;
-    w.Header("KVI_VGraph_Line", 1).Int(2).Float(0).Float(2).Float(1).Float(4).Header("KVI_VGraph", 1);
+    w.Header("KVI_VGraph_Line", 1)
+        .Int(2)
+        .Float(0)
+        .Float(2)
+        .Float(1)
+        .Float(4)
+        .Header("KVI_VGraph", 1);
     w.UInt(30).UInt(0);  // value raw 30, spread raw 0 (unchanged)
     Reading r(w);
     ReadGraphValueSpread(*r, record);

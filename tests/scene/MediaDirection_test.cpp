@@ -17,7 +17,7 @@ void ExpectNear(const D3DXVECTOR4& v, float x, float y) {
 }
 
 class Counter : public MediaControlLink {
- public:
+public:
     explicit Counter(MediaParam& p) { Link(&p); }
     void OnChange(MediaControl*) override { ++calls; }
     int calls = 0;

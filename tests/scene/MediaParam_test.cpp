@@ -18,7 +18,7 @@ using Log = std::vector<std::string>;
 
 // Records every change it is told about; an optional reaction runs afterwards.
 class Recorder : public MediaControlLink {
- public:
+public:
     Recorder(Log& log, std::string name) : log(log), name(std::move(name)) {}
     void AttachTo(MediaParam& p) { Link(&p); }
     void OnChange(MediaControl* source) override {

@@ -1,8 +1,8 @@
-#include "RecordingStream.h"
 #include "scene/MediaRectangle.h"
 
 #include <gtest/gtest.h>
 
+#include "RecordingStream.h"
 #include "scene/MediaQuad.h"
 #include "scene/RenderContext.h"
 #include "scene/VX_IOF_Archive.h"
@@ -13,7 +13,7 @@ using scene_test::Reading;
 namespace {
 
 class Counter : public MediaControlLink {
- public:
+public:
     explicit Counter(MediaParam& p) { Link(&p); }
     void OnChange(MediaControl*) override { ++calls; }
     int calls = 0;

@@ -1,8 +1,9 @@
+#include "scene/ParticleColorParams.h"
+
 #include <gtest/gtest.h>
 
 #include "RecordingStream.h"
 #include "scene/OscillationParams.h"
-#include "scene/ParticleColorParams.h"
 
 using scene_test::Counter;
 using scene_test::Reading;

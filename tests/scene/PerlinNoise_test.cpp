@@ -1,9 +1,9 @@
+#include "scene/PerlinNoise.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cmath>
-
-#include "scene/PerlinNoise.h"
 
 namespace {
 

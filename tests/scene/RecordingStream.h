@@ -65,7 +65,8 @@ struct Recording {
 // Reads the bytes of a fixture.
 struct Reading {
     explicit Reading(const tools::ArchiveWriter& w) : Reading(w.Data()) {}
-    explicit Reading(std::vector<std::uint8_t> data) : bytes(std::move(data)), archive(bytes.data(), bytes.size()) {}
+    explicit Reading(std::vector<std::uint8_t> data)
+        : bytes(std::move(data)), archive(bytes.data(), bytes.size()) {}
     VX_IOF_Archive* operator->() { return &*archive; }
     VX_IOF_Archive& operator*() { return *archive; }
     std::vector<std::uint8_t> bytes;

@@ -1,7 +1,8 @@
+#include "scene/SmartColorHSB.h"
+
 #include <gtest/gtest.h>
 
 #include "RecordingStream.h"
-#include "scene/SmartColorHSB.h"
 
 using scene_test::Reading;
 using scene_test::Recording;
@@ -14,12 +15,9 @@ TEST(SmartColorHSB, ConvertsHueSaturationAndBrightness) {
     };
     const Case cases[] = {
         {200, 0, 40, 0.4f, 0.4f, 0.4f},  // no saturation: grey whatever the hue
-        {30, 100, 100, 1, 0.5f, 0},
-        {0, 100, 100, 1, 0, 0},
-        {120, 100, 100, 0, 1, 0},
-        {240, 100, 50, 0, 0, 0.5f},
-        {300, 100, 100, 1, 0, 1},
-        {360, 100, 100, 1, 0, 1},  // sextant 6 counts as 5
+        {30, 100, 100, 1, 0.5f, 0},     {0, 100, 100, 1, 0, 0},
+        {120, 100, 100, 0, 1, 0},       {240, 100, 50, 0, 0, 0.5f},
+        {300, 100, 100, 1, 0, 1},       {360, 100, 100, 1, 0, 1},  // sextant 6 counts as 5
         {720, 100, 100, 1, 0, 1},
     };
     for (const Case& c : cases) {

@@ -1,9 +1,10 @@
+#include "scene/SmartGradientColor.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "RecordingStream.h"
-#include "scene/SmartGradientColor.h"
 
 using scene_test::Reading;
 using scene_test::Recording;
@@ -13,8 +14,13 @@ TEST(SmartGradientColor, LooksUpBetweenStops) {
     SmartGradientColor gradient;
     EXPECT_EQ(gradient.SelectedIndex(), 2);
     ASSERT_EQ(gradient.Elements().size(), 3u);
-    const std::pair<float, ULONG> cases[] = {
-        {0.0f, 0x00FFFFFF}, {0.25f, 0x00BFBFBF}, {0.5f, 0x007F7F7F}, {1.0f, 0}, {-0.1f, 0}, {1.1f, 0}, {NAN, 0}};
+    const std::pair<float, ULONG> cases[] = {{0.0f, 0x00FFFFFF},
+                                             {0.25f, 0x00BFBFBF},
+                                             {0.5f, 0x007F7F7F},
+                                             {1.0f, 0},
+                                             {-0.1f, 0},
+                                             {1.1f, 0},
+                                             {NAN, 0}};
     for (auto [t, colour] : cases) EXPECT_EQ(gradient.ColorAt(t), colour) << t;
 
     // Channels interpolate separately; the top bytes of the stops are ignored.
@@ -39,7 +45,8 @@ TEST(ColorSetParams, DiscreteColoursAndGradient) {
     EXPECT_EQ(params.colours.SelectedIndex(), 0);
     EXPECT_EQ(params.ColorAt(0.7f), 0x00FFFFFFu);
     params.colours.value.second = {1, 2, 3};
-    const std::pair<float, ULONG> cases[] = {{0.24f, 1}, {0.25f, 2}, {1.0f, 3}, {0.0f, 1}, {-1.0f, 0}, {2.0f, 0}, {NAN, 0}};
+    const std::pair<float, ULONG> cases[] = {{0.24f, 1}, {0.25f, 2}, {1.0f, 3}, {0.0f, 1},
+                                             {-1.0f, 0}, {2.0f, 0},  {NAN, 0}};
     for (auto [t, colour] : cases) EXPECT_EQ(params.ColorAt(t), colour) << t;
     params.colours.value.second.clear();
     EXPECT_EQ(params.ColorAt(0.5f), 0u);
@@ -47,7 +54,8 @@ TEST(ColorSetParams, DiscreteColoursAndGradient) {
     EXPECT_EQ(params.ColorAt(0.25f), 0x00BFBFBFu);
 
     ArchiveWriter w;
-    w.Int(1).Int(1).Int(2).UInt(0x11).UInt(0x22).Int(1).Int(2).Float(0).UInt(0x33).Float(1).UInt(0x44);
+    w.Int(1).Int(1).Int(2).UInt(0x11).UInt(0x22).Int(1).Int(2).Float(0).UInt(0x33).Float(1).UInt(
+        0x44);
     Reading r(w);
     ColorSetParams read;
     ReadColorSetParams(*r, read);

@@ -1,3 +1,5 @@
+#include "scene/SmartPath.h"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -5,7 +7,6 @@
 
 #include "RecordingStream.h"
 #include "scene/KVI_GeomVisitor.h"
-#include "scene/SmartPath.h"
 
 using scene_test::Counter;
 using scene_test::Reading;
@@ -80,8 +81,8 @@ TEST(DX_SmartPnt, CopiesShareTheOwnerLinkAndVisitTheirClass) {
 TEST(DX_SmartPnt, ArchiveFormsReadInOrderWithoutAnnouncing) {
     ArchiveWriter w;
     w.Long(1).Vector3(1, 2, 3).Vector3(4, 5, 6).Vector3(7, 8, 9);  // position, out, in
-    w.Long(1).Vector3(10, 11, 12).Float(2.5f).UInt(50);             // camera point
-    w.Vector3(-1, -2, -3);                                          // plain point
+    w.Long(1).Vector3(10, 11, 12).Float(2.5f).UInt(50);            // camera point
+    w.Vector3(-1, -2, -3);                                         // plain point
     Reading r(w);
     DX_BSplinePnt b;
     Counter position(b), out(b.outHandle), in(b.inHandle);
@@ -115,7 +116,8 @@ TEST(DX_SmartPnt, PointListsAreBoundedByTheBytesLeft) {
     w.Int(2).Long(1).Vector3(1, 0, 0).Vector3(0, 0, 0).Vector3(0, 0, 0);
     w.Long(1).Vector3(2, 0, 0).Vector3(0, 0, 0).Vector3(0, 0, 0);
     Reading r(w);
-    std::vector<VX_SafePtr<KVI_CornerBSplinePnt>> points(5, VX_SafePtr<KVI_CornerBSplinePnt>(new KVI_CornerBSplinePnt()));
+    std::vector<VX_SafePtr<KVI_CornerBSplinePnt>> points(
+        5, VX_SafePtr<KVI_CornerBSplinePnt>(new KVI_CornerBSplinePnt()));
     VX_SafePtr<KVI_CornerBSplinePnt> old = points[0];
     ReadBSplinePointList(*r, points);
     ASSERT_EQ(points.size(), 2u);

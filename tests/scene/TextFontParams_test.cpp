@@ -1,8 +1,8 @@
-#include "RecordingStream.h"
 #include "scene/TextFontParams.h"
 
 #include <gtest/gtest.h>
 
+#include "RecordingStream.h"
 #include "scene/TextEffectParams.h"
 #include "scene/VX_IOF_Archive.h"
 #include "tools/ArchiveWriter.h"
@@ -12,7 +12,7 @@ using scene_test::Reading;
 namespace {
 
 class Counter : public MediaControlLink {
- public:
+public:
     explicit Counter(MediaParam& p) { Link(&p); }
     void OnChange(MediaControl*) override { ++calls; }
     int calls = 0;

@@ -1,4 +1,3 @@
-#include "RecordingStream.h"
 #include "scene/UINTSclaleTo.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "RecordingStream.h"
 #include "platform/win32/crt_random.h"
 #include "scene/NumericConvert.h"
 #include "scene/ParamPair.h"
@@ -22,7 +22,7 @@ namespace {
 
 // Records the derived value an owner control sees when it is told of a change.
 class SeesDerived : public MediaControlLink {
- public:
+public:
     explicit SeesDerived(UINTSclaleTo<float>& p) : p(p) { Link(&p); }
     void OnChange(MediaControl*) override { seen.push_back(p.Derived()); }
     UINTSclaleTo<float>& p;

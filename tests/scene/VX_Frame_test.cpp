@@ -1,3 +1,5 @@
+#include "scene/VX_Frame.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -6,7 +8,6 @@
 #include <vector>
 
 #include "platform/win32/crt_random.h"
-#include "scene/VX_Frame.h"
 
 namespace {
 
@@ -31,7 +32,8 @@ void ExpectNear(const D3DXVECTOR3& a, const D3DXVECTOR3& b, float tolerance = 1e
 // Writes a scaling into the world matrix, hides the frame, and logs the frames it animated.
 class ScalingAnimator : public VX_AnimationBase {
 public:
-    ScalingAnimator(std::vector<const VX_Frame*>& log, int* destroyed) : log(log), destroyed(destroyed) {}
+    ScalingAnimator(std::vector<const VX_Frame*>& log, int* destroyed)
+        : log(log), destroyed(destroyed) {}
     ~ScalingAnimator() override { ++*destroyed; }
     void Animate(VX_Frame& frame) override {
         log.push_back(&frame);
@@ -102,7 +104,8 @@ TEST(VX_Frame, ChildrenUpdateInInsertionOrderFromTheNewParentWorld) {
     parent.local = Translation(0, 0, 5);
     parent.UpdateWorld(nullptr);
     EXPECT_EQ(log, (std::vector<const VX_Frame*>{&a, &b, &c}));
-    for (VX_Frame* child : {&a, &b, &c}) ExpectNear(Apply(child->world, D3DXVECTOR3(0, 0, 0)), D3DXVECTOR3(0, 0, 5));
+    for (VX_Frame* child : {&a, &b, &c})
+        ExpectNear(Apply(child->world, D3DXVECTOR3(0, 0, 0)), D3DXVECTOR3(0, 0, 5));
 
     // A second update with a moved parent is seen by every child.
     parent.local = Translation(0, 0, 7);

@@ -20,7 +20,7 @@ struct Tracked {
 };
 
 class Counter : public MediaControlLink {
- public:
+public:
     explicit Counter(MediaParam& p) { Link(&p); }
     void OnChange(MediaControl*) override { ++calls; }
     int calls = 0;

@@ -11,26 +11,26 @@
 namespace platform::d3d9::gl {
 
 class Context {
- public:
-  virtual ~Context() = default;
-  // Makes this context current on the calling thread, unless it already is: the last of
-  // our contexts made current here, and still current for its API (EGL and SDL each keep
-  // their own record, which does not see the other switching).
-  bool MakeCurrent();
-  // Shows the framebuffer `fbo` (width x height, Direct3D's top row first) in the window
-  // and swaps; offscreen contexts only flush.
-  virtual void Present(unsigned fbo, int width, int height) = 0;
-  // The window's drawable size; false when the context has no window.
-  virtual bool WindowSize(int* width, int* height) = 0;
-  virtual void SetSwapInterval(int interval) {}
+public:
+    virtual ~Context() = default;
+    // Makes this context current on the calling thread, unless it already is: the last of
+    // our contexts made current here, and still current for its API (EGL and SDL each keep
+    // their own record, which does not see the other switching).
+    bool MakeCurrent();
+    // Shows the framebuffer `fbo` (width x height, Direct3D's top row first) in the window
+    // and swaps; offscreen contexts only flush.
+    virtual void Present(unsigned fbo, int width, int height) = 0;
+    // The window's drawable size; false when the context has no window.
+    virtual bool WindowSize(int* width, int* height) = 0;
+    virtual void SetSwapInterval(int interval) {}
 
- protected:
-  virtual bool IsCurrent() = 0;
-  virtual bool MakeCurrentNow() = 0;
-  // Records that this context became current (SDL_GL_CreateContext does so implicitly).
-  void NoteCurrent();
-  // Call from derived destructors before the context goes.
-  void ForgetCurrent();
+protected:
+    virtual bool IsCurrent() = 0;
+    virtual bool MakeCurrentNow() = 0;
+    // Records that this context became current (SDL_GL_CreateContext does so implicitly).
+    void NoteCurrent();
+    // Call from derived destructors before the context goes.
+    void ForgetCurrent();
 };
 
 std::unique_ptr<Context> CreateOffscreenContext(std::string* error);

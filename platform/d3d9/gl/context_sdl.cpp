@@ -11,55 +11,57 @@ namespace platform::d3d9::gl {
 namespace {
 
 class SdlContext final : public Context {
- public:
-  // SDL_GL_CreateContext has made the context current.
-  SdlContext(SDL_Window* w, SDL_GLContext c) : window(w), context(c) { NoteCurrent(); }
-  ~SdlContext() override {
-    if (IsCurrent()) SDL_GL_MakeCurrent(window, nullptr);
-    ForgetCurrent();
-    SDL_GL_DeleteContext(context);
-  }
+public:
+    // SDL_GL_CreateContext has made the context current.
+    SdlContext(SDL_Window* w, SDL_GLContext c) : window(w), context(c) { NoteCurrent(); }
+    ~SdlContext() override {
+        if (IsCurrent()) SDL_GL_MakeCurrent(window, nullptr);
+        ForgetCurrent();
+        SDL_GL_DeleteContext(context);
+    }
 
-  void Present(unsigned fbo, int width, int height) override {
-    int w = 0, h = 0;
-    SDL_GL_GetDrawableSize(window, &w, &h);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitNamedFramebuffer(fbo, 0, 0, 0, width, height, 0, h, w, 0, GL_COLOR_BUFFER_BIT,
-                           (w == width && h == height) ? GL_NEAREST : GL_LINEAR);
-    SDL_GL_SwapWindow(window);
-  }
+    void Present(unsigned fbo, int width, int height) override {
+        int w = 0, h = 0;
+        SDL_GL_GetDrawableSize(window, &w, &h);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBlitNamedFramebuffer(fbo, 0, 0, 0, width, height, 0, h, w, 0, GL_COLOR_BUFFER_BIT,
+                               (w == width && h == height) ? GL_NEAREST : GL_LINEAR);
+        SDL_GL_SwapWindow(window);
+    }
 
-  bool WindowSize(int* width, int* height) override {
-    SDL_GL_GetDrawableSize(window, width, height);
-    return true;
-  }
+    bool WindowSize(int* width, int* height) override {
+        SDL_GL_GetDrawableSize(window, width, height);
+        return true;
+    }
 
-  void SetSwapInterval(int interval) override { SDL_GL_SetSwapInterval(interval); }
+    void SetSwapInterval(int interval) override { SDL_GL_SetSwapInterval(interval); }
 
- protected:
-  bool IsCurrent() override { return SDL_GL_GetCurrentContext() == context && SDL_GL_GetCurrentWindow() == window; }
-  bool MakeCurrentNow() override { return SDL_GL_MakeCurrent(window, context) == 0; }
+protected:
+    bool IsCurrent() override {
+        return SDL_GL_GetCurrentContext() == context && SDL_GL_GetCurrentWindow() == window;
+    }
+    bool MakeCurrentNow() override { return SDL_GL_MakeCurrent(window, context) == 0; }
 
- private:
-  SDL_Window* window;
-  SDL_GLContext context;
+private:
+    SDL_Window* window;
+    SDL_GLContext context;
 };
 
 }  // namespace
 
 std::unique_ptr<Context> CreateWindowContext(HWND hWnd, std::string* error) {
-  SDL_Window* window = platform::window::sdl::WindowOf(hWnd);
-  if (!window) return nullptr;
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 4);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 5);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  SDL_GLContext context = SDL_GL_CreateContext(window);
-  if (!context) {
-    if (error) *error = SDL_GetError();
-    return nullptr;
-  }
-  return std::make_unique<SdlContext>(window, context);
+    SDL_Window* window = platform::window::sdl::WindowOf(hWnd);
+    if (!window) return nullptr;
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 4);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 5);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GLContext context = SDL_GL_CreateContext(window);
+    if (!context) {
+        if (error) *error = SDL_GetError();
+        return nullptr;
+    }
+    return std::make_unique<SdlContext>(window, context);
 }
 
 }  // namespace platform::d3d9::gl

@@ -15,120 +15,124 @@ namespace d3d9_test {
 using platform::com::Ref;
 
 inline D3DPRESENT_PARAMETERS WindowedParams(UINT w, UINT h, bool depth = true) {
-  D3DPRESENT_PARAMETERS pp{};
-  pp.BackBufferWidth = w;
-  pp.BackBufferHeight = h;
-  pp.BackBufferFormat = D3DFMT_A8R8G8B8;
-  pp.BackBufferCount = 1;
-  pp.SwapEffect = D3DSWAPEFFECT_COPY;
-  pp.Windowed = TRUE;
-  pp.EnableAutoDepthStencil = depth;
-  pp.AutoDepthStencilFormat = D3DFMT_D24S8;
-  pp.PresentationInterval = D3DPRESENT_INTERVAL_DEFAULT;
-  return pp;
+    D3DPRESENT_PARAMETERS pp{};
+    pp.BackBufferWidth = w;
+    pp.BackBufferHeight = h;
+    pp.BackBufferFormat = D3DFMT_A8R8G8B8;
+    pp.BackBufferCount = 1;
+    pp.SwapEffect = D3DSWAPEFFECT_COPY;
+    pp.Windowed = TRUE;
+    pp.EnableAutoDepthStencil = depth;
+    pp.AutoDepthStencilFormat = D3DFMT_D24S8;
+    pp.PresentationInterval = D3DPRESENT_INTERVAL_DEFAULT;
+    return pp;
 }
 
 inline Ref<IDirect3DDevice9> MakeDevice(IDirect3D9* d3d, UINT w, UINT h, bool depth = true) {
-  D3DPRESENT_PARAMETERS pp = WindowedParams(w, h, depth);
-  Ref<IDirect3DDevice9> dev;
-  HRESULT hr = d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, dev.out());
-  EXPECT_EQ(hr, D3D_OK);
-  return dev;
+    D3DPRESENT_PARAMETERS pp = WindowedParams(w, h, depth);
+    Ref<IDirect3DDevice9> dev;
+    HRESULT hr = d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING,
+                                   &pp, dev.out());
+    EXPECT_EQ(hr, D3D_OK);
+    return dev;
 }
 
 // The pixels of a render-target surface as D3DCOLOR values, rows top to bottom.
 inline std::vector<D3DCOLOR> ReadSurface(IDirect3DDevice9* dev, IDirect3DSurface9* rt) {
-  D3DSURFACE_DESC desc{};
-  rt->GetDesc(&desc);
-  Ref<IDirect3DSurface9> sys;
-  EXPECT_EQ(dev->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM, sys.out(),
-                                             nullptr),
-            D3D_OK);
-  EXPECT_EQ(dev->GetRenderTargetData(rt, sys.get()), D3D_OK);
-  D3DLOCKED_RECT lr{};
-  EXPECT_EQ(sys->LockRect(&lr, nullptr, D3DLOCK_READONLY), D3D_OK);
-  std::vector<D3DCOLOR> pixels(std::size_t(desc.Width) * desc.Height);
-  for (UINT y = 0; y < desc.Height; ++y)
-    std::memcpy(&pixels[std::size_t(y) * desc.Width], static_cast<BYTE*>(lr.pBits) + std::size_t(y) * lr.Pitch,
-                desc.Width * 4);
-  sys->UnlockRect();
-  return pixels;
+    D3DSURFACE_DESC desc{};
+    rt->GetDesc(&desc);
+    Ref<IDirect3DSurface9> sys;
+    EXPECT_EQ(dev->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format,
+                                               D3DPOOL_SYSTEMMEM, sys.out(), nullptr),
+              D3D_OK);
+    EXPECT_EQ(dev->GetRenderTargetData(rt, sys.get()), D3D_OK);
+    D3DLOCKED_RECT lr{};
+    EXPECT_EQ(sys->LockRect(&lr, nullptr, D3DLOCK_READONLY), D3D_OK);
+    std::vector<D3DCOLOR> pixels(std::size_t(desc.Width) * desc.Height);
+    for (UINT y = 0; y < desc.Height; ++y)
+        std::memcpy(&pixels[std::size_t(y) * desc.Width],
+                    static_cast<BYTE*>(lr.pBits) + std::size_t(y) * lr.Pitch, desc.Width * 4);
+    sys->UnlockRect();
+    return pixels;
 }
 
 inline std::vector<D3DCOLOR> ReadBackBuffer(IDirect3DDevice9* dev) {
-  Ref<IDirect3DSurface9> bb;
-  EXPECT_EQ(dev->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, bb.out()), D3D_OK);
-  return ReadSurface(dev, bb.get());
+    Ref<IDirect3DSurface9> bb;
+    EXPECT_EQ(dev->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, bb.out()), D3D_OK);
+    return ReadSurface(dev, bb.get());
 }
 
 // A managed A8R8G8B8 texture filled from ARGB values, rows top to bottom.
-inline Ref<IDirect3DTexture9> MakeTexture(IDirect3DDevice9* dev, UINT w, UINT h, const std::vector<D3DCOLOR>& argb,
+inline Ref<IDirect3DTexture9> MakeTexture(IDirect3DDevice9* dev, UINT w, UINT h,
+                                          const std::vector<D3DCOLOR>& argb,
                                           D3DFORMAT format = D3DFMT_A8R8G8B8) {
-  Ref<IDirect3DTexture9> tex;
-  EXPECT_EQ(dev->CreateTexture(w, h, 1, 0, format, D3DPOOL_MANAGED, tex.out(), nullptr), D3D_OK);
-  D3DLOCKED_RECT lr{};
-  EXPECT_EQ(tex->LockRect(0, &lr, nullptr, 0), D3D_OK);
-  for (UINT y = 0; y < h; ++y)
-    std::memcpy(static_cast<BYTE*>(lr.pBits) + std::size_t(y) * lr.Pitch, &argb[std::size_t(y) * w], w * 4);
-  tex->UnlockRect(0);
-  return tex;
+    Ref<IDirect3DTexture9> tex;
+    EXPECT_EQ(dev->CreateTexture(w, h, 1, 0, format, D3DPOOL_MANAGED, tex.out(), nullptr), D3D_OK);
+    D3DLOCKED_RECT lr{};
+    EXPECT_EQ(tex->LockRect(0, &lr, nullptr, 0), D3D_OK);
+    for (UINT y = 0; y < h; ++y)
+        std::memcpy(static_cast<BYTE*>(lr.pBits) + std::size_t(y) * lr.Pitch,
+                    &argb[std::size_t(y) * w], w * 4);
+    tex->UnlockRect(0);
+    return tex;
 }
 
 struct RhwTexVertex {
-  float x, y, z, rhw;
-  float u, v;
+    float x, y, z, rhw;
+    float u, v;
 };
 struct RhwColorVertex {
-  float x, y, z, rhw;
-  D3DCOLOR color;
+    float x, y, z, rhw;
+    D3DCOLOR color;
 };
 constexpr DWORD RhwTexFvf = D3DFVF_XYZRHW | D3DFVF_TEX1;
 constexpr DWORD RhwColorFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE;
 
 // Screen-space quad over [x0, x1) x [y0, y1) pixels, as a clockwise strip.
-inline void DrawRhwColorQuad(IDirect3DDevice9* dev, float x0, float y0, float x1, float y1, D3DCOLOR c) {
-  RhwColorVertex v[4] = {{x0 - 0.5f, y1 - 0.5f, 0, 1, c},
-                         {x0 - 0.5f, y0 - 0.5f, 0, 1, c},
-                         {x1 - 0.5f, y1 - 0.5f, 0, 1, c},
-                         {x1 - 0.5f, y0 - 0.5f, 0, 1, c}};
-  dev->SetFVF(RhwColorFvf);
-  EXPECT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(RhwColorVertex)), D3D_OK);
+inline void DrawRhwColorQuad(IDirect3DDevice9* dev, float x0, float y0, float x1, float y1,
+                             D3DCOLOR c) {
+    RhwColorVertex v[4] = {{x0 - 0.5f, y1 - 0.5f, 0, 1, c},
+                           {x0 - 0.5f, y0 - 0.5f, 0, 1, c},
+                           {x1 - 0.5f, y1 - 0.5f, 0, 1, c},
+                           {x1 - 0.5f, y0 - 0.5f, 0, 1, c}};
+    dev->SetFVF(RhwColorFvf);
+    EXPECT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(RhwColorVertex)), D3D_OK);
 }
 
 inline void DrawRhwTexQuad(IDirect3DDevice9* dev, float x0, float y0, float x1, float y1) {
-  RhwTexVertex v[4] = {{x0 - 0.5f, y1 - 0.5f, 0, 1, 0, 1},
-                       {x0 - 0.5f, y0 - 0.5f, 0, 1, 0, 0},
-                       {x1 - 0.5f, y1 - 0.5f, 0, 1, 1, 1},
-                       {x1 - 0.5f, y0 - 0.5f, 0, 1, 1, 0}};
-  dev->SetFVF(RhwTexFvf);
-  EXPECT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(RhwTexVertex)), D3D_OK);
+    RhwTexVertex v[4] = {{x0 - 0.5f, y1 - 0.5f, 0, 1, 0, 1},
+                         {x0 - 0.5f, y0 - 0.5f, 0, 1, 0, 0},
+                         {x1 - 0.5f, y1 - 0.5f, 0, 1, 1, 1},
+                         {x1 - 0.5f, y0 - 0.5f, 0, 1, 1, 0}};
+    dev->SetFVF(RhwTexFvf);
+    EXPECT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(RhwTexVertex)), D3D_OK);
 }
 
 inline int Channel(D3DCOLOR c, int shift) { return int((c >> shift) & 0xFF); }
 
 // Each channel within `tolerance` of the expected value.
 inline ::testing::AssertionResult ColorNear(D3DCOLOR actual, D3DCOLOR expected, int tolerance) {
-  for (int shift = 0; shift < 32; shift += 8) {
-    if (std::abs(Channel(actual, shift) - Channel(expected, shift)) > tolerance) {
-      char text[64];
-      std::snprintf(text, sizeof(text), "0x%08X != 0x%08X", actual, expected);
-      return ::testing::AssertionFailure() << text;
+    for (int shift = 0; shift < 32; shift += 8) {
+        if (std::abs(Channel(actual, shift) - Channel(expected, shift)) > tolerance) {
+            char text[64];
+            std::snprintf(text, sizeof(text), "0x%08X != 0x%08X", actual, expected);
+            return ::testing::AssertionFailure() << text;
+        }
     }
-  }
-  return ::testing::AssertionSuccess();
+    return ::testing::AssertionSuccess();
 }
 
 class DeviceTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    d3d = Ref<IDirect3D9>(Direct3DCreate9(D3D_SDK_VERSION));
-    ASSERT_TRUE(d3d);
-    dev = MakeDevice(d3d.get(), Width, Height);
-    ASSERT_TRUE(dev);
-  }
-  static constexpr UINT Width = 64, Height = 48;
-  Ref<IDirect3D9> d3d;
-  Ref<IDirect3DDevice9> dev;
+protected:
+    void SetUp() override {
+        d3d = Ref<IDirect3D9>(Direct3DCreate9(D3D_SDK_VERSION));
+        ASSERT_TRUE(d3d);
+        dev = MakeDevice(d3d.get(), Width, Height);
+        ASSERT_TRUE(dev);
+    }
+    static constexpr UINT Width = 64, Height = 48;
+    Ref<IDirect3D9> d3d;
+    Ref<IDirect3DDevice9> dev;
 };
 
 }  // namespace d3d9_test

@@ -14,7 +14,7 @@ namespace d3dx9_test {
 using platform::com::Ref;
 
 class DeviceTest : public ::testing::Test {
-  protected:
+protected:
     static constexpr UINT Width = 64, Height = 64;
 
     void SetUp() override {
@@ -27,7 +27,8 @@ class DeviceTest : public ::testing::Test {
         pp.BackBufferCount = 1;
         pp.SwapEffect = D3DSWAPEFFECT_COPY;
         pp.Windowed = TRUE;
-        ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, dev.out()),
+        ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING,
+                                    &pp, dev.out()),
                   D3D_OK);
     }
 
@@ -36,8 +37,8 @@ class DeviceTest : public ::testing::Test {
         D3DSURFACE_DESC desc{};
         rt->GetDesc(&desc);
         Ref<IDirect3DSurface9> sys;
-        EXPECT_EQ(dev->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM, sys.out(),
-                                                   nullptr),
+        EXPECT_EQ(dev->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format,
+                                                   D3DPOOL_SYSTEMMEM, sys.out(), nullptr),
                   D3D_OK);
         EXPECT_EQ(dev->GetRenderTargetData(rt, sys.get()), D3D_OK);
         return ReadLocked(sys.get(), desc.Width, desc.Height);
@@ -57,7 +58,8 @@ class DeviceTest : public ::testing::Test {
         std::vector<D3DCOLOR> pixels(std::size_t(w) * h);
         if (!lr.pBits) return pixels;
         for (UINT y = 0; y < h; ++y)
-            std::memcpy(&pixels[std::size_t(y) * w], static_cast<BYTE*>(lr.pBits) + std::size_t(y) * lr.Pitch, w * 4);
+            std::memcpy(&pixels[std::size_t(y) * w],
+                        static_cast<BYTE*>(lr.pBits) + std::size_t(y) * lr.Pitch, w * 4);
         s->UnlockRect();
         return pixels;
     }
@@ -74,11 +76,13 @@ class DeviceTest : public ::testing::Test {
     Ref<IDirect3DTexture9> MakeTexture(UINT w, UINT h, const std::vector<D3DCOLOR>& argb,
                                        D3DFORMAT format = D3DFMT_A8R8G8B8) {
         Ref<IDirect3DTexture9> tex;
-        EXPECT_EQ(dev->CreateTexture(w, h, 1, 0, format, D3DPOOL_MANAGED, tex.out(), nullptr), D3D_OK);
+        EXPECT_EQ(dev->CreateTexture(w, h, 1, 0, format, D3DPOOL_MANAGED, tex.out(), nullptr),
+                  D3D_OK);
         D3DLOCKED_RECT lr{};
         EXPECT_EQ(tex->LockRect(0, &lr, nullptr, 0), D3D_OK);
         for (UINT y = 0; y < h; ++y)
-            std::memcpy(static_cast<BYTE*>(lr.pBits) + std::size_t(y) * lr.Pitch, &argb[std::size_t(y) * w], w * 4);
+            std::memcpy(static_cast<BYTE*>(lr.pBits) + std::size_t(y) * lr.Pitch,
+                        &argb[std::size_t(y) * w], w * 4);
         tex->UnlockRect(0);
         return tex;
     }
@@ -92,7 +96,8 @@ inline int Channel(D3DCOLOR c, int shift) { return int((c >> shift) & 0xFF); }
 inline ::testing::AssertionResult ColorNear(D3DCOLOR actual, D3DCOLOR expected, int tolerance) {
     for (int shift = 0; shift < 32; shift += 8)
         if (std::abs(Channel(actual, shift) - Channel(expected, shift)) > tolerance)
-            return ::testing::AssertionFailure() << std::hex << "0x" << actual << " != 0x" << expected;
+            return ::testing::AssertionFailure()
+                   << std::hex << "0x" << actual << " != 0x" << expected;
     return ::testing::AssertionSuccess();
 }
 

@@ -1,8 +1,8 @@
+#include "platform/d3dx9/effect_format.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
-
-#include "platform/d3dx9/effect_format.h"
 
 using namespace platform::d3dx9;
 
@@ -129,8 +129,10 @@ TEST(EffectFormat, ErrorsGiveTheirLine) {
         {"vxfx 1;\ntechnique T { pass { ColorOp[8] = Modulate; } }", 2, "out of range"},
         {"vxfx 1;\ntechnique T { pass { CullMode[0] = None; } }", 2, "takes no index"},
         {"vxfx 1;\ntechnique T { pass { fragment = Missing; } }", 2, "unknown stage"},
-        {"vxfx 1;\nvertex v \"\"\"\"\"\";\ntechnique T { pass { vertex = v; } }", 3, "needs a fragment stage"},
-        {"vxfx 1;\nvertex v \"\"\"\"\"\";\ntechnique T { pass { fragment = v; } }", 3, "not a fragment"},
+        {"vxfx 1;\nvertex v \"\"\"\"\"\";\ntechnique T { pass { vertex = v; } }", 3,
+         "needs a fragment stage"},
+        {"vxfx 1;\nvertex v \"\"\"\"\"\";\ntechnique T { pass { fragment = v; } }", 3,
+         "not a fragment"},
         {"vxfx 1;\ntechnique T { }", 2, "no pass"},
         {"vxfx 1;\ntechnique T { pass { } }\ntechnique T { pass { } }", 3, "twice"},
         {"vxfx 1;\n@", 2, "unexpected character"},
@@ -170,7 +172,8 @@ TEST(EffectFormat, CutAndMutatedTextNeverBreaksTheParser) {
             continue;
         }
         // Whatever parsed refers only to what exists.
-        for (const EffectSampler& s : d.samplers) EXPECT_LT(std::size_t(s.texture), d.parameters.size());
+        for (const EffectSampler& s : d.samplers)
+            EXPECT_LT(std::size_t(s.texture), d.parameters.size());
         for (const EffectTechnique& t : d.techniques)
             for (const EffectPass& p : t.passes) {
                 EXPECT_LT(p.fragmentStage, int(d.stages.size()));

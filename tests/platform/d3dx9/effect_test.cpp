@@ -73,7 +73,7 @@ struct ColoredVertex {
 constexpr DWORD ColoredFvf = D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1;
 
 class EffectTest : public DeviceTest {
-  protected:
+protected:
     void SetUp() override {
         DeviceTest::SetUp();
         SetLayerStates();
@@ -94,15 +94,16 @@ class EffectTest : public DeviceTest {
 
     Ref<ID3DXEffect> Create(const char* text) {
         Ref<ID3DXEffect> fx;
-        EXPECT_EQ(D3DXCreateEffect(dev.get(), text, UINT(std::strlen(text)), nullptr, nullptr, 0, nullptr, fx.out(),
-                                   nullptr),
+        EXPECT_EQ(D3DXCreateEffect(dev.get(), text, UINT(std::strlen(text)), nullptr, nullptr, 0,
+                                   nullptr, fx.out(), nullptr),
                   D3D_OK);
         return fx;
     }
 
     // The layer quad over [x0, x1) x [y0, y1), uv 0..1 with (0, 0) top left.
     void DrawQuad(float x0, float y0, float x1, float y1) {
-        LayerVertex v[4] = {{x0, y1, 0, 0, 1}, {x0, y0, 0, 0, 0}, {x1, y1, 0, 1, 1}, {x1, y0, 0, 1, 0}};
+        LayerVertex v[4] = {
+            {x0, y1, 0, 0, 1}, {x0, y0, 0, 0, 0}, {x1, y1, 0, 1, 1}, {x1, y0, 0, 1, 0}};
         dev->SetFVF(LayerFvf);
         ASSERT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(LayerVertex)), D3D_OK);
     }
@@ -186,7 +187,7 @@ TEST_F(EffectTest, BlendSetAfterBeginPassOverridesThePassAndEndRestores) {
     ASSERT_EQ(fx->Begin(&passes, 0), D3D_OK);
     ASSERT_EQ(passes, 1u);
     ASSERT_EQ(fx->BeginPass(0), D3D_OK);
-    DrawQuad(0, 0, 32, 64);  // the pass's own blend: half red over green
+    DrawQuad(0, 0, 32, 64);                             // the pass's own blend: half red over green
     dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);  // copy mode
     dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ZERO);
     DrawQuad(32, 0, 64, 64);
@@ -317,18 +318,20 @@ TEST_F(EffectTest, CompileFailuresNameTheFileAndLine) {
         const char* text;
         const char* expected;
     } cases[] = {
-        {"vxfx 1 \"bad.vxfx\";\nfloat x;\nfragment F \"\"\"\nvoid main() {\n  vx_FragColor = nope;\n}\n\"\"\";\n"
+        {"vxfx 1 \"bad.vxfx\";\nfloat x;\nfragment F \"\"\"\nvoid main() {\n  vx_FragColor = "
+         "nope;\n}\n\"\"\";\n"
          "technique T { pass { fragment = F; } }\n",
          "bad.vxfx:5: fragment stage: error: `nope' undeclared"},
-        {"vxfx 1 \"bad.vxfx\";\ntechnique T {\n pass { SrcBlend = Sideways; }\n}\n", "bad.vxfx:3: "},
+        {"vxfx 1 \"bad.vxfx\";\ntechnique T {\n pass { SrcBlend = Sideways; }\n}\n",
+         "bad.vxfx:3: "},
         {"float4 Scale; // another effect language", "effect:1: "},
     };
     for (const Case& c : cases) {
         Ref<ID3DXEffect> fx;
         Ref<ID3DXBuffer> errors;
         testing::internal::CaptureStderr();
-        HRESULT hr = D3DXCreateEffect(dev.get(), c.text, UINT(std::strlen(c.text)), nullptr, nullptr, 0, nullptr,
-                                      fx.out(), errors.out());
+        HRESULT hr = D3DXCreateEffect(dev.get(), c.text, UINT(std::strlen(c.text)), nullptr,
+                                      nullptr, 0, nullptr, fx.out(), errors.out());
         std::string printed = testing::internal::GetCapturedStderr();
         EXPECT_EQ(hr, D3DXERR_INVALIDDATA);
         EXPECT_FALSE(fx);
@@ -341,13 +344,15 @@ TEST_F(EffectTest, CompileFailuresNameTheFileAndLine) {
 }
 
 TEST_F(EffectTest, DefinesReachTheStagesAndATrailingZeroEndsTheText) {
-    const char* text = "vxfx 1;\nfragment F \"\"\"\nvoid main() { vx_FragColor = vec4(LEVEL, 0.0, 0.0, 1.0); }\n\"\"\";\n"
-                       "technique T { pass { fragment = F; } }\n";
+    const char* text =
+        "vxfx 1;\nfragment F \"\"\"\nvoid main() { vx_FragColor = vec4(LEVEL, 0.0, 0.0, 1.0); "
+        "}\n\"\"\";\n"
+        "technique T { pass { fragment = F; } }\n";
     const D3DXMACRO defines[] = {{"LEVEL", "1.0"}, {nullptr, nullptr}};
     Ref<ID3DXEffect> fx;
     // The terminating zero comes along, as it does from some resource files.
-    ASSERT_EQ(D3DXCreateEffect(dev.get(), text, UINT(std::strlen(text) + 1), defines, nullptr, 0, nullptr, fx.out(),
-                               nullptr),
+    ASSERT_EQ(D3DXCreateEffect(dev.get(), text, UINT(std::strlen(text) + 1), defines, nullptr, 0,
+                               nullptr, fx.out(), nullptr),
               D3D_OK);
     DrawWith(fx.get(), 0, 0, 64, 64);
     EXPECT_EQ(BackBufferAt(3, 3), 0xFFFF0000u);
@@ -446,8 +451,9 @@ TEST_F(EffectTest, TheSceneTextEffectFitsTheFormat) {
     std::vector<D3DCOLOR> px = ReadBackBuffer();
     EXPECT_TRUE(ColorNear(px[10 * Width + 10] | 0xFF000000, 0xFFFF0000, 1));
     EXPECT_EQ(px[48 * Width + 40], 0xFF000000u);
-    EXPECT_TRUE(ColorNear(px[10 * Width + 40] | 0xFF000000, 0xFF000080, 2));  // u = 0.25 + 0.25: half blue
-    EXPECT_EQ(px[10 * Width + 60] & 0x00FFFFFF, 0u);                         // u = 0.875 + 0.25: discarded
+    EXPECT_TRUE(
+        ColorNear(px[10 * Width + 40] | 0xFF000000, 0xFF000080, 2));  // u = 0.25 + 0.25: half blue
+    EXPECT_EQ(px[10 * Width + 60] & 0x00FFFFFF, 0u);                  // u = 0.875 + 0.25: discarded
 }
 
 TEST_F(EffectTest, LostDeviceClosesAnOpenBeginAndTheEffectDrawsAfterReset) {

@@ -1,3 +1,5 @@
+#include "platform/d3dx9/image.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -5,8 +7,6 @@
 #include <cstring>
 #include <string>
 #include <vector>
-
-#include "platform/d3dx9/image.h"
 
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -21,17 +21,19 @@ using namespace platform::d3dx9;
 namespace {
 
 // A 3x2 GIF written by ImageMagick: red, with blue at (1, 0) and (2, 1) transparent.
-const BYTE GifBytes[] = {0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x03, 0x00, 0x02, 0x00, 0xf1, 0x00, 0x00,
-                         0xff, 0x00, 0x00, 0x00, 0x00, 0xff, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x21,
-                         0xf9, 0x04, 0x01, 0x00, 0x00, 0x02, 0x00, 0x2c, 0x00, 0x00, 0x00, 0x00, 0x03,
-                         0x00, 0x02, 0x00, 0x00, 0x02, 0x03, 0x44, 0x80, 0x52, 0x00, 0x3b};
+const BYTE GifBytes[] = {0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x03, 0x00, 0x02, 0x00,
+                         0xf1, 0x00, 0x00, 0xff, 0x00, 0x00, 0x00, 0x00, 0xff, 0x00,
+                         0x00, 0x00, 0x00, 0x00, 0x00, 0x21, 0xf9, 0x04, 0x01, 0x00,
+                         0x00, 0x02, 0x00, 0x2c, 0x00, 0x00, 0x00, 0x00, 0x03, 0x00,
+                         0x02, 0x00, 0x00, 0x02, 0x03, 0x44, 0x80, 0x52, 0x00, 0x3b};
 
 // RGBA texels (in file order) for the writers: a 5x3 pattern with distinct values.
 std::vector<BYTE> PatternRgba(int w, int h, bool varyAlpha) {
     std::vector<BYTE> rgba;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            rgba.insert(rgba.end(), {BYTE(40 * x), BYTE(70 * y), BYTE(200 - 10 * x), BYTE(varyAlpha ? 255 - 50 * x : 255)});
+            rgba.insert(rgba.end(), {BYTE(40 * x), BYTE(70 * y), BYTE(200 - 10 * x),
+                                     BYTE(varyAlpha ? 255 - 50 * x : 255)});
     return rgba;
 }
 
@@ -40,11 +42,14 @@ void Append(void* context, void* data, int size) {
     out->insert(out->end(), static_cast<BYTE*>(data), static_cast<BYTE*>(data) + size);
 }
 
-std::vector<BYTE> Write(const std::string& kind, int w, int h, int channels, const std::vector<BYTE>& rgba) {
+std::vector<BYTE> Write(const std::string& kind, int w, int h, int channels,
+                        const std::vector<BYTE>& rgba) {
     std::vector<BYTE> src;
-    for (std::size_t i = 0; i < rgba.size(); i += 4) src.insert(src.end(), rgba.begin() + i, rgba.begin() + i + channels);
+    for (std::size_t i = 0; i < rgba.size(); i += 4)
+        src.insert(src.end(), rgba.begin() + i, rgba.begin() + i + channels);
     std::vector<BYTE> out;
-    if (kind == "png") stbi_write_png_to_func(Append, &out, w, h, channels, src.data(), w * channels);
+    if (kind == "png")
+        stbi_write_png_to_func(Append, &out, w, h, channels, src.data(), w * channels);
     if (kind == "bmp") stbi_write_bmp_to_func(Append, &out, w, h, channels, src.data());
     if (kind == "tga") stbi_write_tga_to_func(Append, &out, w, h, channels, src.data());
     if (kind == "jpg") stbi_write_jpg_to_func(Append, &out, w, h, channels, src.data(), 100);
@@ -56,8 +61,8 @@ void PutLe32(std::vector<BYTE>& b, std::size_t at, DWORD v) {
 }
 
 // A DDS header; the pixel format is RGB masks unless fourCc is set.
-std::vector<BYTE> DdsHeader(UINT w, UINT h, UINT mips, DWORD fourCc, UINT bits = 0, DWORD r = 0, DWORD g = 0,
-                            DWORD b = 0, DWORD a = 0) {
+std::vector<BYTE> DdsHeader(UINT w, UINT h, UINT mips, DWORD fourCc, UINT bits = 0, DWORD r = 0,
+                            DWORD g = 0, DWORD b = 0, DWORD a = 0) {
     std::vector<BYTE> d(128, 0);
     std::memcpy(d.data(), "DDS ", 4);
     PutLe32(d, 4, 124);
@@ -79,11 +84,14 @@ std::vector<BYTE> DdsHeader(UINT w, UINT h, UINT mips, DWORD fourCc, UINT bits =
 
 Image Solid(UINT w, UINT h, std::initializer_list<BYTE> bgra) {
     Image img(w, h);
-    for (std::size_t i = 0; i < img.pixels.size(); i += 4) std::copy(bgra.begin(), bgra.end(), img.pixels.begin() + i);
+    for (std::size_t i = 0; i < img.pixels.size(); i += 4)
+        std::copy(bgra.begin(), bgra.end(), img.pixels.begin() + i);
     return img;
 }
 
-std::vector<BYTE> Texel(const Image& img, UINT x, UINT y) { return {img.At(x, y), img.At(x, y) + 4}; }
+std::vector<BYTE> Texel(const Image& img, UINT x, UINT y) {
+    return {img.At(x, y), img.At(x, y) + 4};
+}
 
 }  // namespace
 
@@ -95,7 +103,7 @@ TEST(ImageDecode, EachFileFormatGivesItsSizeTexelsAndAlpha) {
         D3DXIMAGE_FILEFORMAT format;
         int tolerance;  // JPEG is lossy
     } cases[] = {
-        {"png", 4, D3DXIFF_PNG, 0}, {"png", 3, D3DXIFF_PNG, 0}, {"bmp", 3, D3DXIFF_BMP, 0},
+        {"png", 4, D3DXIFF_PNG, 0}, {"png", 3, D3DXIFF_PNG, 0},  {"bmp", 3, D3DXIFF_BMP, 0},
         {"tga", 4, D3DXIFF_TGA, 0}, {"jpg", 3, D3DXIFF_JPG, 24},
     };
     for (const Case& c : cases) {
@@ -138,7 +146,8 @@ TEST(ImageDecode, GifGivesTheFirstFrameWithTransparency) {
 TEST(ImageDecode, HostileBytesFailCleanly) {
     std::vector<BYTE> png = Write("png", 5, 3, 4, PatternRgba(5, 3, true));
     std::vector<BYTE> hugePng = png;
-    hugePng[16] = 0x01, hugePng[17] = 0, hugePng[18] = 0, hugePng[19] = 0;  // IHDR width, big-endian: 16 Mi
+    hugePng[16] = 0x01, hugePng[17] = 0, hugePng[18] = 0,
+    hugePng[19] = 0;  // IHDR width, big-endian: 16 Mi
     std::vector<BYTE> widePng = png;
     widePng[16] = 0, widePng[17] = 0, widePng[18] = 0x20, widePng[19] = 0x01;  // 8193 wide
     std::vector<BYTE> cutPng(png.begin(), png.begin() + png.size() / 2);
@@ -161,7 +170,8 @@ TEST(ImageDecode, HostileBytesFailCleanly) {
     std::vector<BYTE> cutBmp(bmp.begin(), bmp.begin() + bmp.size() - 10);
     std::vector<BYTE> cutScan(jpg.begin(), jpg.begin() + jpg.size() * 3 / 4);
     // 18 bytes declaring 4880 x 4111 uncompressed 16-bit texels.
-    std::vector<BYTE> tinyTga = {0, 0, 2, 0, 0, 0, 0x10, 0x0A, 0, 0, 0, 0, 0x10, 0x13, 0x0F, 0x10, 0x10, 0};
+    std::vector<BYTE> tinyTga = {0, 0, 2, 0,    0,    0,    0x10, 0x0A, 0,
+                                 0, 0, 0, 0x10, 0x13, 0x0F, 0x10, 0x10, 0};
     tinyTga.resize(300, 0x10);
     std::vector<BYTE> cutGif(GifBytes, GifBytes + sizeof(GifBytes) - 4);  // inside the image data
     std::vector<BYTE> garbage(300);
@@ -170,7 +180,8 @@ TEST(ImageDecode, HostileBytesFailCleanly) {
     std::vector<BYTE> ddsShortHeader = DdsHeader(4, 4, 1, D3DFMT_DXT1);
     ddsShortHeader.resize(100);
     std::vector<BYTE> ddsNoData = DdsHeader(4, 4, 1, D3DFMT_DXT1);
-    std::vector<BYTE> ddsHuge = DdsHeader(0x40000000, 0x40000000, 1, 0, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000);
+    std::vector<BYTE> ddsHuge =
+        DdsHeader(0x40000000, 0x40000000, 1, 0, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000);
     std::vector<BYTE> ddsZero = DdsHeader(0, 4, 1, D3DFMT_DXT1);
     std::vector<BYTE> ddsFourCc = DdsHeader(4, 4, 1, MAKEFOURCC('A', 'T', 'I', '2'));
     ddsFourCc.resize(128 + 16);
@@ -187,16 +198,31 @@ TEST(ImageDecode, HostileBytesFailCleanly) {
         const char* name;
         const std::vector<BYTE>* bytes;
     } cases[] = {
-        {"huge png", &hugePng},          {"png over the side limit", &widePng}, {"cut png", &cutPng}, {"png chunk longer than the file", &claimingPng},
-        {"cut jpeg", &cutJpg},           {"jpeg table of 4080 codes", &bogusTable}, {"garbage", &garbage},                 {"short dds header", &ddsShortHeader},
-        {"dds without data", &ddsNoData}, {"huge dds", &ddsHuge},              {"zero-width dds", &ddsZero},
-        {"unknown fourcc", &ddsFourCc},  {"7-bit texels", &ddsOddBits},        {"cube map", &ddsCube},
-        {"bad header size", &ddsBadSize}, {"cut tga", &cutTga}, {"cut bmp", &cutBmp},
-        {"jpeg cut in its scan", &cutScan}, {"tiny tga of a huge image", &tinyTga}, {"cut gif", &cutGif},
+        {"huge png", &hugePng},
+        {"png over the side limit", &widePng},
+        {"cut png", &cutPng},
+        {"png chunk longer than the file", &claimingPng},
+        {"cut jpeg", &cutJpg},
+        {"jpeg table of 4080 codes", &bogusTable},
+        {"garbage", &garbage},
+        {"short dds header", &ddsShortHeader},
+        {"dds without data", &ddsNoData},
+        {"huge dds", &ddsHuge},
+        {"zero-width dds", &ddsZero},
+        {"unknown fourcc", &ddsFourCc},
+        {"7-bit texels", &ddsOddBits},
+        {"cube map", &ddsCube},
+        {"bad header size", &ddsBadSize},
+        {"cut tga", &cutTga},
+        {"cut bmp", &cutBmp},
+        {"jpeg cut in its scan", &cutScan},
+        {"tiny tga of a huge image", &tinyTga},
+        {"cut gif", &cutGif},
     };
     for (const Case& c : cases) {
         ImageFile decoded;
-        EXPECT_EQ(DecodeImageFile(c.bytes->data(), c.bytes->size(), &decoded), D3DXERR_INVALIDDATA) << c.name;
+        EXPECT_EQ(DecodeImageFile(c.bytes->data(), c.bytes->size(), &decoded), D3DXERR_INVALIDDATA)
+            << c.name;
         EXPECT_TRUE(decoded.levels.empty()) << c.name;
     }
     ImageFile decoded;
@@ -262,8 +288,13 @@ TEST(Sizing, DefaultRoundsUpToPowersOfTwo) {
     struct Case {
         UINT requested, image, expected;
     } cases[] = {
-        {D3DX_DEFAULT, 100, 128}, {D3DX_DEFAULT, 128, 128}, {D3DX_DEFAULT, 129, 256}, {0, 1, 1},
-        {0, 3, 4},                {D3DX_DEFAULT, 8192, 8192}, {100, 37, 100},
+        {D3DX_DEFAULT, 100, 128},
+        {D3DX_DEFAULT, 128, 128},
+        {D3DX_DEFAULT, 129, 256},
+        {0, 1, 1},
+        {0, 3, 4},
+        {D3DX_DEFAULT, 8192, 8192},
+        {100, 37, 100},
     };
     for (const Case& c : cases) EXPECT_EQ(ResolveSide(c.requested, c.image), c.expected) << c.image;
     EXPECT_EQ(ResolveLevels(D3DX_DEFAULT, 128, 64), 8u);
@@ -301,14 +332,17 @@ TEST(Resample, BoxWeightsBySharedArea) {
             p[3] = BYTE((x + y) % 2 ? 255 : 0);
         }
     Image quarter = Resample(square, 2, 2, D3DX_FILTER_BOX);
-    EXPECT_EQ(Texel(quarter, 0, 0), (std::vector<BYTE>{6, 0, 255, 128}));   // (0+10+1+11)/4 = 5.5
-    EXPECT_EQ(Texel(quarter, 1, 1), (std::vector<BYTE>{28, 0, 255, 128}));  // (22+32+23+33)/4 = 27.5
+    EXPECT_EQ(Texel(quarter, 0, 0), (std::vector<BYTE>{6, 0, 255, 128}));  // (0+10+1+11)/4 = 5.5
+    EXPECT_EQ(Texel(quarter, 1, 1),
+              (std::vector<BYTE>{28, 0, 255, 128}));  // (22+32+23+33)/4 = 27.5
 }
 
 TEST(Resample, BoxMatchesAnAreaAverageAtOddRatios) {
     // Reference: each destination texel averages the source over its footprint, weighting
     // texels by the length they share with it along each axis (computed in doubles).
-    auto overlap = [](double a0, double a1, double b0, double b1) { return std::max(0.0, std::min(a1, b1) - std::max(a0, b0)); };
+    auto overlap = [](double a0, double a1, double b0, double b1) {
+        return std::max(0.0, std::min(a1, b1) - std::max(a0, b0));
+    };
     struct Case {
         UINT sw, sh, dw, dh;
     } cases[] = {{997, 3, 7, 2}, {5, 13, 11, 4}, {3, 2, 8, 8}, {640, 1, 512, 1}};
@@ -326,7 +360,8 @@ TEST(Resample, BoxMatchesAnAreaAverageAtOddRatios) {
                             sum += src.At(i, j)[ch] * overlap(x * sx, (x + 1) * sx, i, i + 1) *
                                    overlap(y * sy, (y + 1) * sy, j, j + 1);
                     double mean = sum / (sx * sy);
-                    EXPECT_NEAR(out.At(x, y)[ch], mean, 0.5 + 1e-6) << c.sw << "x" << c.sh << " at " << x << "," << y;
+                    EXPECT_NEAR(out.At(x, y)[ch], mean, 0.5 + 1e-6)
+                        << c.sw << "x" << c.sh << " at " << x << "," << y;
                 }
     }
 }
@@ -352,7 +387,8 @@ TEST(Resample, NoneAndPoint) {
 
 TEST(Resample, MipChainHalvesDownToOneTexel) {
     Image top(4, 2);
-    for (UINT x = 0; x < 4; ++x) std::fill(top.At(x, 0), top.At(x, 0) + 4, BYTE(x * 40)), top.At(x, 1)[0] = BYTE(x * 40);
+    for (UINT x = 0; x < 4; ++x)
+        std::fill(top.At(x, 0), top.At(x, 0) + 4, BYTE(x * 40)), top.At(x, 1)[0] = BYTE(x * 40);
     std::vector<Image> chain = BuildMipChain(top, 3);
     ASSERT_EQ(chain.size(), 3u);
     EXPECT_EQ(chain[1].width, 2u);
@@ -370,8 +406,8 @@ TEST(PixelFormat, PackedFormatsRoundTrip) {
         bool keepsAlpha;
         std::size_t pitch;
     } cases[] = {
-        {D3DFMT_A8R8G8B8, true, 8}, {D3DFMT_X8R8G8B8, false, 8}, {D3DFMT_R5G6B5, false, 4},
-        {D3DFMT_A1R5G5B5, true, 4}, {D3DFMT_X1R5G5B5, false, 4}, {D3DFMT_A4R4G4B4, true, 4},
+        {D3DFMT_A8R8G8B8, true, 8},  {D3DFMT_X8R8G8B8, false, 8}, {D3DFMT_R5G6B5, false, 4},
+        {D3DFMT_A1R5G5B5, true, 4},  {D3DFMT_X1R5G5B5, false, 4}, {D3DFMT_A4R4G4B4, true, 4},
         {D3DFMT_X4R4G4B4, false, 4},
     };
     for (const Case& c : cases) {
@@ -487,9 +523,13 @@ TEST(ImageDecode, CutAndMutatedFilesNeverBreakTheReader) {
     std::vector<BYTE> argb = DdsHeader(4, 4, 3, 0, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000);
     argb.resize(128 + 64 + 16 + 4, 0x33);
     const std::vector<std::vector<BYTE>> seeds = {
-        Write("png", 7, 5, 4, PatternRgba(7, 5, true)), Write("jpg", 9, 9, 3, PatternRgba(9, 9, false)),
-        Write("bmp", 5, 3, 3, PatternRgba(5, 3, false)), Write("tga", 5, 3, 4, PatternRgba(5, 3, true)),
-        std::vector<BYTE>(GifBytes, GifBytes + sizeof(GifBytes)), dds, argb,
+        Write("png", 7, 5, 4, PatternRgba(7, 5, true)),
+        Write("jpg", 9, 9, 3, PatternRgba(9, 9, false)),
+        Write("bmp", 5, 3, 3, PatternRgba(5, 3, false)),
+        Write("tga", 5, 3, 4, PatternRgba(5, 3, true)),
+        std::vector<BYTE>(GifBytes, GifBytes + sizeof(GifBytes)),
+        dds,
+        argb,
     };
     auto check = [](const std::vector<BYTE>& bytes) {
         ImageFile decoded;
@@ -507,14 +547,16 @@ TEST(ImageDecode, CutAndMutatedFilesNeverBreakTheReader) {
     std::uint32_t state = 12345;
     auto next = [&state] { return state = state * 1664525u + 1013904223u; };
     for (const std::vector<BYTE>& seed : seeds) {
-        for (std::size_t n = 0; n < seed.size(); ++n) check(std::vector<BYTE>(seed.begin(), seed.begin() + n));
+        for (std::size_t n = 0; n < seed.size(); ++n)
+            check(std::vector<BYTE>(seed.begin(), seed.begin() + n));
         for (int round = 0; round < 1500; ++round) {
             std::vector<BYTE> bytes = seed;
             int edits = 1 + int(next() % 4);
             for (int e = 0; e < edits; ++e) {
                 std::size_t at = next() % bytes.size();
                 if (next() % 3 == 0)
-                    std::fill(bytes.begin() + at, bytes.begin() + std::min(bytes.size(), at + 4), BYTE(next() % 2 ? 0xFF : 0));
+                    std::fill(bytes.begin() + at, bytes.begin() + std::min(bytes.size(), at + 4),
+                              BYTE(next() % 2 ? 0xFF : 0));
                 else
                     bytes[at] = BYTE(next());
             }

@@ -26,7 +26,8 @@ void Append(void* context, void* data, int size) {
 }
 
 // An image file of ARGB texels (rows top to bottom) in the named format.
-std::vector<BYTE> Encode(const std::string& kind, int w, int h, const std::vector<D3DCOLOR>& argb, bool alpha) {
+std::vector<BYTE> Encode(const std::string& kind, int w, int h, const std::vector<D3DCOLOR>& argb,
+                         bool alpha) {
     int channels = alpha ? 4 : 3;
     std::vector<BYTE> rgb;
     for (D3DCOLOR c : argb) {
@@ -34,7 +35,8 @@ std::vector<BYTE> Encode(const std::string& kind, int w, int h, const std::vecto
         if (alpha) rgb.push_back(BYTE(c >> 24));
     }
     std::vector<BYTE> out;
-    if (kind == "png") stbi_write_png_to_func(Append, &out, w, h, channels, rgb.data(), w * channels);
+    if (kind == "png")
+        stbi_write_png_to_func(Append, &out, w, h, channels, rgb.data(), w * channels);
     if (kind == "bmp") stbi_write_bmp_to_func(Append, &out, w, h, channels, rgb.data());
     if (kind == "tga") stbi_write_tga_to_func(Append, &out, w, h, channels, rgb.data());
     if (kind == "jpg") stbi_write_jpg_to_func(Append, &out, w, h, channels, rgb.data(), 100);
@@ -42,10 +44,11 @@ std::vector<BYTE> Encode(const std::string& kind, int w, int h, const std::vecto
 }
 
 // A 3x2 GIF written by ImageMagick: red, with blue at (1, 0) and (2, 1) transparent.
-const std::vector<BYTE> Gif = {0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x03, 0x00, 0x02, 0x00, 0xf1, 0x00, 0x00,
-                               0xff, 0x00, 0x00, 0x00, 0x00, 0xff, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x21,
-                               0xf9, 0x04, 0x01, 0x00, 0x00, 0x02, 0x00, 0x2c, 0x00, 0x00, 0x00, 0x00, 0x03,
-                               0x00, 0x02, 0x00, 0x00, 0x02, 0x03, 0x44, 0x80, 0x52, 0x00, 0x3b};
+const std::vector<BYTE> Gif = {0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x03, 0x00, 0x02, 0x00,
+                               0xf1, 0x00, 0x00, 0xff, 0x00, 0x00, 0x00, 0x00, 0xff, 0x00,
+                               0x00, 0x00, 0x00, 0x00, 0x00, 0x21, 0xf9, 0x04, 0x01, 0x00,
+                               0x00, 0x02, 0x00, 0x2c, 0x00, 0x00, 0x00, 0x00, 0x03, 0x00,
+                               0x02, 0x00, 0x00, 0x02, 0x03, 0x44, 0x80, 0x52, 0x00, 0x3b};
 
 // A DDS file of 32-bit ARGB texels, one level.
 std::vector<BYTE> Dds(UINT w, UINT h, const std::vector<D3DCOLOR>& argb) {
@@ -54,7 +57,8 @@ std::vector<BYTE> Dds(UINT w, UINT h, const std::vector<D3DCOLOR>& argb) {
         for (int i = 0; i < 4; ++i) d[at + i] = BYTE(v >> (8 * i));
     };
     std::memcpy(d.data(), "DDS ", 4);
-    put(4, 124), put(8, 0x100F), put(12, h), put(16, w), put(20, w * 4), put(76, 32), put(80, 0x41), put(88, 32);
+    put(4, 124), put(8, 0x100F), put(12, h), put(16, w), put(20, w * 4), put(76, 32), put(80, 0x41),
+        put(88, 32);
     put(92, 0xFF0000), put(96, 0xFF00), put(100, 0xFF), put(104, 0xFF000000), put(108, 0x1000);
     for (D3DCOLOR c : argb)
         for (int i = 0; i < 4; ++i) d.push_back(BYTE(c >> (8 * i)));
@@ -70,12 +74,12 @@ std::vector<D3DCOLOR> Pattern(UINT w, UINT h) {
 }
 
 class TextureTest : public DeviceTest {
-  protected:
-    HRESULT Load(const std::vector<BYTE>& bytes, DWORD filter, Ref<IDirect3DTexture9>* tex, D3DXIMAGE_INFO* info,
-                 D3DFORMAT format = D3DFMT_UNKNOWN, UINT levels = 1) {
-        return D3DXCreateTextureFromFileInMemoryEx(dev.get(), bytes.data(), UINT(bytes.size()), D3DX_DEFAULT,
-                                                   D3DX_DEFAULT, levels, 0, format, D3DPOOL_MANAGED, filter,
-                                                   D3DX_FILTER_NONE, 0, info, nullptr, tex->out());
+protected:
+    HRESULT Load(const std::vector<BYTE>& bytes, DWORD filter, Ref<IDirect3DTexture9>* tex,
+                 D3DXIMAGE_INFO* info, D3DFORMAT format = D3DFMT_UNKNOWN, UINT levels = 1) {
+        return D3DXCreateTextureFromFileInMemoryEx(
+            dev.get(), bytes.data(), UINT(bytes.size()), D3DX_DEFAULT, D3DX_DEFAULT, levels, 0,
+            format, D3DPOOL_MANAGED, filter, D3DX_FILTER_NONE, 0, info, nullptr, tex->out());
     }
 };
 
@@ -139,7 +143,10 @@ TEST_F(TextureTest, GifAsDxt1KeepsItsTransparentTexel) {
     dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
     struct V {
         float x, y, z, rhw, u, v;
-    } quad[4] = {{-0.5f, 1.5f, 0, 1, 0, 1}, {-0.5f, -0.5f, 0, 1, 0, 0}, {3.5f, 1.5f, 0, 1, 1, 1}, {3.5f, -0.5f, 0, 1, 1, 0}};
+    } quad[4] = {{-0.5f, 1.5f, 0, 1, 0, 1},
+                 {-0.5f, -0.5f, 0, 1, 0, 0},
+                 {3.5f, 1.5f, 0, 1, 1, 1},
+                 {3.5f, -0.5f, 0, 1, 1, 0}};
     dev->SetFVF(D3DFVF_XYZRHW | D3DFVF_TEX1);
     ASSERT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(V)), D3D_OK);
     std::vector<D3DCOLOR> px = ReadBackBuffer();
@@ -156,15 +163,17 @@ TEST_F(TextureTest, DdsBlocksAndLevelsOfTheTextureSizeAreTakenAsStored) {
         for (int i = 0; i < 4; ++i) dds[at + i] = BYTE(v >> (8 * i));
     };
     std::memcpy(dds.data(), "DDS ", 4);
-    put(4, 124), put(8, 0x21007), put(12, 4), put(16, 8), put(28, 2), put(76, 32), put(80, 0x4), put(84, D3DFMT_DXT1);
+    put(4, 124), put(8, 0x21007), put(12, 4), put(16, 8), put(28, 2), put(76, 32), put(80, 0x4),
+        put(84, D3DFMT_DXT1);
     const BYTE blocks[] = {0x00, 0xF8, 0x1F, 0x00, 0x00, 0x55, 0xAA, 0xFF,   // level 0, red / blue
                            0xE0, 0x07, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,   // level 0, green
                            0xFF, 0xFF, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};  // level 1
     dds.insert(dds.end(), std::begin(blocks), std::end(blocks));
     Ref<IDirect3DTexture9> tex;
     D3DXIMAGE_INFO info{};
-    ASSERT_EQ(D3DXCreateTextureFromFileInMemoryEx(dev.get(), dds.data(), UINT(dds.size()), D3DX_DEFAULT, D3DX_DEFAULT,
-                                                  D3DX_DEFAULT, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_FILTER_NONE,
+    ASSERT_EQ(D3DXCreateTextureFromFileInMemoryEx(dev.get(), dds.data(), UINT(dds.size()),
+                                                  D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0,
+                                                  D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_FILTER_NONE,
                                                   D3DX_DEFAULT, 0, &info, nullptr, tex.out()),
               D3D_OK);
     EXPECT_EQ(info.Format, D3DFMT_DXT1);
@@ -206,8 +215,9 @@ TEST_F(TextureTest, DefaultMipLevelsMakeAFullBoxFilteredChain) {
     std::vector<D3DCOLOR> texels = {0xFF000000, 0xFF404040, 0xFF808080, 0xFFC0C0C0};
     Ref<IDirect3DTexture9> tex;
     std::vector<BYTE> png = Encode("png", 2, 2, texels, false);
-    ASSERT_EQ(D3DXCreateTextureFromFileInMemoryEx(dev.get(), png.data(), UINT(png.size()), D3DX_DEFAULT, D3DX_DEFAULT,
-                                                  D3DX_DEFAULT, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_FILTER_NONE,
+    ASSERT_EQ(D3DXCreateTextureFromFileInMemoryEx(dev.get(), png.data(), UINT(png.size()),
+                                                  D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0,
+                                                  D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_FILTER_NONE,
                                                   D3DX_DEFAULT, 0, nullptr, nullptr, tex.out()),
               D3D_OK);
     ASSERT_EQ(tex->GetLevelCount(), 2u);
@@ -226,10 +236,11 @@ TEST_F(TextureTest, BadInputFailsWithoutATexture) {
     }
     Ref<IDirect3DTexture9> tex;
     EXPECT_EQ(Load(png, 3 /* no such filter here */, &tex, nullptr), D3DERR_INVALIDCALL);
-    EXPECT_EQ(D3DXCreateTextureFromFileInMemoryEx(dev.get(), nullptr, 0, D3DX_DEFAULT, D3DX_DEFAULT, 1, 0,
-                                                  D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_FILTER_NONE, D3DX_FILTER_NONE,
-                                                  0, nullptr, nullptr, tex.out()),
-              D3DERR_INVALIDCALL);
+    EXPECT_EQ(
+        D3DXCreateTextureFromFileInMemoryEx(dev.get(), nullptr, 0, D3DX_DEFAULT, D3DX_DEFAULT, 1, 0,
+                                            D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_FILTER_NONE,
+                                            D3DX_FILTER_NONE, 0, nullptr, nullptr, tex.out()),
+        D3DERR_INVALIDCALL);
 }
 
 TEST_F(TextureTest, FromFileByWidePath) {
@@ -237,27 +248,30 @@ TEST_F(TextureTest, FromFileByWidePath) {
     std::filesystem::create_directories(dir);
     std::filesystem::path file = dir / "bild \xC3\xA4.png";
     std::vector<BYTE> png = Encode("png", 5, 3, Pattern(5, 3), true);
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
     WString wide = platform::Utf8ToUtf16(file.string());
     Ref<IDirect3DTexture9> tex;
     D3DXIMAGE_INFO info{};
-    ASSERT_EQ(D3DXCreateTextureFromFileExW(dev.get(), wide.c_str(), D3DX_DEFAULT, D3DX_DEFAULT, 1, 0, D3DFMT_UNKNOWN,
-                                           D3DPOOL_MANAGED, D3DX_FILTER_TRIANGLE, D3DX_FILTER_NONE, 0, &info, nullptr,
-                                           tex.out()),
+    ASSERT_EQ(D3DXCreateTextureFromFileExW(dev.get(), wide.c_str(), D3DX_DEFAULT, D3DX_DEFAULT, 1,
+                                           0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_FILTER_TRIANGLE,
+                                           D3DX_FILTER_NONE, 0, &info, nullptr, tex.out()),
               D3D_OK);
     EXPECT_EQ(info.Width, 5u);
     WString missing = platform::Utf8ToUtf16((dir / "missing.png").string());
     Ref<IDirect3DTexture9> none;
-    EXPECT_TRUE(FAILED(D3DXCreateTextureFromFileExW(dev.get(), missing.c_str(), D3DX_DEFAULT, D3DX_DEFAULT, 1, 0,
-                                                    D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_FILTER_TRIANGLE,
-                                                    D3DX_FILTER_NONE, 0, nullptr, nullptr, none.out())));
+    EXPECT_TRUE(FAILED(D3DXCreateTextureFromFileExW(
+        dev.get(), missing.c_str(), D3DX_DEFAULT, D3DX_DEFAULT, 1, 0, D3DFMT_UNKNOWN,
+        D3DPOOL_MANAGED, D3DX_FILTER_TRIANGLE, D3DX_FILTER_NONE, 0, nullptr, nullptr, none.out())));
     EXPECT_FALSE(none);
     std::filesystem::remove_all(dir);
 }
 
 TEST_F(TextureTest, CreateTextureMakesTheFullChain) {
     Ref<IDirect3DTexture9> tex;
-    ASSERT_EQ(D3DXCreateTexture(dev.get(), 256, 64, 0, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, tex.out()), D3D_OK);
+    ASSERT_EQ(
+        D3DXCreateTexture(dev.get(), 256, 64, 0, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, tex.out()),
+        D3D_OK);
     EXPECT_EQ(tex->GetLevelCount(), 9u);
     D3DSURFACE_DESC desc{};
     tex->GetLevelDesc(8, &desc);
@@ -272,22 +286,28 @@ TEST_F(TextureTest, SurfaceCopyWithTriangleFilterMatchesHandComputedTexels) {
                                  0xFF202020, 0xFF303030, 0xFF406080, 0xFF0000FF};
     Ref<IDirect3DTexture9> source = MakeTexture(4, 2, src);
     Ref<IDirect3DTexture9> dest;
-    ASSERT_EQ(D3DXCreateTexture(dev.get(), 2, 1, 0, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, dest.out()), D3D_OK);
+    ASSERT_EQ(
+        D3DXCreateTexture(dev.get(), 2, 1, 0, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, dest.out()),
+        D3D_OK);
     Ref<IDirect3DSurface9> s, d;
     source->GetSurfaceLevel(0, s.out());
     dest->GetSurfaceLevel(0, d.out());
-    ASSERT_EQ(D3DXLoadSurfaceFromSurface(d.get(), nullptr, nullptr, s.get(), nullptr, nullptr, D3DX_FILTER_TRIANGLE, 0),
+    ASSERT_EQ(D3DXLoadSurfaceFromSurface(d.get(), nullptr, nullptr, s.get(), nullptr, nullptr,
+                                         D3DX_FILTER_TRIANGLE, 0),
               D3D_OK);
     std::vector<D3DCOLOR> out = ReadLevel(dest.get(), 0);
     EXPECT_EQ(out[0], 0xFF181818u);  // (0 + 0x10 + 0x20 + 0x30) / 4
-    // r (0x20+0x80+0x40+0) / 4 = 0x38, g (0x40+0xC0+0x60+0) / 4 = 0x58, b (0x60+0+0x80+0xFF) / 4 = 0x78 (rounded)
+    // r (0x20+0x80+0x40+0) / 4 = 0x38, g (0x40+0xC0+0x60+0) / 4 = 0x58, b (0x60+0+0x80+0xFF) / 4 =
+    // 0x78 (rounded)
     EXPECT_EQ(out[1], 0xFF385878u);
 
     // From a render target (3x1 of it into 2x1) and into a render target.
     Ref<IDirect3DTexture9> rt, rt2;
-    ASSERT_EQ(dev->CreateTexture(3, 1, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, rt.out(), nullptr),
+    ASSERT_EQ(dev->CreateTexture(3, 1, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT,
+                                 rt.out(), nullptr),
               D3D_OK);
-    ASSERT_EQ(dev->CreateTexture(2, 1, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, rt2.out(), nullptr),
+    ASSERT_EQ(dev->CreateTexture(2, 1, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT,
+                                 rt2.out(), nullptr),
               D3D_OK);
     Ref<IDirect3DSurface9> rts, rt2s, old;
     rt->GetSurfaceLevel(0, rts.out());
@@ -312,13 +332,16 @@ TEST_F(TextureTest, SurfaceCopyWithTriangleFilterMatchesHandComputedTexels) {
     Ref<IDirect3DTexture9> square = MakeTexture(3, 2, std::vector<D3DCOLOR>(6, 0xFF123456));
     Ref<IDirect3DSurface9> sq;
     square->GetSurfaceLevel(0, sq.out());
-    ASSERT_EQ(D3DXLoadSurfaceFromSurface(sq.get(), nullptr, &to, s.get(), nullptr, &from, D3DX_FILTER_NONE, 0), D3D_OK);
+    ASSERT_EQ(D3DXLoadSurfaceFromSurface(sq.get(), nullptr, &to, s.get(), nullptr, &from,
+                                         D3DX_FILTER_NONE, 0),
+              D3D_OK);
     std::vector<D3DCOLOR> sqTexels = ReadLevel(square.get(), 0);
     EXPECT_EQ(sqTexels[0], src[1]);
     EXPECT_EQ(sqTexels[4], src[6]);
     EXPECT_EQ(sqTexels[2], 0xFF123456u);
     RECT outside{0, 0, 5, 1};
-    EXPECT_EQ(D3DXLoadSurfaceFromSurface(sq.get(), nullptr, &outside, s.get(), nullptr, nullptr, D3DX_FILTER_NONE, 0),
+    EXPECT_EQ(D3DXLoadSurfaceFromSurface(sq.get(), nullptr, &outside, s.get(), nullptr, nullptr,
+                                         D3DX_FILTER_NONE, 0),
               D3DERR_INVALIDCALL);
 }
 
@@ -329,8 +352,11 @@ TEST_F(TextureTest, NormalMapFromAHeightImage) {
         for (UINT x = 0; x < 4; ++x) heights.push_back(D3DCOLOR_ARGB(255, 51 * x, 0, 0));
     Ref<IDirect3DTexture9> src = MakeTexture(4, 4, heights);
     Ref<IDirect3DTexture9> normals;
-    ASSERT_EQ(D3DXCreateTexture(dev.get(), 4, 4, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, normals.out()), D3D_OK);
-    ASSERT_EQ(D3DXComputeNormalMap(normals.get(), src.get(), nullptr, 0, D3DX_CHANNEL_RED, 2.0f), D3D_OK);
+    ASSERT_EQ(
+        D3DXCreateTexture(dev.get(), 4, 4, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, normals.out()),
+        D3D_OK);
+    ASSERT_EQ(D3DXComputeNormalMap(normals.get(), src.get(), nullptr, 0, D3DX_CHANNEL_RED, 2.0f),
+              D3D_OK);
     std::vector<D3DCOLOR> n = ReadLevel(normals.get(), 0);
     // Inner columns: dh/du = 0.2, n = (-0.4, 0, 1) / sqrt(1.16); edge columns wrap.
     float len = std::sqrt(1.16f);
@@ -339,6 +365,7 @@ TEST_F(TextureTest, NormalMapFromAHeightImage) {
     EXPECT_EQ(n[1 * 4 + 1], inner);
     EXPECT_EQ(n[2 * 4 + 2], inner);
     EXPECT_EQ(Channel(n[0], 16), int(encode(0.4f / len)));  // (0.2 - 0.6) / 2 = -0.2
-    EXPECT_EQ(D3DXComputeNormalMap(normals.get(), src.get(), nullptr, 0x10000, D3DX_CHANNEL_RED, 1.0f),
-              D3DERR_INVALIDCALL);
+    EXPECT_EQ(
+        D3DXComputeNormalMap(normals.get(), src.get(), nullptr, 0x10000, D3DX_CHANNEL_RED, 1.0f),
+        D3DERR_INVALIDCALL);
 }
