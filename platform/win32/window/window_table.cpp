@@ -254,22 +254,24 @@ WString ClassNameOf(HWND hWnd) {
 
 using namespace platform::window;
 
+namespace {
+
+// The fields both class descriptions share.
+template <class ClassDescription>
+ATOM RegisterDescribed(const ClassDescription& wc) {
+    return Register(WindowClass{NameOf(wc.lpszClassName), 0, wc.style, wc.lpfnWndProc,
+                                wc.cbClsExtra, wc.cbWndExtra, wc.hInstance, wc.hIcon, wc.hCursor,
+                                wc.hbrBackground});
+}
+
+}  // namespace
+
 ATOM RegisterClassW(const WNDCLASSW* wc) {
     if (!wc) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    WindowClass cls{NameOf(wc->lpszClassName),
-                    0,
-                    wc->style,
-                    wc->lpfnWndProc,
-                    wc->cbClsExtra,
-                    wc->cbWndExtra,
-                    wc->hInstance,
-                    wc->hIcon,
-                    wc->hCursor,
-                    wc->hbrBackground};
-    return Register(std::move(cls));
+    return RegisterDescribed(*wc);
 }
 
 ATOM RegisterClassExW(const WNDCLASSEXW* wc) {
@@ -277,17 +279,7 @@ ATOM RegisterClassExW(const WNDCLASSEXW* wc) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    WindowClass cls{NameOf(wc->lpszClassName),
-                    0,
-                    wc->style,
-                    wc->lpfnWndProc,
-                    wc->cbClsExtra,
-                    wc->cbWndExtra,
-                    wc->hInstance,
-                    wc->hIcon,
-                    wc->hCursor,
-                    wc->hbrBackground};
-    return Register(std::move(cls));
+    return RegisterDescribed(*wc);
 }
 
 BOOL UnregisterClassW(LPCWSTR className, HINSTANCE) {
