@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "platform/win32/files.h"
 #include "platform/win32/resources.h"
 
 void VX_FileBlob::SetFileName(const kvi_string& name) {
@@ -27,12 +28,6 @@ std::map<kvi_string, HMODULE>& ModuleCache() {
     return cache;
 }
 
-// The file-name part as the shell's path function finds it: after the last "\", "/" or ":".
-kvi_string ShellFileNamePart(const kvi_string& path) {
-    std::size_t cut = path.find_last_of(u"\\/:");
-    return cut == kvi_string::npos ? path : path.substr(cut + 1);
-}
-
 bool CopyResource(HMODULE module, int id, LPCWSTR type, VX_FileBlob& blob) {
     HRSRC r = FindResourceW(module, MAKEINTRESOURCEW(UINT_PTR(id)), type);
     if (!r) return false;
@@ -47,7 +42,7 @@ bool CopyResource(HMODULE module, int id, LPCWSTR type, VX_FileBlob& blob) {
 }  // namespace
 
 HMODULE LoadResourceModule(const kvi_string& path) {
-    kvi_string key = ShellFileNamePart(path);
+    kvi_string key = PathFindFileNameW(path.c_str());
     auto& cache = ModuleCache();
     auto it = cache.find(key);
     if (it != cache.end()) return it->second;

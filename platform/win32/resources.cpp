@@ -13,6 +13,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/win32/files.h"
 #include "platform/win32/resource_pack.h"
 
 namespace fs = std::filesystem;
@@ -122,9 +123,7 @@ Module* ModuleOf(HMODULE h) {
 
 // The file-name part of a Windows or Linux path.
 std::string FileNamePartUtf8(LPCWSTR path) {
-    WString p = platform::WideOf(path);
-    std::size_t cut = p.find_last_of(u"\\/:");
-    return platform::Utf16ToUtf8(cut == WString::npos ? p : p.substr(cut + 1));
+    return platform::Utf16ToUtf8(platform::WideOf(PathFindFileNameW(path)));
 }
 
 bool EqualNoCase(const std::string& a, const std::string& b) {
