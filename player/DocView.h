@@ -1,0 +1,15 @@
+// DocView: the current document's mapping from scene units to back-buffer pixels, as the 2D
+// light layer last applied it: its scale, its picture quad and its picture size.
+#pragma once
+
+#include "player/QuadGeometry.h"
+
+struct DocView {
+    // Back-buffer width (height) over the width (height) in pixels of the picture quad.
+    float scaleX = 0.0f;
+    float scaleY = 0.0f;
+    // The layer's picture area in back-buffer pixels.
+    QuadGeometry quad;
+    int sceneWidth = 0;
+    int sceneHeight = 0;
+};

@@ -1,0 +1,39 @@
+// QuadGeometry: the four corners of a screen quad in triangle-strip order (bottom-left,
+// top-left, bottom-right, top-right), each a position, an rhw value and texture coordinates.
+#pragma once
+
+#include <array>
+
+struct QuadCorner {
+    float x = 0.0f;
+    float y = 0.0f;
+    float rhw = 1.0f;  // written as the vertex's rhw
+    float u = 0.0f;
+    float v = 0.0f;
+};
+
+struct QuadGeometry {
+    enum Corner { BottomLeft = 0, TopLeft = 1, BottomRight = 2, TopRight = 3 };
+
+    QuadGeometry() { Reset(); }
+
+    // Every corner at (0, 0) with rhw 1; texture coordinates (0, 1), (0, 0), (1, 1), (1, 0).
+    void Reset();
+    // The whole back buffer of the current device.
+    void SetFullScreen();
+    // The centred rectangle that shows a pw x ph picture whole in an a x b target, its aspect
+    // kept. A picture without size fills the target.
+    void SetFit(unsigned int pw, unsigned int ph, float a, float b);
+    // Scales the corners from an a x b target to the current back buffer; an axis of size 0
+    // keeps its coordinates.
+    void ScaleToBackBuffer(float a, float b);
+    // The axis-aligned rectangle (x, y, w, h) with the reset texture coordinates.
+    void SetRect(float x, float y, float w, float h);
+
+    float Left() const { return corners[BottomLeft].x; }
+    float Top() const { return corners[TopLeft].y; }
+    float Right() const { return corners[TopRight].x; }
+    float Bottom() const { return corners[BottomRight].y; }
+
+    std::array<QuadCorner, 4> corners;
+};
