@@ -30,7 +30,11 @@ const bool guidMapMadeAtStartUp = (GuidMap(), true);
 }  // namespace
 
 KVI_RenderObj* FindRenderObject(const GUID& id) {
-    auto it = GuidMap().find({GetCurrentDocument(), id});
+    return FindRenderObjectIn(GetCurrentDocument(), id);
+}
+
+KVI_RenderObj* FindRenderObjectIn(const KVI_DocResManager* document, const GUID& id) {
+    auto it = GuidMap().find({document, id});
     return it == GuidMap().end() ? nullptr : it->second;
 }
 

@@ -83,5 +83,7 @@ protected:
 
 // The render object filed under the GUID in the current document, or null.
 KVI_RenderObj* FindRenderObject(const GUID& id);
+// The render object filed under the GUID in the given document, or null.
+KVI_RenderObj* FindRenderObjectIn(const KVI_DocResManager* document, const GUID& id);
 // Removes the entry of the GUID in the given document, whatever object it names.
 void UnfileRenderObject(KVI_DocResManager* document, const GUID& id);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "scene/DocumentContext.h"
 #include "scene/IOF_Virtual_Reader.h"
 #include "scene/KVI_RenderObj.h"
 #include "scene/KVI_SmartTiming.h"
@@ -250,15 +251,18 @@ bool KVI_DependedTimeLine::Load(VX_IOF_Archive& archive, int version) {
 void KVI_DependedTimeLine::Store(VX_IOF_Archive& archive) const { KVI_Timing::Store(archive); }
 
 void KVI_DependedTimeLine::Start() {
-    KVI_RenderObj* master = FindRenderObject(masterGuid.value);
-    masterTiming = master ? master->GetTiming() : nullptr;
+    masterDocument = GetCurrentDocument();
+    KVI_RenderObj* master = FindRenderObjectIn(masterDocument, masterGuid.value);
+    hasMaster = master && master->GetTiming();
     armed = false;
     lastMasterState = TimeLineHidden;
 }
 
 const KVI_Timing* KVI_DependedTimeLine::MasterLine() const {
-    if (!masterTiming || following) return nullptr;
-    return masterTiming->current.Get();
+    if (!hasMaster || following) return nullptr;
+    KVI_RenderObj* master = FindRenderObjectIn(masterDocument, masterGuid.value);
+    KVI_SmartTiming* timing = master ? master->GetTiming() : nullptr;
+    return timing ? timing->current.Get() : nullptr;
 }
 
 float KVI_DependedTimeLine::Advance(float now) {

@@ -15,6 +15,7 @@
 #include "scene/VX_IOF_Item.h"
 
 class KVI_SmartTiming;
+class KVI_DocResManager;
 
 enum TimeLineState : int {
     TimeLineShown = 0,
@@ -142,14 +143,17 @@ public:
 
 private:
     // The master's current time line, or null without a master (or while a chain of
-    // depended time lines that leads back here is being followed).
+    // depended time lines that leads back here is being followed). The master is looked up
+    // by GUID in the document it was found in at Start each time, so a master whose render
+    // object has gone answers null rather than leaving a pointer to freed memory.
     const KVI_Timing* MasterLine() const;
 
     SmartCalbackCtrl<KVI_DependedTimeLine> startOnMasterChange{&KVI_DependedTimeLine::Start};
     float fadeInStart = 0.0f, shownStart = 0.0f, fadeOutStart = 0.0f, windowEnd = 0.0f;
     bool armed = false;
     float windowClock = 0.0f;
-    KVI_SmartTiming* masterTiming = nullptr;  // not owned; found by GUID at Start
+    bool hasMaster = false;                             // a master was found at Start
+    const KVI_DocResManager* masterDocument = nullptr;  // the document it was found in
     int lastMasterState = TimeLineHidden;
     mutable bool following = false;  // guards GetFade/GetState against master loops
 };

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
 #include "platform/win32/resources.h"
@@ -26,7 +28,7 @@ TEST_F(EmbeddedFiles, ModuleResourcesAreFoundInOrder) {
         const char* expected;  // null: not found
     };
     const Case cases[] = {
-        {5, u"common_res.dll", "module dds 5"},  // "DDS" in the module
+        {5, u"common_res.dll", "module dds 5"},  // "DDS" before RT_RCDATA of the same id
         {6, u"C:\\Program Files\\x\\COMMON_RES.DLL",
          "module rcdata 6"},                // RT_RCDATA, name matched without case
         {107, u"common_res.dll", nullptr},  // a module that lacks it: not the program's
@@ -51,6 +53,19 @@ TEST_F(EmbeddedFiles, ModuleCacheIsKeyedByFileNamePart) {
     EXPECT_EQ(LoadResourceModule(u"missing.dll"), nullptr);
     EXPECT_EQ(LoadResourceModule(u"missing.dll"), nullptr)
         << "a failed load is tried again, and fails again";
+
+    // A module that appears after a failed load is found by the next call.
+    namespace fs = std::filesystem;
+    fs::path folder = fs::path(testing::TempDir()) / ("modules_" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    platform::resources::SetModuleFolderForTesting(folder.string());
+    EXPECT_EQ(LoadResourceModule(u"late_res.dll"), nullptr);
+    fs::copy_file(fs::current_path() / "common_res.dll", folder / "late_res.dll");
+    HMODULE late = LoadResourceModule(u"late_res.dll");
+    EXPECT_NE(late, nullptr) << "the failure was not kept";
+    EXPECT_EQ(LoadResourceModule(u"late_res.dll"), late);
+    platform::resources::SetModuleFolderForTesting("");
+    fs::remove_all(folder);
 }
 
 TEST_F(EmbeddedFiles, BlobNamesAndData) {

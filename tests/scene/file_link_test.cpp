@@ -118,11 +118,14 @@ TEST(FileLinks, NamedListsByRecordVersion) {
         .WString(u"own.png")
         .Int64(9)
         .Byte(1);
+    // Record version 2 has its own path and value but no flag byte.
+    w.WString(u"two").Int(0).UInt(2).UInt(5).UInt(6).WString(u"two.png").Int64(7);
     w.WString(u"bare").Int(-3).UInt(0);
     Reading r(w);
-    VX_NamedFileLinkData v1, v3, v0;
+    VX_NamedFileLinkData v1, v3, v2, v0;
     r->ReadNamedFileLinkData(v1);
     r->ReadNamedFileLinkData(v3);
+    r->ReadNamedFileLinkData(v2);
     r->ReadNamedFileLinkData(v0);
     ASSERT_FALSE(r->Failed()) << r->Error();
     EXPECT_EQ(v1.name.value, u"old");
@@ -135,6 +138,11 @@ TEST(FileLinks, NamedListsByRecordVersion) {
     EXPECT_EQ(v3.value, 9);
     EXPECT_TRUE(v3.flag);
     EXPECT_EQ(v3.rows, 3u);
+    EXPECT_EQ(v2.path, u"two.png");
+    EXPECT_EQ(v2.value, 7);
+    EXPECT_EQ(v2.rows, 6u);
+    EXPECT_FALSE(v2.flag) << "version 2 has no flag";
+    EXPECT_EQ(v0.name.value, u"bare") << "the next record starts where version 2 ended";
     EXPECT_TRUE(v0.links.empty()) << "a negative count reads no links";
     EXPECT_EQ(v0.path, u"");
     EXPECT_EQ(r->Remaining(), 0u);

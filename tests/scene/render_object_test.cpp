@@ -58,6 +58,15 @@ public:
     int resets = 0;
 };
 
+// A time line whose state and fade the test sets.
+class ScriptedLine : public KVI_Timing {
+public:
+    void Set(int s, float f) {
+        state = s;
+        fade = f;
+    }
+};
+
 // Counts target swaps; the drawing operations are not reached by these tests.
 struct Layer : VX_ABRender {
     void PushView(unsigned, unsigned, int) override {}
@@ -296,4 +305,75 @@ TEST(RenderObject, DependedTimeLinesFollowTheirMasterAndSurviveLoops) {
     windowed->Advance(3.6f);
     EXPECT_EQ(windowed->GetState(), TimeLineHidden)
         << "not armed again while the master stays shown";
+}
+
+TEST(RenderObject, DependedWindowFadesAndArmsAgainAfterItEnds) {
+    TestConstructor masterScene;
+    masterScene.id = Guid(KnownGuid);
+    std::unique_ptr<KVI_RenderObj> master(masterScene.CreateRenderObject());
+    auto* masterLine = new ScriptedLine;
+    masterLine->Set(TimeLineHidden, 0.0f);
+    master->GetTiming()->SetTimeLine(masterLine);
+
+    auto* windowed = new KVI_DependedTimeLine;
+    windowed->masterGuid.SetValue(Guid(KnownGuid));
+    windowed->followMode.SetValue(1);
+    KVI_SmartTiming timing;
+    timing.SetTimeLine(windowed);
+    windowed->Start();
+
+    // Fade-in 0.5 s, shown 1.0 s, fade-out 0.5 s, no delay: a window from t0 to t0 + 2.
+    struct Expect {
+        float at;
+        int state;
+        float fade;
+    };
+    for (float t0 : {1.0f, 5.0f}) {
+        windowed->Advance(t0 - 0.5f);
+        masterLine->Set(TimeLineFadingIn, 0.1f);  // the master leaves the hidden state
+        windowed->Advance(t0);
+        const Expect script[] = {
+            {t0 + 0.125f, TimeLineFadingIn, 0.25f},  {t0 + 0.375f, TimeLineFadingIn, 0.75f},
+            {t0 + 1.0f, TimeLineShown, 1.0f},        {t0 + 1.625f, TimeLineFadingOut, 0.75f},
+            {t0 + 1.875f, TimeLineFadingOut, 0.25f}, {t0 + 2.25f, TimeLineHidden, 0.0f},
+        };
+        for (const Expect& e : script) {
+            windowed->Advance(e.at);
+            EXPECT_EQ(windowed->GetState(), e.state) << "window from " << t0 << " at " << e.at;
+            EXPECT_NEAR(windowed->GetFade(), e.fade, 1e-5f)
+                << "window from " << t0 << " at " << e.at;
+        }
+        // The master hides again; the next appearance opens the next window.
+        masterLine->Set(TimeLineHidden, 0.0f);
+        windowed->Advance(t0 + 2.5f);
+    }
+}
+
+TEST(RenderObject, DependedLineWhoseMasterIsGoneIsHidden) {
+    for (int mode : {0, 1}) {
+        auto* follower = new KVI_DependedTimeLine;
+        follower->masterGuid.SetValue(Guid(KnownGuid));
+        follower->followMode.SetValue(mode);
+        KVI_SmartTiming timing;
+        timing.SetTimeLine(follower);
+        {
+            TestConstructor masterScene;
+            masterScene.id = Guid(KnownGuid);
+            std::unique_ptr<KVI_RenderObj> master(masterScene.CreateRenderObject());
+            auto* masterLine = new ScriptedLine;
+            masterLine->Set(TimeLineHidden, 0.0f);
+            master->GetTiming()->SetTimeLine(masterLine);
+            follower->Start();
+            follower->Advance(1.0f);
+            masterLine->Set(TimeLineShown, 0.75f);
+            follower->Advance(1.1f);
+            follower->Advance(1.3f);
+            EXPECT_NE(follower->GetState(), TimeLineHidden) << "mode " << mode << " follows";
+            EXPECT_GT(follower->GetFade(), 0.0f) << "mode " << mode;
+        }
+        // The master's render object, its timing and its time line are gone.
+        follower->Advance(1.4f);
+        EXPECT_EQ(follower->GetFade(), 0.0f) << "mode " << mode;
+        EXPECT_EQ(follower->GetState(), TimeLineHidden) << "mode " << mode;
+    }
 }

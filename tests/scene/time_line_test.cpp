@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "RecordingStream.h"
 #include "platform/win32/crt_random.h"
@@ -71,6 +72,41 @@ TEST(TimeLines, RandomLineCyclesThroughItsStates) {
     EXPECT_NEAR(line.GetPeriod(), 2.0f, 1e-6f);
 }
 
+// Right after its fade-out the line goes on hidden for a drawn hidden time, or straight into
+// the next fade-in when that time is 0; steps of 1/8 s keep every switch exact.
+TEST(TimeLines, RandomLineGoesOnHiddenAfterItsFadeOut) {
+    struct Expect {
+        float until;
+        int state;
+        float fade;
+    };
+    struct Case {
+        unsigned hidden;
+        std::vector<Expect> script;
+    };
+    const Case cases[] = {
+        {0, {{2.0f, TimeLineFadingOut, 0.0f}, {2.125f, TimeLineFadingIn, 0.25f}}},
+        {50,
+         {{2.125f, TimeLineHidden, 0.0f},
+          {2.5f, TimeLineHidden, 0.0f},
+          {2.625f, TimeLineFadingIn, 0.25f},
+          {3.125f, TimeLineShown, 1.0f}}},
+    };
+    for (const Case& c : cases) {
+        KVI_RandomTimeLine line;
+        line.hiddenRange.low.SetValue(c.hidden);
+        line.hiddenRange.high.SetValue(c.hidden);
+        line.Reset();
+        float clock = 0;
+        for (const Expect& e : c.script) {
+            RunTo(line, clock, e.until, 0.125f);
+            EXPECT_EQ(line.GetState(), e.state) << "hidden " << c.hidden << " at " << e.until;
+            EXPECT_NEAR(line.GetFade(), e.fade, 1e-5f)
+                << "hidden " << c.hidden << " at " << e.until;
+        }
+    }
+}
+
 TEST(TimeLines, RandomRangesAndZeroDurations) {
     ParamPair inverted(150, 100);
     std::uint32_t before = platform::RandState();
@@ -119,18 +155,21 @@ TEST(TimeLines, ManualLineFollowsItsIntervalsWithinThePeriod) {
     EXPECT_NEAR(line.Position(), 2.5f, 1e-3f);
     EXPECT_FLOAT_EQ(line.GetPeriod(), 4.0f);
 
-    // An interval more than 3 s ahead counts as none; one 2 s ahead gives its length.
-    KVI_ManualTimeLine ahead;
-    ahead.intervals.Insert({5.0f, 7.0f, 5.5f, 6.5f});
-    ahead.Advance(0.1f);
-    ahead.Advance(0.2f);
-    EXPECT_EQ(ahead.GetState(), TimeLineHidden);
-    EXPECT_EQ(ahead.GetPeriod(), 0.0f);
-    KVI_ManualTimeLine near;
-    near.intervals.Insert({2.0f, 7.0f, 3.0f, 6.0f});
-    near.Advance(0.1f);
-    EXPECT_EQ(near.GetState(), TimeLineHidden);
-    EXPECT_FLOAT_EQ(near.GetPeriod(), 5.0f);
+    // An interval more than 3 s ahead of the position counts as none; one within 3 s is
+    // found (still hidden) and gives its length.
+    struct Ahead {
+        float start;
+        float length;  // 0: not found
+    };
+    const Ahead aheads[] = {{4.2f, 0.0f}, {3.2f, 0.0f}, {3.0f, 2.0f}, {2.2f, 2.0f}};
+    for (const Ahead& a : aheads) {
+        KVI_ManualTimeLine ahead;
+        ahead.intervals.Insert({a.start, a.start + 2.0f, a.start + 0.5f, a.start + 1.5f});
+        ahead.Advance(0.1f);  // position 0.1
+        EXPECT_EQ(ahead.GetState(), TimeLineHidden) << a.start;
+        EXPECT_EQ(ahead.GetFade(), 0.0f) << a.start;
+        EXPECT_NEAR(ahead.GetPeriod(), a.length, 1e-5f) << "interval starting at " << a.start;
+    }
 }
 
 TEST(TimeLines, ManualLineDegenerateValuesStayDefined) {
@@ -173,6 +212,24 @@ TEST(TimeLines, ReadByClassNameWithTheirFields) {
     EXPECT_EQ(depended->masterGuid.value.Data1, 0x00B83C30u);
     EXPECT_EQ(depended->followMode.value, 0) << "version 1 follows its master";
     EXPECT_EQ(r->Remaining(), 0u);
+
+    // Version 2 of the depended time line: every field in its own place.
+    ArchiveWriter v2;
+    v2.Header("KVI_DependedTimeLine", 2).WString(u"{00B83C30-D55C-4A21-871C-08A57011AB07}");
+    v2.Long(1).UInt(10).UInt(20).UInt(30).UInt(40).UInt(55).UInt(65);
+    TimingSection(v2);
+    Reading r2(v2);
+    std::unique_ptr<KVI_Timing> d2(r2->ReadTimeLine());
+    auto* second = dynamic_cast<KVI_DependedTimeLine*>(d2.get());
+    ASSERT_TRUE(second) << r2->Error();
+    EXPECT_EQ(second->followMode.value, 1);
+    EXPECT_EQ(second->delayRange.low.value, 10u);
+    EXPECT_EQ(second->delayRange.high.value, 20u);
+    EXPECT_EQ(second->shownRange.low.value, 30u);
+    EXPECT_EQ(second->shownRange.high.value, 40u);
+    EXPECT_FLOAT_EQ(second->fadeInTime.Derived(), 0.55f);
+    EXPECT_FLOAT_EQ(second->fadeOutTime.Derived(), 0.65f);
+    EXPECT_EQ(r2->Remaining(), 0u);
 
     std::unique_ptr<KVI_Timing> fresh(CreateTimeLine(u"KVI_RandomTimeLine"));
     ASSERT_TRUE(fresh);
@@ -223,4 +280,21 @@ TEST(SmartTiming, SectionReplacesTheTimeLineAndBadModesAreSafe) {
     ASSERT_NE(timing.Current(), nullptr)
         << "a failed read never leaves the timing without a time line";
     timing.Current()->Advance(1.0f);
+}
+
+// The time line read is reset once its fields are in: a random line's first shown time is
+// drawn from the range read, not from the defaults it was created with.
+TEST(SmartTiming, SectionResetsTheTimeLineItRead) {
+    ArchiveWriter w;
+    w.Header("KVI_SmartTiming", 1).Long(TimingRandom).Long(0).Long(0);
+    w.Header("KVI_RandomTimeLine", 1).UInt(0).UInt(0).UInt(300).UInt(300).UInt(25).UInt(75);
+    TimingSection(w);
+    Reading r(w);
+    KVI_SmartTiming timing;
+    ASSERT_TRUE(timing.Load(*r));
+    auto* random = dynamic_cast<KVI_RandomTimeLine*>(timing.Current());
+    ASSERT_TRUE(random);
+    EXPECT_FLOAT_EQ(random->GetPeriod(), 0.25f + 0.75f + 3.0f);
+    EXPECT_EQ(random->GetState(), TimeLineHidden);
+    EXPECT_EQ(random->NextSwitch(), 0.0f);
 }
