@@ -9,11 +9,6 @@
 #include "platform/win32/types.h"
 #include "platform/win32/wstring.h"
 
-constexpr LONG ERROR_FILE_EXISTS = 80;
-constexpr LONG ERROR_SHARING_VIOLATION = 32;
-constexpr LONG ERROR_BAD_PATHNAME = 161;
-constexpr LONG ERROR_FILE_TOO_LARGE = 223;
-
 // The folder for temporary files, with a trailing separator: a directory private to the user
 // ($XDG_RUNTIME_DIR/lumen-player/, else $TMPDIR or /tmp/lumen-player-<uid>/, mode 0700,
 // checked to be ours and not a link). Returns the length without the terminator, or the

@@ -31,9 +31,6 @@ constexpr REGSAM KEY_ALL_ACCESS = 0x000F003F;
 constexpr DWORD REG_CREATED_NEW_KEY = 1;
 constexpr DWORD REG_OPENED_EXISTING_KEY = 2;
 
-constexpr LONG ERROR_BAD_PATHNAME = 161;
-constexpr LONG ERROR_CANTWRITE = 1013;
-
 // Opens `subKey` of `key`, creating every missing key on the way. A trailing backslash is
 // allowed; a leading one, or an empty name between two, is ERROR_BAD_PATHNAME.
 LONG RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD reserved, LPWSTR keyClass, DWORD options,

@@ -154,7 +154,8 @@ constexpr HRESULT E_INVALIDARG = MakeHresult(0x80070057u);
 constexpr HRESULT CO_E_CLASSSTRING = MakeHresult(0x800401F3u);
 constexpr HRESULT REGDB_E_CLASSNOTREG = MakeHresult(0x80040154u);
 
-// Win32 error codes (GetLastError, registry results).
+// Win32 error codes (GetLastError, registry results) that more than one area reports; each
+// code is defined once, here or in the one header of the area that alone reports it.
 constexpr LONG ERROR_SUCCESS = 0;
 constexpr LONG ERROR_FILE_NOT_FOUND = 2;
 constexpr LONG ERROR_PATH_NOT_FOUND = 3;
@@ -168,6 +169,11 @@ constexpr LONG ERROR_RESOURCE_DATA_NOT_FOUND = 1812;
 constexpr LONG ERROR_RESOURCE_TYPE_NOT_FOUND = 1813;
 constexpr LONG ERROR_RESOURCE_NAME_NOT_FOUND = 1814;
 constexpr LONG ERROR_MOD_NOT_FOUND = 126;
+constexpr LONG ERROR_SHARING_VIOLATION = 32;
+constexpr LONG ERROR_FILE_EXISTS = 80;
+constexpr LONG ERROR_BAD_PATHNAME = 161;
+constexpr LONG ERROR_FILE_TOO_LARGE = 223;
+constexpr LONG ERROR_CANTWRITE = 1013;
 
 constexpr HRESULT HRESULT_FROM_WIN32(LONG e) {
     return e <= 0 ? HRESULT(e) : MakeHresult((std::uint32_t(e) & 0xFFFFu) | 0x80070000u);
