@@ -63,6 +63,10 @@ void PutKey(std::vector<BYTE>& out, const ResourceKey& key) {
     }
 }
 
+// The smallest index entry the writer makes: two empty names (kind and length) and the
+// offset and size; the count is bounded by it, so every pack WritePack makes parses.
+constexpr std::size_t MinIndexEntryBytes = 3 + 3 + 16;
+
 std::size_t KeySize(const ResourceKey& key) {
     return key.IsNumber() ? 5 : 3 + 2 * std::get<1>(key.value).size();
 }
@@ -115,8 +119,8 @@ bool PackView::Parse(const BYTE* bytes, std::size_t length, std::string* error) 
         return fail("not a resource pack");
     if (c.Read<std::uint32_t>() != PackVersion) return fail("unsupported pack version");
     std::uint32_t count = c.Read<std::uint32_t>();
-    // Each entry takes at least 26 bytes of index, so the count is bounded by the block.
-    if (!c.ok || count > (length - c.pos) / 26) return fail("entry count exceeds the pack");
+    if (!c.ok || count > (length - c.pos) / MinIndexEntryBytes)
+        return fail("entry count exceeds the pack");
     entries.reserve(count);
     for (std::uint32_t i = 0; i < count; ++i) {
         PackEntry e;

@@ -103,6 +103,35 @@ TEST(PackTool, PutReplacesAndEmbedKeepsTheProgramBytes) {
     platform::resources::SetProgramPackForTesting(nullptr, 0);
 }
 
+TEST(PackTool, EveryPackTheWriterMakesParses) {
+    struct Case {
+        const char* what;
+        std::vector<PackItem> items;
+    };
+    const Case cases[] = {
+        {"no entries", {}},
+        {"empty names, no data",
+         {{ResourceKey::Name(u""), ResourceKey::Name(u""), {}},
+          {ResourceKey::Name(u""), ResourceKey::Name(u""), {}},
+          {ResourceKey::Name(u""), ResourceKey::Name(u""), {}}}},
+        {"empty and numbered keys",
+         {{ResourceKey::Name(u""), ResourceKey::Number(1), {}},
+          {ResourceKey::Number(10), ResourceKey::Name(u""), {9}}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<BYTE> pack = platform::resources::WritePack(c.items);
+        PackView view;
+        std::string error;
+        ASSERT_TRUE(view.Parse(pack.data(), pack.size(), &error)) << c.what << ": " << error;
+        ASSERT_EQ(view.Entries().size(), c.items.size()) << c.what;
+        for (const PackItem& item : c.items) {
+            const auto* e = view.Find(item.type, item.id);
+            ASSERT_NE(e, nullptr) << c.what;
+            EXPECT_EQ(std::vector<BYTE>(view.Bytes(*e), view.Bytes(*e) + e->size), item.data);
+        }
+    }
+}
+
 TEST(PackTool, CorruptPacksAreRefused) {
     std::vector<PackItem> items = {
         {ResourceKey::Number(10), ResourceKey::Name(u"A"), {1, 2, 3, 4}}};
