@@ -1,7 +1,9 @@
 #include "platform/win32/registry.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -81,10 +83,18 @@ bool WriteAll(int fd, const std::string& bytes) {
     return true;
 }
 
+// Only a regular file is read: opened without blocking, so that a pipe or a device put in
+// its place cannot stall the process (EINVAL stands for "not a regular file").
 std::optional<std::string> ReadAll(const std::string& path, int* error) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         *error = errno;
+        return std::nullopt;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        *error = S_ISREG(st.st_mode) ? errno : EINVAL;
+        close(fd);
         return std::nullopt;
     }
     std::string bytes;
@@ -104,11 +114,68 @@ std::optional<std::string> ReadAll(const std::string& path, int* error) {
     return bytes;
 }
 
+// The temporary files a write makes beside the store: ".registry.reg.XXXXXX".
+bool IsTempName(const char* name) {
+    std::string_view n(name);
+    std::string prefix = std::string(".") + FileName + ".";
+    return n.size() == prefix.size() + 6 && n.starts_with(prefix);
+}
+
+// An exclusive lock on the settings folder (flock on the folder itself, so no lock file is
+// left behind), held for a read-modify-write of the store by any process; the system drops
+// it when its holder dies.
+class FolderLock {
+public:
+    FolderLock(const std::string& folder, bool wait) {
+        fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) return;
+        int r;
+        while ((r = flock(fd, wait ? LOCK_EX : LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+        }
+        if (r != 0) {
+            close(fd);
+            fd = -1;
+        }
+    }
+    ~FolderLock() {
+        if (fd >= 0) close(fd);
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+    bool Held() const { return fd >= 0; }
+
+private:
+    int fd = -1;
+};
+
 // One store per process: the tree as last read or written, and the open handles.
 class Store {
 public:
-    // Drops what is in memory and reads the file again, after a write that failed.
-    void Reload() { Load(StorePath()); }
+    // A read-modify-write of the file: under the folder lock, reads the file as it is on disk
+    // (another process may have written it since), applies `change` to the tree and writes the
+    // tree back. *changed tells whether `change` changed anything; nothing is written when it
+    // did not. False when the file cannot be written; the tree is then the file's again.
+    template <class F>
+    bool Transact(F&& change, bool* changed) {
+        *changed = false;
+        std::string path = StorePath();
+        if (path.empty()) {
+            Load(path);  // reports that nothing is kept
+            return false;
+        }
+        std::string folder = path.substr(0, path.rfind('/'));
+        if (!MakeFolders(folder)) return Report("cannot create", folder);
+        FolderLock held(folder, true);
+        if (!held.Held()) return Report("cannot lock", folder);
+        // Under the lock no other writer is half-way, so any temporary file is a dead one's.
+        SweepTemps(folder);
+        Load(path);
+        *changed = change();
+        if (!*changed) return true;
+        if (Commit()) return true;
+        Load(path);
+        return false;
+    }
 
     // Reads the file again when it is not the one last read or written.
     void Refresh() {
@@ -120,7 +187,9 @@ public:
         Load(path);
     }
 
+private:
     // Writes the whole tree over the file: temporary file, sync, rename, sync of the folder.
+    // Called with the folder lock held.
     bool Commit() {
         std::string path = StorePath();
         if (readOnly) {
@@ -156,6 +225,7 @@ public:
         return true;
     }
 
+public:
     Key* Resolve(const std::vector<WString>& path) {
         Key* k = &root;
         for (const WString& p : path) {
@@ -191,7 +261,25 @@ private:
         return false;
     }
 
+    // Removes the temporary files that writers killed half-way left in the folder.
+    void SweepTemps(const std::string& folder) {
+        sweptTemps = true;
+        DIR* dir = opendir(folder.c_str());
+        if (!dir) return;
+        while (dirent* e = readdir(dir)) {
+            if (IsTempName(e->d_name)) unlinkat(dirfd(dir), e->d_name, 0);
+        }
+        closedir(dir);
+    }
+
     void Load(const std::string& path) {
+        // At the first read of the process, dead writers' temporary files go when no writer
+        // holds the folder.
+        if (!sweptTemps && !path.empty()) {
+            std::string folder = path.substr(0, path.rfind('/'));
+            FolderLock held(folder, false);
+            if (held.Held()) SweepTemps(folder);
+        }
         root = Key();
         loadedPath = path;
         loaded = true;
@@ -208,7 +296,7 @@ private:
             if (error != ENOENT) {
                 // Unreadable but present: never replace what cannot be read.
                 std::fprintf(stderr, "registry: cannot read %s: %s; using defaults\n", path.c_str(),
-                             std::strerror(error));
+                             error == EINVAL ? "not a regular file" : std::strerror(error));
                 readOnly = true;
             }
             return;
@@ -252,6 +340,7 @@ private:
     bool loaded = false;
     bool hadFile = false;
     bool readOnly = false;
+    bool sweptTemps = false;
     FileStamp stamp;
     OpenKey currentUser{{}, KEY_ALL_ACCESS};
     OpenKey classesRoot{{u"Software", u"Classes"}, KEY_ALL_ACCESS};
@@ -308,25 +397,25 @@ LONG OpenPath(HKEY key, LPCWSTR subKey, REGSAM desired, bool create, PHKEY resul
 
     OpenKey opened{parent->path, desired};
     opened.path.insert(opened.path.end(), parts.begin(), parts.end());
-    Key* k = store.Resolve(parent->path);
-    bool parentMissing = !k;
+    if (opened.path.size() > MaxKeyDepth) return ERROR_INVALID_PARAMETER;
     bool createdAny = false;
-    if (parentMissing && !create) return ERROR_FILE_NOT_FOUND;
-    if (parentMissing) k = &store.root;
-    const std::vector<WString>& walk = parentMissing ? opened.path : parts;
-    for (const WString& p : walk) {
-        Key* next = k->Find(p);
-        if (!next) {
-            if (!create) return ERROR_FILE_NOT_FOUND;
-            if (!(parent->access & KEY_CREATE_SUB_KEY)) return ERROR_ACCESS_DENIED;
-            next = k->FindOrAdd(p);
-            createdAny = true;
-        }
-        k = next;
-    }
-    if (createdAny && !store.Commit()) {
-        store.Reload();
-        return ERROR_CANTWRITE;
+    if (!store.Resolve(opened.path)) {
+        if (!create) return ERROR_FILE_NOT_FOUND;
+        // The parent must exist for the handle's rights to matter; a parent that another
+        // process removed is made again, as RegSetValueExW does.
+        if (store.Resolve(parent->path) && !(parent->access & KEY_CREATE_SUB_KEY))
+            return ERROR_ACCESS_DENIED;
+        auto makePath = [&] {
+            Key* k = &store.root;
+            bool made = false;
+            for (const WString& p : opened.path) {
+                bool added = false;
+                k = k->FindOrAdd(p, &added);
+                made = made || added;
+            }
+            return made;
+        };
+        if (!store.Transact(makePath, &createdAny)) return ERROR_CANTWRITE;
     }
     if (disposition) *disposition = createdAny ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
     *result = store.AddHandle(std::move(opened));
@@ -397,20 +486,20 @@ LONG RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD reserved, DWORD type, con
         const OpenKey* open = store.Lookup(key);
         if (!open) return ERROR_INVALID_HANDLE;
         if (!(open->access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
-        // The key exists in the file this process last saw; after another process's write it may
-        // not, and the handle's path is made again.
-        Key* k = &store.root;
-        for (const WString& p : open->path) k = k->FindOrAdd(p);
-
-        auto [it, added] = k->values.try_emplace(FoldName(name));
-        Value& v = it->second;
-        if (added) v.name = name;
-        v.type = type;
-        v.data.assign(data, data + dataSize);
-        if (store.Commit()) return ERROR_SUCCESS;
-        // Nothing stays in memory that the file does not hold.
-        store.Reload();
-        return ERROR_CANTWRITE;
+        // The change is made to the file as it is now: another process may have written values
+        // since, or removed the key, whose path is then made again.
+        auto setValue = [&] {
+            Key* k = &store.root;
+            for (const WString& p : open->path) k = k->FindOrAdd(p);
+            auto [it, added] = k->values.try_emplace(FoldName(name));
+            Value& v = it->second;
+            if (added) v.name = name;
+            v.type = type;
+            v.data.assign(data, data + dataSize);
+            return true;
+        };
+        bool changed = false;
+        return store.Transact(setValue, &changed) ? ERROR_SUCCESS : ERROR_CANTWRITE;
     });
 }
 

@@ -213,7 +213,9 @@ void AppendValue(std::string& out, const Value& v) {
     out.push_back('\n');
 }
 
-void AppendKey(std::string& out, const Key& key, const std::string& path, bool writeEmpty) {
+// `path` is the key's path; it grows and shrinks back as the walk goes down and up, so the
+// paths of a deep tree are never all held at once.
+void AppendKey(std::string& out, const Key& key, std::string& path, bool writeEmpty) {
     if (writeEmpty || !key.values.empty()) {
         out += "\n[" + path + "]\n";
         auto def = key.values.find(WString());
@@ -222,8 +224,12 @@ void AppendKey(std::string& out, const Key& key, const std::string& path, bool w
             if (!folded.empty()) AppendValue(out, v);
         }
     }
-    for (const auto& [folded, sub] : key.keys)
-        AppendKey(out, *sub, path + "\\" + Utf16ToUtf8(sub->name), true);
+    for (const auto& [folded, sub] : key.keys) {
+        std::size_t length = path.size();
+        path += "\\" + Utf16ToUtf8(sub->name);
+        AppendKey(out, *sub, path, true);
+        path.resize(length);
+    }
 }
 
 }  // namespace
@@ -310,6 +316,8 @@ bool ParseRegText(std::string_view text, Key& root, std::string* error) {
                 return fail("a key path has an empty name");
             std::string rootName = Utf16ToUtf8(parts[0]);
             current = &root;
+            std::size_t depth = parts.size() - 1 + (rootName == ClassesRoot ? 2 : 0);
+            if (depth > MaxKeyDepth) return fail("a key path is deeper than the registry allows");
             if (rootName == ClassesRoot) {
                 std::vector<WString> classes;
                 SplitKeyPath(ClassesPath, &classes);
@@ -361,7 +369,8 @@ bool ParseRegText(std::string_view text, Key& root, std::string* error) {
 std::string FormatRegText(const Key& root) {
     std::string out(Header);
     out.push_back('\n');
-    AppendKey(out, root, std::string(CurrentUserRoot), false);
+    std::string path(CurrentUserRoot);
+    AppendKey(out, root, path, false);
     return out;
 }
 

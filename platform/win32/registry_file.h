@@ -45,6 +45,10 @@ struct Key {
 // the tree has one root.
 inline constexpr char16_t ClassesPath[] = u"Software\\Classes";
 
+// Deepest key below HKEY_CURRENT_USER, as on Windows; a file with a deeper key is corrupt and
+// no deeper key is made, so that nothing walks a tree deeper than this.
+inline constexpr std::size_t MaxKeyDepth = 512;
+
 // Parses a whole file into `root` (the HKEY_CURRENT_USER key). Returns false at the first
 // line that is not in the format, with "line N: reason" in *error.
 bool ParseRegText(std::string_view text, Key& root, std::string* error);

@@ -11,6 +11,7 @@
 
 #include "platform/win32/registry.h"
 #include "platform/win32/registry_file.h"
+#include "platform/win32/wstring.h"
 
 namespace fs = std::filesystem;
 using namespace platform::registry;
@@ -320,10 +321,19 @@ TEST_F(Registry, CrashDuringAWriteLeavesTheOldFileWhole) {
         ::testing::ExitedWithCode(3), "");
 
     EXPECT_EQ(ReadFile(File()), before);
-    int leftovers = 0;
-    for (const auto& e : fs::directory_iterator(File().parent_path()))
-        leftovers += e.path() != File();
-    EXPECT_EQ(leftovers, 1);  // the half-written temporary file, never read
+    auto leftovers = [&] {
+        int n = 0;
+        for (const auto& e : fs::directory_iterator(File().parent_path())) n += e.path() != File();
+        return n;
+    };
+    EXPECT_EQ(leftovers(), 1);  // the half-written temporary file, never read
+    // The next write, here in another process, removes it.
+    pid_t next = fork();
+    if (next == 0) _exit(SetDword(key, u"\"PicPos\"", 1) == ERROR_SUCCESS ? 0 : 1);
+    int status = 0;
+    waitpid(next, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(leftovers(), 0);
 
     // A new process reads the old values.
     fs::path other = root / "after";
@@ -408,6 +418,122 @@ TEST_F(Registry, ConcurrentWritersNeverLeaveAMixedFile) {
         }
     }
     EXPECT_GT(reads, 0);
+}
+
+// Each child opens the settings, says so on `opened`, and waits for `gate` to close (when
+// every child has opened) before it writes `count` values of its own: each writes over a tree
+// it read before the others wrote.
+void WriteOwnValues(int writer, int count, int opened, int gate) {
+    HKEY k = nullptr;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, SettingsPath, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k,
+                        nullptr))
+        _exit(1);
+    char go = 1;
+    if (write(opened, &go, 1) != 1 || read(gate, &go, 1) != 0) _exit(2);
+    for (int i = 0; i < count; ++i) {
+        WString name = u"W" + platform::Utf8ToUtf16(std::to_string(writer * 1000 + i));
+        DWORD v = DWORD(writer * 1000 + i);
+        if (RegSetValueExW(k, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v),
+                           sizeof v))
+            _exit(3);
+    }
+    _exit(0);
+}
+
+TEST_F(Registry, WritersInSeveralProcessesKeepEveryValue) {
+    RegCloseKey(OpenSettings());
+    struct Case {
+        int writers;
+        int values;
+    };
+    const Case cases[] = {{2, 1}, {2, 150}, {3, 40}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.writers) + " writers of " + std::to_string(c.values));
+        int gate[2], opened[2];
+        ASSERT_EQ(pipe(gate), 0);
+        ASSERT_EQ(pipe(opened), 0);
+        std::vector<pid_t> children;
+        for (int w = 0; w < c.writers; ++w) {
+            pid_t child = fork();
+            if (child == 0) {
+                close(gate[1]);
+                close(opened[0]);
+                WriteOwnValues(w, c.values, opened[1], gate[0]);
+            }
+            children.push_back(child);
+        }
+        close(gate[0]);
+        close(opened[1]);
+        char b;
+        for (int w = 0; w < c.writers; ++w) ASSERT_EQ(read(opened[0], &b, 1), 1);
+        close(opened[0]);
+        close(gate[1]);
+        for (pid_t child : children) {
+            int status = 0;
+            waitpid(child, &status, 0);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        }
+        HKEY key = OpenSettings(KEY_READ);
+        int kept = 0;
+        for (int w = 0; w < c.writers; ++w) {
+            for (int i = 0; i < c.values; ++i) {
+                WString name = u"W" + platform::Utf8ToUtf16(std::to_string(w * 1000 + i));
+                DWORD v = 0;
+                if (GetDword(key, name.c_str(), &v) == ERROR_SUCCESS && v == DWORD(w * 1000 + i))
+                    ++kept;
+            }
+        }
+        EXPECT_EQ(kept, c.writers * c.values);
+        RegCloseKey(key);
+    }
+}
+
+TEST_F(Registry, KeysDeeperThanTheRegistryAllowsAreRefused) {
+    // A file that parses, with one key far deeper than any writer makes: corrupt.
+    std::string deep = "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER";
+    for (int i = 0; i < 100000; ++i) deep += "\\k";
+    deep += "]\n\"x\"=dword:00000001\n";
+    PlaceFile(File(), deep);
+    testing::internal::CaptureStderr();
+    HKEY key = OpenSettings();
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("corrupt"), std::string::npos);
+    EXPECT_EQ(SetDword(key, u"\"SoundVolume\"", 40), ERROR_SUCCESS);
+    RegCloseKey(key);
+
+    // Nor is such a key made.
+    WString path;
+    for (std::size_t i = 0; i < MaxKeyDepth; ++i) path += u"k\\";
+    HKEY made = nullptr;
+    EXPECT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                              nullptr, &made, nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(made);
+    path += u"k";
+    EXPECT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                              nullptr, &made, nullptr),
+              ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(made, nullptr);
+    Key parsed;
+    std::string error;
+    EXPECT_TRUE(ParseRegText(ReadFile(File()), parsed, &error)) << error;
+}
+
+TEST_F(Registry, AStoreThatIsNoRegularFileIsNeitherWaitedForNorReplaced) {
+    GTEST_FLAG_SET(death_test_style, "fast");
+    fs::create_directories(File().parent_path());
+    ASSERT_EQ(mkfifo(File().c_str(), 0600), 0);
+    EXPECT_EXIT(
+        {
+            alarm(20);  // a reader that blocks on the pipe dies here, and the test fails
+            HKEY key = nullptr;
+            LONG r = RegCreateKeyExW(HKEY_CURRENT_USER, SettingsPath, 0, nullptr, 0, KEY_ALL_ACCESS,
+                                     nullptr, &key, nullptr);
+            _exit(r == ERROR_CANTWRITE ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "not a regular file");
+    struct stat st;
+    ASSERT_EQ(lstat(File().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST_F(Registry, StorePathFollowsTheEnvironment) {
