@@ -1,5 +1,6 @@
 // RenderContext: what the scene reads of the view state of the monitor being drawn, held in a
-// thread-local slot while that monitor is current. The player's ViewState extends it.
+// thread-local slot while that monitor is current. In the player the slot holds the monitor's
+// ViewState, which is a RenderContext with the rest of the view.
 #pragma once
 
 #include "platform/d3dx9/d3dx9math.h"

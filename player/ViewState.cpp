@@ -1,0 +1,124 @@
+#include "player/ViewState.h"
+
+#include "player/CurrentDevice.h"
+#include "player/SceneTransform.h"
+
+PlacementRect ComputePlacementRect(float W, float H, float a, float b, int mode) {
+    if (!(W > 0.0f && H > 0.0f && a > 0.0f && b > 0.0f) ||
+        (mode != PlacementFit && mode != PlacementFill))
+        return {0.0f, 0.0f, a, b};
+    const bool sceneWider = H / W <= b / a;
+    if (sceneWider == (mode == PlacementFit)) {
+        const float h = a * H / W;
+        return {0.0f, (b - h) / 2.0f, a, h};
+    }
+    const float w = b * W / H;
+    return {(a - w) / 2.0f, 0.0f, w, b};
+}
+
+ViewState::ViewState() {
+    D3DXMatrixIdentity(&projection);
+    D3DXMatrixIdentity(&view);
+    D3DXMatrixIdentity(&placement);
+    D3DXMatrixIdentity(&identityWorld);
+    D3DXMatrixIdentity(&zoom);
+    D3DXMatrixIdentity(&parallax);
+}
+
+void ViewState::LayoutPicture(const QuadGeometry& target, unsigned int pictureW,
+                              unsigned int pictureH, float sceneW, float sceneH, int mode,
+                              bool keepTarget) {
+    const float x = target.corners[QuadGeometry::BottomLeft].x;
+    const float y = target.corners[QuadGeometry::TopLeft].y;
+    const float w = target.corners[QuadGeometry::TopRight].x - x;
+    const float h = target.corners[QuadGeometry::BottomRight].y - y;
+    PlacePicture(x, y, w, h, sceneW, sceneH, mode);
+    pictureWidth = float(pictureW);
+    pictureHeight = float(pictureH);
+    if (sceneTransform)
+        sceneTransform->Setup(int(targetWidth), int(targetHeight), pictureW, pictureH, mode,
+                              keepTarget);
+}
+
+void ViewState::PlacePicture(float x, float y, float w, float h, float W, float H, int mode) {
+    sceneWidth = W;
+    sceneHeight = H;
+    targetWidth = w;
+    targetHeight = h;
+    placementMode = mode;
+    const PlacementRect r = ComputePlacementRect(W, H, w, h, mode);
+
+    const D3DSURFACE_DESC target = GetRenderTargetDesc();
+    D3DXMatrixOrthoOffCenterLH(&projection, 0.0f, float(target.Width), float(target.Height), 0.0f,
+                               -5000.0f, 5000.0f);
+
+    // A scene without size has no extent to scale: that axis keeps scale 1.
+    const float sx = W > 0.0f ? r.w / W : 1.0f;
+    const float sy = H > 0.0f ? r.h / H : 1.0f;
+    D3DXMATRIX scaling, translation;
+    D3DXMatrixScaling(&scaling, sx, sy, 1.0f);
+    D3DXMatrixTranslation(&translation, x + r.x, y + r.y, 0.0f);
+    D3DXMatrixMultiply(&view, &scaling, &translation);
+    if (!D3DXMatrixInverse(&inverseView, nullptr, &view)) D3DXMatrixIdentity(&inverseView);
+    D3DXMatrixTranslation(&translation, r.x, r.y, 0.0f);
+    D3DXMatrixMultiply(&placement, &scaling, &translation);
+
+    borders[0].MoveRect(-1000.0f, -1000.0f, W + 2000.0f, 1000.0f);
+    borders[1].MoveRect(-1000.0f, -1000.0f, 1000.0f, H + 2000.0f);
+    borders[2].MoveRect(-1000.0f, H, W + 2000.0f, 1000.0f);
+    borders[3].MoveRect(W, -1000.0f, 1000.0f, H + 2000.0f);
+}
+
+void ViewState::SetZoom(float tw, float th, float fx, float fy, float s, bool on) {
+    zoomOn = on;
+    const float cx = sceneWidth / 2.0f;
+    const float cy = sceneHeight / 2.0f;
+    D3DXMATRIX toCentre, fromCentre, scaling, back;
+    D3DXMatrixTranslation(&toCentre, cx - fx, cy - fy, 0.0f);
+    D3DXMatrixTranslation(&fromCentre, -cx, -cy, 0.0f);
+    D3DXMatrixScaling(&scaling, s, s, 1.0f);
+    D3DXMatrixTranslation(&back, cx, cy, 0.0f);
+    D3DXMatrixMultiply(&zoom, &toCentre, &fromCentre);
+    D3DXMatrixMultiply(&zoom, &zoom, &scaling);
+    D3DXMatrixMultiply(&zoom, &zoom, &back);
+    zoomOffset.x = tw / 2.0f - fx;
+    zoomOffset.y = th / 2.0f - fy;
+}
+
+D3DXMATRIX ViewState::ComposeWorld(const D3DXMATRIX& object) const {
+    D3DXMATRIX world = object;
+    if (placementMode != PlacementStretchUnzoomed)
+        D3DXMatrixMultiply(&world, &object, zoomOn ? &zoom : &identityWorld);
+    if (zoomOn) D3DXMatrixMultiply(&world, &world, &parallax);
+    return world;
+}
+
+void ViewState::SetWorldTransform(const D3DXMATRIX& object) const {
+    const D3DXMATRIX world = ComposeWorld(object);
+    if (IDirect3DDevice9* device = CurrentD3DDevice()) device->SetTransform(D3DTS_WORLD, &world);
+}
+
+void ViewState::ResetBorders() {
+    for (ColorQuad& strip : borders) strip.SetRect(0.0f, 0.0f, 0.0f, 0.0f, 0xFF000000u);
+}
+
+void ViewState::DrawBorders() {
+    IDirect3DDevice9* device = CurrentD3DDevice();
+    if (!device) return;
+    device->SetTransform(D3DTS_VIEW, &view);
+    device->SetTransform(D3DTS_PROJECTION, &projection);
+    device->SetTransform(D3DTS_WORLD, &identityWorld);
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+    device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
+    for (ColorQuad& strip : borders) {
+        if (!strip.vertices.buffer) continue;
+        device->SetFVF(ColorQuad::Fvf);
+        device->SetStreamSource(0, strip.vertices.buffer.Get(), 0, ColorQuad::Stride);
+        device->DrawPrimitive(strip.primitiveType, 0, strip.primitiveCount);
+    }
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+}
+
+ViewState* GetCurrentViewState() { return static_cast<ViewState*>(GetRenderContext()); }
+void SetCurrentViewState(ViewState* view) { SetRenderContext(view); }
