@@ -2,13 +2,17 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
+#include <random>
 
 namespace platform::files {
 namespace {
@@ -62,7 +66,7 @@ WString LowerName(const std::string& name) {
 
 // The entry of `folder` whose name matches `name` case-insensitively, when there is one.
 bool MatchInFolder(const std::string& folder, const std::string& name, std::string* match) {
-    DIR* dir = opendir(folder.empty() ? "/" : folder.c_str());
+    DIR* dir = opendir(folder.c_str());
     if (!dir) return false;
     WString wanted = LowerName(name);
     int found = 0;
@@ -84,34 +88,107 @@ bool IsPrivateFolder(const std::string& path) {
            (st.st_mode & 077) == 0;
 }
 
-std::string MakeTempFolder() {
+// The private temporary folder of this process, once GetTempPathW has made it: its path with
+// a trailing '/', and whether it is a fallback folder of this process alone.
+struct TempFolderState {
+    std::mutex mutex;
+    std::string path;
+    bool own = false;
+    pid_t owner = 0;  // a forked child that exits leaves its parent's folder alone
+};
+
+TempFolderState& TempState() {
+    static auto* state = new TempFolderState;  // read by the exit handler
+    return *state;
+}
+
+std::string TempFolderPath() {
+    TempFolderState& t = TempState();
+    std::lock_guard lock(t.mutex);
+    return t.path;
+}
+
+// Fallback folders are named "lumen-player-<uid>-<pid>-XXXXXX" after the process that made
+// them: those of processes that are gone are removed at the next start, one's own at exit.
+std::string FallbackPrefix() { return "lumen-player-" + std::to_string(getuid()) + "-"; }
+
+void RemoveStaleFallbacks(const std::string& root) {
+    DIR* dir = opendir(root.c_str());
+    if (!dir) return;
+    std::string prefix = FallbackPrefix();
+    std::vector<std::string> stale;
+    while (dirent* e = readdir(dir)) {
+        std::string name = e->d_name;
+        if (!name.starts_with(prefix)) continue;
+        char* end = nullptr;
+        long pid = std::strtol(name.c_str() + prefix.size(), &end, 10);
+        if (pid <= 0 || pid > INT_MAX || *end != '-' || std::strlen(end) != 7) continue;
+        if (kill(pid_t(pid), 0) == 0 || errno != ESRCH) continue;  // still running
+        if (IsPrivateFolder(root + "/" + name)) stale.push_back(root + "/" + name);
+    }
+    closedir(dir);
+    std::error_code ec;
+    for (const std::string& path : stale) std::filesystem::remove_all(path, ec);
+}
+
+void RemoveOwnFallback() {
+    TempFolderState& t = TempState();
+    std::lock_guard lock(t.mutex);
+    std::error_code ec;
+    if (t.own && t.owner == getpid() && !t.path.empty()) std::filesystem::remove_all(t.path, ec);
+}
+
+std::string MakeTempFolder(bool* own) {
+    *own = false;
+    const char* tmp = std::getenv("TMPDIR");
+    std::string root = tmp && tmp[0] == '/' ? tmp : "/tmp";
+    RemoveStaleFallbacks(root);
     std::string base;
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR");
         runtime && runtime[0] == '/' && IsPrivateFolder(runtime))
         base = std::string(runtime) + "/lumen-player";
-    else {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string root = tmp && tmp[0] == '/' ? tmp : "/tmp";
+    else
         base = root + "/lumen-player-" + std::to_string(getuid());
-    }
     if (mkdir(base.c_str(), 0700) == 0 || errno == EEXIST)
         if (IsPrivateFolder(base)) return base + "/";
     // The usual name is taken by something that is not ours: use a fresh folder.
-    std::string pattern = "/tmp/lumen-player-XXXXXX";
-    if (mkdtemp(pattern.data())) return pattern + "/";
-    return {};
+    std::string pattern = root + "/" + FallbackPrefix() + std::to_string(getpid()) + "-XXXXXX";
+    if (!mkdtemp(pattern.data())) return {};
+    *own = true;
+    std::atexit(RemoveOwnFallback);
+    return pattern + "/";
 }
 
-// Writes `size` bytes as a new file beside `path` and renames it over `path`.
+// Creates a new file in `folder` (ending in '/') under a name nobody uses, with `mode` less
+// the umask.
+int CreateTempBeside(const std::string& folder, mode_t mode, std::string* temp) {
+    static constexpr char Letters[] =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::random_device entropy;
+    std::uniform_int_distribution<int> pick(0, sizeof Letters - 2);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        *temp = folder + ".vx-";
+        for (int i = 0; i < 8; ++i) temp->push_back(Letters[pick(entropy)]);
+        int fd = open(temp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// Writes `size` bytes as a new file beside `path` and renames it over `path`. A new file
+// takes the umask's rights, except in the private temporary folder, where copies of scene
+// data are for this user alone.
 bool ReplaceFile(const std::string& path, const void* data, std::size_t size) {
     std::string folder = path.substr(0, path.rfind('/') + 1);
-    std::string temp = folder + ".vx-XXXXXX";
-    int fd = mkstemp(temp.data());
+    std::string temp;
+    std::string tempFolder = TempFolderPath();
+    bool privateCopy = !tempFolder.empty() && path.starts_with(tempFolder);
+    int fd = CreateTempBeside(folder, privateCopy ? 0600 : 0666, &temp);
     if (fd < 0) {
         SetErrorFromErrno(errno);
         return false;
     }
-    fchmod(fd, 0644);
     const auto* p = static_cast<const char*>(data);
     std::size_t left = size;
     while (left > 0) {
@@ -134,6 +211,30 @@ bool ReplaceFile(const std::string& path, const void* data, std::size_t size) {
         return false;
     }
     return true;
+}
+
+// The folder of a drive letter (VX_DRIVE_<letter>, an absolute path), or empty.
+std::string DriveFolder(char drive) {
+    const char* folder = std::getenv((std::string("VX_DRIVE_") + drive).c_str());
+    return folder && folder[0] == '/' ? folder : std::string();
+}
+
+// Whether `path`, with every link resolved, lies in `root`: a missing path is judged by the
+// nearest folder above it that exists.
+bool InsideRoot(const std::string& root, const std::string& path) {
+    char resolved[PATH_MAX];
+    if (!realpath(root.c_str(), resolved)) return false;
+    std::string realRoot = resolved;
+    std::string probe = path;
+    while (!realpath(probe.c_str(), resolved)) {
+        if (errno != ENOENT && errno != ENOTDIR) return false;
+        std::size_t slash = probe.rfind('/');
+        if (slash == std::string::npos || slash == 0) return false;
+        probe.resize(slash);
+        if (probe.size() < root.size()) return false;
+    }
+    std::string real = resolved;
+    return real == realRoot || realRoot == "/" || real.starts_with(realRoot + "/");
 }
 
 bool ReadAll(const std::string& path, std::vector<BYTE>* bytes) {
@@ -179,39 +280,73 @@ bool TranslatePath(WStringView windowsPath, std::string* linuxPath) {
         SetLastError(ERROR_BAD_PATHNAME);
         return false;
     }
-    std::string full;
+    // The folder the path is confined to, and the path below it.
+    std::string root;
+    std::string rest;
     bool letter = path.size() >= 2 && path[1] == ':' &&
                   ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+    std::string tempFolder = TempFolderPath();
     if (letter) {
         if (path.size() < 3 || path[2] != '/') {
             SetLastError(ERROR_BAD_PATHNAME);  // drive-relative
             return false;
         }
-        char drive = char(path[0] & ~0x20);
-        const char* root = std::getenv((std::string("VX_DRIVE_") + drive).c_str());
-        if (!root || root[0] != '/') {
-            SetLastError(ERROR_PATH_NOT_FOUND);
-            return false;
-        }
-        full = std::string(root) + path.substr(2);
+        root = DriveFolder(char(path[0] & ~0x20));
+        rest = path.substr(3);
     } else if (path[0] == '/' && !(path.size() >= 2 && path[1] == '/')) {
-        full = path;
+        if (!tempFolder.empty() && (path + "/").starts_with(tempFolder)) {
+            // The private temporary folder that GetTempPathW gave out.
+            root = tempFolder.substr(0, tempFolder.size() - 1);
+            rest = path.size() > root.size() ? path.substr(root.size() + 1) : std::string();
+        } else {
+            root = DriveFolder('C');  // rooted: on the current drive, as Windows takes it
+            rest = path.substr(1);
+        }
     } else {
         SetLastError(ERROR_BAD_PATHNAME);  // relative, UNC or device path
         return false;
     }
-    std::string clean;
-    for (char c : full)
-        if (!(c == '/' && !clean.empty() && clean.back() == '/')) clean.push_back(c);
-    while (clean.size() > 1 && clean.back() == '/') clean.pop_back();
-
-    if (!Exists(clean)) {
-        std::size_t slash = clean.rfind('/');
-        std::string match;
-        if (MatchInFolder(clean.substr(0, slash), clean.substr(slash + 1), &match))
-            clean = clean.substr(0, slash + 1) + match;
+    if (root.empty()) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return false;
     }
-    *linuxPath = clean;
+    while (root.size() > 1 && root.back() == '/') root.pop_back();
+
+    // "." and ".." are resolved by name, inside the root: ".." at the root stays there.
+    std::vector<std::string> parts;
+    for (std::size_t start = 0; start <= rest.size();) {
+        std::size_t end = std::min(rest.find('/', start), rest.size());
+        std::string part = rest.substr(start, end - start);
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        start = end + 1;
+    }
+    // Each component matches by case when the exact name is missing, as Windows file systems
+    // match names; an ambiguous match keeps the name as given.
+    std::string full = root == "/" ? std::string() : root;
+    bool exists = true;
+    for (const std::string& part : parts) {
+        std::string next = full + "/" + part;
+        if (exists && !Exists(next)) {
+            std::string match;
+            if (MatchInFolder(full.empty() ? "/" : full, part, &match))
+                next = full + "/" + match;
+            else
+                exists = false;
+        }
+        full = next;
+    }
+    if (full.empty()) full = "/";
+
+    // Links are followed only where they stay inside the root.
+    if (!InsideRoot(root, full)) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return false;
+    }
+    *linuxPath = full;
     return true;
 }
 
@@ -232,11 +367,15 @@ bool WriteWholeFile(LPCWSTR path, const void* data, std::size_t size) {
 using namespace platform::files;
 
 DWORD GetTempPathW(DWORD bufferLength, LPWSTR buffer) {
-    static std::mutex mutex;
-    static WString folder;
+    WString folder;
     {
-        std::lock_guard lock(mutex);
-        if (folder.empty()) folder = platform::Utf8ToUtf16(MakeTempFolder());
+        TempFolderState& t = TempState();
+        std::lock_guard lock(t.mutex);
+        if (t.path.empty()) {
+            t.path = MakeTempFolder(&t.own);
+            t.owner = getpid();
+        }
+        folder = platform::Utf8ToUtf16(t.path);
     }
     if (folder.empty()) {
         SetLastError(ERROR_PATH_NOT_FOUND);

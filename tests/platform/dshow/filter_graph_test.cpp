@@ -50,11 +50,11 @@ TEST(FilterGraph, FilesThatCannotBePlayedFailWithTheirCodes) {
         WString path;
         HRESULT expected;
     } cases[] = {
-        {"missing file", platform::Utf8ToUtf16(WorkFile("missing.mp3")), VFW_E_NOT_FOUND},
-        {"a folder", platform::Utf8ToUtf16(WorkFile("folder.mp3")), VFW_E_NOT_FOUND},
+        {"missing file", testing_dshow::WorkPath("missing.mp3"), VFW_E_NOT_FOUND},
+        {"a folder", testing_dshow::WorkPath("folder.mp3"), VFW_E_NOT_FOUND},
         {"relative path", u"tone.mp3", VFW_E_NOT_FOUND},
         {"drive path of another machine", u"Z:\\Music\\tone.mp3", VFW_E_NOT_FOUND},
-        {"text, not sound", platform::Utf8ToUtf16(WorkFile("notes.mp3")), VFW_E_UNKNOWN_FILE_TYPE},
+        {"text, not sound", testing_dshow::WorkPath("notes.mp3"), VFW_E_UNKNOWN_FILE_TYPE},
     };
     Graph g;
     for (const Case& c : cases) {

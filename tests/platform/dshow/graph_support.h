@@ -17,12 +17,18 @@
 
 namespace testing_dshow {
 
-// Media made at build time by sox and lame: half a second of a tone in each format.
-inline WString Media(const char* name) {
-    return platform::Utf8ToUtf16(std::string(VX_TEST_MEDIA_DIR "/") + name);
-}
+// Media made at build time by sox and lame: half a second of a tone in each format, on the
+// drive M: (the media folder).
+inline WString Media(const char* name) { return u"M:\\" + platform::Utf8ToUtf16(name); }
 
-// A 16-bit stereo 44.1 kHz WAV of a constant level, written here.
+// A file of the test's working folder: its Linux path, and its Windows path on the drive W:.
+inline std::string WorkFile(const char* name) {
+    return (std::filesystem::current_path() / name).string();
+}
+inline WString WorkPath(const std::string& name) { return u"W:\\" + platform::Utf8ToUtf16(name); }
+
+// A 16-bit stereo 44.1 kHz WAV of a constant level, written in the working folder; returns
+// its Windows path.
 inline WString WriteLevelWave(const std::string& path, int frames, std::int16_t left,
                               std::int16_t right) {
     std::vector<std::uint8_t> b;
@@ -52,11 +58,7 @@ inline WString WriteLevelWave(const std::string& path, int frames, std::int16_t 
     }
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
-    return platform::Utf8ToUtf16(path);
-}
-
-inline std::string WorkFile(const char* name) {
-    return (std::filesystem::current_path() / name).string();
+    return WorkPath(std::filesystem::path(path).filename().string());
 }
 
 struct Graph {
