@@ -1,0 +1,207 @@
+// vximagegen: draws the built-in images of the player's resources (the fallback texture, the
+// splash and background pictures, icons) procedurally and writes them as PNG files, so that
+// every image the resources carry is made here.
+//
+//   vximagegen <output folder> <source manifest>
+//
+// Each image is written as "<id>-<name>.png" under its resource id, and the folder gets a
+// manifest for vxpack: the lines of the source manifest (effects and other files written by
+// hand, their paths made absolute), then one "DDS" line per image. The pictures are fixed:
+// the same program always writes the same bytes.
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb/stb_image_write.h>
+
+namespace {
+
+struct Rgba {
+    float r, g, b, a;
+};
+
+Rgba Mix(Rgba x, Rgba y, float t) {
+    return {x.r + (y.r - x.r) * t, x.g + (y.g - x.g) * t, x.b + (y.b - x.b) * t,
+            x.a + (y.a - x.a) * t};
+}
+
+// Paints `top` over `base` with coverage `c` (0..1).
+Rgba Over(Rgba base, Rgba top, float c) {
+    float a = top.a * c;
+    float outA = a + base.a * (1.0f - a);
+    if (outA <= 0.0f) return {0, 0, 0, 0};
+    auto ch = [&](float t, float b) { return (t * a + b * base.a * (1.0f - a)) / outA; };
+    return {ch(top.r, base.r), ch(top.g, base.g), ch(top.b, base.b), outA};
+}
+
+float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
+// Coverage of a shape from its signed distance in pixels (negative inside).
+float Coverage(float distance) { return Clamp01(0.5f - distance); }
+
+// A picture function of the pixel centre (x, y) in pixels.
+using Painter = std::function<Rgba(float x, float y, int w, int h)>;
+
+struct Image {
+    int id;
+    const char* name;
+    int width, height;
+    Painter paint;
+};
+
+// A checkerboard of 8-pixel squares in two greys, so a missing image shows as one.
+Rgba Fallback(float x, float y, int, int) {
+    bool odd = (int(x) / 8 + int(y) / 8) % 2 != 0;
+    float v = odd ? 0.75f : 0.5f;
+    return {v, v, v, 1.0f};
+}
+
+// A film reel lit from behind: a deep blue glow, the reel's rim, hub and five windows.
+Rgba Splash(float x, float y, int w, int h) {
+    float cx = w * 0.5f, cy = h * 0.5f, s = float(w) / 512.0f;
+    float dx = x - cx, dy = y - cy, r = std::sqrt(dx * dx + dy * dy);
+    float glow = std::exp(-(r * r) / (2.0f * (150.0f * s) * (150.0f * s)));
+    Rgba c = Mix({0.0f, 0.0f, 0.02f, 1.0f}, {0.10f, 0.22f, 0.55f, 1.0f}, glow);
+    float outer = 170.0f * s, rim = 14.0f * s;
+    // The reel's disc and its rim.
+    Rgba metal = {0.82f, 0.86f, 0.95f, 1.0f};
+    c = Over(c, Mix(metal, {0.45f, 0.52f, 0.70f, 1.0f}, Clamp01(r / outer)), Coverage(r - outer));
+    c = Over(c, {0.95f, 0.97f, 1.0f, 1.0f}, Coverage(std::fabs(r - outer + rim * 0.5f) - rim * 0.5f));
+    // Five round windows between hub and rim, showing the glow behind.
+    for (int i = 0; i < 5; ++i) {
+        float angle = -1.5707964f + float(i) * 1.2566371f;
+        float wx = cx + std::cos(angle) * 95.0f * s, wy = cy + std::sin(angle) * 95.0f * s;
+        float d = std::sqrt((x - wx) * (x - wx) + (y - wy) * (y - wy)) - 46.0f * s;
+        c = Over(c, Mix({0.15f, 0.35f, 0.85f, 1.0f}, {0.02f, 0.05f, 0.2f, 1.0f}, Clamp01(r / outer)),
+                 Coverage(d));
+    }
+    // The hub with its spindle hole.
+    c = Over(c, {0.92f, 0.94f, 1.0f, 1.0f}, Coverage(r - 30.0f * s));
+    c = Over(c, {0.02f, 0.04f, 0.12f, 1.0f}, Coverage(r - 9.0f * s));
+    return c;
+}
+
+// A sky over a low horizon: the camera's default picture.
+Rgba Background(float x, float y, int w, int h) {
+    float t = y / float(h);
+    Rgba sky = Mix({0.16f, 0.32f, 0.62f, 1.0f}, {0.78f, 0.85f, 0.95f, 1.0f}, Clamp01(t / 0.7f));
+    float hill = 0.72f + 0.05f * std::sin(x / float(w) * 6.2831855f * 1.5f);
+    Rgba ground = Mix({0.22f, 0.40f, 0.20f, 1.0f}, {0.10f, 0.22f, 0.10f, 1.0f}, Clamp01((t - hill) / 0.3f));
+    return Over(sky, ground, Coverage((hill - t) * float(h)));
+}
+
+// A loudspeaker with two sound waves, white on transparent: the preview of sound objects.
+Rgba SoundPreview(float x, float y, int w, int h) {
+    float s = float(w) / 64.0f;
+    float u = x / s, v = y / s;  // in 64-pixel units
+    Rgba c = {1.0f, 1.0f, 1.0f, 0.0f};
+    Rgba white = {1.0f, 1.0f, 1.0f, 1.0f};
+    // The magnet: a box from (8, 24) to (18, 40).
+    float box = std::fmax(std::fabs(u - 13.0f) - 5.0f, std::fabs(v - 32.0f) - 8.0f);
+    // The cone: between x 18 and 32, widening from half-height 8 to 18.
+    float half = 8.0f + (u - 18.0f) * (10.0f / 14.0f);
+    float cone = std::fmax(std::fmax(18.0f - u, u - 32.0f), std::fabs(v - 32.0f) - half);
+    c = Over(c, white, Coverage(std::fmin(box, cone) * s));
+    // Two arcs around (32, 32) at radii 12 and 22, 3 units thick, facing right.
+    float dx = u - 32.0f, dy = v - 32.0f, r = std::sqrt(dx * dx + dy * dy);
+    bool facing = dx > 0.0f && std::fabs(dy) < dx * 1.2f;
+    for (float radius : {12.0f, 22.0f})
+        if (facing) c = Over(c, white, Coverage((std::fabs(r - radius) - 1.5f) * s));
+    return c;
+}
+
+const Image Images[] = {
+    {2, "fallback", 64, 64, Fallback},
+    {5, "splash", 512, 512, Splash},
+    {6, "background", 256, 256, Background},
+    {2016, "sound-preview", 64, 64, SoundPreview},
+};
+
+// Four by four samples per pixel, averaged.
+std::vector<std::uint8_t> Render(const Image& image) {
+    std::vector<std::uint8_t> pixels(std::size_t(image.width) * image.height * 4);
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            float sum[4] = {0, 0, 0, 0};
+            for (int sy = 0; sy < 4; ++sy) {
+                for (int sx = 0; sx < 4; ++sx) {
+                    Rgba c = image.paint(float(x) + (float(sx) + 0.5f) / 4.0f,
+                                         float(y) + (float(sy) + 0.5f) / 4.0f, image.width,
+                                         image.height);
+                    // Colours are averaged weighted by their alpha.
+                    sum[0] += c.r * c.a;
+                    sum[1] += c.g * c.a;
+                    sum[2] += c.b * c.a;
+                    sum[3] += c.a;
+                }
+            }
+            std::uint8_t* p = &pixels[(std::size_t(y) * image.width + x) * 4];
+            float a = sum[3] / 16.0f;
+            for (int i = 0; i < 3; ++i)
+                p[i] = std::uint8_t(std::lround(Clamp01(sum[3] > 0 ? sum[i] / sum[3] : 0) * 255.0f));
+            p[3] = std::uint8_t(std::lround(Clamp01(a) * 255.0f));
+        }
+    }
+    return pixels;
+}
+
+// Copies the source manifest with every file path made absolute.
+bool CopyManifest(const std::filesystem::path& source, std::ofstream& out) {
+    std::ifstream in(source);
+    if (!in) return false;
+    std::filesystem::path base = std::filesystem::absolute(source).parent_path();
+    std::string line;
+    while (std::getline(in, line)) {
+        std::string type, id, file;
+        std::size_t start = line.find_first_not_of(" \t");
+        if (start == std::string::npos || line[start] == '#') {
+            out << line << "\n";
+            continue;
+        }
+        std::istringstream fields(line);
+        fields >> type >> id;
+        std::getline(fields, file);
+        file.erase(0, file.find_first_not_of(" \t"));
+        file.erase(file.find_last_not_of(" \t\r") + 1);
+        if (file.rfind("text:", 0) == 0 || file.empty()) {
+            out << line << "\n";
+            continue;
+        }
+        out << type << " " << id << " " << (base / file).string() << "\n";
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: vximagegen <output folder> <source manifest>\n");
+        return 2;
+    }
+    std::filesystem::path folder = argv[1];
+    std::ofstream manifest(folder / "common_res.manifest", std::ios::trunc);
+    if (!manifest || !CopyManifest(argv[2], manifest)) {
+        std::fprintf(stderr, "vximagegen: cannot copy the manifest %s\n", argv[2]);
+        return 1;
+    }
+    manifest << "# Images drawn by vximagegen.\n";
+    for (const Image& image : Images) {
+        std::vector<std::uint8_t> pixels = Render(image);
+        std::string name = std::to_string(image.id) + "-" + image.name + ".png";
+        std::string file = (folder / name).string();
+        if (!stbi_write_png(file.c_str(), image.width, image.height, 4, pixels.data(),
+                            image.width * 4)) {
+            std::fprintf(stderr, "vximagegen: cannot write %s\n", file.c_str());
+            return 1;
+        }
+        manifest << "\"DDS\" " << image.id << " " << name << "\n";
+    }
+    return manifest.good() ? 0 : 1;
+}
