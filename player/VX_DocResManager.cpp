@@ -462,6 +462,23 @@ ComHolder<IDirect3DTexture9>& VX_DocResManager::GetTextureByGuid(const GuidKey& 
     return entry;
 }
 
+RenderTargetSet& VX_DocResManager::GetRenderTargetSet(const GuidKey& key) {
+    std::unique_ptr<RenderTargetSet>& entry = renderTargetsByKey[key];
+    if (!entry) {
+        entry = std::make_unique<RenderTargetSet>();
+        InitRenderTargetSet(*entry, key, 512, 512);
+    }
+    return *entry;
+}
+
+void VX_DocResManager::InitRenderTargetSet(RenderTargetSet& set, const GuidKey& key, UINT w,
+                                           UINT h) {
+    auto texture = texturesByKey.find(key);
+    set.InitFromTexture(texture != texturesByKey.end() ? texture->second
+                                                       : ComHolder<IDirect3DTexture9>(),
+                        w, h);
+}
+
 const VX_EmbeddedFile* VX_DocResManager::GetResourceData(const VX_FileLink3& link) {
     std::vector<VX_EmbeddedFile>& records = linkData[LinkKey(link)];
     if (records.empty() && link.GetExtension() == u".dll") {
@@ -478,10 +495,12 @@ void VX_DocResManager::ReleaseDeviceResources() {
     NotifyLostDevice();
     for (auto& [key, effect] : effectsByLink)
         if (effect) effect->OnLostDevice();
+    for (auto& [key, set] : renderTargetsByKey) set->ReleaseTextures();
 }
 
 void VX_DocResManager::ResetDeviceResources() {
     NotifyResetDevice();
     for (auto& [key, effect] : effectsByLink)
         if (effect) effect->OnResetDevice();
+    for (auto& [key, set] : renderTargetsByKey) InitRenderTargetSet(*set, key, set->width, set->height);
 }

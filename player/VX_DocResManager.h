@@ -10,12 +10,14 @@
 
 #include <list>
 #include <map>
+#include <memory>
 #include <set>
 #include <vector>
 
 #include "platform/d3dx9/d3dx9effect.h"
 #include "player/KVI_DocResManagerTmp.h"
 #include "player/MeshBuffers.h"
+#include "player/RenderTargetSet.h"
 #include "player/TextureCache.h"
 #include "scene/GuidKey.h"
 #include "scene/VX_FileBlob.h"
@@ -58,6 +60,10 @@ public:
     // image for it. The caller may fill the holder itself.
     ComHolder<IDirect3DTexture9>& GetTextureByGuid(const GuidKey& key);
 
+    // The render-target set kept under a GUID, made on first request at 512 x 512 with the
+    // texture kept under the same GUID (if any) copied into its current texture.
+    RenderTargetSet& GetRenderTargetSet(const GuidKey& key);
+
     // The first data record of a link (a module link's bytes are fetched when none is
     // stored), or null.
     const VX_EmbeddedFile* GetResourceData(const VX_FileLink3& link);
@@ -84,8 +90,6 @@ public:
     void ReleaseDeviceResources();
     void ResetDeviceResources();
 
-    TextureCache& Cache() { return textureCache; }
-
     TextureCache textureCache;
     std::map<ResourceKey, std::vector<VX_EmbeddedFile>> otherLinkData;
     std::map<ResourceKey, std::vector<VX_EmbeddedFile>> imageLinkData;
@@ -93,11 +97,15 @@ public:
     std::map<GuidKey, VX_FileBlob> guidImages;
     std::map<ResourceKey, DocImageFrames> imageFramesByLink;
     std::map<ResourceKey, MeshBuffers> meshesByLink;
+    std::map<GuidKey, std::unique_ptr<RenderTargetSet>> renderTargetsByKey;
     std::map<ResourceKey, ComHolder<ID3DXEffect>> effectsByLink;
     std::map<ResourceKey, std::vector<VX_EmbeddedFile>> linkData;
     std::map<GuidKey, ComHolder<IDirect3DTexture9>> texturesByKey;
     // Effect links that could not be made, so they are not compiled again on every request.
     std::set<ResourceKey> failedEffects;
+
+private:
+    void InitRenderTargetSet(RenderTargetSet& set, const GuidKey& key, UINT w, UINT h);
 };
 
 // The manager of the current document: the document slot turned back into the manager it
