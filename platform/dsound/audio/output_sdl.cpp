@@ -7,6 +7,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/dsound/audio/media_header.h"
 #include "platform/dsound/audio/output.h"
 
 namespace platform::audio {
@@ -62,8 +63,19 @@ bool OpenDevice(bool* silent) {
     return false;
 }
 
-bool IsDecodedType(Mix_MusicType type) {
-    return type == MUS_WAV || type == MUS_MP3 || type == MUS_OGG;
+// The decoder of a type our header check recognised; no other decoder sees the bytes.
+Mix_MusicType DecoderOf(MediaType type) {
+    switch (type) {
+        case MediaType::Wav:
+            return MUS_WAV;
+        case MediaType::Mp3:
+            return MUS_MP3;
+        case MediaType::Ogg:
+            return MUS_OGG;
+        case MediaType::None:
+            break;
+    }
+    return MUS_NONE;
 }
 
 class DecodedClip final : public Clip {
@@ -80,7 +92,9 @@ public:
 
 private:
     void Decode(const std::vector<std::uint8_t>& bytes) {
-        if (!bytes.empty() && bytes.size() <= std::size_t(INT_MAX)) {
+        // The file may have changed since it was probed: it is checked again.
+        if (!bytes.empty() && bytes.size() <= std::size_t(INT_MAX) &&
+            CheckMediaHeader(bytes.data(), bytes.size(), nullptr) != MediaType::None) {
             SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
             if (rw) chunk = Mix_LoadWAV_RW(rw, 1);
         }
@@ -127,11 +141,13 @@ Output::~Output() {
 bool Output::Probe(const std::vector<std::uint8_t>& bytes, std::optional<double>* seconds) {
     *seconds = std::nullopt;
     if (bytes.empty() || bytes.size() > std::size_t(INT_MAX)) return false;
+    Mix_MusicType type = DecoderOf(CheckMediaHeader(bytes.data(), bytes.size(), nullptr));
+    if (type == MUS_NONE) return false;
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
     if (!rw) return false;
-    Mix_Music* music = Mix_LoadMUS_RW(rw, 1);
+    Mix_Music* music = Mix_LoadMUSType_RW(rw, type, 1);
     if (!music) return false;
-    bool known = IsDecodedType(Mix_GetMusicType(music));
+    bool known = Mix_GetMusicType(music) == type;
     if (known) {
         double length = Mix_MusicDuration(music);
         if (length >= 0.0) *seconds = length;

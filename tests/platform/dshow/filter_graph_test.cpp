@@ -73,6 +73,134 @@ TEST(FilterGraph, FilesThatCannotBePlayedFailWithTheirCodes) {
     EXPECT_EQ(g.NextEvent(0), -1);
 }
 
+namespace {
+
+// The fields of a WAV header, written as they are given, consistent or not.
+struct WaveFields {
+    std::uint16_t tag = 1;
+    std::uint16_t channels = 2;
+    std::uint32_t rate = 44100;
+    std::uint16_t blockAlign = 4;
+    std::uint16_t bits = 16;
+    std::uint32_t formatSize = 16;
+    std::uint32_t statedData = 4 * 441;  // the data chunk's stated size
+    std::uint32_t data = 4 * 441;        // the bytes that follow it
+    std::int32_t riffExtra = 0;          // added to the correct RIFF size
+    bool extensible = false;             // a WAVE_FORMAT_EXTENSIBLE header around `tag`
+};
+
+std::vector<std::uint8_t> WaveBytes(const WaveFields& f) {
+    std::vector<std::uint8_t> b;
+    auto put = [&](std::uint64_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) b.push_back(std::uint8_t(v >> (8 * i)));
+    };
+    auto tag = [&](const char* t) { b.insert(b.end(), t, t + 4); };
+    std::uint32_t formatSize = f.extensible ? 40 : f.formatSize;
+    tag("RIFF");
+    put(std::uint32_t(4 + 8 + formatSize + 8 + f.data + f.riffExtra), 4);
+    tag("WAVE");
+    tag("fmt ");
+    put(formatSize, 4);
+    put(f.extensible ? 0xFFFE : f.tag, 2);
+    put(f.channels, 2);
+    put(f.rate, 4);
+    put(std::uint64_t(f.rate) * f.blockAlign, 4);
+    put(f.blockAlign, 2);
+    put(f.bits, 2);
+    if (f.extensible) {
+        put(22, 2);
+        put(f.bits, 2);
+        put(f.channels == 1 ? 4 : 3, 4);
+        put(f.tag, 2);  // the sub-format GUID: the tag, then the fixed part
+        const std::uint8_t rest[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                       0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+        b.insert(b.end(), rest, rest + 14);
+    } else {
+        b.resize(b.size() + formatSize - 16);  // a short chunk cuts the fields above
+    }
+    tag("data");
+    put(f.statedData, 4);
+    b.resize(b.size() + f.data);
+    return b;
+}
+
+std::vector<std::uint8_t> ReadMedia(const char* name) {
+    std::ifstream in(std::string(VX_TEST_MEDIA_DIR "/") + name, std::ios::binary);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+template <class F>
+std::vector<std::uint8_t> Patched(std::vector<std::uint8_t> bytes, F&& patch) {
+    patch(bytes);
+    return bytes;
+}
+
+}  // namespace
+
+// Every header field that a decoder divides by, allocates from or walks with is checked
+// before the bytes reach it; the forms that play still play.
+TEST(FilterGraph, HostileMediaHeadersAreRefusedBeforeDecoding) {
+    auto wave = [](auto change) {
+        WaveFields f;
+        change(f);
+        return WaveBytes(f);
+    };
+    std::vector<std::uint8_t> ogg = ReadMedia("tone.ogg");
+    std::vector<std::uint8_t> mp3 = ReadMedia("tone.mp3");
+    ASSERT_GT(ogg.size(), 64u);
+    ASSERT_GT(mp3.size(), 64u);
+    const std::size_t vorbis = 27 + ogg[26];  // the identification packet of the first page
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        bool plays;
+    };
+    const Case cases[] = {
+        {"16-bit stereo", wave([](WaveFields&) {}), true},
+        {"8-bit mono at 8 kHz",
+         wave([](WaveFields& f) { f.channels = 1, f.rate = 8000, f.bits = 8, f.blockAlign = 1; }),
+         true},
+        {"32-bit float", wave([](WaveFields& f) { f.tag = 3, f.bits = 32, f.blockAlign = 8; }),
+         true},
+        {"extensible 16-bit", wave([](WaveFields& f) { f.extensible = true; }), true},
+        {"format chunk with an extra field", wave([](WaveFields& f) { f.formatSize = 18; }), true},
+        {"no channels", wave([](WaveFields& f) { f.channels = 0, f.blockAlign = 0; }), false},
+        {"no channels, a block size", wave([](WaveFields& f) { f.channels = 0; }), false},
+        {"rate zero", wave([](WaveFields& f) { f.rate = 0; }), false},
+        {"block size zero", wave([](WaveFields& f) { f.blockAlign = 0; }), false},
+        {"block size against channels", wave([](WaveFields& f) { f.blockAlign = 3; }), false},
+        {"bits zero", wave([](WaveFields& f) { f.bits = 0; }), false},
+        {"odd bits", wave([](WaveFields& f) { f.bits = 12; }), false},
+        {"255 channels", wave([](WaveFields& f) { f.channels = 255, f.blockAlign = 510; }), false},
+        {"short format chunk", wave([](WaveFields& f) { f.formatSize = 14; }), false},
+        {"data past the end", wave([](WaveFields& f) { f.statedData = 0x7FFFFFF0; }), false},
+        {"RIFF past the end", wave([](WaveFields& f) { f.riffExtra = 1000; }), false},
+        {"encoding that does not play", wave([](WaveFields& f) { f.tag = 0x55; }), false},
+        {"no samples", wave([](WaveFields& f) { f.statedData = 0, f.data = 0; }), false},
+        {"OGG with no channels", Patched(ogg, [&](auto& b) { b[vorbis + 11] = 0; }), false},
+        {"OGG at rate zero",
+         Patched(ogg, [&](auto& b) { std::fill_n(b.begin() + std::ptrdiff_t(vorbis + 12), 4, 0); }),
+         false},
+        {"OGG block sizes", Patched(ogg, [&](auto& b) { b[vorbis + 28] = 0xFF; }), false},
+        {"OGG page past the end", std::vector<std::uint8_t>(ogg.begin(), ogg.begin() + 40), false},
+        {"MP3 tag past the end",
+         Patched(std::vector<std::uint8_t>{'I', 'D', '3', 3, 0, 0, 0x7F, 0x7F, 0x7F, 0x7F},
+                 [&](auto& b) { b.insert(b.end(), mp3.begin(), mp3.end()); }),
+         false},
+        {"MP3 of a reserved version", Patched(mp3, [](auto& b) { b[1] = 0xE8 | (b[1] & 7); }),
+         false},
+    };
+    Graph g;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string file = "hostile-" + std::to_string(&c - cases) + ".snd";
+        std::ofstream(WorkFile(file.c_str()), std::ios::binary)
+            .write(reinterpret_cast<const char*>(c.bytes.data()), std::streamsize(c.bytes.size()));
+        HRESULT hr = g.builder->RenderFile(testing_dshow::WorkPath(file).c_str(), nullptr);
+        EXPECT_EQ(hr, c.plays ? S_OK : VFW_E_UNKNOWN_FILE_TYPE);
+    }
+}
+
 TEST(FilterGraph, EachFormatRunsToItsEndAndPostsCompletionToTheWindow) {
     for (const char* file : {"tone.mp3", "tone.wav", "tone.ogg"}) {
         SCOPED_TRACE(file);
