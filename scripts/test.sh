@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian machine, builds, and runs every test: the plain build, the same
-# tests under AddressSanitizer and UndefinedBehaviorSanitizer, and a bounded fuzzing run
-# of the archive reader.
+# tests under AddressSanitizer and UndefinedBehaviorSanitizer, and bounded fuzzing runs
+# of the archive reader, the image readers, the effect parser and the .X reader.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -15,16 +15,18 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 if [ -f tests/fuzz/CMakeLists.txt ]; then
   cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVX_FUZZ=ON -DVX_SANITIZE=ON -DVX_TESTS=ON \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
-  cmake --build build/fuzz -j "$jobs" --target fuzz_archive d3dx9_fuzz_image d3dx9_fuzz_effect_format
+  cmake --build build/fuzz -j "$jobs" --target fuzz_archive d3dx9_fuzz_image d3dx9_fuzz_effect_format d3dx9_fuzz_xfile
   rm -rf build/fuzz/corpus && mkdir -p build/fuzz/corpus
   # Seeds: one per filed class. Bounded run: a crash, leak, hang (10 s) or an allocation
   # over 256 MB fails the script.
   VX_FUZZ_SEEDS=build/fuzz/corpus build/fuzz/tests/fuzz/fuzz_archive -runs=0 >/dev/null 2>&1
   ASAN_OPTIONS=detect_leaks=1 build/fuzz/tests/fuzz/fuzz_archive -max_total_time="${VX_FUZZ_SECONDS:-60}" \
     -max_len=65536 -rss_limit_mb=2048 -malloc_limit_mb=256 -timeout=10 -print_final_stats=1 build/fuzz/corpus
-  # The image readers and the effect parser, which read the same outside data.
-  for target in d3dx9_fuzz_image d3dx9_fuzz_effect_format; do
+  # The image readers, the effect parser and the .X reader, which read the same outside data.
+  for target in d3dx9_fuzz_image d3dx9_fuzz_effect_format d3dx9_fuzz_xfile; do
     rm -rf "build/fuzz/$target" && mkdir -p "build/fuzz/$target"
+    # Targets that have seeds write them here (the .X reader: one scene per form).
+    VX_FUZZ_SEEDS="build/fuzz/$target" "build/fuzz/tests/platform/d3dx9/$target" -runs=0 >/dev/null 2>&1
     ASAN_OPTIONS=detect_leaks=1 "build/fuzz/tests/platform/d3dx9/$target" -max_total_time="${VX_FUZZ_SECONDS_OTHER:-20}" \
       -max_len=65536 -rss_limit_mb=2048 -malloc_limit_mb=512 -timeout=10 "build/fuzz/$target"
   done
