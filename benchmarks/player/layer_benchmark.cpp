@@ -1,0 +1,339 @@
+// The cost of a slide's frame through the 2D light layer with one object that reads the frame
+// drawn below it (the frame is gathered in an off-screen target up to three times the back
+// buffer, then handed to the object) beside the same frame without it, at 1280x720 and
+// 1920x1080; each beside a bare GL loop doing the same work with hand-written programs.
+// And the resident memory of a show of ten slides at 1920x1080, whose slides let go of
+// their off-screen targets when they give way, beside a show whose slides keep them and a
+// bare GL allocation of one such set.
+#include <benchmark/benchmark.h>
+#include <epoxy/gl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/d3d9/d3d9.h"
+#include "platform/d3d9/gl/context.h"
+#include "platform/d3d9/gl/objects.h"
+#include "player/CurrentDevice.h"
+#include "player/SceneTransform.h"
+#include "player/VX_2D_Light.h"
+#include "player/VX_DocResManager.h"
+#include "player/ViewState.h"
+#include "scene/DocumentContext.h"
+#include "scene/KVI_RenderObj.h"
+
+namespace {
+
+constexpr UINT PictureW = 1024, PictureH = 768;
+
+std::vector<DWORD> PicturePixels() {
+    std::vector<DWORD> p(std::size_t(PictureW) * PictureH);
+    for (UINT y = 0; y < PictureH; ++y)
+        for (UINT x = 0; x < PictureW; ++x)
+            p[std::size_t(y) * PictureW + x] = 0xFF000000u | ((x & 0xFF) << 16) | ((y & 0xFF) << 8);
+    return p;
+}
+
+// Resident set size in bytes.
+double ResidentBytes() {
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return double(resident) * double(sysconf(_SC_PAGESIZE));
+}
+
+class Data : public VX_ABObj_Constructor {
+public:
+    KVI_RenderObj* CreateRenderObject() override { return nullptr; }
+};
+
+// An object that reads the frame below and draws it inverted over the screen quad.
+class Reader : public VX_ABObj {
+public:
+    explicit Reader(ComHolder<ID3DXEffect>* fx) : VX_ABObj(new Data()), fx(fx) {}
+    void Draw(VX_ABRender* r) override {
+        (*fx)->SetTexture("Background", r->GetTargetTexture().Get());
+        r->DrawFx(r->GetScreenQuad(), fx);
+    }
+    bool NeedsScreenCopy() override { return true; }
+    void Update(float) override {}
+    ComHolder<ID3DXEffect>* fx;
+};
+
+const char* const InvertEffect = R"(vxfx 1 "invert";
+texture Background;
+sampler Bg { Texture = Background; AddressU = Clamp; AddressV = Clamp; MinFilter = Linear;
+             MagFilter = Linear; MipFilter = None; }
+fragment Main """
+void main() { vec4 s = texture(Bg, vx_Tex0.xy); vx_FragColor = vec4(1.0 - s.rgb, 1.0); }
+""";
+technique Main { pass P0 { fragment = Main; CullMode = None; } }
+)";
+
+// A device, its view state and document, made current; one or more slides' layers on it.
+struct Player {
+    bool Open(UINT w, UINT h) {
+        d3d = Direct3DCreate9(D3D_SDK_VERSION);
+        D3DPRESENT_PARAMETERS pp{};
+        pp.BackBufferWidth = w;
+        pp.BackBufferHeight = h;
+        pp.BackBufferFormat = D3DFMT_A8R8G8B8;
+        pp.SwapEffect = D3DSWAPEFFECT_COPY;
+        pp.Windowed = TRUE;
+        if (!d3d || d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr,
+                                      D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device) != D3D_OK)
+            return false;
+        MakeDeviceCurrent(device);
+        view.sceneTransform = &sceneTransform;
+        SetCurrentViewState(&view);
+        SetCurrentDocument(&document);
+        IDirect3DTexture9* tex = nullptr;
+        device->CreateTexture(PictureW, PictureH, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &tex,
+                              nullptr);
+        D3DLOCKED_RECT lr;
+        tex->LockRect(0, &lr, nullptr, 0);
+        const auto px = PicturePixels();
+        for (UINT y = 0; y < PictureH; ++y)
+            std::memcpy(static_cast<BYTE*>(lr.pBits) + std::size_t(y) * lr.Pitch,
+                        &px[std::size_t(y) * PictureW], PictureW * 4);
+        tex->UnlockRect(0);
+        picture.texture.Attach(tex);
+        picture.SetSize(PictureW, PictureH);
+        const std::string fxText = InvertEffect;
+        D3DXCreateEffect(device, fxText.data(), UINT(fxText.size()), nullptr, nullptr, 0, nullptr,
+                         invert.Out(), nullptr);
+        return invert;
+    }
+    ~Player() {
+        layers.clear();
+        invert.Release();
+        picture.texture.Release();
+        document.imageFramesByLink.clear();
+        SetCurrentDocument(nullptr);
+        SetCurrentViewState(nullptr);
+        MakeDeviceCurrent(nullptr);
+        if (device) device->Release();
+        if (d3d) d3d->Release();
+    }
+    VX_2D_Light& AddSlide(UINT w, UINT h) {
+        layers.push_back(std::make_unique<VX_2D_Light>());
+        VX_2D_Light& l = *layers.back();
+        const VX_ImageFileLink& link = l.backgroundLink;
+        document.imageFramesByLink[ResourceKey{link.GetPath(), link.GetValue()}].SetSingle(picture);
+        l.RestoreDeviceResources();
+        QuadGeometry unit;
+        unit.SetRect(0, 0, 1, 1);
+        l.ApplyView(unit);
+        return l;
+    }
+    // The slide show's start of a slide.
+    static void Start(VX_2D_Light& l, UINT w, UINT h) {
+        QuadGeometry full;
+        full.SetRect(0, 0, float(w), float(h));
+        l.ApplyView(full);
+        l.SetCameraRunning(true);
+        l.SetDefaultStates();
+    }
+    // The slide's frame.
+    void Frame(VX_2D_Light& l, std::vector<VX_SafePtr<KVI_RenderObj>>& objects) {
+        device->BeginScene();
+        int d = 0;
+        for (auto& o : objects) d += o->NeedsScreenCopy() ? 1 : 0;
+        if (d > 0) {
+            device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
+            l.BeginOffscreen();
+        }
+        l.DrawBackground(0);
+        l.RenderObjects(objects, d);
+        l.DrawViewBorders(0);
+        device->EndScene();
+        device->Present(nullptr, nullptr, nullptr, nullptr);
+        glFinish();
+    }
+
+    IDirect3D9* d3d = nullptr;
+    IDirect3DDevice9* device = nullptr;
+    SceneTransform sceneTransform;
+    ViewState view;
+    VX_DocResManager document;
+    TextureInfo picture;
+    ComHolder<ID3DXEffect> invert;
+    std::vector<std::unique_ptr<VX_2D_Light>> layers;
+};
+
+void LayerFrame(benchmark::State& state) {
+    const UINT w = UINT(state.range(0)), h = UINT(state.range(1));
+    const bool reader = state.range(2) != 0;
+    Player player;
+    if (!player.Open(w, h)) {
+        state.SkipWithError("no device");
+        return;
+    }
+    VX_2D_Light& layer = player.AddSlide(w, h);
+    Player::Start(layer, w, h);
+    std::vector<VX_SafePtr<KVI_RenderObj>> objects;
+    if (reader) objects.push_back(VX_SafePtr<KVI_RenderObj>(new Reader(&player.invert)));
+    float t = 0.0f;
+    for (auto _ : state) {
+        layer.Update(t += 0.016f);
+        player.Frame(layer, objects);
+    }
+    state.counters["target_w"] = layer.Targets().width;
+}
+
+// The same work in bare GL: without the reader, clear and draw the picture over the back
+// buffer; with it, draw the picture into a target of three times the back buffer, then clear
+// the back buffer and draw that target inverted over it.
+const char* BareVertex = R"(#version 450 core
+layout(location = 0) in vec2 pos;
+out vec2 vUv;
+void main() { gl_Position = vec4(pos * 2.0 - 1.0, 0.0, 1.0); vUv = pos; })";
+const char* BareCopy = R"(#version 450 core
+in vec2 vUv; uniform sampler2D tex; out vec4 outColor;
+void main() { outColor = texture(tex, vUv); })";
+const char* BareInvert = R"(#version 450 core
+in vec2 vUv; uniform sampler2D tex; out vec4 outColor;
+void main() { vec4 s = texture(tex, vUv); outColor = vec4(1.0 - s.rgb, 1.0); })";
+
+void BareGlFrame(benchmark::State& state) {
+    const int w = int(state.range(0)), h = int(state.range(1));
+    const bool reader = state.range(2) != 0;
+    std::string error;
+    auto context = platform::d3d9::gl::CreateOffscreenContext(&error);
+    if (!context || !context->MakeCurrent()) {
+        state.SkipWithError("no context");
+        return;
+    }
+    GLuint back, backFbo, target, targetFbo, picture, vao, vbo;
+    glCreateTextures(GL_TEXTURE_2D, 1, &back);
+    glTextureStorage2D(back, 1, GL_RGBA8, w, h);
+    glCreateFramebuffers(1, &backFbo);
+    glNamedFramebufferTexture(backFbo, GL_COLOR_ATTACHMENT0, back, 0);
+    glCreateTextures(GL_TEXTURE_2D, 1, &target);
+    glTextureStorage2D(target, 1, GL_RGBA8, 3 * w, 3 * h);
+    glTextureParameteri(target, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glCreateFramebuffers(1, &targetFbo);
+    glNamedFramebufferTexture(targetFbo, GL_COLOR_ATTACHMENT0, target, 0);
+    glCreateTextures(GL_TEXTURE_2D, 1, &picture);
+    glTextureStorage2D(picture, 1, GL_RGBA8, PictureW, PictureH);
+    const auto px = PicturePixels();
+    glTextureSubImage2D(picture, 0, 0, 0, PictureW, PictureH, GL_BGRA, GL_UNSIGNED_BYTE, px.data());
+    glTextureParameteri(picture, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    const GLuint copy = platform::d3d9::gl::LinkProgram(BareVertex, BareCopy, &error);
+    const GLuint invert = platform::d3d9::gl::LinkProgram(BareVertex, BareInvert, &error);
+    const float quad[8] = {0, 0, 0, 1, 1, 0, 1, 1};
+    glCreateVertexArrays(1, &vao);
+    glCreateBuffers(1, &vbo);
+    glNamedBufferData(vbo, sizeof(quad), quad, GL_STATIC_DRAW);
+    glVertexArrayVertexBuffer(vao, 0, vbo, 0, 8);
+    glVertexArrayAttribFormat(vao, 0, 2, GL_FLOAT, GL_FALSE, 0);
+    glVertexArrayAttribBinding(vao, 0, 0);
+    glEnableVertexArrayAttrib(vao, 0);
+    glBindVertexArray(vao);
+    const float clear[4] = {0, 0, 0, 0};
+    for (auto _ : state) {
+        if (reader) {
+            glBindFramebuffer(GL_FRAMEBUFFER, targetFbo);
+            glViewport(0, 0, 3 * w, 3 * h);
+            glClearNamedFramebufferfv(targetFbo, GL_COLOR, 0, clear);
+            glUseProgram(copy);
+            glBindTextureUnit(0, picture);
+            glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+            glBindFramebuffer(GL_FRAMEBUFFER, backFbo);
+            glViewport(0, 0, w, h);
+            glClearNamedFramebufferfv(backFbo, GL_COLOR, 0, clear);
+            glUseProgram(invert);
+            glBindTextureUnit(0, target);
+            glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        } else {
+            glBindFramebuffer(GL_FRAMEBUFFER, backFbo);
+            glViewport(0, 0, w, h);
+            glClearNamedFramebufferfv(backFbo, GL_COLOR, 0, clear);
+            glUseProgram(copy);
+            glBindTextureUnit(0, picture);
+            glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        }
+        glFinish();
+    }
+}
+
+void FrameArgs(benchmark::internal::Benchmark* b) {
+    for (auto [w, h] : {std::pair{1280, 720}, std::pair{1920, 1080}})
+        for (int reader : {0, 1}) b->Args({w, h, reader});
+    b->ArgNames({"w", "h", "reader"});
+}
+
+// Ten slides at 1920x1080, each started, drawn with a reading object and, when `release` is
+// set, letting go of its targets as it gives way. Counters: resident bytes before the show
+// and after every slide has been current once.
+void ShowOfTenSlides(benchmark::State& state) {
+    const bool release = state.range(0) != 0;
+    constexpr UINT W = 1920, H = 1080;
+    for (auto _ : state) {
+        const double before = ResidentBytes();
+        double peak = before;
+        {
+            Player player;
+            if (!player.Open(W, H)) {
+                state.SkipWithError("no device");
+                return;
+            }
+            std::vector<VX_SafePtr<KVI_RenderObj>> objects;
+            objects.push_back(VX_SafePtr<KVI_RenderObj>(new Reader(&player.invert)));
+            for (int i = 0; i < 10; ++i) player.AddSlide(W, H);
+            for (auto& layer : player.layers) {
+                Player::Start(*layer, W, H);
+                player.Frame(*layer, objects);
+                peak = std::max(peak, ResidentBytes());
+                layer->PopView();  // the slide gives way
+                if (release) layer->ReleaseTargets();
+            }
+            peak = std::max(peak, ResidentBytes());
+            objects.clear();
+        }
+        state.counters["resident_MB"] = (peak - before) / (1 << 20);
+    }
+}
+
+// One set of three targets at three times 1920x1080, allocated and cleared in bare GL.
+void BareGlTargetSet(benchmark::State& state) {
+    std::string error;
+    auto context = platform::d3d9::gl::CreateOffscreenContext(&error);
+    if (!context || !context->MakeCurrent()) {
+        state.SkipWithError("no context");
+        return;
+    }
+    for (auto _ : state) {
+        const double before = ResidentBytes();
+        GLuint textures[3], fbo;
+        glCreateTextures(GL_TEXTURE_2D, 3, textures);
+        glCreateFramebuffers(1, &fbo);
+        const float clear[4] = {0, 0, 0, 0};
+        for (GLuint t : textures) {
+            glTextureStorage2D(t, 1, GL_RGBA8, 3 * 1920, 3 * 1080);
+            glNamedFramebufferTexture(fbo, GL_COLOR_ATTACHMENT0, t, 0);
+            glClearNamedFramebufferfv(fbo, GL_COLOR, 0, clear);
+        }
+        glFinish();
+        state.counters["resident_MB"] = (ResidentBytes() - before) / (1 << 20);
+        glDeleteFramebuffers(1, &fbo);
+        glDeleteTextures(3, textures);
+    }
+}
+
+}  // namespace
+
+BENCHMARK(LayerFrame)->Apply(FrameArgs)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BareGlFrame)->Apply(FrameArgs)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ShowOfTenSlides)
+    ->Arg(1)
+    ->Arg(0)
+    ->ArgName("release")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BareGlTargetSet)->Iterations(1)->Unit(benchmark::kMillisecond);
