@@ -157,3 +157,88 @@ TEST(TextureSources, TheParameterReadsItsSourceSpeedAndDirection) {
 }
 
 }  // namespace
+
+namespace {
+
+class AlerterTest : public DeviceTest {
+protected:
+    // A document whose three image links hold two, three and one frames with their delays.
+    void SetUp() override {
+        DeviceTest::SetUp();
+        const std::vector<std::vector<float>> delays = {{0.1f, 0.3f}, {0.2f, 0.2f, 0.2f}, {1.0f}};
+        for (std::size_t link = 0; link < delays.size(); ++link) {
+            std::vector<ImageData>& images =
+                document.imageDataByLink[ResourceKey{u"Q:\\frames.png", std::int64_t(link)}];
+            for (float delay : delays[link]) {
+                std::vector<std::uint8_t> png = SolidPng(2, 2, 200, 100, 50, 128);
+                ImageData image;
+                image.Assign(png.data(), png.size());
+                image.delay = delay;
+                images.push_back(image);
+            }
+        }
+        auto* source = new KVI_SoftCircleTex();
+        source->links.clear();
+        for (int link = 0; link < 3; ++link) source->links.emplace_back(u"Q:\\frames.png", link);
+        parameter.SetPointer(source);
+    }
+
+    VX_DocResManager document;
+    CurrentDocument current{&document};
+    KVI_AlerterTextureSRC parameter;
+};
+
+TEST_F(AlerterTest, EachFrameSetStepsOnItsOwnDelaysWithOneClock) {
+    ASSERT_TRUE(parameter.LoadFrames());
+    ASSERT_EQ(parameter.frameSets.size(), 3u);
+    EXPECT_EQ(parameter.frameSets[1].textures.size(), 3u);
+    EXPECT_FLOAT_EQ(parameter.frameSets[0].uExtent, 1.0f) << "a 2x2 image fills its texture";
+
+    parameter.speed.SetValue(50);
+    parameter.Advance(0.5f);
+    EXPECT_FLOAT_EQ(parameter.speed.running, 0.1f) << "0.2 s at most, times speed 0.5";
+    // Clock 0.1, 0.2, ... 0.5 after five such steps.
+    std::vector<std::vector<unsigned int>> frames;
+    for (int i = 0; i < 4; ++i) {
+        parameter.Advance(0.5f);
+        frames.push_back({parameter.frameSets[0].frameIndex, parameter.frameSets[1].frameIndex,
+                          parameter.frameSets[2].frameIndex});
+    }
+    // Set 0 leaves frame 0 after 0.1 s (at 0.2), set 1 after 0.2 s (at 0.3), set 2 never.
+    EXPECT_EQ(frames[0], (std::vector<unsigned int>{1, 0, 0}));
+    EXPECT_EQ(frames[1], (std::vector<unsigned int>{1, 1, 0}));
+    EXPECT_EQ(frames[3], (std::vector<unsigned int>{1, 1, 0}));
+
+    // At 0.6 set 0 has shown frame 1 for 0.4 s, past its 0.3 s; backwards it goes to frame 0.
+    parameter.reverse.value = 1;
+    parameter.Advance(0.5f);
+    EXPECT_EQ(parameter.frameSets[0].frameIndex, 0u);
+    EXPECT_FLOAT_EQ(parameter.frameSets[0].frameClock, 0.6f);
+}
+
+TEST_F(AlerterTest, FramesArePremultipliedOnceOrOnlyTagged) {
+    ASSERT_TRUE(parameter.LoadFrames());
+    ASSERT_TRUE(parameter.PremultiplyFrames());
+    IDirect3DTexture9* first = parameter.frameSets[0].textures[0].Get();
+    EXPECT_EQ(ReadLevel0(first)[0], 0x80643219u);
+    EXPECT_TRUE(IsTaggedPremultiplied(first));
+    // The document shares its textures: a second owner does not premultiply them again.
+    KVI_AlerterTextureSRC other;
+    other.value = parameter.value;
+    other.LoadFrames();
+    other.PremultiplyFrames();
+    EXPECT_EQ(ReadLevel0(other.frameSets[0].textures[0].Get())[0], 0x80643219u);
+
+    // A source stored premultiplied: its textures are tagged, their pixels untouched.
+    VX_DocResManager stored;
+    stored.imageDataByLink = document.imageDataByLink;
+    CurrentDocument storedCurrent(&stored);
+    static_cast<KVI_TextureSRC*>(parameter.value.Get())->flag = true;
+    ASSERT_TRUE(parameter.LoadFrames());
+    parameter.PremultiplyFrames();
+    IDirect3DTexture9* untouched = parameter.frameSets[2].textures[0].Get();
+    EXPECT_TRUE(IsTaggedPremultiplied(untouched));
+    EXPECT_EQ(ReadLevel0(untouched)[0], 0x80C86432u);
+}
+
+}  // namespace
