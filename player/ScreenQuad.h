@@ -39,6 +39,12 @@ public:
     // Holds the texture (a reference of its own) and the geometry in opaque white.
     void SetTextureAndGeometry(IDirect3DTexture9* texture, const QuadGeometry& geometry);
     void SetAlpha(float alpha);
+    // Untextured (the program's resources hold no built-in image 0), then as
+    // SetTextureAndGeometry. In module vx_player_quad_images, which loads resources.
+    void SetGeometryUntextured(const QuadGeometry& geometry);
+    // Built-in image 5 without a mip chain as a centred square two thirds of the back
+    // buffer's height, opaque white. In module vx_player_quad_images.
+    void SetSplashImage();
     // The texture becomes a square managed copy of side 128 << n (n at most 6) of the source.
     void SetResampledTexture(const ComHolder<IDirect3DTexture9>& source, unsigned int n);
 
