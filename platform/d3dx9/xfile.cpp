@@ -562,6 +562,8 @@ private:
             SkipSeparators();
             if (Peek().kind != Tok::String) return Fail("expected a file name");
             m->textureFilename = Take().text;
+            if (m->textureFilename.size() > xfile::MaxFileName)
+                return Fail("texture file name too long");
             return ReadChildren(
                 depth + 1, [&](const std::string& t) { return ReadNamedObject(t, depth + 2); });
         });
@@ -648,6 +650,8 @@ private:
         if (!OpenObject(&name)) return false;
         DWORD materialCount, count;
         if (!ReadDword(&materialCount)) return false;
+        if (materialCount > xfile::MaxMaterials - out.materials.size())
+            return Fail("too many materials");
         if (!ReadCount(&count, 1)) return false;
         std::size_t polygons = mesh->polygonStarts.size() - 1;
         mesh->polygonMaterials.clear();
@@ -680,7 +684,8 @@ private:
                 Take();
                 auto found = namedMaterials.find(ref);
                 if (found == namedMaterials.end()) return Fail("unknown material " + ref);
-                mesh->materials.push_back(found->second);
+                if (mesh->materials.size() < materialCount)
+                    mesh->materials.push_back(found->second);
                 continue;
             }
             if (t.kind != Tok::Name) return Fail("unexpected data");
@@ -695,11 +700,10 @@ private:
             XFileMaterial m;
             if (!ReadMaterial(depth + 1, &m)) return false;
             if (!materialName.empty()) namedMaterials[materialName] = m;
-            mesh->materials.push_back(std::move(m));
+            if (mesh->materials.size() < materialCount) mesh->materials.push_back(std::move(m));
         }
         if (mesh->materials.size() < materialCount)
             return Fail("fewer materials than the list names");
-        mesh->materials.resize(materialCount);
         return true;
     }
 
@@ -751,6 +755,8 @@ private:
 
         DWORD materialBase = DWORD(out.materials.size());
         bool hasList = !mesh.polygonMaterials.empty() && !mesh.materials.empty();
+        if ((hasList ? mesh.materials.size() : 1) > xfile::MaxMaterials - materialBase)
+            return Fail("too many materials");
         if (hasList)
             out.materials.insert(out.materials.end(), mesh.materials.begin(), mesh.materials.end());
         else

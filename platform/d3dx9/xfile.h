@@ -31,6 +31,9 @@ struct XFileMesh {
 namespace xfile {
 constexpr int MaxDepth = 64;
 constexpr std::size_t MaxVertices = 65535;
+// Materials of the whole file, and bytes of a texture file name (a Windows path).
+constexpr std::size_t MaxMaterials = 65535;
+constexpr std::size_t MaxFileName = 260;
 }  // namespace xfile
 
 // Reads a whole .X file (text or binary form). On failure returns false with a message

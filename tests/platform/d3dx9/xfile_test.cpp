@@ -167,6 +167,15 @@ TEST(XFileTest, MalformedTextIsAnError) {
              " MeshMaterialList { 1; 1; 0;; Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; "
              "TextureFilename { \"a.png; } } } }",
          "unterminated string"},
+        {"long file name",
+         "xof 0303txt 0032\nMesh { " + tri +
+             " MeshMaterialList { 1; 1; 0;; Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; "
+             "TextureFilename { \"" +
+             std::string(261, 'a') + "\"; } } } }",
+         "name too long"},
+        {"too many materials",
+         "xof 0303txt 0032\nMesh { " + tri + " MeshMaterialList { 70000; 1; 0;; } }",
+         "too many materials"},
         {"stray character", "xof 0303txt 0032\nMesh { " + tri + " * }", "unexpected character"},
         {"unknown material",
          "xof 0303txt 0032\nMesh { " + tri + " MeshMaterialList { 1; 1; 0;; { Missing } } }",
