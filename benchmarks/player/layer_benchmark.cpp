@@ -47,7 +47,7 @@ double ResidentBytes() {
     return double(resident) * double(sysconf(_SC_PAGESIZE));
 }
 
-class Data : public VX_ABObj_Constructor {
+class BenchData : public VX_ABObj_Constructor {
 public:
     KVI_RenderObj* CreateRenderObject() override { return nullptr; }
 };
@@ -55,7 +55,7 @@ public:
 // An object that reads the frame below and draws it inverted over the screen quad.
 class Reader : public VX_ABObj {
 public:
-    explicit Reader(ComHolder<ID3DXEffect>* fx) : VX_ABObj(new Data()), fx(fx) {}
+    explicit Reader(ComHolder<ID3DXEffect>* fx) : VX_ABObj(new BenchData()), fx(fx) {}
     void Draw(VX_ABRender* r) override {
         (*fx)->SetTexture("Background", r->GetTargetTexture().Get());
         r->DrawFx(r->GetScreenQuad(), fx);
@@ -107,7 +107,7 @@ struct Player {
         const std::string fxText = InvertEffect;
         D3DXCreateEffect(device, fxText.data(), UINT(fxText.size()), nullptr, nullptr, 0, nullptr,
                          invert.Out(), nullptr);
-        return invert;
+        return static_cast<bool>(invert);
     }
     ~Player() {
         layers.clear();
