@@ -1,0 +1,62 @@
+#include "player/SceneDocument.h"
+
+#include "platform/win32/resources.h"
+#include "scene/DocumentContext.h"
+#include "scene/VX_IOF_Archive.h"
+
+bool ReadSlideList(VX_IOF_Archive& archive, std::vector<VX_SafePtr<VX_SlideContainer>>& slides) {
+    // A slide is at least its class name and version.
+    const std::int32_t count = archive.ReadCount(8);
+    for (std::int32_t i = 0; i < count; ++i) {
+        VX_SlideContainer* slide = archive.ReadSlide();
+        if (!slide) {
+            if (!archive.Failed()) archive.Fail("a slide that could not be read");
+            return false;
+        }
+        slides.push_back(VX_SafePtr<VX_SlideContainer>(slide));
+    }
+    return !archive.Failed();
+}
+
+VX_SlideShow_Light* ReadSlideShow(VX_IOF_Archive& archive) {
+    archive.ReadWString();  // "VX_SlideShow_Light"
+    const std::int32_t version = archive.ReadInt();
+    if (archive.Failed()) return nullptr;
+    auto show = std::make_unique<VX_SlideShow_Light>();
+    if (!ReadSlideList(archive, show->slides)) return nullptr;
+    if (!ReadAudioPlaylist(archive, show->playlist)) return nullptr;
+    if (version > 1) show->value.value = archive.ReadLong();
+    return archive.Failed() ? nullptr : show.release();
+}
+
+HRESULT LoadSceneDocument(const void* data, std::size_t size, std::unique_ptr<SceneDocument>& out) {
+    out.reset();
+    if (!data || size == 0) return SceneLoadError;
+    KVI_DocResManager* previous = GetCurrentDocument();
+    auto document = std::make_unique<SceneDocument>();
+    {
+        MemoryArchive archive(data, size);
+        archive->ReadWString();  // the version text, "LRX v 5.0.0"
+        archive->ReadUInt();     // 1
+        document->root.reset(ReadSlideShow(*archive));
+        if (document->root) document->resources.reset(ReadDocResManager(*archive));
+        if (!document->root || !document->resources || archive->Failed()) {
+            SetCurrentDocument(previous);
+            return SceneLoadError;
+        }
+    }
+    SetCurrentDocument(document->resources.get());
+    out = std::move(document);
+    return S_OK;
+}
+
+HRESULT LoadSceneDocument(std::unique_ptr<SceneDocument>& out) {
+    out.reset();
+    HRSRC resource = FindResourceW(nullptr, MAKEINTRESOURCEW(107), u"DDS");
+    if (!resource || SizeofResource(nullptr, resource) == 0) return SceneLoadError;
+    HGLOBAL loaded = LoadResource(nullptr, resource);
+    const void* bytes = loaded ? LockResource(loaded) : nullptr;
+    if (!bytes) return SceneLoadError;
+    // The locked resource stays mapped for the life of the process.
+    return LoadSceneDocument(bytes, SizeofResource(nullptr, resource), out);
+}

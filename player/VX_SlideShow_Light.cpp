@@ -1,0 +1,129 @@
+#include "player/VX_SlideShow_Light.h"
+
+#include "platform/d3d9/d3d9.h"
+#include "player/CurrentDevice.h"
+#include "scene/VX_IOF_Archive.h"
+
+namespace {
+
+// The overlay's alpha h seconds into a slide of fade-in g, display e and fade-out f: from 1 to
+// 0 during the fade-in, from 0 to 1 during the fade-out (none for a slide that stays), 0
+// between. Held to 0..1, so zero fade times switch at once.
+float FadeAlpha(float h, float g, float e, float f, bool stay) {
+    float a = 0.0f;
+    if (h < g)
+        a = (g - h) / g;
+    else if (!stay && h > g + e)
+        a = f > 0.0f ? (h - g - e) / f : 1.0f;
+    if (!(a > 0.0f)) return 0.0f;
+    return a > 1.0f ? 1.0f : a;
+}
+
+}  // namespace
+
+VX_SlideShow_Light::~VX_SlideShow_Light() = default;
+
+void VX_SlideShow_Light::Store(VX_IOF_Archive& archive) const {
+    VX_IOF_Virtual* s = archive.Stream();
+    const kvi_string className = u"VX_SlideShow_Light";
+    const std::int32_t version = 2;
+    s->WriteWString(&className);
+    s->WriteInt(&version);
+    const std::int32_t slideCount = std::int32_t(slides.size());
+    s->WriteInt(&slideCount);
+    for (const auto& slide : slides) slide->Store(archive);
+    const std::int32_t trackCount = std::int32_t(playlist.size());
+    s->WriteInt(&trackCount);
+    for (const auto& track : playlist) track->Store(archive);
+    const std::int32_t v = value.value;
+    s->WriteLong(&v);
+}
+
+QuadGeometry VX_SlideShow_Light::GetScreenQuad() {
+    QuadGeometry q;
+    q.SetFullScreen();
+    return q;
+}
+
+void VX_SlideShow_Light::StartCurrentSlide() {
+    VX_SlideContainer* slide = current.Get();
+    if (!slide) return;
+    if (VX_2D_Light* layer = slide->layer.Get()) {
+        const D3DSURFACE_DESC desc = GetBackBufferDesc();
+        if (desc.Width != 0) {
+            const float w = float(desc.Width), h = float(desc.Height);
+            QuadGeometry view;  // texture coordinates as Reset leaves them
+            view.corners[QuadGeometry::BottomLeft].x = 0.0f;
+            view.corners[QuadGeometry::BottomLeft].y = h;
+            view.corners[QuadGeometry::TopLeft].x = 0.0f;
+            view.corners[QuadGeometry::TopLeft].y = 0.0f;
+            view.corners[QuadGeometry::BottomRight].x = w;
+            view.corners[QuadGeometry::BottomRight].y = h;
+            view.corners[QuadGeometry::TopRight].x = w;
+            view.corners[QuadGeometry::TopRight].y = 0.0f;
+            layer->ApplyView(view);
+        }
+        layer->SetCameraRunning(true);
+    }
+    slide->StartObjects();
+    slide->SetVisibleAll(true);
+}
+
+int VX_SlideShow_Light::Update(float t) {
+    lastTime = t;
+    if (slides.empty()) return 0;
+    if (!current.Get()) {
+        current = slides[0];
+        slideStart = t - current->fadeIn.value;  // the first slide starts fully faded in
+        StartCurrentSlide();
+        overlay = std::make_unique<ScreenQuad>();
+        overlay->SetGeometryColor(GetScreenQuad(), 0x00000000);
+        overlayAlpha = 0.0f;
+    } else if (slides.size() >= 2) {
+        float g = current->fadeIn.value, e = current->display.value, f = current->fadeOut.value;
+        bool stay = current->mode.value == 1;
+        if (!stay && t - slideStart > f + e + g) {
+            // The leaving layer's off-screen targets go until it is current again.
+            if (VX_2D_Light* layer = current->layer.Get()) {
+                layer->PopView();
+                layer->ReleaseTargets();
+            }
+            current->SetVisibleAll(false);
+            if (nextSlide < 0 || std::size_t(nextSlide) >= slides.size()) nextSlide = 0;
+            current = slides[std::size_t(nextSlide)];
+            slideStart = t;
+            nextSlide = std::size_t(nextSlide) + 1 >= slides.size() ? 0 : nextSlide + 1;
+            StartCurrentSlide();
+            g = current->fadeIn.value;
+            e = current->display.value;
+            f = current->fadeOut.value;
+            stay = current->mode.value == 1;
+        }
+        overlayAlpha = FadeAlpha(t - slideStart, g, e, f, stay);
+        overlay->SetCornerAlpha(overlayAlpha, overlayAlpha, overlayAlpha, overlayAlpha);
+    }
+    current->Update(t - slideStart);
+    return 0;
+}
+
+void VX_SlideShow_Light::Draw(int argument) {
+    VX_SlideContainer* slide = current.Get();
+    if (!slide) return;
+    slide->Draw(argument);
+    if (overlay) {
+        if (VX_2D_Light* layer = slide->layer.Get()) layer->DrawScreenColored(overlay.get());
+    }
+    if (IDirect3DDevice9* device = CurrentD3DDevice())
+        device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+}
+
+int VX_SlideShow_Light::ReleaseSlides() {
+    for (auto& slide : slides) slide->ReleaseDevice();
+    return 0;
+}
+
+int VX_SlideShow_Light::RestoreCurrentSlide() {
+    if (VX_SlideContainer* slide = current.Get())
+        if (VX_2D_Light* layer = slide->layer.Get()) layer->SetDefaultStates();
+    return 0;
+}

@@ -1,0 +1,56 @@
+// VX_SlideShow_Light: the document root: the slides, the music playlist, and the black
+// overlay that fades each slide in and out. It keeps one slide current, gives way to the next
+// (wrapping to the first) once the current one's fade-in, display and fade-out times have
+// passed, and hands the current slide the time since it became current.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "player/QuadGeometry.h"
+#include "player/ScreenQuad.h"
+#include "player/VX_AudioFile.h"
+#include "player/VX_SlideContainer.h"
+#include "scene/MediaParam.h"
+#include "scene/VX_IOF_Item.h"
+#include "scene/VX_SafePtr.h"
+
+class VX_SlideShow_Light : public VX_IOF_Item {
+public:
+    VX_SlideShow_Light() = default;
+    ~VX_SlideShow_Light() override;
+    VX_SlideShow_Light(const VX_SlideShow_Light&) = delete;
+    VX_SlideShow_Light& operator=(const VX_SlideShow_Light&) = delete;
+
+    // Class name and version 2, the slides, the playlist and the value.
+    void Store(VX_IOF_Archive& archive) const override;
+    // The current slide through its layer, then the overlay over it. Nothing without slides.
+    virtual void Draw(int argument);
+    // Device loss: every slide releases its device objects.
+    virtual int ReleaseSlides();
+    // After a device reset: the current slide's layer sets its states again (nothing before
+    // the first update has made a slide current).
+    virtual int RestoreCurrentSlide();
+    // t: application time in seconds. Nothing without slides.
+    virtual int Update(float t);
+    virtual void StartCurrentSlide();
+    // The back-buffer quad.
+    virtual QuadGeometry GetScreenQuad();
+
+    // The overlay's alpha as the last update set it (0 transparent, 1 black).
+    float OverlayAlpha() const { return overlayAlpha; }
+    float SlideStart() const { return slideStart; }
+    int NextSlide() const { return nextSlide; }
+
+    VX_SafePtr<VX_SlideContainer> current;
+    std::vector<VX_SafePtr<VX_SlideContainer>> slides;
+    std::vector<VX_SafePtr<VX_AudioFile>> playlist;
+    MediaParamT<int> value{1};
+
+private:
+    float slideStart = 0.0f;
+    int nextSlide = 1;
+    std::unique_ptr<ScreenQuad> overlay;
+    float lastTime = 0.0f;
+    float overlayAlpha = 0.0f;
+};
