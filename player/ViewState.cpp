@@ -48,9 +48,13 @@ void ViewState::PlacePicture(float x, float y, float w, float h, float W, float 
     placementMode = mode;
     const PlacementRect r = ComputePlacementRect(W, H, w, h, mode);
 
+    // Without a render target (no device) the projection stays the identity.
     const D3DSURFACE_DESC target = GetRenderTargetDesc();
-    D3DXMatrixOrthoOffCenterLH(&projection, 0.0f, float(target.Width), float(target.Height), 0.0f,
-                               -5000.0f, 5000.0f);
+    if (target.Width > 0 && target.Height > 0)
+        D3DXMatrixOrthoOffCenterLH(&projection, 0.0f, float(target.Width), float(target.Height),
+                                   0.0f, -5000.0f, 5000.0f);
+    else
+        D3DXMatrixIdentity(&projection);
 
     // A scene without size has no extent to scale: that axis keeps scale 1.
     const float sx = W > 0.0f ? r.w / W : 1.0f;

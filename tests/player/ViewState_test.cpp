@@ -102,6 +102,12 @@ TEST(ViewState, ZoomAndComposition) {
     view.placementMode = PlacementFit;
     EXPECT_TRUE(Near(view.ComposeWorld(object), object));
 
+    // Without a device the projection stays finite too.
+    MakeDeviceCurrent(nullptr);
+    view.PlacePicture(0, 0, 800, 600, 1000, 500, PlacementFit);
+    EXPECT_TRUE(Finite(view.projection));
+    EXPECT_TRUE(Finite(view.inverseView));
+
     // A zero zoom collapses the scene onto its centre but stays finite.
     view.SetZoom(800, 600, 250, 125, 0.0f, true);
     EXPECT_TRUE(Finite(view.zoom));
