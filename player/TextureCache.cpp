@@ -1,7 +1,10 @@
 #include "player/TextureCache.h"
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
+#include "platform/d3dx9/d3dx9mesh.h"
 #include "platform/win32/files.h"
 #include "platform/win32/resources.h"
 #include "player/CurrentDevice.h"
@@ -153,4 +156,111 @@ IDirect3DTexture9* TextureCache::GetDefaultTexture() {
     if (!entry) LoadOwnResourceTexture(2, entry, true);
     if (entry) entry->AddRef();
     return entry.Get();
+}
+
+// ---- meshes -----------------------------------------------------------------------------
+
+namespace {
+
+constexpr DWORD MeshFvf = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1;
+constexpr UINT MeshStride = 32;
+
+template <class T>
+using Ref = ComHolder<T>;
+
+}  // namespace
+
+bool BuildMeshFromMemory(const void* bytes, std::size_t count, unsigned int stride,
+                         MeshBuffers& out) {
+    IDirect3DDevice9* device = CurrentD3DDevice();
+    if (!device || !bytes || count == 0 || count > 0xFFFFFFFFu || stride == 0) return false;
+    Ref<ID3DXBuffer> adjacency, materials, effects;
+    Ref<ID3DXMesh> loaded, clone;
+    DWORD materialCount = 0;
+    if (FAILED(D3DXLoadMeshFromXInMemory(bytes, DWORD(count), D3DXMESH_SYSTEMMEM, device,
+                                         adjacency.Out(), materials.Out(), effects.Out(),
+                                         &materialCount, loaded.Out())) ||
+        !loaded)
+        return false;
+    if (FAILED(loaded->CloneMeshFVF(D3DXMESH_SYSTEMMEM, MeshFvf, device, clone.Out())) || !clone)
+        return false;
+    D3DXComputeNormals(clone.Get(), nullptr);
+    const DWORD* adjacent =
+        adjacency ? static_cast<const DWORD*>(adjacency->GetBufferPointer()) : nullptr;
+    clone->OptimizeInplace(D3DXMESHOPT_COMPACT | D3DXMESHOPT_ATTRSORT | D3DXMESHOPT_VERTEXCACHE,
+                           adjacent, nullptr, nullptr, nullptr);
+
+    MeshBuffers made;
+    made.vertexCount = clone->GetNumVertices();
+    made.faceCount = clone->GetNumFaces();
+    if (made.vertexCount == 0 || made.faceCount == 0) return false;
+    const UINT indexBytes = made.faceCount * 6;
+    void* target = nullptr;
+    void* source = nullptr;
+    if (FAILED(device->CreateIndexBuffer(indexBytes, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16,
+                                         D3DPOOL_MANAGED, made.indexBuffer.Out(), nullptr)))
+        return false;
+    if (FAILED(clone->LockIndexBuffer(D3DLOCK_READONLY, &source))) return false;
+    if (SUCCEEDED(made.indexBuffer->Lock(0, 0, &target, 0))) {
+        std::memcpy(target, source, indexBytes);
+        made.indexBuffer->Unlock();
+    }
+    clone->UnlockIndexBuffer();
+
+    if (FAILED(device->CreateVertexBuffer(stride * made.vertexCount, D3DUSAGE_WRITEONLY, 0,
+                                          D3DPOOL_MANAGED, made.vertexBuffer.Out(), nullptr)))
+        return false;
+    if (FAILED(clone->LockVertexBuffer(D3DLOCK_READONLY, &source))) return false;
+    if (SUCCEEDED(made.vertexBuffer->Lock(0, 0, &target, 0))) {
+        const auto* from = static_cast<const std::uint8_t*>(source);
+        auto* to = static_cast<std::uint8_t*>(target);
+        if (stride == MeshStride) {
+            std::memcpy(to, from, std::size_t(stride) * made.vertexCount);
+        } else {
+            std::memset(to, 0, std::size_t(stride) * made.vertexCount);
+            for (UINT i = 0; i < made.vertexCount; ++i)
+                std::memcpy(to + std::size_t(i) * stride, from + std::size_t(i) * MeshStride,
+                            std::min(stride, MeshStride));
+        }
+        made.vertexBuffer->Unlock();
+    }
+    D3DXComputeBoundingSphere(static_cast<const D3DXVECTOR3*>(source), made.vertexCount,
+                              D3DXGetFVFVertexSize(MeshFvf), &made.center, &made.radius);
+    clone->UnlockVertexBuffer();
+    out = std::move(made);
+    return true;
+}
+
+bool BuildMeshFromFile(const kvi_string& path, unsigned int stride, MeshBuffers& out) {
+    std::vector<BYTE> bytes;
+    return platform::files::ReadWholeFile(path.c_str(), &bytes) &&
+           BuildMeshFromMemory(bytes.data(), bytes.size(), stride, out);
+}
+
+bool LoadModuleResourceMesh(HMODULE module, int id, unsigned int stride, MeshBuffers& out) {
+    const BYTE* bytes = nullptr;
+    std::size_t size = 0;
+    return FindModuleResource(module, id, DdsType, bytes, size) &&
+           BuildMeshFromMemory(bytes, size, stride, out);
+}
+
+void TextureCache::GetMesh(MeshBuffers& out, const VX_EmbeddedFile& record, unsigned int stride) {
+    const int id = record.GetResourceId();
+    HMODULE module = nullptr;
+    if (FindModule(record.GetModule(), module)) {
+        auto cached = meshesById.find({module, id});
+        if (cached == meshesById.end()) {
+            MeshBuffers made;
+            if (!LoadModuleResourceMesh(module, id, stride, made))
+                BuildMeshFromMemory(record.Data(), record.Size(), stride, made);
+            cached = meshesById.emplace(std::make_pair(module, id), std::move(made)).first;
+        }
+        out = cached->second;
+        return;
+    }
+    MeshBuffers made;
+    if (LoadModuleResourceMesh(nullptr, id, stride, made) ||
+        BuildMeshFromMemory(record.Data(), record.Size(), stride, made) ||
+        (!record.GetFileName().empty() && BuildMeshFromFile(record.GetFileName(), stride, made)))
+        out = std::move(made);
 }

@@ -20,6 +20,10 @@ public:
     TextureInfo GetTexture(const VX_EmbeddedFile& record);
     // The program's own image 2 with a full mip chain, with one added reference.
     IDirect3DTexture9* GetDefaultTexture();
+    // The .X mesh of a record, with vertices of `stride` bytes: the module resource (cached
+    // by module and id), else the record's bytes; an absent module leaves the program's own
+    // resources, the record's bytes, then the file the record names (not cached).
+    void GetMesh(MeshBuffers& out, const VX_EmbeddedFile& record, unsigned int stride);
     // The module of that name (an empty name, the program's own resources, gives null);
     // false when it cannot be loaded.
     bool FindModule(const kvi_string& name, HMODULE& handle);
@@ -29,6 +33,8 @@ private:
     std::map<kvi_string, TextureInfo> texturesByPath;
     std::map<std::pair<HMODULE, int>, TextureInfo> texturesByModule;
     std::map<std::pair<kvi_string, int>, TextureInfo> texturesByModuleName;
+    // Keyed by module as well as id: two modules' meshes of one id are different meshes.
+    std::map<std::pair<HMODULE, int>, MeshBuffers> meshesById;
     std::map<kvi_string, HMODULE> modules;
 };
 
@@ -43,6 +49,17 @@ HRESULT LoadMemoryTexture(const void* bytes, std::size_t count,
                           ComHolder<IDirect3DTexture9>& out, D3DXIMAGE_INFO& info);
 // A null texture with size 0 and aspect 1.0 when the bytes do not decode.
 TextureInfo CreateTextureInfoFromMemory(const void* bytes, std::size_t count);
+// Mesh builds: the .X data loaded, cloned to position, normal and one texture coordinate
+// (32 bytes a vertex), its normals computed, optimised, and copied into managed 16-bit index
+// and vertex buffers of `stride` bytes a vertex (a stride other than 32 copies what both
+// layouts hold and zeroes the rest), with the bounding sphere. Data that is no readable .X
+// mesh leaves `out` empty; the results are true when a mesh was made.
+bool LoadModuleResourceMesh(HMODULE module, int id, unsigned int stride, MeshBuffers& out);
+bool BuildMeshFromMemory(const void* bytes, std::size_t count, unsigned int stride,
+                         MeshBuffers& out);
+// A scene path, read through the file layer's path mapping.
+bool BuildMeshFromFile(const kvi_string& path, unsigned int stride, MeshBuffers& out);
+
 // The bytes of resource "DDS" id of the module (null: the program's own), or none.
 bool FindModuleResource(HMODULE module, int id, LPCWSTR type, const BYTE*& bytes,
                         std::size_t& size);

@@ -417,6 +417,24 @@ void VX_DocResManager::MakeImageLinkWithDelay(float delay, VX_ImageFileLink& out
 
 // ---- other resources --------------------------------------------------------------------
 
+MeshBuffers& VX_DocResManager::GetMesh(const VX_FileLink3& link, unsigned int stride) {
+    const ResourceKey key = LinkKey(link);
+    MeshBuffers& entry = meshesByLink[key];
+    if (entry.Loaded()) return entry;
+    std::vector<VX_EmbeddedFile>& records = linkData[key];
+    if (records.empty()) {
+        VX_EmbeddedFile record = ModuleRecord(link);
+        if (NamesModule(link)) record.LoadFromResource();
+        records.push_back(std::move(record));
+    }
+    const VX_EmbeddedFile& first = records.front();
+    if (first.HasData())
+        BuildMeshFromMemory(first.Data(), first.Size(), stride, entry);
+    else if (!NamesModule(link))
+        BuildMeshFromFile(link.path, stride, entry);
+    return entry;
+}
+
 void VX_DocResManager::GetEffect(ComHolder<ID3DXEffect>& out, const VX_FileLink3& link,
                                  const VX_FileLink3* fallback) {
     const ResourceKey key = LinkKey(link);

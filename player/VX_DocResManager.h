@@ -48,6 +48,11 @@ public:
     DocImageFrames& GetModuleImageSequence(const VX_FileLink3& link);
     std::vector<DocImageFrames> GetModuleImageSequences(const std::vector<VX_ImageFileLink>& links);
 
+    // The mesh of an .X link with vertices of `stride` bytes (the player's callers pass 32):
+    // from the link's stored bytes, else its module resource, else the file it names. An
+    // empty record (vertex count 0) is tried again on the next request.
+    MeshBuffers& GetMesh(const VX_FileLink3& link, unsigned int stride);
+
     // The compiled effect of an effect link, with one added reference for the caller (null
     // when it cannot be made): from the named module, else the program's own resources, else
     // the copy the document stores. Bytes that are not our effect format are not compiled;
