@@ -1,7 +1,21 @@
 #include "player/ViewState.h"
 
+#include <cmath>
+
 #include "player/CurrentDevice.h"
 #include "player/SceneTransform.h"
+
+namespace {
+
+// Truncation to int of a size that may be NaN or beyond int (then 0 or the nearest bound).
+int TruncatedSize(float v) {
+    if (std::isnan(v)) return 0;
+    if (v >= 2147483520.0f) return 2147483647;
+    if (v <= -2147483648.0f) return -2147483647 - 1;
+    return int(v);
+}
+
+}  // namespace
 
 PlacementRect ComputePlacementRect(float W, float H, float a, float b, int mode) {
     if (!(W > 0.0f && H > 0.0f && a > 0.0f && b > 0.0f) ||
@@ -36,8 +50,8 @@ void ViewState::LayoutPicture(const QuadGeometry& target, unsigned int pictureW,
     pictureWidth = float(pictureW);
     pictureHeight = float(pictureH);
     if (sceneTransform)
-        sceneTransform->Setup(int(targetWidth), int(targetHeight), pictureW, pictureH, mode,
-                              keepTarget);
+        sceneTransform->Setup(TruncatedSize(targetWidth), TruncatedSize(targetHeight), pictureW,
+                              pictureH, mode, keepTarget);
 }
 
 void ViewState::PlacePicture(float x, float y, float w, float h, float W, float H, int mode) {

@@ -211,6 +211,11 @@ TEST_F(ViewStateDrawing, PictureOfNoSizeStaysFinite) {
                 EXPECT_TRUE(std::isfinite(transform.inverseScaleX));
                 EXPECT_TRUE(std::isfinite(transform.offsetY));
             }
+    // A target quad that is not a number.
+    QuadGeometry broken;
+    for (QuadCorner& c : broken.corners) c.x = c.y = std::nanf("");
+    view.LayoutPicture(broken, 640, 480, 640.0f, 480.0f, PlacementFit, true);
+    EXPECT_TRUE(Finite(transform.world) && Finite(transform.picture));
     // A picture of no size on a target of no size.
     QuadGeometry none;
     view.LayoutPicture(none, 0, 0, 0.0f, 0.0f, PlacementFit, false);
