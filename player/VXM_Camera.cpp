@@ -155,9 +155,9 @@ bool VXM_Camera::Load(VX_IOF_Archive& archive, int version) {
     if (version < 3) {
         mode.SetValue(archive.ReadInt() != 0 ? 1 : 0);
     } else {
-        mode.value = archive.ReadInt();
-        extentWidth.value = archive.ReadUInt();
-        extentHeight.value = archive.ReadUInt();
+        mode.AssignValue(archive.ReadInt());
+        extentWidth.AssignValue(archive.ReadUInt());
+        extentHeight.AssignValue(archive.ReadUInt());
         ClearSafePtrList(path.points);
         // Each point takes at least its tag, position and duration.
         const std::int32_t count = archive.ReadCount(4 + 4 * 4);

@@ -89,11 +89,7 @@ VX_2D_Light::~VX_2D_Light() {
 // ---- Archive ------------------------------------------------------------------------------
 
 bool VX_2D_Light::Load(VX_IOF_Archive& archive, int version) {
-    if (version >= 2) {
-        kvi_string path = archive.ReadWString();
-        const std::int64_t value = archive.ReadInt64();
-        backgroundLink.Assign(path, value);
-    }
+    if (version >= 2) archive.ReadImageFileLink(backgroundLink);  // not announced
     if (version >= 3) {
         std::unique_ptr<VXM_Camera> read(ReadCamera(archive));
         if (!read) return false;
@@ -249,6 +245,9 @@ void VX_2D_Light::ReleaseTargets() {
 }
 
 void VX_2D_Light::ReleaseDeviceResources() {
+    // A frame cut short by the loss gives the device its own target back first.
+    if (offscreen) EndOffscreen(false);
+    offscreenPlacements.clear();
     ReleaseTargets();
     savedPushed.clear();
     savedModes.clear();

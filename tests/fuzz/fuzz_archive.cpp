@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "player/VX_2D_Light.h"
 #include "scene/KVI_Timing.h"
 #include "scene/KVI_VFigure.h"
 #include "scene/KVI_VGeom2D.h"
@@ -57,13 +58,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     WriteSeeds(folder, 2, ReaderRegistry<KVI_VGeom2D>(), n);
     WriteSeeds(folder, 3, ReaderRegistry<KVI_VFigure>(), n);
     WriteSeeds(folder, 4, ReaderRegistry<KVI_VGraph>(), n);
+    WriteSeeds(folder, 5, ReaderRegistry<VX_2D_Light>(), n);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
     MemoryArchive archive(data + 1, size - 1);
-    switch (data[0] % 5) {
+    switch (data[0] % 6) {
         case 0:
             ReadGeneric(*archive);
             break;
@@ -76,8 +78,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case 3:
             ReadAll<KVI_VFigure>(*archive);
             break;
-        default:
+        case 4:
             ReadAll<KVI_VGraph>(*archive);
+            break;
+        default:
+            ReadAll<VX_2D_Light>(*archive);
             break;
     }
     return 0;

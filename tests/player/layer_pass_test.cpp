@@ -413,6 +413,61 @@ TEST_F(PassTest, ParallaxShiftsObjectsByTheZoomOffset) {
     }
 }
 
+// A layer that keeps every frame off-screen and finishes it itself, drawing it inverted.
+class OffscreenLayer : public VX_2D_Light {
+public:
+    bool WantsOffscreen() override { return true; }
+    void DrawViewBorders(int argument) override {
+        stillOffscreen = IsOffscreen();
+        ComHolder<IDirect3DTexture9> frame = EndOffscreen(false);
+        (*fx)->SetTexture("Background", frame.Get());
+        DrawFx(GetScreenQuad(), fx);
+        VX_2D_Light::DrawViewBorders(argument);
+    }
+    ComHolder<ID3DXEffect>* fx = nullptr;
+    bool stillOffscreen = false;
+};
+
+TEST_F(PassTest, LayerThatWantsTheFrameOffscreenFinishesItInItsBorders) {
+    auto invert = MakeEffect(BackgroundEffect("vec4(1.0 - s.rgb, 1.0)"));
+    auto made = std::make_unique<OffscreenLayer>();
+    made->fx = &invert;
+    OffscreenLayer* offscreenLayer = made.get();
+    StartLayer(W, H, std::move(made));
+    ObjectList objects;
+    Square square;
+    square.Make(8, 8, 16, 16, 0xFFFF0000u, device.get());
+    AddSquare(objects, square);
+    DrawFrame(objects);
+    EXPECT_TRUE(offscreenLayer->stillOffscreen);  // the pass left the unit to the layer
+    EXPECT_FALSE(layer->IsOffscreen());
+    ExpectPicture(BackBuffer(), [](UINT x, UINT y) {
+        return Invert(x >= 8 && x < 24 && y >= 8 && y < 24 ? 0xFFFF0000u : GradientPixel(x, y));
+    });
+}
+
+TEST_F(PassTest, LayerWithoutPictureStillDrawsItsObjects) {
+    // No image for the link: the picture has no size and no texture.
+    layer = std::make_unique<VX_2D_Light>();
+    layer->backgroundLink.Assign(u"C:\\missing\\picture.png", 0);
+    layer->RestoreDeviceResources();
+    QuadGeometry full;
+    full.SetRect(0, 0, float(W), float(H));
+    layer->ApplyView(full);
+    layer->SetCameraRunning(true);
+    layer->SetDefaultStates();
+    EXPECT_EQ(layer->GetWidth(), 0u);
+    auto invert = MakeEffect(BackgroundEffect("vec4(1.0 - s.rgb, 1.0)"));
+    ObjectList objects;
+    AddReader(objects, invert);
+    for (int frame = 0; frame < 3; ++frame) {
+        layer->Update(0.1f * frame);
+        DrawFrame(objects);
+    }
+    EXPECT_FALSE(layer->IsOffscreen());
+    EXPECT_EQ(static_cast<TestObject*>(objects[0].Get())->draws, 3);
+}
+
 // ---- Device loss --------------------------------------------------------------------------
 
 TEST_F(PassTest, DeviceLossInTheMiddleOfAShow) {
