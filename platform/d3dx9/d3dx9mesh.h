@@ -4,7 +4,8 @@
 //
 // Behaviour chosen where the public documentation is silent:
 // - Indices are 16-bit: D3DXMESH_32BIT is refused with D3DERR_INVALIDCALL, and .X data
-//   with more than 65535 vertices after splitting gives D3DXERR_INVALIDDATA.
+//   with more than 65535 vertices after splitting, or more than 2^20 triangles, gives
+//   D3DXERR_INVALIDDATA.
 // - Vertex and index buffers live in the pool their option bits name (SYSTEMMEM, MANAGED,
 //   otherwise DEFAULT) on the given device; the subset ids are kept beside them.
 // - The .X loader reads uncompressed text and binary files with 32- or 64-bit floats

@@ -40,15 +40,21 @@ DWORD Root(std::vector<DWORD>& parent, DWORD v) {
 class CacheOrder {
 public:
     static constexpr int CacheSize = 32;
-    // Faces looked at per cached vertex and step; bounds the work around shared vertices.
-    static constexpr std::size_t FacesPerVertex = 32;
+    // Candidates per step: the faces of the most recent cache entries, a few per vertex;
+    // bounds the work around shared vertices.
+    static constexpr std::size_t CandidateVertices = 16;
+    static constexpr std::size_t FacesPerVertex = 8;
 
     CacheOrder(const std::vector<WORD>& indices, DWORD vertexCount)
         : indices(indices),
           facesOf(vertexCount),
           facesLeft(vertexCount, 0),
           cachePos(vertexCount, -1),
-          score(vertexCount, -1.0f) {}
+          score(vertexCount, -1.0f) {
+        for (int pos = 0; pos < CacheSize; ++pos)
+            positionScore[pos] =
+                pos < 3 ? 0.75f : std::pow(1.0f - float(pos - 3) / float(CacheSize - 3), 1.5f);
+    }
 
     // Returns `faces` (of one subset) reordered.
     std::vector<DWORD> Order(const std::vector<DWORD>& faces) {
@@ -70,8 +76,8 @@ public:
             // Best face among those touching cached vertices; else the next one not drawn.
             DWORD best = NoFace;
             float bestScore = -1;
-            for (DWORD v : cache) {
-                std::vector<DWORD>& list = facesOf[v];
+            for (std::size_t c = 0; c < cache.size() && c < CandidateVertices; ++c) {
+                std::vector<DWORD>& list = facesOf[cache[c]];
                 for (std::size_t i = 0; i < list.size() && i < FacesPerVertex;) {
                     if (done[list[i]]) {
                         list[i] = list.back();
@@ -100,7 +106,7 @@ public:
                 if (at != cache.end()) cache.erase(at);
                 cache.insert(cache.begin(), v);
             }
-            std::vector<DWORD> dropped;
+            dropped.clear();
             if (cache.size() > std::size_t(CacheSize)) {
                 dropped.assign(cache.begin() + CacheSize, cache.end());
                 cache.resize(CacheSize);
@@ -122,11 +128,8 @@ private:
             score[v] = -1;
             return;
         }
-        float s = 0;
         int pos = cachePos[v];
-        if (pos >= 0)
-            s = pos < 3 ? 0.75f : std::pow(1.0f - float(pos - 3) / float(CacheSize - 3), 1.5f);
-        score[v] = s + 2.0f / std::sqrt(float(facesLeft[v]));
+        score[v] = (pos >= 0 ? positionScore[pos] : 0.0f) + 2.0f / std::sqrt(float(facesLeft[v]));
     }
     float FaceScore(DWORD face) const {
         return score[indices[3 * face]] + score[indices[3 * face + 1]] +
@@ -139,6 +142,8 @@ private:
     std::vector<int> cachePos;
     std::vector<float> score;
     std::vector<DWORD> cache;
+    std::vector<DWORD> dropped;
+    float positionScore[CacheSize];
 };
 
 }  // namespace

@@ -764,6 +764,8 @@ private:
         for (std::size_t f = 0; f < polygons; ++f) {
             DWORD first = mesh.polygonStarts[f], end = mesh.polygonStarts[f + 1];
             DWORD attribute = materialBase + (hasList ? mesh.polygonMaterials[f] : 0);
+            if (end - first - 2 > xfile::MaxTriangles - out.triangles.size())
+                return Fail("more than " + std::to_string(xfile::MaxTriangles) + " triangles");
             for (DWORD c = first + 1; c + 1 < end; ++c) {
                 out.triangles.push_back(
                     {base + vertexOf[first], base + vertexOf[c], base + vertexOf[c + 1]});

@@ -31,6 +31,9 @@ struct XFileMesh {
 namespace xfile {
 constexpr int MaxDepth = 64;
 constexpr std::size_t MaxVertices = 65535;
+// Triangles after the fans: far above any mesh the player draws, and it bounds the work
+// that the optimisation does on a loaded mesh.
+constexpr std::size_t MaxTriangles = std::size_t(1) << 20;
 // Materials of the whole file, and bytes of a texture file name (a Windows path).
 constexpr std::size_t MaxMaterials = 65535;
 constexpr std::size_t MaxFileName = 260;

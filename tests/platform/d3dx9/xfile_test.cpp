@@ -220,6 +220,9 @@ TEST(XFileTest, MalformedBinaryIsAnError) {
         w.Open("Mesh").Ints({3}).Floats({0, 0, 0, 1, 0, 0, 0, 1, 0});
         return w;
     };
+    // One polygon whose fan is a triangle over the limit.
+    std::vector<std::uint32_t> fan{1, std::uint32_t(xfile::MaxTriangles + 3)};
+    for (std::size_t i = 0; i < xfile::MaxTriangles + 3; ++i) fan.push_back(std::uint32_t(i % 3));
     struct Case {
         const char* what;
         std::vector<BYTE> bytes;
@@ -237,6 +240,7 @@ TEST(XFileTest, MalformedBinaryIsAnError) {
         {"ends inside the mesh", meshStart().Ints({1, 3, 0, 1, 2}).bytes, "unexpected end"},
         {"count beyond the file", W().Open("Mesh").Ints({100000}).Floats({0, 0, 0}).bytes,
          "count larger"},
+        {"too many triangles", meshStart().Ints(fan).Close().bytes, "more than 1048576 triangles"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
