@@ -299,7 +299,12 @@ HRESULT Device::Present(const RECT*, const RECT*, HWND, const void*) {
     context->Present(readFramebuffer.get(), int(bb.width), int(bb.height));
     glNamedFramebufferTexture(readFramebuffer.get(), GL_COLOR_ATTACHMENT0, 0, 0);
     glState.framebuffer = ~0u;
+    ++presents;
     return D3D_OK;
+}
+
+std::size_t Device::ObjectCount() const {
+    return resources.size() + programs.size() + layouts.size() + samplers.size();
 }
 
 HRESULT Device::GetBackBuffer(UINT iSwapChain, UINT iBackBuffer, D3DBACKBUFFER_TYPE Type,

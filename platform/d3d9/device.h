@@ -167,6 +167,10 @@ public:
     void InvalidateGlState();
     const GlCaps& Caps() const;
     UINT Adapter() const { return adapter; }
+    // Test queries: successful presents so far, and the live objects that hold GL names
+    // (resources, cached programs, vertex layouts and samplers).
+    std::uint64_t PresentCount() const { return presents; }
+    std::size_t ObjectCount() const;
 
 protected:
     void OnFinalPublicRelease() override;
@@ -239,6 +243,7 @@ private:
     D3DPRESENT_PARAMETERS params{};
     LossState loss = LossState::Operational;
     bool inScene = false;
+    std::uint64_t presents = 0;
 
     DeviceState state;
     Surface* backBuffer = nullptr;

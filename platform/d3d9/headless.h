@@ -1,6 +1,10 @@
-// Test hooks of the Direct3D 9 layer: injected device loss. (Adapters follow the
-// display module's monitors, simulated in headless mode by platform::display.)
+// Test hooks of the Direct3D 9 layer: injected device loss, and what a device has presented
+// and holds. (Adapters follow the display module's monitors, simulated in headless mode by
+// platform::display.)
 #pragma once
+
+#include <cstddef>
+#include <cstdint>
 
 #include "platform/d3d9/d3d9.h"
 
@@ -11,5 +15,11 @@ namespace platform::d3d9 {
 // a Reset succeeds. False when the device is not one of ours.
 bool SimulateDeviceLost(IDirect3DDevice9* device);
 bool SimulateDeviceNotReset(IDirect3DDevice9* device);
+
+// The presents that succeeded on the device so far (0 for a device that is not ours).
+std::uint64_t PresentCount(IDirect3DDevice9* device);
+// The device's live objects that hold GL names: textures, surfaces and buffers, and the
+// programs, vertex layouts and samplers it has cached (0 for a device that is not ours).
+std::size_t ObjectCount(IDirect3DDevice9* device);
 
 }  // namespace platform::d3d9

@@ -68,6 +68,16 @@ bool SimulateDeviceNotReset(IDirect3DDevice9* device) {
     return true;
 }
 
+std::uint64_t PresentCount(IDirect3DDevice9* device) {
+    auto* d = dynamic_cast<Device*>(device);
+    return d ? d->PresentCount() : 0;
+}
+
+std::size_t ObjectCount(IDirect3DDevice9* device) {
+    auto* d = dynamic_cast<Device*>(device);
+    return d ? d->ObjectCount() : 0;
+}
+
 Direct3D9::Direct3D9(GlCaps caps) : caps(std::move(caps)), adapters(ListAdapters()) {}
 
 UINT Direct3D9::GetAdapterCount() { return UINT(adapters.size()); }
