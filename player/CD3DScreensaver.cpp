@@ -173,8 +173,8 @@ void CD3DScreensaver::EnumMonitors() {
     monitors.clear();
     DISPLAY_DEVICEW adapter{};
     adapter.cb = sizeof adapter;
-    for (DWORD i = 0; monitors.size() < saver_limits::Monitors &&
-                      EnumDisplayDevicesW(nullptr, i, &adapter, 0);
+    for (DWORD i = 0;
+         monitors.size() < saver_limits::Monitors && EnumDisplayDevicesW(nullptr, i, &adapter, 0);
          ++i) {
         if (adapter.StateFlags & DISPLAY_DEVICE_MIRRORING_DRIVER) continue;
         MonitorEntry entry;
@@ -222,16 +222,16 @@ HRESULT CD3DScreensaver::CreateSaverWindows() {
         GetClientRect(parentWindow, &rc);
         DWORD style = WS_CHILD | WS_VISIBLE;
         AdjustWindowRect(&rc, style, FALSE);
-        mainWindow = CreateWindowExW(0, WindowClassName, title, style, rc.left, rc.top,
-                                     rc.right - rc.left, rc.bottom - rc.top, parentWindow,
-                                     nullptr, instance, nullptr);
+        mainWindow =
+            CreateWindowExW(0, WindowClassName, title, style, rc.left, rc.top, rc.right - rc.left,
+                            rc.bottom - rc.top, parentWindow, nullptr, instance, nullptr);
     } else if (mode == ModeFullScreen) {
         for (MonitorEntry& m : monitors) {
             if (!m.monitor) continue;
             const RECT& r = m.screenRect;
             HWND w = CreateWindowExW(WS_EX_TOPMOST, WindowClassName, title, WS_POPUP | WS_VISIBLE,
-                                     r.left, r.top, r.right - r.left, r.bottom - r.top,
-                                     mainWindow, nullptr, instance, nullptr);
+                                     r.left, r.top, r.right - r.left, r.bottom - r.top, mainWindow,
+                                     nullptr, instance, nullptr);
             if (!w) return E_FAIL;
             m.window = w;
             if (!mainWindow) mainWindow = w;
@@ -241,9 +241,9 @@ HRESULT CD3DScreensaver::CreateSaverWindows() {
         DWORD style = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_VISIBLE;
         RECT rc = {50, 50, 650, 450};
         AdjustWindowRect(&rc, style, FALSE);
-        mainWindow = CreateWindowExW(0, WindowClassName, title, style, rc.left, rc.top,
-                                     rc.right - rc.left, rc.bottom - rc.top, nullptr, nullptr,
-                                     instance, nullptr);
+        mainWindow =
+            CreateWindowExW(0, WindowClassName, title, style, rc.left, rc.top, rc.right - rc.left,
+                            rc.bottom - rc.top, nullptr, nullptr, instance, nullptr);
     }
     if (!mainWindow) return E_FAIL;
     if (mode == ModePreview || mode == ModeTest) {
@@ -254,8 +254,8 @@ HRESULT CD3DScreensaver::CreateSaverWindows() {
     return S_OK;
 }
 
-bool CD3DScreensaver::FindDepthStencilFormat(UINT adapter, D3DDEVTYPE deviceType,
-                                             D3DFORMAT format, D3DFORMAT* depthStencilFormat) {
+bool CD3DScreensaver::FindDepthStencilFormat(UINT adapter, D3DDEVTYPE deviceType, D3DFORMAT format,
+                                             D3DFORMAT* depthStencilFormat) {
     // D15S1 is not tried: it has fewer than the 16 depth bits asked for.
     static constexpr D3DFORMAT candidates[] = {D3DFMT_D16, D3DFMT_D24X8, D3DFMT_D24S8,
                                                D3DFMT_D24X4S4, D3DFMT_D32};
@@ -270,8 +270,7 @@ bool CD3DScreensaver::FindDepthStencilFormat(UINT adapter, D3DDEVTYPE deviceType
     return false;
 }
 
-DWORD CD3DScreensaver::ChooseBehaviourFlags(UINT adapter, const D3DCAPS9& caps,
-                                            D3DFORMAT format) {
+DWORD CD3DScreensaver::ChooseBehaviourFlags(UINT adapter, const D3DCAPS9& caps, D3DFORMAT format) {
     if (caps.DevCaps & D3DDEVCAPS_HWTRANSFORMANDLIGHT) {
         if ((caps.DevCaps & D3DDEVCAPS_PUREDEVICE) &&
             SUCCEEDED(CheckDeviceCaps(
@@ -360,8 +359,9 @@ HRESULT CD3DScreensaver::BuildDeviceList() {
 
             for (const D3DDISPLAYMODE& m : modes) {
                 if (choice.modes.size() >= saver_limits::DeviceModes) break;
-                auto it = std::find_if(accepted.begin(), accepted.end(),
-                                       [&](const AcceptedFormat& x) { return x.format == m.Format; });
+                auto it =
+                    std::find_if(accepted.begin(), accepted.end(),
+                                 [&](const AcceptedFormat& x) { return x.format == m.Format; });
                 if (it == accepted.end()) continue;
                 choice.modes.push_back({m.Width, m.Height, m.Format, it->flags, it->depthStencil});
             }
@@ -375,10 +375,9 @@ HRESULT CD3DScreensaver::BuildDeviceList() {
                 if (Is16BitFormat(m.format)) break;
             }
 
-            bool desktopAccepted =
-                std::any_of(accepted.begin(), accepted.end(), [&](const AcceptedFormat& x) {
-                    return x.format == info->desktopMode.Format;
-                });
+            bool desktopAccepted = std::any_of(
+                accepted.begin(), accepted.end(),
+                [&](const AcceptedFormat& x) { return x.format == info->desktopMode.Format; });
             if (desktopAccepted) choice.canDoWindowed = choice.windowed = true;
 
             if (!choice.modes.empty()) {

@@ -37,8 +37,8 @@ bool FindNextLowerMode(DeviceChoice& choice) {
     if (Is32BitFormat(current.format)) {
         for (std::size_t i = 0; i < choice.modes.size(); ++i) {
             const ModeChoice& m = choice.modes[i];
-            if (i != choice.currentMode && m.width == current.width &&
-                m.height == current.height && !Is32BitFormat(m.format)) {
+            if (i != choice.currentMode && m.width == current.width && m.height == current.height &&
+                !Is32BitFormat(m.format)) {
                 choice.currentMode = DWORD(i);
                 return true;
             }
@@ -66,7 +66,8 @@ HRESULT CD3DScreensaver::CreateDevices() {
         for (MonitorEntry& m : monitors) {
             if (m.adapterIndex < 0 || std::size_t(m.adapterIndex) >= adapters.size()) continue;
             AdapterInfo& adapter = *adapters[std::size_t(m.adapterIndex)];
-            if (adapter.disableHardware && !adapter.hasCompatibleSoftware) adapter.leaveBlack = true;
+            if (adapter.disableHardware && !adapter.hasCompatibleSoftware)
+                adapter.leaveBlack = true;
             if (adapter.leaveBlack || adapter.devices.empty()) continue;
             if (devices.size() >= saver_limits::Devices) break;
             adapter.deviceWindow = m.window;
@@ -175,7 +176,8 @@ void CD3DScreensaver::FillPresentParameters(MonitorDevice& record, const Adapter
     pp.AutoDepthStencilFormat = m.depthStencilFormat;
     pp.Flags = 0;
     pp.FullScreen_RefreshRateInHz = 0;
-    pp.PresentationInterval = windowedDevice ? D3DPRESENT_INTERVAL_DEFAULT : D3DPRESENT_INTERVAL_ONE;
+    pp.PresentationInterval =
+        windowedDevice ? D3DPRESENT_INTERVAL_DEFAULT : D3DPRESENT_INTERVAL_ONE;
 }
 
 HRESULT CD3DScreensaver::CreateFullScreenDevice(MonitorDevice& record) {
@@ -335,8 +337,7 @@ HRESULT CD3DScreensaver::CreateWindowedDevice(MonitorDevice& record) {
     FillPresentParameters(record, adapter, m, true);
     ComHolder<IDirect3DDevice9> created;
     HRESULT hr = direct3D->CreateDevice(UINT(record.adapterIndex), choice.deviceType, mainWindow,
-                                        m.behaviourFlags, &record.presentParameters,
-                                        created.Out());
+                                        m.behaviourFlags, &record.presentParameters, created.Out());
     if (FAILED(hr)) return hr;
     record.device = std::move(created);
     record.deviceType = choice.deviceType;
@@ -370,8 +371,8 @@ void CD3DScreensaver::HandleDeviceLossAndRender() {
         if (hr == D3DERR_DEVICELOST) return;  // nothing more this frame, nothing presented
         if (hr == D3DERR_DEVICENOTRESET) {
             if (windowed)
-                direct3D->GetAdapterDisplayMode(UINT(d.adapterIndex),
-                                                &adapters[std::size_t(d.adapterIndex)]->desktopMode);
+                direct3D->GetAdapterDisplayMode(
+                    UINT(d.adapterIndex), &adapters[std::size_t(d.adapterIndex)]->desktopMode);
             if (d.resourcesRestored) {
                 ReleaseDeviceResources();
                 d.resourcesRestored = false;
@@ -433,7 +434,8 @@ void CD3DScreensaver::UpdateDeviceText() {
             AppendBounded(text, platform::Utf8ToUtf16(std::string_view(description, length)),
                           saver_limits::DeviceTextLength);
         }
-        if (text.size() > saver_limits::DeviceTextLength) text.resize(saver_limits::DeviceTextLength);
+        if (text.size() > saver_limits::DeviceTextLength)
+            text.resize(saver_limits::DeviceTextLength);
         d.deviceText = std::move(text);
     }
 }

@@ -179,8 +179,8 @@ void CD3DScreensaver::UpdateFrameRateText() {
         if (d.adapterIndex < 0 || std::size_t(d.adapterIndex) >= adapters.size()) continue;
         const D3DDISPLAYMODE& dm = adapters[std::size_t(d.adapterIndex)]->desktopMode;
         char text[96];
-        std::snprintf(text, sizeof text, "%.02f fps (%ux%ux%d)%s", double(fps), dm.Width,
-                      dm.Height, dm.Format == D3DFMT_X8R8G8B8 ? 32 : 16,
+        std::snprintf(text, sizeof text, "%.02f fps (%ux%ux%d)%s", double(fps), dm.Width, dm.Height,
+                      dm.Format == D3DFMT_X8R8G8B8 ? 32 : 16,
                       DepthText(d.presentParameters.AutoDepthStencilFormat));
         WString wide = platform::Utf8ToUtf16(text);
         if (wide.size() > saver_limits::FrameRateTextLength)

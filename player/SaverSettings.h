@@ -7,7 +7,8 @@
 #include "platform/win32/types.h"
 
 // The settings key under HKEY_CURRENT_USER.
-inline constexpr WCHAR SettingsKeyPath[] = u"Software\\QuillmereSoft\\Lumen Reel Studio\\Screensaver\\";
+inline constexpr WCHAR SettingsKeyPath[] =
+    u"Software\\QuillmereSoft\\Lumen Reel Studio\\Screensaver\\";
 
 // The value names hold a quote character before and after the word.
 inline constexpr WCHAR SoundVolumeValue[] = u"\"SoundVolume\"";

@@ -1,8 +1,7 @@
 // The shell's create step: the command line, the monitor and adapter lists from simulated
 // displays, the saver windows of each mode, and the failures that become the pending error.
-#include "tests/player/saver_fixture.h"
-
 #include "platform/win32/window.h"
+#include "tests/player/saver_fixture.h"
 
 using namespace saver_test;
 
@@ -80,7 +79,8 @@ TEST_F(StartUp, MonitorAndAdapterListsFollowTheDisplays) {
             EXPECT_NE(m.monitor, nullptr);
             EXPECT_EQ(m.window, nullptr);  // settings mode makes no saver window
             EXPECT_FALSE(m.adapterName.empty());
-            EXPECT_EQ(m.monitorName, u"Simulated monitor " + platform::Utf8ToUtf16(std::to_string(i + 1)));
+            EXPECT_EQ(m.monitorName,
+                      u"Simulated monitor " + platform::Utf8ToUtf16(std::to_string(i + 1)));
             ASSERT_EQ(m.adapterIndex, int(i));
             const AdapterInfo& a = *saver.adapters[i];
             EXPECT_EQ(a.monitorIndex, int(i));
@@ -100,9 +100,9 @@ TEST_F(StartUp, MonitorAndAdapterListsFollowTheDisplays) {
 TEST_F(StartUp, ModesAreFilteredDedupedSortedAndCapped) {
     using platform::display::Mode;
     std::vector<Mode> modes = {
-        {1024, 768, 32, 60}, {1024, 768, 32, 75},  // refresh rates are one mode
+        {1024, 768, 32, 60}, {1024, 768, 32, 75},                      // refresh rates are one mode
         {640, 480, 32, 60},  {640, 400, 32, 60},  {320, 240, 32, 60},  // too small
-        {800, 600, 16, 60},  // not X8R8G8B8
+        {800, 600, 16, 60},                                            // not X8R8G8B8
         {800, 600, 32, 60},  {640, 399, 32, 60},  {639, 480, 32, 60},
     };
     UseMonitors(1, 1024, 768, modes);

@@ -31,6 +31,7 @@ public:
     bool record = true;
     int frame = 0;
     int selected = -1;
+    int releases = 0, restores = 0;
     HWND musicWindow = nullptr;
     // Called in AdvanceScene, after `frame` has counted this frame.
     std::function<void(RecordingSaver&)> onFrame;
@@ -93,6 +94,7 @@ public:
     }
     HRESULT RestoreDeviceResources() override {
         Record("RestoreDeviceResources");
+        ++restores;
         if (restoreResult) {
             HRESULT hr = restoreResult();
             if (FAILED(hr)) return hr;
@@ -118,6 +120,7 @@ public:
     }
     HRESULT ReleaseDeviceResources() override {
         Record("ReleaseDeviceResources");
+        ++releases;
         targets[selected].Release();
         return S_OK;
     }
