@@ -11,7 +11,9 @@ IOF_Virtual_ReaderT_II<KVI_SoftCircleTex, KVI_TextureSRC> softCircleReader(u"KVI
 IOF_Virtual_ReaderT_II<KVI_TextTexure, KVI_TextureSRC> textReader(u"KVI_TextTexure");
 IOF_Virtual_ReaderT_II<KVI_PolygonTex, KVI_TextureSRC> polygonReader(u"KVI_PolygonTex");
 
-void WriteWString(VX_IOF_Archive& archive, const kvi_string& s) { archive.Stream()->WriteWString(&s); }
+void WriteWString(VX_IOF_Archive& archive, const kvi_string& s) {
+    archive.Stream()->WriteWString(&s);
+}
 void WriteInt(VX_IOF_Archive& archive, std::int32_t v) { archive.Stream()->WriteInt(&v); }
 void WriteUInt(VX_IOF_Archive& archive, std::uint32_t v) { archive.Stream()->WriteUInt(&v); }
 

@@ -71,8 +71,8 @@ HRESULT LoadModuleResourceTexture(HMODULE module, int id, ComHolder<IDirect3DTex
     return S_OK;
 }
 
-HRESULT LoadMemoryTexture(const void* bytes, std::size_t count,
-                          ComHolder<IDirect3DTexture9>& out, D3DXIMAGE_INFO& info) {
+HRESULT LoadMemoryTexture(const void* bytes, std::size_t count, ComHolder<IDirect3DTexture9>& out,
+                          D3DXIMAGE_INFO& info) {
     ComHolder<IDirect3DTexture9> made;
     D3DXIMAGE_INFO got{};
     HRESULT hr = CreateStretched(bytes, count, made, &got);

@@ -45,8 +45,8 @@ HRESULT LoadOwnResourceTexture(int id, ComHolder<IDirect3DTexture9>& out, bool m
 // power-of-two size; `info` receives the image size. Results as above.
 HRESULT LoadModuleResourceTexture(HMODULE module, int id, ComHolder<IDirect3DTexture9>& out,
                                   D3DXIMAGE_INFO& info);
-HRESULT LoadMemoryTexture(const void* bytes, std::size_t count,
-                          ComHolder<IDirect3DTexture9>& out, D3DXIMAGE_INFO& info);
+HRESULT LoadMemoryTexture(const void* bytes, std::size_t count, ComHolder<IDirect3DTexture9>& out,
+                          D3DXIMAGE_INFO& info);
 // A null texture with size 0 and aspect 1.0 when the bytes do not decode.
 TextureInfo CreateTextureInfoFromMemory(const void* bytes, std::size_t count);
 // Mesh builds: the .X data loaded, cloned to position, normal and one texture coordinate

@@ -83,9 +83,7 @@ TextureFrames TextureFrames::FromAnimatedTexture(const DocImageFrames& frames) {
 void TextureFrames::AdvanceForward(float t) { StepClock(t, frameClock, frameIndex, delays, false); }
 void TextureFrames::AdvanceBackward(float t) { StepClock(t, frameClock, frameIndex, delays, true); }
 
-IDirect3DTexture9* TextureFrames::CurrentTexture() const {
-    return TextureAt(textures, frameIndex);
-}
+IDirect3DTexture9* TextureFrames::CurrentTexture() const { return TextureAt(textures, frameIndex); }
 bool TextureFrames::HasTexture() const { return AnyTexture(textures); }
 
 bool TextureFrames::PremultiplyAlpha() {

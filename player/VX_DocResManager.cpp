@@ -336,6 +336,24 @@ std::vector<DocImageFrames> VX_DocResManager::GetAnimatedTextures(
     return out;
 }
 
+bool ReadModuleImageSequence(const void* bytes, std::size_t size, std::vector<float>& delays,
+                             std::vector<VX_EmbeddedFile>& records) {
+    MemoryArchive archive(bytes, size);
+    const std::uint32_t delayCount = archive->ReadUInt();
+    if (archive->Failed() || std::uint64_t(delayCount) * 4 > archive->Remaining()) return false;
+    std::vector<float> readDelays(delayCount);
+    for (float& d : readDelays) d = archive->ReadFloat();
+    // A record takes at least its id, an empty module, its size and an empty name.
+    const std::uint32_t recordCount = archive->ReadUInt();
+    if (archive->Failed() || std::uint64_t(recordCount) * 16 > archive->Remaining()) return false;
+    std::vector<VX_EmbeddedFile> readRecords(recordCount);
+    for (VX_EmbeddedFile& record : readRecords) archive->ReadEmbeddedFile(record);
+    if (archive->Failed()) return false;
+    delays = std::move(readDelays);
+    records = std::move(readRecords);
+    return true;
+}
+
 DocImageFrames& VX_DocResManager::GetModuleImageSequence(const VX_FileLink3& link) {
     const ResourceKey key = LinkKey(link);
     DocImageFrames& frames = imageFramesByLink[key];
@@ -344,18 +362,9 @@ DocImageFrames& VX_DocResManager::GetModuleImageSequence(const VX_FileLink3& lin
     std::size_t size = 0;
     if (!FindModuleResource(LoadResourceModule(link.path), int(link.value), DdsType, bytes, size))
         return frames;
-    // u32 delay count, the delays, u32 record count, the embedded-file records; every count
-    // is checked against the bytes of the resource.
-    MemoryArchive archive(bytes, size);
-    const std::uint32_t delayCount = archive->ReadUInt();
-    if (std::uint64_t(delayCount) * 4 > archive->Remaining()) return frames;
-    std::vector<float> delays(delayCount);
-    for (float& d : delays) d = archive->ReadFloat();
-    const std::uint32_t recordCount = archive->ReadUInt();
-    if (std::uint64_t(recordCount) * 16 > archive->Remaining()) return frames;
-    std::vector<VX_EmbeddedFile> records(recordCount);
-    for (VX_EmbeddedFile& record : records) archive->ReadEmbeddedFile(record);
-    if (archive->Failed()) return frames;
+    std::vector<float> delays;
+    std::vector<VX_EmbeddedFile> records;
+    if (!ReadModuleImageSequence(bytes, size, delays, records)) return frames;
 
     frames.textures.clear();
     for (const VX_EmbeddedFile& record : records) {
@@ -447,9 +456,8 @@ void VX_DocResManager::GetEffect(ComHolder<ID3DXEffect>& out, const VX_FileLink3
         // is the copy the document stores.
         const BYTE* bytes = nullptr;
         std::size_t size = 0;
-        if (NamesModule(link) &&
-            FindModuleResource(LoadResourceModule(link.path), int(link.value), RT_RCDATA, bytes,
-                               size))
+        if (NamesModule(link) && FindModuleResource(LoadResourceModule(link.path), int(link.value),
+                                                    RT_RCDATA, bytes, size))
             records.back().SetData(bytes, std::uint32_t(size));
         const VX_EmbeddedFile& source = records.back();
         if (source.HasData() && IsOurEffectFormat(source.Data(), source.Size()))
@@ -474,8 +482,8 @@ ComHolder<IDirect3DTexture9>& VX_DocResManager::GetTextureByGuid(const GuidKey& 
         if (image.byteCount > 0)
             D3DXCreateTextureFromFileInMemoryEx(device, image.Bytes(), UINT(image.byteCount),
                                                 D3DX_DEFAULT, D3DX_DEFAULT, 1, 0, D3DFMT_UNKNOWN,
-                                                D3DPOOL_MANAGED, D3DX_FILTER_NONE,
-                                                D3DX_FILTER_NONE, 0, &info, nullptr, entry.Out());
+                                                D3DPOOL_MANAGED, D3DX_FILTER_NONE, D3DX_FILTER_NONE,
+                                                0, &info, nullptr, entry.Out());
     }
     return entry;
 }
@@ -492,9 +500,8 @@ RenderTargetSet& VX_DocResManager::GetRenderTargetSet(const GuidKey& key) {
 void VX_DocResManager::InitRenderTargetSet(RenderTargetSet& set, const GuidKey& key, UINT w,
                                            UINT h) {
     auto texture = texturesByKey.find(key);
-    set.InitFromTexture(texture != texturesByKey.end() ? texture->second
-                                                       : ComHolder<IDirect3DTexture9>(),
-                        w, h);
+    set.InitFromTexture(
+        texture != texturesByKey.end() ? texture->second : ComHolder<IDirect3DTexture9>(), w, h);
 }
 
 const VX_EmbeddedFile* VX_DocResManager::GetResourceData(const VX_FileLink3& link) {
@@ -520,5 +527,6 @@ void VX_DocResManager::ResetDeviceResources() {
     NotifyResetDevice();
     for (auto& [key, effect] : effectsByLink)
         if (effect) effect->OnResetDevice();
-    for (auto& [key, set] : renderTargetsByKey) InitRenderTargetSet(*set, key, set->width, set->height);
+    for (auto& [key, set] : renderTargetsByKey)
+        InitRenderTargetSet(*set, key, set->width, set->height);
 }

@@ -117,6 +117,12 @@ private:
 // belongs to; null when no document is current.
 VX_DocResManager* GetCurrentResManager();
 
+// A module image sequence: u32 delay count, the delays, u32 record count, the embedded-file
+// records. False, with nothing taken, when a count does not fit in the bytes or the records
+// are cut short.
+bool ReadModuleImageSequence(const void* bytes, std::size_t size, std::vector<float>& delays,
+                             std::vector<VX_EmbeddedFile>& records);
+
 // Reads the manager's object section (class name, version, tables) into a new manager;
 // null when the archive cannot be read.
 VX_DocResManager* ReadDocResManager(VX_IOF_Archive& archive);

@@ -16,7 +16,7 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 if [ -f tests/fuzz/CMakeLists.txt ]; then
   cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVX_FUZZ=ON -DVX_SANITIZE=ON -DVX_TESTS=ON \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
-  cmake --build build/fuzz -j "$jobs" --target fuzz_archive fuzz_scene d3dx9_fuzz_image d3dx9_fuzz_effect_format d3dx9_fuzz_xfile
+  cmake --build build/fuzz -j "$jobs" --target fuzz_archive fuzz_scene fuzz_resources d3dx9_fuzz_image d3dx9_fuzz_effect_format d3dx9_fuzz_xfile
   rm -rf build/fuzz/corpus && mkdir -p build/fuzz/corpus
   # Seeds: one per filed class. Bounded run: a crash, leak, hang (10 s) or an allocation
   # over 256 MB fails the script.
@@ -38,6 +38,13 @@ if [ -f tests/fuzz/CMakeLists.txt ]; then
   ASAN_OPTIONS=detect_leaks=1 VX_HEADLESS=1 SDL_AUDIODRIVER=dummy build/fuzz/tests/fuzz/fuzz_scene \
     -max_total_time="${VX_FUZZ_SECONDS_OTHER:-20}" -max_len=65536 -rss_limit_mb=2048 \
     -malloc_limit_mb=256 -timeout=10 build/fuzz/fuzz_scene
+  # The document resources' own readers: the manager's tables, image lists, module image
+  # sequences and texture sources; seeds: tables of each version, one of each other form.
+  rm -rf build/fuzz/fuzz_resources && mkdir -p build/fuzz/fuzz_resources
+  VX_FUZZ_SEEDS=build/fuzz/fuzz_resources build/fuzz/tests/fuzz/fuzz_resources -runs=0 >/dev/null 2>&1
+  ASAN_OPTIONS=detect_leaks=1 VX_HEADLESS=1 build/fuzz/tests/fuzz/fuzz_resources \
+    -max_total_time="${VX_FUZZ_SECONDS_OTHER:-20}" -max_len=65536 -rss_limit_mb=2048 \
+    -malloc_limit_mb=256 -timeout=10 build/fuzz/fuzz_resources
 fi
 
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo

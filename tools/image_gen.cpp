@@ -72,13 +72,15 @@ Rgba Splash(float x, float y, int w, int h) {
     // The reel's disc and its rim.
     Rgba metal = {0.82f, 0.86f, 0.95f, 1.0f};
     c = Over(c, Mix(metal, {0.45f, 0.52f, 0.70f, 1.0f}, Clamp01(r / outer)), Coverage(r - outer));
-    c = Over(c, {0.95f, 0.97f, 1.0f, 1.0f}, Coverage(std::fabs(r - outer + rim * 0.5f) - rim * 0.5f));
+    c = Over(c, {0.95f, 0.97f, 1.0f, 1.0f},
+             Coverage(std::fabs(r - outer + rim * 0.5f) - rim * 0.5f));
     // Five round windows between hub and rim, showing the glow behind.
     for (int i = 0; i < 5; ++i) {
         float angle = -1.5707964f + float(i) * 1.2566371f;
         float wx = cx + std::cos(angle) * 95.0f * s, wy = cy + std::sin(angle) * 95.0f * s;
         float d = std::sqrt((x - wx) * (x - wx) + (y - wy) * (y - wy)) - 46.0f * s;
-        c = Over(c, Mix({0.15f, 0.35f, 0.85f, 1.0f}, {0.02f, 0.05f, 0.2f, 1.0f}, Clamp01(r / outer)),
+        c = Over(c,
+                 Mix({0.15f, 0.35f, 0.85f, 1.0f}, {0.02f, 0.05f, 0.2f, 1.0f}, Clamp01(r / outer)),
                  Coverage(d));
     }
     // The hub with its spindle hole.
@@ -92,7 +94,8 @@ Rgba Background(float x, float y, int w, int h) {
     float t = y / float(h);
     Rgba sky = Mix({0.16f, 0.32f, 0.62f, 1.0f}, {0.78f, 0.85f, 0.95f, 1.0f}, Clamp01(t / 0.7f));
     float hill = 0.72f + 0.05f * std::sin(x / float(w) * 6.2831855f * 1.5f);
-    Rgba ground = Mix({0.22f, 0.40f, 0.20f, 1.0f}, {0.10f, 0.22f, 0.10f, 1.0f}, Clamp01((t - hill) / 0.3f));
+    Rgba ground =
+        Mix({0.22f, 0.40f, 0.20f, 1.0f}, {0.10f, 0.22f, 0.10f, 1.0f}, Clamp01((t - hill) / 0.3f));
     return Over(sky, ground, Coverage((hill - t) * float(h)));
 }
 
@@ -144,7 +147,8 @@ std::vector<std::uint8_t> Render(const Image& image) {
             std::uint8_t* p = &pixels[(std::size_t(y) * image.width + x) * 4];
             float a = sum[3] / 16.0f;
             for (int i = 0; i < 3; ++i)
-                p[i] = std::uint8_t(std::lround(Clamp01(sum[3] > 0 ? sum[i] / sum[3] : 0) * 255.0f));
+                p[i] =
+                    std::uint8_t(std::lround(Clamp01(sum[3] > 0 ? sum[i] / sum[3] : 0) * 255.0f));
             p[3] = std::uint8_t(std::lround(Clamp01(a) * 255.0f));
         }
     }

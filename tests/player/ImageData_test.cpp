@@ -72,12 +72,9 @@ TEST(ImageList, RefusesOtherBlocksAndKeepsTheList) {
     std::vector<std::uint8_t> negative = Bytes(ImageList("IMG", 1).UInt(1).Int(-5).Float(0));
     std::vector<std::uint8_t> noDelay = Bytes(ImageList("IMG", 1).UInt(1).Int(2).Bytes({1, 2}));
     const Case cases[] = {
-        {"a PNG file", SolidPng(2, 2, 1, 2, 3)},
-        {"another tag", Bytes(ImageList("IMX", 0))},
-        {"the magic alone", {':', 'K', 'V', 'I', ':'}},
-        {"an image longer than the block", cut},
-        {"a count the block cannot hold", huge},
-        {"a negative byte count", negative},
+        {"a PNG file", SolidPng(2, 2, 1, 2, 3)},        {"another tag", Bytes(ImageList("IMX", 0))},
+        {"the magic alone", {':', 'K', 'V', 'I', ':'}}, {"an image longer than the block", cut},
+        {"a count the block cannot hold", huge},        {"a negative byte count", negative},
         {"a record without its delay", noDelay},
     };
     for (const Case& c : cases) {

@@ -41,9 +41,9 @@ public:
         const D3DSURFACE_DESC target = GetRenderTargetDesc();
         const float w = float(target.Width) - 0.5f, h = float(target.Height) - 0.5f;
         const d3d9_test::RhwTexVertex v[4] = {{-0.5f, h, 0, 1, 0, 1},
-                                             {-0.5f, -0.5f, 0, 1, 0, 0},
-                                             {w, h, 0, 1, 1, 1},
-                                             {w, -0.5f, 0, 1, 1, 0}};
+                                              {-0.5f, -0.5f, 0, 1, 0, 0},
+                                              {w, h, 0, 1, 1, 1},
+                                              {w, -0.5f, 0, 1, 1, 0}};
         device->SetFVF(d3d9_test::RhwTexFvf);
         UINT passes = 0;
         ASSERT_EQ(fx->Begin(&passes, 0), D3D_OK);
@@ -167,8 +167,8 @@ protected:
         int bad = 0;
         for (std::size_t i = 0; i < actual.size() && bad < 5; ++i)
             if (std::fabs(actual[i] - expected[i]) > tolerance) {
-                ADD_FAILURE() << what << " at (" << i % Width << ", " << i / Width << "): "
-                              << actual[i] * 255 << " against " << expected[i] * 255;
+                ADD_FAILURE() << what << " at (" << i % Width << ", " << i / Width
+                              << "): " << actual[i] * 255 << " against " << expected[i] * 255;
                 ++bad;
             }
     }
@@ -198,7 +198,8 @@ TEST_F(BlurPasses, APictureIsBlurredLikeTheGaussian) {
     blur.RunBlurPasses(renderer, 0);
     dev->EndScene();
 
-    EXPECT_EQ(renderer.techniques, (std::vector<std::string>{"GaussianBlurVFirst", "GaussianBlurH"}));
+    EXPECT_EQ(renderer.techniques,
+              (std::vector<std::string>{"GaussianBlurVFirst", "GaussianBlurH"}));
     EXPECT_TRUE(renderer.views.empty()) << "every push popped";
     ComHolder<IDirect3DSurface9> target;
     dev->GetRenderTarget(0, target.Out());

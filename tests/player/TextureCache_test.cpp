@@ -27,7 +27,8 @@ protected:
 
     D3DCOLOR FirstTexel(const TextureInfo& info) { return ReadLevel0(info.texture.Get())[0]; }
 
-    ProgramResources program{{Dds(2, SolidPng(8, 8, 255, 0, 0)), Dds(30, SolidPng(8, 4, 0, 255, 0))}};
+    ProgramResources program{
+        {Dds(2, SolidPng(8, 8, 255, 0, 0)), Dds(30, SolidPng(8, 4, 0, 255, 0))}};
     SceneDrive drive;
     TextureCache cache;
 };
@@ -48,7 +49,8 @@ TEST_F(TextureCacheTest, EachRecordFindsItsTextureInOrder) {
         {"a module resource", Record(30, u"cachemod.dll"), Blue, 16, 16},
         {"the document's copy of an undecodable module resource",
          Record(31, u"cachemod.dll", SolidPng(2, 2, 255, 0, 0)), Red, 2, 2},
-        {"the program's own resources for an absent module", Record(30, u"absent.dll"), Green, 8, 4},
+        {"the program's own resources for an absent module", Record(30, u"absent.dll"), Green, 8,
+         4},
         {"the program's own resources for no module", Record(30, u""), Green, 8, 4},
         {"the document's copy when neither holds the id",
          Record(40, u"absent.dll", SolidPng(2, 2, 128, 0, 128)), Purple, 2, 2},
@@ -92,7 +94,8 @@ TEST_F(TextureCacheTest, TexturesAreSharedByKey) {
     EXPECT_NE(absent.texture.Get(), a.texture.Get()) << "cached apart under the module name";
     EXPECT_EQ(absent.texture.Get(), absentAgain.texture.Get());
     TextureInfo file = cache.GetTexture(VX_EmbeddedFile(u"Q:\\pictures\\pic.png"));
-    EXPECT_EQ(file.texture.Get(), cache.GetTexture(VX_EmbeddedFile(u"Q:\\pictures\\pic.png")).texture.Get());
+    EXPECT_EQ(file.texture.Get(),
+              cache.GetTexture(VX_EmbeddedFile(u"Q:\\pictures\\pic.png")).texture.Get());
 
     VX_EmbeddedFile embedded(u"embedded.png");
     std::vector<std::uint8_t> png = SolidPng(2, 2, 1, 2, 3);

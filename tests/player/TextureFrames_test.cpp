@@ -26,8 +26,12 @@ TEST(TextureFrames, FramesStepByTheirDelays) {
         {"forward, strictly after the delay, one frame per call, wrapping",
          {0.5f, 0.25f, 1.0f},
          false,
-         {{0.5f, 0, 0.0f}, {0.6f, 1, 0.6f}, {0.85f, 1, 0.6f}, {0.86f, 2, 0.86f},
-          {5.0f, 0, 5.0f}, {5.6f, 1, 5.6f}}},
+         {{0.5f, 0, 0.0f},
+          {0.6f, 1, 0.6f},
+          {0.85f, 1, 0.6f},
+          {0.86f, 2, 0.86f},
+          {5.0f, 0, 5.0f},
+          {5.6f, 1, 5.6f}}},
         {"backward: frame 0 gives way to the last",
          {0.5f, 0.25f, 1.0f},
          true,
@@ -109,7 +113,8 @@ TEST_F(TextureFramesDevice, ImagesFitTheirTexturesByTheFilter) {
     EXPECT_FLOAT_EQ(unscaled.delays[1], 0.3f);
 
     TextureFrames stretched;
-    EXPECT_TRUE(CreateTexturesFromImageData(stretched, {wide, square}, false, D3DX_FILTER_TRIANGLE));
+    EXPECT_TRUE(
+        CreateTexturesFromImageData(stretched, {wide, square}, false, D3DX_FILTER_TRIANGLE));
     EXPECT_FLOAT_EQ(stretched.uExtent, 1.0f);
     EXPECT_EQ(stretched.imageWidth, 16u) << "the last image's size remains";
 

@@ -35,7 +35,10 @@ std::vector<std::uint8_t> Tables(int version, std::int32_t sentinel = 0x7E57) {
     if (version >= 2) {
         // 3: other links; the still picture's key again, which table 1 keeps.
         w.Int(2);
-        w.WString(u"common_res.dll").Int64(77).Int(1).EmbeddedFile(77, u"common_res.dll", {1, 2}, u"");
+        w.WString(u"common_res.dll")
+            .Int64(77)
+            .Int(1)
+            .EmbeddedFile(77, u"common_res.dll", {1, 2}, u"");
         w.WString(u"Q:\\still.png").Int64(5).Int(0);
     }
     if (version >= 3) {
@@ -88,8 +91,7 @@ TEST_F(DocResManagerTest, EachArchiveVersionReadsItsTables) {
         EXPECT_EQ(still.width, 8u);
         EXPECT_FLOAT_EQ(still.aspect, 0.25f);
         EXPECT_TRUE(m->imageLinkData.empty());
-        ASSERT_EQ(m->linkData[Key(u"Q:\\still.png", 5)].size(), 1u)
-            << "table 1 wins over table 3";
+        ASSERT_EQ(m->linkData[Key(u"Q:\\still.png", 5)].size(), 1u) << "table 1 wins over table 3";
 
         const bool hasOther = m->linkData.count(Key(u"common_res.dll", 77)) != 0;
         EXPECT_EQ(hasOther, version >= 2);
@@ -132,12 +134,28 @@ TEST_F(DocResManagerTest, DamagedTablesGiveNoManager) {
         {"version 0", ArchiveWriter().Header("VX_DocResManager", 0).Int(0).Int(0).Data()},
         {"a table count beyond the bytes",
          ArchiveWriter().Header("VX_DocResManager", 1).Int(0x10000000).Data()},
-        {"a delay count beyond the bytes",
-         ArchiveWriter().Header("VX_DocResManager", 1).Int(0).Int(1).WString(u"a").Int64(0).Int(
-             0x3FFFFFFF).Data()},
-        {"a pending image longer than the bytes",
-         ArchiveWriter().Header("VX_DocResManager", 4).Int(0).Int(0).Int(0).Int(0).Int(1)
-             .WString(u"a").Int64(0).Int(1).UInt(1).Int(0x7FFFFFF0).Float(0).Data()},
+        {"a delay count beyond the bytes", ArchiveWriter()
+                                               .Header("VX_DocResManager", 1)
+                                               .Int(0)
+                                               .Int(1)
+                                               .WString(u"a")
+                                               .Int64(0)
+                                               .Int(0x3FFFFFFF)
+                                               .Data()},
+        {"a pending image longer than the bytes", ArchiveWriter()
+                                                      .Header("VX_DocResManager", 4)
+                                                      .Int(0)
+                                                      .Int(0)
+                                                      .Int(0)
+                                                      .Int(0)
+                                                      .Int(1)
+                                                      .WString(u"a")
+                                                      .Int64(0)
+                                                      .Int(1)
+                                                      .UInt(1)
+                                                      .Int(0x7FFFFFF0)
+                                                      .Float(0)
+                                                      .Data()},
     };
     for (const Case& c : cases) EXPECT_FALSE(Read(c.bytes)) << c.what;
 }
@@ -189,8 +207,8 @@ TEST_F(DocResManagerTest, ModuleLinksMakeFrameListsAndSequences) {
     sequence.EmbeddedFile(0, u"", Png(110), u"a.png").EmbeddedFile(0, u"", Png(120), u"b.png");
     ArchiveWriter hostile;
     hostile.UInt(0xFFFFFFFF).Float(0.1f);
-    WriteModule("seqmod.dll", {Dds(20, Png(130, 8, 4)), Dds(21, sequence.Data()),
-                               Dds(22, hostile.Data())});
+    WriteModule("seqmod.dll",
+                {Dds(20, Png(130, 8, 4)), Dds(21, sequence.Data()), Dds(22, hostile.Data())});
 
     VX_DocResManager m;
     DocImageFrames& still = m.GetAnimatedTexture(VX_FileLink3(20, u"seqmod.dll"));
@@ -247,8 +265,9 @@ TEST_F(DocResManagerTest, ImageLinksAreMadeWithTheirFrames) {
 
 // An effect in our format whose one technique is named `name`.
 std::vector<std::uint8_t> Effect(const char* name) {
-    std::string text = std::string("vxfx 1 \"test\";\nfloat4 Color = 1, 1, 1, 1;\nfragment F \"\"\"\n"
-                                   "void main() { vx_FragColor = Color; }\n\"\"\";\ntechnique ") +
+    std::string text = std::string(
+                           "vxfx 1 \"test\";\nfloat4 Color = 1, 1, 1, 1;\nfragment F \"\"\"\n"
+                           "void main() { vx_FragColor = Color; }\n\"\"\";\ntechnique ") +
                        name + " { pass { fragment = F; } }\n";
     return {text.begin(), text.end()};
 }
@@ -286,8 +305,8 @@ TEST_F(DocResManagerTest, EffectsComeFromTheModuleThenOwnResourcesThenTheDocumen
 TEST_F(DocResManagerTest, EffectsThatCannotBeMadeFallBackOrStayNull) {
     const std::string hlsl = "float4 main(float2 uv : TEXCOORD0) : COLOR { return 1; }";
     const std::string broken = "vxfx 1;\ntechnique T { pass { fragment = Missing; } }\n";
-    WriteModule("badfx.dll", {RcData(1, {hlsl.begin(), hlsl.end()}),
-                              RcData(2, {broken.begin(), broken.end()})});
+    WriteModule("badfx.dll",
+                {RcData(1, {hlsl.begin(), hlsl.end()}), RcData(2, {broken.begin(), broken.end()})});
     VX_DocResManager m;
     ComHolder<ID3DXEffect> effect;
     m.GetEffect(effect, VX_FileLink3(1, u"badfx.dll"));

@@ -66,8 +66,7 @@ SceneDrive::~SceneDrive() {
     fs::remove_all(folder, ec);
 }
 
-void SceneDrive::Write(const std::string& relative,
-                       const std::vector<std::uint8_t>& bytes) const {
+void SceneDrive::Write(const std::string& relative, const std::vector<std::uint8_t>& bytes) const {
     fs::path p = fs::path(folder) / relative;
     fs::create_directories(p.parent_path());
     std::ofstream(p, std::ios::binary)
@@ -84,8 +83,7 @@ platform::resources::PackItem RcData(std::uint32_t id, std::vector<std::uint8_t>
     return {ResourceKey::Number(10), ResourceKey::Number(id), std::move(bytes)};
 }
 
-void WriteModule(const std::string& name,
-                 const std::vector<platform::resources::PackItem>& items) {
+void WriteModule(const std::string& name, const std::vector<platform::resources::PackItem>& items) {
     std::vector<BYTE> pack = platform::resources::WritePack(items);
     std::ofstream(fs::path(ModuleFolder()) / name, std::ios::binary)
         .write(reinterpret_cast<const char*>(pack.data()), std::streamsize(pack.size()));
