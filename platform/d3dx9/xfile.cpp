@@ -121,9 +121,10 @@ public:
     std::string Where() const override { return "line " + std::to_string(tokenLine); }
 
 private:
+    // Bytes above ASCII belong to names too: exporters write names in local code pages.
     static bool IsWordChar(char c) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-               c == '_' || c == '-' || c == '+' || c == '.';
+               c == '_' || c == '-' || c == '+' || c == '.' || (BYTE(c) & 0x80);
     }
     static bool IsNumberStart(char c) {
         return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.';

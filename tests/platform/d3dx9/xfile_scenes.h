@@ -8,8 +8,9 @@
 
 namespace d3dx9_test {
 
-// A quad and a triangle in a frame scaled by 2 inside a frame moved by 10 along x. The
-// triangle's corner 1 has another normal than the quad's, so that vertex is split.
+// A quad and a triangle in a frame scaled by 2 (its name in UTF-8) inside a frame moved by
+// 10 along x. The triangle's corner 1 has another normal than the quad's, so that vertex
+// is split.
 inline const char* const SceneText = R"(xof 0303txt 0032
 // Comments of both kinds, a template, a header and a named material at the top.
 # exported by hand
@@ -33,7 +34,7 @@ Frame Root {
   0.0,0.0,1.0,0.0,
   10.0,0.0,0.0,1.0;;
  }
- Frame Child {
+ Frame Würfel {
   FrameTransformMatrix { 2,0,0,0, 0,2,0,0, 0,0,2,0, 0,0,0,1;; }
   Mesh Quad {
    5;
