@@ -2,9 +2,9 @@
 // drawn below it (the frame is gathered in an off-screen target up to three times the back
 // buffer, then handed to the object) beside the same frame without it, at 1280x720 and
 // 1920x1080; each beside a bare GL loop doing the same work with hand-written programs.
-// And the resident memory of a show of ten slides at 1920x1080, whose slides let go of
-// their off-screen targets when they give way, beside a show whose slides keep them and a
-// bare GL allocation of one such set.
+// And the resident memory of a show of ten slides at 1920x1080 played by the slide show,
+// whose slides let go of their off-screen targets when they give way, beside ten layers that
+// keep them and a bare GL allocation of one such set.
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 #include <unistd.h>
@@ -21,6 +21,7 @@
 #include "player/SceneTransform.h"
 #include "player/VX_2D_Light.h"
 #include "player/VX_DocResManager.h"
+#include "player/VX_SlideShow_Light.h"
 #include "player/ViewState.h"
 #include "scene/DocumentContext.h"
 #include "scene/KVI_RenderObj.h"
@@ -268,11 +269,54 @@ void FrameArgs(benchmark::internal::Benchmark* b) {
     b->ArgNames({"w", "h", "reader"});
 }
 
-// Ten slides at 1920x1080, each started, drawn with a reading object and, when `release` is
-// set, letting go of its targets as it gives way. Counters: resident bytes before the show
-// and after every slide has been current once.
+// Ten slides at 1920x1080 played by the slide show, each drawn with an object that reads the
+// frame below; every slide gives way after 0.4 s. Counter: the growth of the resident set
+// over the show, at its peak, once every slide has been current (the slides let go of their
+// targets as they give way).
 void ShowOfTenSlides(benchmark::State& state) {
-    const bool release = state.range(0) != 0;
+    constexpr UINT W = 1920, H = 1080;
+    for (auto _ : state) {
+        const double before = ResidentBytes();
+        double peak = before;
+        {
+            Player player;
+            if (!player.Open(W, H)) {
+                state.SkipWithError("no device");
+                return;
+            }
+            VX_SlideShow_Light show;
+            for (int i = 0; i < 10; ++i) {
+                auto* slide = new VX_SlideContainer();
+                slide->fadeIn.value = 0.1f;
+                slide->display.value = 0.2f;
+                slide->fadeOut.value = 0.1f;
+                slide->layer = VX_SafePtr<VX_2D_Light>(new VX_2D_Light());
+                const VX_ImageFileLink& link = slide->layer->backgroundLink;
+                player.document.imageFramesByLink[ResourceKey{link.GetPath(), link.GetValue()}]
+                    .SetSingle(player.picture);
+                slide->BuildRenderObjects();
+                slide->firstObjects.push_back(
+                    VX_SafePtr<KVI_RenderObj>(new Reader(&player.invert)));
+                show.slides.push_back(VX_SafePtr<VX_SlideContainer>(slide));
+            }
+            // 0.1 s frames over the ten slides of 0.4 s each, and once more round to the first.
+            for (int frame = 0; frame <= 44; ++frame) {
+                show.Update(0.1f * frame);
+                player.device->BeginScene();
+                show.Draw(0);
+                player.device->EndScene();
+                player.device->Present(nullptr, nullptr, nullptr, nullptr);
+                glFinish();
+                peak = std::max(peak, ResidentBytes());
+            }
+        }
+        state.counters["resident_MB"] = (peak - before) / (1 << 20);
+    }
+}
+
+// The same ten layers made current in turn without letting go of their targets when they
+// give way, as the show would be without the release.
+void TenSlidesKeepingTheirTargets(benchmark::State& state) {
     constexpr UINT W = 1920, H = 1080;
     for (auto _ : state) {
         const double before = ResidentBytes();
@@ -288,12 +332,10 @@ void ShowOfTenSlides(benchmark::State& state) {
             for (int i = 0; i < 10; ++i) player.AddSlide(W, H);
             for (auto& layer : player.layers) {
                 Player::Start(*layer, W, H);
-                player.Frame(*layer, objects);
+                for (int frame = 0; frame < 4; ++frame) player.Frame(*layer, objects);
                 peak = std::max(peak, ResidentBytes());
-                layer->PopView();  // the slide gives way
-                if (release) layer->ReleaseTargets();
+                layer->PopView();  // gives way, keeping its targets
             }
-            peak = std::max(peak, ResidentBytes());
             objects.clear();
         }
         state.counters["resident_MB"] = (peak - before) / (1 << 20);
@@ -330,10 +372,6 @@ void BareGlTargetSet(benchmark::State& state) {
 
 BENCHMARK(LayerFrame)->Apply(FrameArgs)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BareGlFrame)->Apply(FrameArgs)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(ShowOfTenSlides)
-    ->Arg(1)
-    ->Arg(0)
-    ->ArgName("release")
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(ShowOfTenSlides)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(TenSlidesKeepingTheirTargets)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BareGlTargetSet)->Iterations(1)->Unit(benchmark::kMillisecond);
