@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -45,32 +46,47 @@ std::vector<DWORD> Pixels(int size) {
     return p;
 }
 
-void DeviceFrame(benchmark::State& state) {
-    IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
+// An offscreen device with a width x height back buffer, or null.
+IDirect3DDevice9* MakeDevice(int width, int height, IDirect3D9** d3d) {
+    *d3d = Direct3DCreate9(D3D_SDK_VERSION);
+    if (!*d3d) return nullptr;
     D3DPRESENT_PARAMETERS pp{};
-    pp.BackBufferWidth = Width;
-    pp.BackBufferHeight = Height;
+    pp.BackBufferWidth = UINT(width);
+    pp.BackBufferHeight = UINT(height);
     pp.BackBufferFormat = D3DFMT_A8R8G8B8;
     pp.SwapEffect = D3DSWAPEFFECT_COPY;
     pp.Windowed = TRUE;
     IDirect3DDevice9* dev = nullptr;
-    if (!d3d || d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING,
-                                  &pp, &dev) != D3D_OK) {
+    if ((*d3d)->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp,
+                             &dev) != D3D_OK) {
+        (*d3d)->Release();
+        *d3d = nullptr;
+        return nullptr;
+    }
+    return dev;
+}
+
+IDirect3DTexture9* ManagedTexture(IDirect3DDevice9* dev, int size) {
+    IDirect3DTexture9* tex = nullptr;
+    dev->CreateTexture(UINT(size), UINT(size), 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &tex,
+                       nullptr);
+    D3DLOCKED_RECT lr;
+    tex->LockRect(0, &lr, nullptr, 0);
+    auto px = Pixels(size);
+    std::memcpy(lr.pBits, px.data(), px.size() * 4);
+    tex->UnlockRect(0);
+    return tex;
+}
+
+void DeviceFrame(benchmark::State& state) {
+    IDirect3D9* d3d = nullptr;
+    IDirect3DDevice9* dev = MakeDevice(Width, Height, &d3d);
+    if (!dev) {
         state.SkipWithError("no device");
         return;
     }
-    IDirect3DTexture9* sprite = nullptr;
-    IDirect3DTexture9* picture = nullptr;
-    dev->CreateTexture(SpriteSize, SpriteSize, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &sprite,
-                       nullptr);
-    dev->CreateTexture(512, 512, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &picture, nullptr);
-    for (auto [tex, size] : {std::pair{sprite, SpriteSize}, std::pair{picture, 512}}) {
-        D3DLOCKED_RECT lr;
-        tex->LockRect(0, &lr, nullptr, 0);
-        auto px = Pixels(size);
-        std::memcpy(lr.pBits, px.data(), px.size() * 4);
-        tex->UnlockRect(0);
-    }
+    IDirect3DTexture9* sprite = ManagedTexture(dev, SpriteSize);
+    IDirect3DTexture9* picture = ManagedTexture(dev, 512);
     // The full-screen quad in a managed buffer, drawn with the layer's transforms.
     struct ScreenVertex {
         float x, y, z, u, v;
@@ -209,7 +225,316 @@ void BareGlFrame(benchmark::State& state) {
     }
 }
 
+// 2,000 small textured, blended quads, one draw each, at 1280x720: the per-draw cost of
+// particles and sprites. Four shapes of the same work, each beside a bare GL loop doing
+// exactly the same draws: pre-transformed vertices (XYZRHW|DIFFUSE|TEX1) or vertices
+// through the transforms (XYZ|DIFFUSE|TEX1), drawn from user memory (DrawPrimitiveUP, one
+// strip of 4 vertices each) or from managed vertex and index buffers (DrawIndexedPrimitive,
+// 6 indices each). Arguments: xyz (0 pre-transformed, 1 transformed), indexed (0, 1).
+constexpr int QuadWidth = 1280, QuadHeight = 720;
+constexpr int Quads = 2000, QuadSize = 16;
+
+struct RhwVertex {
+    float x, y, z, rhw;
+    DWORD color;
+    float u, v;
+};
+struct XyzVertex {
+    float x, y, z;
+    DWORD color;
+    float u, v;
+};
+constexpr DWORD RhwFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
+constexpr DWORD XyzFvf = D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1;
+
+// Quad i's corners as a clockwise strip (left-bottom, left-top, right-bottom, right-top),
+// in pixels; the transformed shape subtracts the world offset that its world matrix adds.
+template <class V>
+std::vector<V> QuadVertices() {
+    std::vector<V> out;
+    out.reserve(std::size_t(Quads) * 4);
+    for (int i = 0; i < Quads; ++i) {
+        float x = float((i * 97) % (QuadWidth - QuadSize)) - 0.5f,
+              y = float((i * 53) % (QuadHeight - QuadSize)) - 0.5f;
+        float x1 = x + QuadSize, y1 = y + QuadSize;
+        DWORD c = 0x80FFFFFFu - DWORD(i & 0x7F);
+        if constexpr (sizeof(V) == sizeof(RhwVertex)) {
+            V q[4] = {{x, y1, 0, 1, c, 0, 1},
+                      {x, y, 0, 1, c, 0, 0},
+                      {x1, y1, 0, 1, c, 1, 1},
+                      {x1, y, 0, 1, c, 1, 0}};
+            out.insert(out.end(), q, q + 4);
+        } else {
+            x -= 100.0f;
+            x1 -= 100.0f;
+            V q[4] = {{x, y1, 0.5f, c, 0, 1},
+                      {x, y, 0.5f, c, 0, 0},
+                      {x1, y1, 0.5f, c, 1, 1},
+                      {x1, y, 0.5f, c, 1, 0}};
+            out.insert(out.end(), q, q + 4);
+        }
+    }
+    return out;
+}
+
+std::vector<WORD> QuadIndices() {
+    std::vector<WORD> out;
+    out.reserve(std::size_t(Quads) * 6);
+    for (int i = 0; i < Quads; ++i) {
+        WORD b = WORD(i * 4);
+        for (WORD k : {0, 1, 2, 2, 1, 3}) out.push_back(WORD(b + k));
+    }
+    return out;
+}
+
+// Pixels to Direct3D clip space (y down), and the world matrix that moves quads back by
+// the 100 pixels QuadVertices took off.
+D3DMATRIX QuadProjection() {
+    D3DMATRIX m{};
+    m._11 = 2.0f / QuadWidth;
+    m._22 = -2.0f / QuadHeight;
+    m._33 = 1.0f;
+    m._41 = -1.0f;
+    m._42 = 1.0f;
+    m._44 = 1.0f;
+    return m;
+}
+D3DMATRIX QuadWorld() {
+    D3DMATRIX m{};
+    m._11 = m._22 = m._33 = m._44 = 1.0f;
+    m._41 = 100.0f;
+    return m;
+}
+
+template <class V>
+IDirect3DVertexBuffer9* ManagedVertices(IDirect3DDevice9* dev, const std::vector<V>& v, DWORD fvf) {
+    IDirect3DVertexBuffer9* vb = nullptr;
+    UINT bytes = UINT(v.size() * sizeof(V));
+    if (dev->CreateVertexBuffer(bytes, D3DUSAGE_WRITEONLY, fvf, D3DPOOL_MANAGED, &vb, nullptr) !=
+        D3D_OK)
+        return nullptr;
+    void* p = nullptr;
+    vb->Lock(0, 0, &p, 0);
+    std::memcpy(p, v.data(), bytes);
+    vb->Unlock();
+    return vb;
+}
+
+// One frame of the device shape; out of line so that a profiler can cut a run into frames
+// (valgrind --tool=callgrind --dump-before='*QuadFrame*').
+[[gnu::noinline]] void DeviceQuadFrame(IDirect3DDevice9* dev, IDirect3DTexture9* sprite,
+                                       IDirect3DVertexBuffer9* vb, IDirect3DIndexBuffer9* ib,
+                                       const BYTE* user, bool xyz, bool indexed) {
+    const UINT stride = xyz ? sizeof(XyzVertex) : sizeof(RhwVertex);
+    const D3DMATRIX proj = QuadProjection(), worldMatrix = QuadWorld();
+    dev->BeginScene();
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    dev->SetRenderState(D3DRS_LIGHTING, FALSE);
+    dev->SetRenderState(D3DRS_ZENABLE, FALSE);
+    dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    dev->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    dev->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+    dev->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+    dev->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    dev->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    dev->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    dev->SetTransform(D3DTS_PROJECTION, &proj);
+    dev->SetTransform(D3DTS_WORLD, &worldMatrix);
+    dev->SetTexture(0, sprite);
+    dev->SetFVF(xyz ? XyzFvf : RhwFvf);
+    if (indexed) {
+        dev->SetStreamSource(0, vb, 0, stride);
+        dev->SetIndices(ib);
+        for (int i = 0; i < Quads; ++i)
+            dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, UINT(i * 4), 4, UINT(i * 6), 2);
+    } else {
+        for (int i = 0; i < Quads; ++i)
+            dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, user + std::size_t(i) * 4 * stride,
+                                 stride);
+    }
+    dev->EndScene();
+    dev->Present(nullptr, nullptr, nullptr, nullptr);
+    glFinish();
+}
+
+void DeviceQuads(benchmark::State& state) {
+    const bool xyz = state.range(0) != 0, indexed = state.range(1) != 0;
+    IDirect3D9* d3d = nullptr;
+    IDirect3DDevice9* dev = MakeDevice(QuadWidth, QuadHeight, &d3d);
+    if (!dev) {
+        state.SkipWithError("no device");
+        return;
+    }
+    IDirect3DTexture9* sprite = ManagedTexture(dev, QuadSize);
+    auto rhw = QuadVertices<RhwVertex>();
+    auto world = QuadVertices<XyzVertex>();
+    auto indices = QuadIndices();
+    IDirect3DVertexBuffer9* vb =
+        xyz ? ManagedVertices(dev, world, XyzFvf) : ManagedVertices(dev, rhw, RhwFvf);
+    IDirect3DIndexBuffer9* ib = nullptr;
+    dev->CreateIndexBuffer(UINT(indices.size() * 2), D3DUSAGE_WRITEONLY, D3DFMT_INDEX16,
+                           D3DPOOL_MANAGED, &ib, nullptr);
+    void* p = nullptr;
+    ib->Lock(0, 0, &p, 0);
+    std::memcpy(p, indices.data(), indices.size() * 2);
+    ib->Unlock();
+    const BYTE* user = xyz ? reinterpret_cast<const BYTE*>(world.data())
+                           : reinterpret_cast<const BYTE*>(rhw.data());
+    for (auto _ : state) DeviceQuadFrame(dev, sprite, vb, ib, user, xyz, indexed);
+    state.counters["per_draw"] = benchmark::Counter(
+        Quads, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    ib->Release();
+    vb->Release();
+    sprite->Release();
+    dev->Release();
+    d3d->Release();
+}
+
+const char* BareQuadVertex = R"(#version 450 core
+layout(location = 0) in vec4 pos;
+layout(location = 1) in vec4 color;
+layout(location = 2) in vec2 uv;
+uniform vec2 screen;
+uniform mat4 transform;
+uniform bool transformed;
+out vec4 vColor;
+out vec2 vUv;
+void main() {
+  if (transformed) {
+    vec4 c = transform * vec4(pos.xyz, 1.0);
+    gl_Position = vec4(c.x + c.w / screen.x, -c.y - c.w / screen.y, c.z, c.w);
+  } else {
+    gl_Position = vec4((pos.xy + 0.5) / screen * vec2(2.0, -2.0) + vec2(-1.0, 1.0), 0.0, 1.0);
+  }
+  vColor = color;
+  vUv = uv;
+})";
+
+[[gnu::noinline]] void BareQuadFrame(GLuint fbo, GLuint stream, const BYTE* user, bool xyz,
+                                     bool indexed) {
+    const std::size_t quadBytes = std::size_t(4) * (xyz ? sizeof(XyzVertex) : sizeof(RhwVertex));
+    const float black[4] = {0, 0, 0, 1};
+    glClearNamedFramebufferfv(fbo, GL_COLOR, 0, black);
+    if (indexed) {
+        for (int i = 0; i < Quads; ++i)
+            glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT,
+                           reinterpret_cast<const void*>(std::uintptr_t(i) * 12));
+    } else {
+        for (int i = 0; i < Quads; ++i) {
+            std::size_t offset = std::size_t(i) * quadBytes;
+            glNamedBufferSubData(stream, GLintptr(offset), GLsizeiptr(quadBytes), user + offset);
+            glDrawArrays(GL_TRIANGLE_STRIP, GLint(i * 4), 4);
+        }
+    }
+    glFinish();
+}
+
+void BareGlQuads(benchmark::State& state) {
+    const bool xyz = state.range(0) != 0, indexed = state.range(1) != 0;
+    std::string error;
+    auto context = platform::d3d9::gl::CreateOffscreenContext(&error);
+    if (!context || !context->MakeCurrent()) {
+        state.SkipWithError("no context");
+        return;
+    }
+    GLuint target, fbo, texture, vao, stream, vertices, elements, program;
+    glCreateTextures(GL_TEXTURE_2D, 1, &target);
+    glTextureStorage2D(target, 1, GL_RGBA8, QuadWidth, QuadHeight);
+    glCreateFramebuffers(1, &fbo);
+    glNamedFramebufferTexture(fbo, GL_COLOR_ATTACHMENT0, target, 0);
+    glCreateTextures(GL_TEXTURE_2D, 1, &texture);
+    auto px = Pixels(QuadSize);
+    glTextureStorage2D(texture, 1, GL_RGBA8, QuadSize, QuadSize);
+    glTextureSubImage2D(texture, 0, 0, 0, QuadSize, QuadSize, GL_BGRA, GL_UNSIGNED_BYTE, px.data());
+    glTextureParameteri(texture, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTextureParameteri(texture, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    program = platform::d3d9::gl::LinkProgram(BareQuadVertex, BareFragment, &error);
+    glUseProgram(program);
+    glUniform2f(glGetUniformLocation(program, "screen"), float(QuadWidth), float(QuadHeight));
+    glUniform1i(glGetUniformLocation(program, "transformed"), xyz ? 1 : 0);
+    const D3DMATRIX proj = QuadProjection(), worldMatrix = QuadWorld();
+    D3DMATRIX wp{};  // world * projection, row vectors: GL reads it as its column-major transpose
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            for (int k = 0; k < 4; ++k) wp.m[r][c] += worldMatrix.m[r][k] * proj.m[k][c];
+    glUniformMatrix4fv(glGetUniformLocation(program, "transform"), 1, GL_FALSE, &wp.m[0][0]);
+    auto rhw = QuadVertices<RhwVertex>();
+    auto world = QuadVertices<XyzVertex>();
+    auto indices = QuadIndices();
+    const GLsizei stride = xyz ? sizeof(XyzVertex) : sizeof(RhwVertex);
+    const BYTE* user = xyz ? reinterpret_cast<const BYTE*>(world.data())
+                           : reinterpret_cast<const BYTE*>(rhw.data());
+    glCreateBuffers(1, &stream);
+    glNamedBufferData(stream, 8 << 20, nullptr, GL_STREAM_DRAW);
+    glCreateBuffers(1, &vertices);
+    glNamedBufferData(vertices, GLsizeiptr(Quads) * 4 * stride, user, GL_STATIC_DRAW);
+    glCreateBuffers(1, &elements);
+    glNamedBufferData(elements, GLsizeiptr(indices.size() * 2), indices.data(), GL_STATIC_DRAW);
+    glCreateVertexArrays(1, &vao);
+    glVertexArrayVertexBuffer(vao, 0, indexed ? vertices : stream, 0, stride);
+    glVertexArrayElementBuffer(vao, elements);
+    glVertexArrayAttribFormat(vao, 0, xyz ? 3 : 4, GL_FLOAT, GL_FALSE, 0);
+    glVertexArrayAttribFormat(vao, 1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, xyz ? 12 : 16);
+    glVertexArrayAttribFormat(vao, 2, 2, GL_FLOAT, GL_FALSE, xyz ? 16 : 20);
+    for (GLuint a = 0; a < 3; ++a) {
+        glVertexArrayAttribBinding(vao, a, 0);
+        glEnableVertexArrayAttrib(vao, a);
+    }
+    glBindVertexArray(vao);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glViewport(0, 0, QuadWidth, QuadHeight);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glBindTextureUnit(0, texture);
+    for (auto _ : state) BareQuadFrame(fbo, stream, user, xyz, indexed);
+    state.counters["per_draw"] = benchmark::Counter(
+        Quads, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 }  // namespace
 
 BENCHMARK(DeviceFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BareGlFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Each device shape beside its bare GL twin.
+BENCHMARK(DeviceQuads)
+    ->ArgNames({"xyz", "indexed"})
+    ->Args({0, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BareGlQuads)
+    ->ArgNames({"xyz", "indexed"})
+    ->Args({0, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(DeviceQuads)
+    ->ArgNames({"xyz", "indexed"})
+    ->Args({1, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BareGlQuads)
+    ->ArgNames({"xyz", "indexed"})
+    ->Args({1, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(DeviceQuads)
+    ->ArgNames({"xyz", "indexed"})
+    ->Args({0, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BareGlQuads)
+    ->ArgNames({"xyz", "indexed"})
+    ->Args({0, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(DeviceQuads)
+    ->ArgNames({"xyz", "indexed"})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BareGlQuads)
+    ->ArgNames({"xyz", "indexed"})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
