@@ -199,6 +199,7 @@ void Device::ReleaseBindings() {
 
 void Device::ResetStateToDefaults() {
     SetDefaultState(state, autoDepth != nullptr);
+    currentLayout = nullptr;
     SetSurfaceRef(renderTarget, backBuffer);
     SetSurfaceRef(depthStencil, autoDepth);
     streamOffset = streamStride = 0;
@@ -778,6 +779,7 @@ HRESULT Device::SetVertexShader(IDirect3DVertexShader9* pShader) {
 HRESULT Device::SetFVF(DWORD FVF) {
     if (state.fvf == FVF) return D3D_OK;
     state.fvf = FVF;
+    currentLayout = nullptr;
     dirtyMask |= dirty::VertexInput | dirty::FixedVertex;
     return D3D_OK;
 }
@@ -801,8 +803,7 @@ HRESULT Device::SetStreamSource(UINT StreamNumber, IDirect3DVertexBuffer9* pStre
     streamBuffer = vb;
     streamOffset = OffsetInBytes;
     streamStride = Stride;
-    dirtyMask |= dirty::VertexInput;
-    return D3D_OK;
+    return D3D_OK;  // the draw compares the vertex array's binding with the stream's
 }
 
 HRESULT Device::SetIndices(IDirect3DIndexBuffer9* pIndexData) {

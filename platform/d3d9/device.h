@@ -23,6 +23,18 @@ class ShaderProgram;
 
 enum class LossState { Operational, Lost, NotReset };
 
+// FVF decoding shared by the draw path and the buffer checks.
+struct FvfLayout {
+    UINT stride = 0;
+    UINT positionSize = 0;  // floats: 3 (XYZ) or 4 (XYZRHW)
+    int normal = -1, diffuse = -1, specular = -1;
+    unsigned texSets = 0;
+    int texOffset[8] = {};
+    unsigned texSize[8] = {};
+    bool valid = false;
+};
+FvfLayout DecodeFvf(DWORD fvf);
+
 // What the adapter offers, found once when the enumerator starts.
 struct GlCaps {
     std::string renderer;
@@ -197,7 +209,9 @@ private:
     struct VertexKeyEq {
         bool operator()(const VertexKey& a, const VertexKey& b) const { return KeyEquals(a, b); }
     };
+    // One per vertex format drawn: the decoded format and its vertex array.
     struct VertexLayout {
+        FvfLayout format;
         gl::VertexArray vao;
         unsigned enabled = 0;  // attribute mask currently enabled on the VAO
         GLuint buffer = 0;     // vertex buffer binding last set on the VAO
@@ -216,21 +230,24 @@ private:
     void SetSurfaceRef(Surface*& slot, Surface* value);
     void ResetViewportToTarget();
 
-    // Draw path (device_draw.cpp).
-    HRESULT PrepareDraw(DWORD fvf, UINT stride, GLuint vertexBuffer, std::size_t vertexOffset,
+    // Draw path (device_draw.cpp). The caller has made the context current.
+    HRESULT PrepareDraw(UINT stride, GLuint vertexBuffer, std::size_t vertexOffset,
                         UINT vertexBytesAvailable, UINT firstVertex, UINT vertexCount);
+    // Builds the program keys and what follows from them for the current state; false when
+    // no fixed-function program links.
+    bool BuildDrawKeys(const FvfLayout& format);
     void BindElements(GLuint buffer);
     // False when the current targets cannot be drawn to together (sizes or samples differ).
     bool ApplyFramebuffer();
     void ApplyRasterState();
-    void ApplyTextures(const FragmentKey* key);
+    void ApplyTextures();
     void ApplyConstants();
-    VertexKey BuildVertexKey(DWORD fvf, unsigned texOutputs) const;
+    VertexKey BuildVertexKey(const FvfLayout& l, unsigned texOutputs) const;
     FragmentKey BuildFragmentKey() const;
     GLuint FixedProgram(const VertexKey& vk, const FragmentKey& fk);
-    VertexLayout& LayoutFor(DWORD fvf);
+    // The layout of state.fvf, made at its first draw; null for a format that cannot be drawn.
+    VertexLayout* CurrentLayout();
     GLuint SamplerFor(unsigned stage);
-    unsigned AttributeMask(DWORD fvf, unsigned texSetsRead) const;
     void BindProgram(GLuint program);
     void BindFramebuffer(GLuint fbo);
     void SetViewportGl(int x, int y, int w, int h);
@@ -263,29 +280,22 @@ private:
     std::unordered_map<std::pair<VertexKey, FragmentKey>, gl::Program, ProgramKeyHash, ProgramKeyEq>
         programs;
     std::unordered_map<DWORD, VertexLayout> layouts;
+    VertexLayout* currentLayout = nullptr;  // layouts[state.fvf] once looked up; null after SetFVF
     std::unordered_map<std::uint64_t, gl::Sampler> samplers;
     std::array<GLuint, limits::Stages> stageSamplers{};
     gl::Framebuffer drawFramebuffer, readFramebuffer, blitFramebuffer;
     StreamBuffer vertexStream, uniformStream;
     GlStateCache glState;
+    // The keys of the last build, and what every draw until the next build needs of them.
     VertexKey lastVertexKey;
     FragmentKey lastFragmentKey;
     bool keysValid = false;
+    unsigned drawAttributes = 0;  // vertex attributes the program fetches
+    UINT drawExtent = 0;          // bytes of each vertex that those attributes reach
+    unsigned drawStages = 0;      // stages whose texture and sampler the program reads
     bool framebufferComplete = true;
     GLuint lastFixedProgram = 0;
     std::size_t transformsOffset = 0, fixedOffset = 0;
 };
-
-// FVF decoding shared by the draw path and the buffer checks.
-struct FvfLayout {
-    UINT stride = 0;
-    UINT positionSize = 0;  // floats: 3 (XYZ) or 4 (XYZRHW)
-    int normal = -1, diffuse = -1, specular = -1;
-    unsigned texSets = 0;
-    int texOffset[8] = {};
-    unsigned texSize[8] = {};
-    bool valid = false;
-};
-FvfLayout DecodeFvf(DWORD fvf);
 
 }  // namespace platform::d3d9

@@ -241,9 +241,8 @@ void Device::SetShaderProgram(ShaderProgram* program) {
     dirtyMask |= dirty::FixedVertex | dirty::FixedPixel | dirty::Textures;
 }
 
-VertexKey Device::BuildVertexKey(DWORD fvf, unsigned texOutputs) const {
+VertexKey Device::BuildVertexKey(const FvfLayout& l, unsigned texOutputs) const {
     VertexKey k;
-    FvfLayout l = DecodeFvf(fvf);
     const auto& rs = state.renderStates;
     k.rhw = l.positionSize == 4;
     k.hasNormal = l.normal >= 0;
@@ -353,13 +352,16 @@ GLuint Device::FixedProgram(const VertexKey& vk, const FragmentKey& fk) {
     return p;
 }
 
-Device::VertexLayout& Device::LayoutFor(DWORD fvf) {
-    auto it = layouts.find(fvf);
-    if (it != layouts.end()) return it->second;
+Device::VertexLayout* Device::CurrentLayout() {
+    if (currentLayout) return currentLayout;
+    auto it = layouts.find(state.fvf);
+    if (it != layouts.end()) return currentLayout = &it->second;
+    FvfLayout l = DecodeFvf(state.fvf);
+    if (!l.valid) return nullptr;  // not kept: nothing is made for it
     VertexLayout layout;
+    layout.format = l;
     layout.vao = gl::VertexArray::Create();
     GLuint vao = layout.vao.get();
-    FvfLayout l = DecodeFvf(fvf);
     glVertexArrayAttribFormat(vao, attrib::Position, GLint(l.positionSize), GL_FLOAT, GL_FALSE, 0);
     glVertexArrayAttribBinding(vao, attrib::Position, 0);
     if (l.normal >= 0) {
@@ -382,7 +384,7 @@ Device::VertexLayout& Device::LayoutFor(DWORD fvf) {
                                   GL_FALSE, GLuint(l.texOffset[i]));
         glVertexArrayAttribBinding(vao, attrib::TexCoord0 + i, 0);
     }
-    return layouts.emplace(fvf, std::move(layout)).first->second;
+    return currentLayout = &layouts.emplace(state.fvf, std::move(layout)).first->second;
 }
 
 GLuint Device::SamplerFor(unsigned stage) {
@@ -431,14 +433,15 @@ void Device::ForgetBuffer(GLuint name) {
 void Device::ForgetTexture(GLuint name) {
     for (GLuint& t : glState.textures)
         if (t == name) t = ~0u;
+    dirtyMask |= dirty::Textures;
 }
 
 void Device::BindElements(GLuint buffer) {
-    auto it = layouts.find(state.fvf);
-    if (it == layouts.end()) return;
-    if (it->second.elements != buffer) {
-        glVertexArrayElementBuffer(it->second.vao.get(), buffer);
-        it->second.elements = buffer;
+    VertexLayout* layout = currentLayout;
+    if (!layout) return;
+    if (layout->elements != buffer) {
+        glVertexArrayElementBuffer(layout->vao.get(), buffer);
+        layout->elements = buffer;
     }
 }
 
@@ -592,10 +595,9 @@ void Device::ApplyRasterState() {
     dirtyMask &= ~(dirty::Blend | dirty::DepthStencil | dirty::Raster | dirty::Viewport);
 }
 
-void Device::ApplyTextures(const FragmentKey* key) {
+void Device::ApplyTextures() {
     for (unsigned i = 0; i < limits::Stages; ++i) {
-        bool used = key ? (i < key->stageCount && key->stages[i].sampled) : true;
-        if (!used) continue;
+        if (!((drawStages >> i) & 1)) continue;
         GLuint tex = stages[i].texture ? stages[i].texture->storage->texture.get() : 0;
         if (glState.textures[i] != tex) {
             glBindTextureUnit(i, tex);
@@ -703,81 +705,92 @@ void Device::ApplyConstants() {
     dirtyMask &= ~(dirty::Transforms | dirty::FixedConstants);
 }
 
-unsigned Device::AttributeMask(DWORD fvf, unsigned texSetsRead) const {
-    FvfLayout l = DecodeFvf(fvf);
-    unsigned mask = 1u << attrib::Position;
-    if (l.normal >= 0) mask |= 1u << attrib::Normal;
-    if (l.diffuse >= 0) mask |= 1u << attrib::Diffuse;
-    if (l.specular >= 0) mask |= 1u << attrib::Specular;
-    for (unsigned i = 0; i < l.texSets; ++i)
-        if ((texSetsRead >> i) & 1) mask |= 1u << (attrib::TexCoord0 + i);
-    return mask;
-}
-
-HRESULT Device::PrepareDraw(DWORD fvf, UINT stride, GLuint vertexBuffer, std::size_t vertexOffset,
-                            UINT bytesAvailable, UINT firstVertex, UINT vertexCount) {
-    FvfLayout l = DecodeFvf(fvf);
-    if (!l.valid || stride == 0 || !renderTarget) return D3DERR_INVALIDCALL;
-    if (!MakeCurrent()) return D3DERR_DRIVERINTERNALERROR;
-
-    GLuint program = 0;
-    const FragmentKey* fragmentKey = nullptr;
+bool Device::BuildDrawKeys(const FvfLayout& l) {
     unsigned texSetsRead = 0;
     if (userProgram) {
-        VertexKey vk = BuildVertexKey(fvf, limits::Stages);
-        for (unsigned i = 0; i < vk.texOutputs; ++i)
-            if (vk.tex[i].gen == 0) texSetsRead |= 1u << vk.tex[i].source;
+        lastVertexKey = BuildVertexKey(l, limits::Stages);
+        drawStages = (1u << limits::Stages) - 1;
+    } else {
+        lastFragmentKey = BuildFragmentKey();
+        lastVertexKey = BuildVertexKey(l, lastFragmentKey.stageCount);
+        lastFixedProgram = FixedProgram(lastVertexKey, lastFragmentKey);
+        drawStages = 0;
+        for (unsigned i = 0; i < lastFragmentKey.stageCount; ++i)
+            if (lastFragmentKey.stages[i].sampled) drawStages |= 1u << i;
+    }
+    for (unsigned i = 0; i < lastVertexKey.texOutputs; ++i)
+        if (lastVertexKey.tex[i].gen == 0) texSetsRead |= 1u << lastVertexKey.tex[i].source;
+    // Every vertex a draw reads must lie inside its buffer, counting only the attributes the
+    // program fetches (a vertex format may declare more than its stride holds).
+    drawAttributes = 1u << attrib::Position;
+    drawExtent = l.positionSize * 4;
+    if (l.normal >= 0) {
+        drawAttributes |= 1u << attrib::Normal;
+        drawExtent = std::max<UINT>(drawExtent, UINT(l.normal) + 12);
+    }
+    if (l.diffuse >= 0) {
+        drawAttributes |= 1u << attrib::Diffuse;
+        drawExtent = std::max<UINT>(drawExtent, UINT(l.diffuse) + 4);
+    }
+    if (l.specular >= 0) {
+        drawAttributes |= 1u << attrib::Specular;
+        drawExtent = std::max<UINT>(drawExtent, UINT(l.specular) + 4);
+    }
+    for (unsigned i = 0; i < l.texSets; ++i) {
+        if (!((texSetsRead >> i) & 1)) continue;
+        drawAttributes |= 1u << (attrib::TexCoord0 + i);
+        drawExtent = std::max<UINT>(drawExtent, UINT(l.texOffset[i]) + l.texSize[i] * 4);
+    }
+    keysValid = true;
+    dirtyMask &= ~(dirty::FixedVertex | dirty::FixedPixel | dirty::VertexInput);
+    // The stages read may have changed: bind theirs at this draw.
+    dirtyMask |= dirty::Textures;
+    return userProgram || lastFixedProgram != 0;
+}
+
+HRESULT Device::PrepareDraw(UINT stride, GLuint vertexBuffer, std::size_t vertexOffset,
+                            UINT bytesAvailable, UINT firstVertex, UINT vertexCount) {
+    if (stride == 0 || !renderTarget) return D3DERR_INVALIDCALL;
+    VertexLayout* layout = CurrentLayout();
+    if (!layout) return D3DERR_INVALIDCALL;
+
+    // Keys, program and attribute set only change with the state groups that feed them;
+    // between such changes a draw reuses the last build.
+    if (!keysValid || (dirtyMask & (dirty::FixedVertex | dirty::FixedPixel | dirty::VertexInput |
+                                    dirty::Textures))) {
+        if (!BuildDrawKeys(layout->format)) return D3DERR_DRIVERINTERNALERROR;
+    }
+    GLuint program = lastFixedProgram;
+    if (userProgram) {
         std::string log;
-        program = userProgram->Prepare(vk, &log);
+        program = userProgram->Prepare(lastVertexKey, &log);
         if (!program) {
             std::fprintf(stderr, "d3d9: program failed: %s\n", log.c_str());
             return D3DERR_DRIVERINTERNALERROR;
         }
-    } else {
-        if (!keysValid || (dirtyMask & (dirty::FixedVertex | dirty::FixedPixel |
-                                        dirty::VertexInput | dirty::Textures))) {
-            lastFragmentKey = BuildFragmentKey();
-            lastVertexKey = BuildVertexKey(fvf, lastFragmentKey.stageCount);
-            lastFixedProgram = FixedProgram(lastVertexKey, lastFragmentKey);
-            keysValid = true;
-        }
-        fragmentKey = &lastFragmentKey;
-        for (unsigned i = 0; i < lastVertexKey.texOutputs; ++i)
-            if (lastVertexKey.tex[i].gen == 0) texSetsRead |= 1u << lastVertexKey.tex[i].source;
-        program = lastFixedProgram;
-        if (!program) return D3DERR_DRIVERINTERNALERROR;
+    } else if (!program) {
+        return D3DERR_DRIVERINTERNALERROR;
     }
-    dirtyMask &= ~(dirty::FixedVertex | dirty::FixedPixel | dirty::VertexInput);
 
-    // Every vertex the draw reads must lie inside the buffer, counting only attributes the
-    // program fetches (a vertex format may declare more than its stride holds).
-    unsigned mask = AttributeMask(fvf, texSetsRead);
-    UINT extent = l.positionSize * 4;
-    if (l.normal >= 0) extent = std::max<UINT>(extent, UINT(l.normal) + 12);
-    if (l.diffuse >= 0) extent = std::max<UINT>(extent, UINT(l.diffuse) + 4);
-    if (l.specular >= 0) extent = std::max<UINT>(extent, UINT(l.specular) + 4);
-    for (unsigned i = 0; i < l.texSets; ++i)
-        if ((texSetsRead >> i) & 1)
-            extent = std::max<UINT>(extent, UINT(l.texOffset[i]) + l.texSize[i] * 4);
     if (vertexCount == 0) return D3D_OK;
     std::uint64_t last = std::uint64_t(firstVertex) + vertexCount - 1;
-    if (last * stride + extent > bytesAvailable) return D3DERR_INVALIDCALL;
+    if (last * stride + drawExtent > bytesAvailable) return D3DERR_INVALIDCALL;
 
-    VertexLayout& layout = LayoutFor(fvf);
-    GLuint vao = layout.vao.get();
-    if (layout.enabled != mask) {
+    GLuint vao = layout->vao.get();
+    if (layout->enabled != drawAttributes) {
         for (unsigned a = 0; a < attrib::TexCoord0 + 8; ++a) {
-            bool want = (mask >> a) & 1, have = (layout.enabled >> a) & 1;
+            bool want = (drawAttributes >> a) & 1, have = (layout->enabled >> a) & 1;
             if (want && !have) glEnableVertexArrayAttrib(vao, a);
             if (!want && have) glDisableVertexArrayAttrib(vao, a);
         }
-        layout.enabled = mask;
+        layout->enabled = drawAttributes;
     }
-    if (layout.buffer != vertexBuffer || layout.offset != vertexOffset || layout.stride != stride) {
+    if (layout->buffer != vertexBuffer || layout->offset != vertexOffset ||
+        layout->stride != stride) {
         glVertexArrayVertexBuffer(vao, 0, vertexBuffer, GLintptr(vertexOffset), GLsizei(stride));
-        layout.buffer = vertexBuffer;
-        layout.offset = vertexOffset;
-        layout.stride = stride;
+        layout->buffer = vertexBuffer;
+        layout->offset = vertexOffset;
+        layout->stride = stride;
     }
     if (glState.vao != vao) {
         glBindVertexArray(vao);
@@ -785,7 +798,7 @@ HRESULT Device::PrepareDraw(DWORD fvf, UINT stride, GLuint vertexBuffer, std::si
     }
     if (!ApplyFramebuffer()) return D3DERR_INVALIDCALL;
     ApplyRasterState();
-    ApplyTextures(fragmentKey);
+    if ((dirtyMask & dirty::Textures) || (dirtySamplers & drawStages)) ApplyTextures();
     ApplyConstants();
     BindProgram(program);
     return D3D_OK;
@@ -852,8 +865,9 @@ HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE PrimitiveType, UINT StartVertex,
     if (loss != LossState::Operational || PrimitiveCount == 0) return D3D_OK;
     const BufferStorage& vb = *streamBuffer->storage;
     if (streamOffset >= vb.size) return D3DERR_INVALIDCALL;
-    HRESULT hr = PrepareDraw(state.fvf, streamStride, vb.buffer.get(), streamOffset,
-                             vb.size - streamOffset, StartVertex, count);
+    if (!MakeCurrent()) return D3DERR_DRIVERINTERNALERROR;
+    HRESULT hr = PrepareDraw(streamStride, vb.buffer.get(), streamOffset, vb.size - streamOffset,
+                             StartVertex, count);
     if (FAILED(hr)) return hr;
     glDrawArrays(mode, GLint(StartVertex), GLsizei(count));
     return D3D_OK;
@@ -889,8 +903,9 @@ HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE PrimitiveType, INT BaseVer
     if (lowest + BaseVertexIndex < 0) return D3DERR_INVALIDCALL;
     std::int64_t lastVertex = highest + BaseVertexIndex;
     if (lastVertex > std::int64_t(UINT_MAX - 1)) return D3DERR_INVALIDCALL;
-    HRESULT hr = PrepareDraw(state.fvf, streamStride, vb.buffer.get(), streamOffset,
-                             vb.size - streamOffset, 0, UINT(lastVertex + 1));
+    if (!MakeCurrent()) return D3DERR_DRIVERINTERNALERROR;
+    HRESULT hr = PrepareDraw(streamStride, vb.buffer.get(), streamOffset, vb.size - streamOffset,
+                             0, UINT(lastVertex + 1));
     if (FAILED(hr)) return hr;
     BindElements(ib.buffer.get());
     glDrawElementsBaseVertex(
@@ -918,8 +933,8 @@ HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE PrimitiveType, UINT PrimitiveCo
     std::size_t offset = vertexStream.Write(pVertexStreamZeroData, bytes, VertexStreamZeroStride);
     if (offset == SIZE_MAX) return D3DERR_OUTOFVIDEOMEMORY;
     UINT first = UINT(offset / VertexStreamZeroStride);
-    HRESULT hr = PrepareDraw(state.fvf, VertexStreamZeroStride, vertexStream.Get(), 0,
-                             UINT(offset + bytes), first, count);
+    HRESULT hr =
+        PrepareDraw(VertexStreamZeroStride, vertexStream.Get(), 0, UINT(offset + bytes), first, count);
     if (FAILED(hr)) return hr;
     glDrawArrays(mode, GLint(first), GLsizei(count));
     return D3D_OK;

@@ -91,6 +91,7 @@ std::unique_ptr<ShaderProgram> ShaderProgram::Create(IDirect3DDevice9* device,
 
 ShaderProgram::~ShaderProgram() {
     if (device && device->GetShaderProgram() == this) device->SetShaderProgram(nullptr);
+    lastVariant = nullptr;
     if (Bind()) {
         variants.clear();
     } else {
@@ -98,7 +99,10 @@ ShaderProgram::~ShaderProgram() {
     }
 }
 
-void ShaderProgram::ReleaseGl() { variants.clear(); }
+void ShaderProgram::ReleaseGl() {
+    lastVariant = nullptr;
+    variants.clear();
+}
 
 ShaderProgram::Variant* ShaderProgram::Link(const VertexKey& key, std::string* log) {
     if (!Bind()) return nullptr;
@@ -147,7 +151,7 @@ ShaderProgram::Variant* ShaderProgram::Link(const VertexKey& key, std::string* l
             u.version = 1;
             it = uniforms.emplace(uniformName, std::move(u)).first;
         }
-        v.locations[uniformName] = {location, 0};
+        v.locations.push_back({location, &it->second, 0});
     }
     auto [slot, inserted] = variants.emplace(key, std::move(v));
     return &slot->second;
@@ -161,7 +165,7 @@ bool ShaderProgram::SetFloats(const std::string& name, const float* values, std:
     count = std::min(count, u.floats.size());
     if (std::memcmp(u.floats.data(), values, count * sizeof(float)) == 0) return true;
     std::memcpy(u.floats.data(), values, count * sizeof(float));
-    ++u.version;
+    u.version = ++version;
     return true;
 }
 
@@ -172,7 +176,7 @@ bool ShaderProgram::SetInts(const std::string& name, const int* values, std::siz
     if (u.ints.empty()) return false;
     count = std::min(count, u.ints.size());
     std::memcpy(u.ints.data(), values, count * sizeof(int));
-    ++u.version;
+    u.version = ++version;
     return true;
 }
 
@@ -193,11 +197,11 @@ HRESULT ShaderProgram::Bind(IDirect3DDevice9* device, ShaderProgram* program) {
 
 void ShaderProgram::Upload(Variant& v) {
     GLuint name = v.program.get();
-    for (auto& [uniformName, slot] : v.locations) {
-        const Uniform& u = uniforms[uniformName];
-        if (slot.second == u.version) continue;
-        slot.second = u.version;
-        GLint loc = slot.first;
+    for (Location& slot : v.locations) {
+        const Uniform& u = *slot.uniform;
+        if (slot.sent == u.version) continue;
+        slot.sent = u.version;
+        GLint loc = slot.location;
         GLsizei n = u.arraySize;
         switch (u.type) {
             case GL_FLOAT:
@@ -241,11 +245,21 @@ void ShaderProgram::Upload(Variant& v) {
 }
 
 GLuint ShaderProgram::Prepare(const VertexKey& vertexKey, std::string* log) {
-    VertexKey key = vertexSource.empty() ? vertexKey : VertexKey();
-    auto it = variants.find(key);
-    Variant* v = it != variants.end() ? &it->second : Link(key, log);
-    if (!v) return 0;
-    Upload(*v);
+    // A program with its own vertex stage has one variant, whatever the vertex state.
+    static const VertexKey none;
+    const VertexKey& key = vertexSource.empty() ? vertexKey : none;
+    Variant* v = lastVariant;
+    if (!v || !KeyEquals(lastKey, key)) {
+        auto it = variants.find(key);
+        v = it != variants.end() ? &it->second : Link(key, log);
+        if (!v) return 0;
+        lastVariant = v;
+        lastKey = key;
+    }
+    if (v->sent != version) {
+        Upload(*v);
+        v->sent = version;
+    }
     return v->program.get();
 }
 

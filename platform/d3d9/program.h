@@ -73,10 +73,15 @@ private:
         std::vector<int> ints;
         std::uint64_t version = 1;
     };
+    struct Location {
+        GLint location;
+        const Uniform* uniform;  // nodes of `uniforms` stay put while the program lives
+        std::uint64_t sent;      // the uniform's version last sent to this variant
+    };
     struct Variant {
         gl::Program program;
-        std::unordered_map<std::string, std::pair<GLint, std::uint64_t>>
-            locations;  // location, version sent
+        std::vector<Location> locations;
+        std::uint64_t sent = 0;  // `version` when every location was last brought up to date
     };
     struct VertexKeyHash {
         std::size_t operator()(const VertexKey& k) const { return platform::d3d9::KeyHash(k); }
@@ -90,6 +95,11 @@ private:
     std::string vertexSource, fragmentSource;
     std::unordered_map<std::string, Uniform> uniforms;
     std::unordered_map<VertexKey, Variant, VertexKeyHash, KeyEq> variants;
+    // Counts changes to any uniform, so that a draw with nothing new skips the upload.
+    std::uint64_t version = 1;
+    // The variant of the last Prepare, for the draws that follow it with the same key.
+    Variant* lastVariant = nullptr;
+    VertexKey lastKey;
 };
 
 }  // namespace platform::d3d9

@@ -13,9 +13,12 @@ namespace platform::d3d9::gl {
 class Context {
 public:
     virtual ~Context() = default;
-    // Makes this context current on the calling thread, unless it already is: the last of
-    // our contexts made current here, and still current for its API (EGL and SDL each keep
-    // their own record, which does not see the other switching).
+    // Makes this context current on the calling thread, unless it already is. Every switch
+    // made through a Context is recorded per thread, so that record answers on the draw
+    // path without asking the window system. Contexts also change behind it through SDL
+    // (SDL_GL_CreateContext makes its context current, whoever calls it): an SDL context
+    // asks SDL's own record, which is cheap, and an EGL one asks EGL (a system call with
+    // the GL dispatch library) only while SDL holds a current context of its own.
     bool MakeCurrent();
     // Shows the framebuffer `fbo` (width x height, Direct3D's top row first) in the window
     // and swaps; offscreen contexts only flush.
@@ -31,6 +34,8 @@ protected:
     void NoteCurrent();
     // Call from derived destructors before the context goes.
     void ForgetCurrent();
+    // SDL's record of the calling thread names a current GL context (SDL's video running).
+    static bool SdlHasCurrentContext();
 };
 
 std::unique_ptr<Context> CreateOffscreenContext(std::string* error);

@@ -29,7 +29,8 @@ class EglContext final : public Context {
 public:
     EglContext(EGLDisplay d, EGLContext c) : display(d), context(c) {}
     ~EglContext() override {
-        if (IsCurrent()) eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        if (eglGetCurrentContext() == context)
+            eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
         ForgetCurrent();
         eglDestroyContext(display, context);
     }
@@ -37,7 +38,11 @@ public:
     bool WindowSize(int*, int*) override { return false; }
 
 protected:
-    bool IsCurrent() override { return eglGetCurrentContext() == context; }
+    // Only SDL (on EGL, or on GLX for the same thread) makes contexts current behind our
+    // record; while it has none, the record is the answer.
+    bool IsCurrent() override {
+        return !SdlHasCurrentContext() || eglGetCurrentContext() == context;
+    }
     bool MakeCurrentNow() override {
         return eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context);
     }

@@ -49,6 +49,10 @@ private:
 
 }  // namespace
 
+bool Context::SdlHasCurrentContext() {
+    return SDL_WasInit(SDL_INIT_VIDEO) && SDL_GL_GetCurrentContext() != nullptr;
+}
+
 std::unique_ptr<Context> CreateWindowContext(HWND hWnd, std::string* error) {
     SDL_Window* window = platform::window::sdl::WindowOf(hWnd);
     if (!window) return nullptr;
