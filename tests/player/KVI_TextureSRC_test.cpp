@@ -76,48 +76,50 @@ TEST(TextureSources, EachKindReadsItsOwnFieldsThenTheBase) {
          },
          true, true},
     };
+    // Every class at class versions 1 and 2 (no field depends on it) with link records of
+    // versions 0 to 3.
     for (const SourceCase& c : cases) {
-        tools::ArchiveWriter w;
-        w.Header(c.className, 1);
-        c.ownFields(w);
-        BaseSection(w, {u"Q:\\a.png", u"Q:\\b.png"}, 3, true);
-        w.Int(0x5EED);  // what follows the source
-        MemoryArchive archive(w.Data().data(), w.Size());
-        std::unique_ptr<KVI_TextureSRC> source(ReadTextureSrc(*archive));
-        ASSERT_TRUE(source) << c.className << ": " << archive->Error();
-        EXPECT_EQ(archive->ReadInt(), 0x5EED) << c.className << " reads exactly its bytes";
-        c.check(*source);
-        EXPECT_EQ(source->name.value, u"particles");
-        ASSERT_EQ(source->links.size(), 2u);
-        EXPECT_EQ(source->links[1].path, u"Q:\\b.png");
-        EXPECT_EQ(source->links[1].value, 11);
-        EXPECT_EQ(source->columns, 4u);
-        EXPECT_EQ(source->path, u"stored");
-        EXPECT_TRUE(source->flag);
-        EXPECT_EQ(source->IsGenerated(), c.generated) << c.className;
-        EXPECT_EQ(source->IsOutsideResources(), c.outside) << c.className;
+        for (int classVersion = 1; classVersion <= 2; ++classVersion) {
+            for (std::uint32_t record = 0; record <= 3; ++record) {
+                SCOPED_TRACE(std::string(c.className) + " v" + std::to_string(classVersion) +
+                             ", link record v" + std::to_string(record));
+                tools::ArchiveWriter w;
+                w.Header(c.className, classVersion);
+                c.ownFields(w);
+                BaseSection(w, {u"Q:\\a.png", u"Q:\\b.png"}, record, true);
+                w.Int(0x5EED);  // what follows the source
+                MemoryArchive archive(w.Data().data(), w.Size());
+                std::unique_ptr<KVI_TextureSRC> source(ReadTextureSrc(*archive));
+                ASSERT_TRUE(source) << archive->Error();
+                EXPECT_EQ(archive->ReadInt(), 0x5EED) << "reads exactly its bytes";
+                c.check(*source);
+                EXPECT_EQ(source->name.value, u"particles");
+                ASSERT_EQ(source->links.size(), 2u);
+                EXPECT_EQ(source->links[1].path, u"Q:\\b.png");
+                EXPECT_EQ(source->links[1].value, 11);
+                EXPECT_EQ(source->columns, record != 0 ? 4u : 1u);
+                EXPECT_EQ(source->path, record >= 2 ? u"stored" : u"Q:\\a.png");
+                EXPECT_EQ(source->value, record >= 2 ? 99 : 10);
+                EXPECT_EQ(source->flag, record > 2);
+                EXPECT_EQ(source->recordVersion, 3u) << "the record version read is not kept";
+                EXPECT_EQ(source->IsGenerated(), c.generated);
+                EXPECT_EQ(source->IsOutsideResources(), c.outside);
 
-        std::unique_ptr<KVI_TextureSRC> copy(source->Clone());
-        EXPECT_EQ(typeid(*copy), typeid(*source));
-        EXPECT_TRUE(static_cast<VX_NamedFileLinkData&>(*copy) == *source) << c.className;
-        c.check(*copy);
+                std::unique_ptr<KVI_TextureSRC> copy(source->Clone());
+                EXPECT_EQ(typeid(*copy), typeid(*source));
+                EXPECT_TRUE(static_cast<VX_NamedFileLinkData&>(*copy) == *source);
+                c.check(*copy);
+            }
+        }
     }
 }
 
-TEST(TextureSources, OlderLinkRecordsTakeThePathFromTheFirstLink) {
-    tools::ArchiveWriter w;
-    w.Header("KVI_ResIDTex", 1);
-    BaseSection(w, {u"Q:\\first.png", u"Q:\\second.png"}, 1);
-    MemoryArchive archive(w.Data().data(), w.Size());
-    std::unique_ptr<KVI_TextureSRC> source(ReadTextureSrc(*archive));
-    ASSERT_TRUE(source);
-    EXPECT_EQ(source->path, u"Q:\\first.png");
-    EXPECT_EQ(source->value, 10);
-    EXPECT_FALSE(source->flag);
-
+TEST(TextureSources, ANewSourceHoldsOneEmptyLink) {
     KVI_ResIDTex fresh;
-    EXPECT_EQ(fresh.links.size(), 1u) << "a new source holds one empty link";
+    EXPECT_EQ(fresh.links.size(), 1u);
+    EXPECT_TRUE(fresh.links[0].path.empty());
     EXPECT_TRUE(fresh.path.empty());
+    EXPECT_EQ(fresh.columns, 1u);
 }
 
 TEST(TextureSources, AnUnknownClassYieldsNoSource) {
