@@ -213,6 +213,25 @@ TEST_F(Loop, MouseMovesCountFromDeviceCreationAndSystemCommandsAreSwallowed) {
     EXPECT_EQ(saver.Calls("CleanupScene").size(), 1u);
 }
 
+TEST_F(Loop, MusicNotificationsAndTheOwnTimerOnly) {
+    UseMonitors(1);
+    SetCommandLine({"saver.scr", "/t"});
+    RecordingSaver saver;
+    saver.Create(nullptr);
+    PostMessageW(saver.mainWindow, WM_APP, 0, 0);
+    PumpMessages();
+    saver.nextMusicEvent = -1;  // the graph has nothing more
+    PostMessageW(saver.mainWindow, WM_APP, 0, 0);
+    PumpMessages();
+    EXPECT_EQ(saver.musicEvents, (std::vector<long>{1, -1}));
+    // Only the preview timer ends the preview wait.
+    saver.waitingForPreviewTimer = true;
+    SendMessageW(saver.mainWindow, WM_TIMER, 5, 0);
+    EXPECT_TRUE(saver.waitingForPreviewTimer);
+    SendMessageW(saver.mainWindow, WM_TIMER, 1, 0);
+    EXPECT_FALSE(saver.waitingForPreviewTimer);
+}
+
 TEST(ErrorBox, BouncesOffTheBounds) {
     struct Case {
         float x, y, vx, vy, dt;

@@ -33,6 +33,8 @@ public:
     int selected = -1;
     int releases = 0, restores = 0;
     HWND musicWindow = nullptr;
+    long nextMusicEvent = 1;
+    std::vector<long> musicEvents;
     // Called in AdvanceScene, after `frame` has counted this frame.
     std::function<void(RecordingSaver&)> onFrame;
     std::function<bool(IDirect3DDevice9*)> acceptDevice;
@@ -133,6 +135,8 @@ public:
         Record("CleanupScene", false);
         return S_OK;
     }
+    void OnMusicEvent(long code) override { musicEvents.push_back(code); }
+    long GetMusicEvent() override { return nextMusicEvent; }
     HRESULT StartMusicGraph(HWND notifyWindow) override {
         Record("StartMusicGraph", false);
         musicWindow = notifyWindow;
