@@ -340,10 +340,19 @@ void VX_MP3_Constructor::PrepareSound() {
     if (FAILED(graph.builder->AddSourceFilter(copy.Path().c_str(), copy.Path().c_str(), &source)))
         source = nullptr;
     if (!source || !RenderAndRun(graph, source)) return;
+    // The renderer keeps its volume and balance when the sound is rendered again, so its
+    // first moments play at the object's level too.
+    ApplyLevels();
     LONGLONG length = 0;
     if (graph.seeking && SUCCEEDED(graph.seeking->GetDuration(&length)) && length > 0)
         SetDuration(int(length / 10000000 > 20000000 ? 20000000 : length / 10000000) * 100);
     StopSound();
+}
+
+void VX_MP3_Constructor::ApplyLevels() {
+    if (!graph.audio) return;
+    graph.audio->put_Volume(GraphVolume(volume.value));
+    graph.audio->put_Balance(GraphBalance(balance.value));
 }
 
 void VX_MP3_Constructor::StopSound() {
@@ -357,10 +366,7 @@ void VX_MP3_Constructor::PollSound() {
     graph.control->GetState(100, &fs);
     if (fs == State_Stopped && state == TimeLineShown) {
         RenderAndRun(graph, source);
-        if (graph.audio) {
-            graph.audio->put_Volume(GraphVolume(volume.value));
-            graph.audio->put_Balance(GraphBalance(balance.value));
-        }
+        ApplyLevels();
     }
     LONGLONG current = 0, stop = 0;
     if (state == TimeLineHidden)

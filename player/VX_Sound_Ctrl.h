@@ -90,6 +90,8 @@ public:
     VX_FileBlob sound;
 
 private:
+    void ApplyLevels();
+
     FilterGraph graph;
     IBaseFilter* source = nullptr;
     TempFile copy;  // the file the graph plays
