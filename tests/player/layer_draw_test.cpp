@@ -340,6 +340,12 @@ TEST_F(DrawTest, MeshObjectBlendsItsFrameAndSecondTexture) {
         // Only the control's sprite count is drawn.
         EXPECT_TRUE(ColorNear(Pixel(20, 20), Grey, Tolerance));
     }
+    // Right after a swap that kept the frame, the sprites replace the target, alpha included.
+    Sprites sprites;
+    WriteQuads(sprites.mesh, 8, 16, {0xFFFFFFFFu});
+    sprites.frame = d3d9_test::MakeTexture(device.get(), 1, 1, {Red});
+    Frame([&](VX_ABRender& r) { r.DrawMeshObject(sprites); }, /*readsFrame=*/true);
+    EXPECT_TRUE(ColorNear(Pixel(12, 20), Red, Tolerance));
 }
 
 TEST_F(DrawTest, ScreenColoredAndScreenSprites) {
