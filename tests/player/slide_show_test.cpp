@@ -550,3 +550,110 @@ TEST_F(SlideShow, TwoDocumentsOfOneScenePlayItsSoundOnce) {
     docs[1].reset();
     ReleaseDirectSound();
 }
+
+// ---- writing -----------------------------------------------------------------------------
+
+namespace {
+// A stream that records the writes the slide show, its slides, layers and tracks make, in the
+// archive's byte format; it reads nothing.
+class WritingStream final : public VX_IOF_Virtual {
+public:
+    explicit WritingStream(ArchiveWriter& out) : out(out) {}
+    void WriteFileBlob(const VX_FileBlob* b) override {
+        out.Blob(std::vector<std::uint8_t>(b->Data(), b->Data() + b->Size()), b->GetFileName());
+    }
+    void WriteEmbeddedFile(const VX_EmbeddedFile* f) override {
+        out.EmbeddedFile(f->GetResourceId(), f->GetModule(),
+                         std::vector<std::uint8_t>(f->Data(), f->Data() + f->Size()),
+                         f->GetFileName());
+    }
+    void WriteWString(const kvi_string* v) override { out.WString(*v); }
+    void WriteInt64(const std::int64_t* v) override { out.Int64(*v); }
+    void WriteFloat(const float* v) override { out.Float(*v); }
+    void WritePair(const std::pair<std::uint32_t, std::uint32_t>* v) override {
+        out.UInt(v->first).UInt(v->second);
+    }
+    void WriteInt(const std::int32_t* v) override { out.Int(*v); }
+    void WriteShort(const std::int16_t* v) override { out.Short(*v); }
+    void WriteUInt(const std::uint32_t* v) override { out.UInt(*v); }
+    void WriteByte(const std::uint8_t* v) override { out.Byte(*v); }
+    void WriteBool(const bool* v) override { out.Bool(*v); }
+    void WriteLong(const std::int32_t* v) override { out.Long(*v); }
+    void WriteBytes(std::uint32_t n, const void* p) override {
+        const auto* b = static_cast<const std::uint8_t*>(p);
+        out.Append(std::vector<std::uint8_t>(b, b + n));
+    }
+    void ReadEmbeddedFile(VX_EmbeddedFile*) override { Fail("write-only"); }
+    void ReadFileBlob(VX_FileBlob*) override { Fail("write-only"); }
+    void ReadString(std::string*) override { Fail("write-only"); }
+    void ReadWString(kvi_string*) override { Fail("write-only"); }
+    void ReadDouble(double*) override { Fail("write-only"); }
+    void ReadInt64(std::int64_t*) override { Fail("write-only"); }
+    void ReadFloat(float*) override { Fail("write-only"); }
+    void ReadPair(std::pair<std::uint32_t, std::uint32_t>*) override { Fail("write-only"); }
+    void ReadInt(std::int32_t*) override { Fail("write-only"); }
+    void ReadShort(std::int16_t*) override { Fail("write-only"); }
+    void ReadUInt(std::uint32_t*) override { Fail("write-only"); }
+    void ReadByte(std::uint8_t*) override { Fail("write-only"); }
+    void ReadBool(bool*) override { Fail("write-only"); }
+    void ReadLong(std::int32_t*) override { Fail("write-only"); }
+    void ReadBytes(std::uint32_t, void*) override { Fail("write-only"); }
+    bool Failed() const override { return failed; }
+    const std::string& Error() const override { return error; }
+    void Fail(const std::string& why) override {
+        if (!failed) error = why;
+        failed = true;
+    }
+    std::uint64_t Remaining() const override { return 0; }
+
+private:
+    ArchiveWriter& out;
+    bool failed = false;
+    std::string error;
+};
+}  // namespace
+
+// A show written with Store reads back as it was (its slides carry no objects here: the
+// scene objects of the test write nothing of their own).
+TEST_F(SlideShow, AStoredShowReadsBack) {
+    VX_DocResManager document;
+    SetCurrentDocument(&document);
+    VX_SlideShow_Light show;
+    for (float shown : {4.0f, 6.0f}) {
+        auto* slide = new VX_SlideContainer;
+        slide->display.SetValue(shown);
+        slide->mode.SetValue(shown > 5 ? 1 : 0);
+        slide->name.SetValue(u"stored");
+        slide->layer = VX_SafePtr<VX_2D_Light>(new VX_2D_Light);
+        show.slides.push_back(VX_SafePtr<VX_SlideContainer>(slide));
+    }
+    auto* track = new VX_AudioFile;
+    track->name = u"track";
+    track->volume.SetValue(30);
+    track->file.SetFileName(u"C:\\music\\a.mp3");
+    const std::uint8_t bytes[] = {1, 2, 3};
+    track->file.SetData(bytes, 3);
+    show.playlist.push_back(VX_SafePtr<VX_AudioFile>(track));
+    show.value.SetValue(4);
+
+    ArchiveWriter w;
+    w.WString(u"LRX v 5.0.0").UInt(1);
+    {
+        VX_IOF_Archive archive(new WritingStream(w));
+        show.Store(archive);
+    }
+    ManagerRecord(w);
+    std::unique_ptr<SceneDocument> doc;
+    ASSERT_EQ(Load(w, doc), S_OK);
+    ASSERT_EQ(doc->root->slides.size(), 2u);
+    EXPECT_FLOAT_EQ(doc->root->slides[0]->display.value, 4.0f);
+    EXPECT_EQ(doc->root->slides[0]->mode.value, 0);
+    EXPECT_EQ(doc->root->slides[1]->mode.value, 1);
+    EXPECT_EQ(doc->root->slides[1]->name.value, u"stored");
+    ASSERT_EQ(doc->root->playlist.size(), 1u);
+    EXPECT_EQ(doc->root->playlist[0]->name, u"track");
+    EXPECT_EQ(doc->root->playlist[0]->volume.value, 30u);
+    EXPECT_EQ(doc->root->playlist[0]->file.Size(), 3u);
+    EXPECT_EQ(doc->root->value.value, 4);
+    doc.reset();
+}
