@@ -1,12 +1,14 @@
-// One textured, alpha-blended full-screen pass at back buffers of 1280x720 and 1920x1080:
-// through the player's render-target set into a target of 3, 2 or 1 times the back buffer
-// (scale 0 is the back buffer itself), and the same pass in bare GL into a framebuffer of the
-// same size. "Composite" adds what the layer does next: drawing the target over the back
-// buffer. Only ratios within one run mean anything on a shared machine.
+// One textured, alpha-blended full-screen pass at back buffers of 1280x720 and 1920x1080,
+// through the player's render-target set into a target of 3, 2 or 1 times the back buffer,
+// against the same pass into the back buffer, and both in bare GL into framebuffers of the
+// same sizes. "composite" adds what the layer does next: the target drawn over the back buffer.
+// The four are timed inside each iteration, so their ratios hold on a shared, noisy machine.
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
+#include <chrono>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -78,43 +80,48 @@ void DrawQuad(IDirect3DDevice9* dev, TexturedScreenQuad& quad) {
     dev->DrawPrimitive(quad.primitiveType, 0, quad.primitiveCount);
 }
 
-// Arguments: back-buffer width, height, target scale (0: the back buffer), composite (0, 1).
-void DevicePass(benchmark::State& state) {
-    const UINT w = UINT(state.range(0)), h = UINT(state.range(1));
-    const UINT scale = UINT(state.range(2));
-    const bool composite = state.range(3) != 0;
-    DeviceSetup setup;
-    if (!setup.Make(w, h)) {
-        state.SkipWithError("no device");
-        return;
+// The device half of a case: a back buffer of w x h and, for scale > 0, the layer's
+// render-target set at scale times that size.
+class DevicePasses {
+public:
+    bool Make(UINT w, UINT h, UINT scale) {
+        if (!setup.Make(w, h)) return false;
+        if (scale > 0 && !targets.Create(w * scale, h * scale)) return false;
+        QuadGeometry geometry;
+        geometry.SetRect(-0.5f, -0.5f, float(w * scale), float(h * scale));
+        intoTarget.SetTextureAndGeometry(setup.picture, geometry);
+        geometry.SetRect(-0.5f, -0.5f, float(w), float(h));
+        intoBackBuffer.SetTextureAndGeometry(setup.picture, geometry);
+        targetToBackBuffer.SetTextureAndGeometry(targets.current.Get(), geometry);
+        return true;
     }
-    IDirect3DDevice9* dev = setup.dev;
-    RenderTargetSet targets;
-    if (scale > 0 && !targets.Create(w * scale, h * scale)) {
-        state.SkipWithError("no render target of that size");
-        return;
-    }
-    QuadGeometry geometry;
-    geometry.SetRect(-0.5f, -0.5f, float(scale ? w * scale : w), float(scale ? h * scale : h));
-    TexturedScreenQuad pass;
-    pass.SetTextureAndGeometry(setup.picture, geometry);
-    geometry.SetFullScreen();
-    TexturedScreenQuad back;
-    back.SetTextureAndGeometry(targets.current.Get(), geometry);
-    for (auto _ : state) {
+    // One pass into the target (then, with composite, the target over the back buffer).
+    void TargetFrame(bool composite) {
+        IDirect3DDevice9* dev = setup.dev;
         dev->BeginScene();
-        if (scale > 0) targets.BeginRenderTo(targets.current.Get());
+        targets.BeginRenderTo(targets.current.Get());
         dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
-        DrawQuad(dev, pass);
-        if (scale > 0) {
-            targets.EndRenderTo();
-            if (composite) DrawQuad(dev, back);
-        }
+        DrawQuad(dev, intoTarget);
+        targets.EndRenderTo();
+        if (composite) DrawQuad(dev, targetToBackBuffer);
         dev->EndScene();
-        glFinish();  // the device's context is current after its calls
+        glFinish();  // the device's context is current after its draws
     }
-    state.counters["pixels"] = double(scale ? w * h * scale * scale : w * h);
-}
+    // The same pass straight into the back buffer.
+    void BackBufferFrame() {
+        IDirect3DDevice9* dev = setup.dev;
+        dev->BeginScene();
+        dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+        DrawQuad(dev, intoBackBuffer);
+        dev->EndScene();
+        glFinish();
+    }
+
+private:
+    DeviceSetup setup;
+    RenderTargetSet targets;
+    TexturedScreenQuad intoTarget, intoBackBuffer, targetToBackBuffer;
+};
 
 const char* BareVertex = R"(#version 450 core
 layout(location = 0) in vec2 pos;
@@ -131,99 +138,153 @@ uniform sampler2D tex;
 out vec4 outColor;
 void main() { outColor = texture(tex, vUv); })";
 
-// The same pass in bare GL: a framebuffer of the target's size (scale 0: the back buffer's),
-// one program, a static quad, the same blending; with composite, the framebuffer's texture
-// drawn over a back-buffer-sized framebuffer afterwards.
-void BareGlPass(benchmark::State& state) {
-    const int w = int(state.range(0)), h = int(state.range(1));
-    const int scale = int(state.range(2));
-    const bool composite = state.range(3) != 0;
-    const int tw = scale ? w * scale : w, th = scale ? h * scale : h;
-    std::string error;
-    auto context = platform::d3d9::gl::CreateOffscreenContext(&error);
-    if (!context || !context->MakeCurrent()) {
-        state.SkipWithError("no context");
-        return;
-    }
-    GLuint colour[2], fbo[2], picture, vao, vbo[2];
-    glCreateTextures(GL_TEXTURE_2D, 2, colour);
-    glTextureStorage2D(colour[0], 1, GL_RGBA8, tw, th);
-    glTextureStorage2D(colour[1], 1, GL_RGBA8, w, h);
-    glCreateFramebuffers(2, fbo);
-    for (int i = 0; i < 2; ++i) {
-        glNamedFramebufferTexture(fbo[i], GL_COLOR_ATTACHMENT0, colour[i], 0);
-        glTextureParameteri(colour[i], GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTextureParameteri(colour[i], GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    }
-    glCreateTextures(GL_TEXTURE_2D, 1, &picture);
-    const auto px = Pixels(PictureSize);
-    glTextureStorage2D(picture, 1, GL_RGBA8, PictureSize, PictureSize);
-    glTextureSubImage2D(picture, 0, 0, 0, PictureSize, PictureSize, GL_BGRA, GL_UNSIGNED_BYTE,
-                        px.data());
-    glTextureParameteri(picture, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTextureParameteri(picture, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    const GLuint program = platform::d3d9::gl::LinkProgram(BareVertex, BareFragment, &error);
-    glUseProgram(program);
-    const GLint screen = glGetUniformLocation(program, "screen");
-    glCreateVertexArrays(1, &vao);
-    glCreateBuffers(2, vbo);
-    const float quads[2][16] = {
-        {0, 0, 0, 1, float(tw), 0, 1, 1, 0, float(th), 0, 0, float(tw), float(th), 1, 0},
-        {0, 0, 0, 0, float(w), 0, 1, 0, 0, float(h), 0, 1, float(w), float(h), 1, 1}};
-    for (int i = 0; i < 2; ++i)
-        glNamedBufferData(vbo[i], sizeof(quads[i]), quads[i], GL_STATIC_DRAW);
-    glVertexArrayAttribFormat(vao, 0, 2, GL_FLOAT, GL_FALSE, 0);
-    glVertexArrayAttribFormat(vao, 1, 2, GL_FLOAT, GL_FALSE, 8);
-    for (GLuint a = 0; a < 2; ++a) {
-        glVertexArrayAttribBinding(vao, a, 0);
-        glEnableVertexArrayAttrib(vao, a);
-    }
-    glBindVertexArray(vao);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    for (auto _ : state) {
-        const float black[4] = {0, 0, 0, 1};
-        glBindFramebuffer(GL_FRAMEBUFFER, fbo[0]);
-        glViewport(0, 0, tw, th);
-        glClearNamedFramebufferfv(fbo[0], GL_COLOR, 0, black);
-        glUniform2f(screen, float(tw), float(th));
-        glVertexArrayVertexBuffer(vao, 0, vbo[0], 0, 16);
-        glBindTextureUnit(0, picture);
-        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-        if (composite) {
-            glBindFramebuffer(GL_FRAMEBUFFER, fbo[1]);
-            glViewport(0, 0, w, h);
-            glUniform2f(screen, float(w), float(h));
-            glVertexArrayVertexBuffer(vao, 0, vbo[1], 0, 16);
-            glBindTextureUnit(0, colour[0]);
-            glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+// The same passes in bare GL on a context of its own: framebuffers of the target's and the
+// back buffer's size, one program, static quads, the same blending.
+class BareGlPasses {
+public:
+    bool Make(int w, int h, int scale) {
+        this->w = w;
+        this->h = h;
+        tw = w * scale;
+        th = h * scale;
+        std::string error;
+        context = platform::d3d9::gl::CreateOffscreenContext(&error);
+        if (!context || !context->MakeCurrent()) return false;
+        glCreateTextures(GL_TEXTURE_2D, 2, colour);
+        glTextureStorage2D(colour[0], 1, GL_RGBA8, tw, th);
+        glTextureStorage2D(colour[1], 1, GL_RGBA8, w, h);
+        glCreateFramebuffers(2, fbo);
+        for (int i = 0; i < 2; ++i) {
+            glNamedFramebufferTexture(fbo[i], GL_COLOR_ATTACHMENT0, colour[i], 0);
+            glTextureParameteri(colour[i], GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            glTextureParameteri(colour[i], GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         }
+        glCreateTextures(GL_TEXTURE_2D, 1, &picture);
+        const auto px = Pixels(PictureSize);
+        glTextureStorage2D(picture, 1, GL_RGBA8, PictureSize, PictureSize);
+        glTextureSubImage2D(picture, 0, 0, 0, PictureSize, PictureSize, GL_BGRA, GL_UNSIGNED_BYTE,
+                            px.data());
+        glTextureParameteri(picture, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTextureParameteri(picture, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        program = platform::d3d9::gl::LinkProgram(BareVertex, BareFragment, &error);
+        if (!program) return false;
+        glUseProgram(program);
+        screen = glGetUniformLocation(program, "screen");
+        glCreateVertexArrays(1, &vao);
+        glCreateBuffers(3, vbo);
+        const float quads[3][16] = {
+            {0, 0, 0, 1, float(tw), 0, 1, 1, 0, float(th), 0, 0, float(tw), float(th), 1, 0},
+            {0, 0, 0, 1, float(w), 0, 1, 1, 0, float(h), 0, 0, float(w), float(h), 1, 0},
+            {0, 0, 0, 0, float(w), 0, 1, 0, 0, float(h), 0, 1, float(w), float(h), 1, 1}};
+        for (int i = 0; i < 3; ++i)
+            glNamedBufferData(vbo[i], sizeof(quads[i]), quads[i], GL_STATIC_DRAW);
+        glVertexArrayAttribFormat(vao, 0, 2, GL_FLOAT, GL_FALSE, 0);
+        glVertexArrayAttribFormat(vao, 1, 2, GL_FLOAT, GL_FALSE, 8);
+        for (GLuint a = 0; a < 2; ++a) {
+            glVertexArrayAttribBinding(vao, a, 0);
+            glEnableVertexArrayAttrib(vao, a);
+        }
+        glBindVertexArray(vao);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        return true;
+    }
+    ~BareGlPasses() {
+        if (!context || !context->MakeCurrent()) return;
+        glDeleteProgram(program);
+        glDeleteBuffers(3, vbo);
+        glDeleteVertexArrays(1, &vao);
+        glDeleteTextures(1, &picture);
+        glDeleteFramebuffers(2, fbo);
+        glDeleteTextures(2, colour);
+    }
+    void TargetFrame(bool composite) {
+        context->MakeCurrent();
+        Pass(0, tw, th, 0, picture);
+        if (composite) Pass(1, w, h, 2, colour[0]);
         glFinish();
     }
-    glDeleteProgram(program);
-    glDeleteBuffers(2, vbo);
-    glDeleteVertexArrays(1, &vao);
-    glDeleteTextures(1, &picture);
-    glDeleteFramebuffers(2, fbo);
-    glDeleteTextures(2, colour);
-    state.counters["pixels"] = double(tw) * th;
+    void BackBufferFrame() {
+        context->MakeCurrent();
+        Pass(1, w, h, 1, picture);
+        glFinish();
+    }
+
+private:
+    void Pass(int target, int width, int height, int quad, GLuint texture) {
+        const float black[4] = {0, 0, 0, 1};
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo[target]);
+        glViewport(0, 0, width, height);
+        if (quad != 2) glClearNamedFramebufferfv(fbo[target], GL_COLOR, 0, black);
+        glUniform2f(screen, float(width), float(height));
+        glVertexArrayVertexBuffer(vao, 0, vbo[quad], 0, 16);
+        glBindTextureUnit(0, texture);
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    }
+
+    std::unique_ptr<platform::d3d9::gl::Context> context;
+    int w = 0, h = 0, tw = 0, th = 0;
+    GLuint colour[2] = {}, fbo[2] = {}, picture = 0, vao = 0, vbo[3] = {}, program = 0;
+    GLint screen = -1;
+};
+
+double Milliseconds(std::chrono::steady_clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
 }
 
-// Each device case runs right beside its bare GL case, so both see the same machine load.
-const bool registered = [] {
-    for (auto [w, h] : {std::pair{1280, 720}, std::pair{1920, 1080}})
-        for (int scale : {0, 1, 2, 3})
-            for (int composite : {0, 1}) {
-                if (scale == 0 && composite) continue;
-                for (auto [name, run] :
-                     {std::pair{"DevicePass", &DevicePass}, std::pair{"BareGlPass", &BareGlPass}})
-                    benchmark::RegisterBenchmark(name, run)
-                        ->Args({w, h, scale, composite})
-                        ->ArgNames({"w", "h", "scale", "composite"})
-                        ->Unit(benchmark::kMillisecond)
-                        ->UseRealTime();
-            }
-    return true;
-}();
+// Arguments: back-buffer width, height, target scale, composite (0, 1). Every iteration runs
+// four frames back to back, so all four see the same load: the device's pass into the target
+// (the measured time), the device's pass into the back buffer, and both in bare GL. The
+// counters give their mean times and the ratios that matter.
+void TargetPass(benchmark::State& state) {
+    const int w = int(state.range(0)), h = int(state.range(1)), scale = int(state.range(2));
+    const bool composite = state.range(3) != 0;
+    DevicePasses device;
+    if (!device.Make(UINT(w), UINT(h), UINT(scale))) {
+        state.SkipWithError("no device or no render target of that size");
+        return;
+    }
+    BareGlPasses bare;
+    if (!bare.Make(w, h, scale)) {
+        state.SkipWithError("no GL context");
+        return;
+    }
+    using Clock = std::chrono::steady_clock;
+    double deviceTarget = 0, deviceBack = 0, glTarget = 0, glBack = 0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        device.TargetFrame(composite);
+        auto t1 = Clock::now();
+        device.BackBufferFrame();
+        auto t2 = Clock::now();
+        bare.TargetFrame(composite);
+        auto t3 = Clock::now();
+        bare.BackBufferFrame();
+        auto t4 = Clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+        deviceTarget += Milliseconds(t1 - t0);
+        deviceBack += Milliseconds(t2 - t1);
+        glTarget += Milliseconds(t3 - t2);
+        glBack += Milliseconds(t4 - t3);
+    }
+    const double n = double(state.iterations());
+    if (n == 0) return;
+    state.counters["dev_bb_ms"] = deviceBack / n;
+    state.counters["gl_rt_ms"] = glTarget / n;
+    state.counters["gl_bb_ms"] = glBack / n;
+    state.counters["dev_rt/dev_bb"] = deviceTarget / deviceBack;
+    state.counters["gl_rt/gl_bb"] = glTarget / glBack;
+    state.counters["dev_rt/gl_rt"] = deviceTarget / glTarget;
+    state.counters["dev_bb/gl_bb"] = deviceBack / glBack;
+}
+
+void Sizes(benchmark::internal::Benchmark* b) {
+    for (int w : {1280, 1920})
+        for (int scale : {3, 2, 1})
+            for (int composite : {0, 1}) b->Args({w, w == 1280 ? 720 : 1080, scale, composite});
+    b->ArgNames({"w", "h", "scale", "composite"});
+}
 
 }  // namespace
+
+BENCHMARK(TargetPass)->Apply(Sizes)->Unit(benchmark::kMillisecond)->UseManualTime();
