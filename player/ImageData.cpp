@@ -1,5 +1,7 @@
 #include "player/ImageData.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
 
 #include "platform/win32/files.h"
@@ -18,11 +20,22 @@ void ImageData::Assign(const void* data, std::size_t size) {
     byteCount = std::int32_t(size);
 }
 
-bool ImageData::LoadFile(const kvi_string& path) {
-    std::vector<BYTE> file;
-    // Image files are far below what a 32-bit count can hold; larger ones are not images.
-    if (!platform::files::ReadWholeFile(path.c_str(), &file) || file.size() > 0x7FFFFFFF)
+bool ReadSceneFile(const kvi_string& path, std::vector<std::uint8_t>& bytes) {
+    std::string file;
+    struct stat st;
+    if (!platform::files::TranslatePath(path, &file) || ::stat(file.c_str(), &st) != 0 ||
+        std::uint64_t(st.st_size) > MaxSceneFileBytes)
         return false;
+    std::vector<BYTE> read;
+    if (!platform::files::ReadWholeFile(path.c_str(), &read) || read.size() > MaxSceneFileBytes)
+        return false;
+    bytes = std::move(read);
+    return true;
+}
+
+bool ImageData::LoadFile(const kvi_string& path) {
+    std::vector<std::uint8_t> file;
+    if (!ReadSceneFile(path, file)) return false;
     bytes = std::make_shared<std::vector<std::uint8_t>>(std::move(file));
     byteCount = std::int32_t(bytes->size());
     return true;

@@ -32,6 +32,12 @@ public:
     kvi_string name;
 };
 
+// Reads a whole file named by a scene path (through the file layer's path mapping, never
+// against the current folder). Files larger than the image and mesh readers take (256 MiB)
+// are refused before anything is allocated.
+constexpr std::uint64_t MaxSceneFileBytes = std::uint64_t(256) << 20;
+bool ReadSceneFile(const kvi_string& path, std::vector<std::uint8_t>& bytes);
+
 // The first five bytes of an image-list blob.
 constexpr std::uint8_t ImageArchiveMagic[5] = {':', 'K', 'V', 'I', ':'};
 bool HasImageArchiveMagic(const void* data, std::size_t size);

@@ -8,6 +8,7 @@
 #include "platform/win32/files.h"
 #include "platform/win32/resources.h"
 #include "player/CurrentDevice.h"
+#include "player/ImageData.h"
 
 namespace {
 
@@ -120,7 +121,7 @@ TextureInfo TextureCache::GetTexture(const VX_EmbeddedFile& record) {
             // Scene paths are read through the file layer's path mapping, never against the
             // current directory.
             std::vector<BYTE> bytes;
-            if (platform::files::ReadWholeFile(file.c_str(), &bytes) &&
+            if (ReadSceneFile(file, bytes) &&
                 SUCCEEDED(LoadMemoryTexture(bytes.data(), bytes.size(), texture, info)))
                 entry.Assign(texture.Get(), info);
         }
@@ -233,7 +234,7 @@ bool BuildMeshFromMemory(const void* bytes, std::size_t count, unsigned int stri
 
 bool BuildMeshFromFile(const kvi_string& path, unsigned int stride, MeshBuffers& out) {
     std::vector<BYTE> bytes;
-    return platform::files::ReadWholeFile(path.c_str(), &bytes) &&
+    return ReadSceneFile(path, bytes) &&
            BuildMeshFromMemory(bytes.data(), bytes.size(), stride, out);
 }
 

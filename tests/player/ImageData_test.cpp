@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "tests/player/resources_support.h"
 
 using namespace resources_test;
@@ -44,6 +46,13 @@ TEST(ImageData, FilesAreReadThroughTheScenePathMapping) {
     EXPECT_FALSE(relative.LoadFile(u"Pictures\\Sky.png")) << "never against the current folder";
     EXPECT_EQ(relative.byteCount, 0);
     EXPECT_FALSE(relative.LoadFile(u"Q:\\Pictures\\missing.png"));
+
+    // A file larger than any image is refused before it is read (a sparse file here).
+    drive.Write("huge.png", {1});
+    std::filesystem::resize_file(drive.folder + "/huge.png", MaxSceneFileBytes + 1);
+    EXPECT_FALSE(relative.LoadFile(u"Q:\\huge.png"));
+    std::vector<std::uint8_t> bytes;
+    EXPECT_FALSE(ReadSceneFile(u"Q:\\huge.png", bytes));
 }
 
 TEST(ImageList, ReadsImagesWithTheirDelays) {
@@ -67,15 +76,15 @@ TEST(ImageList, RefusesOtherBlocksAndKeepsTheList) {
         const char* what;
         std::vector<std::uint8_t> block;
     };
-    std::vector<std::uint8_t> cut = Bytes(ImageList("IMG", 1).UInt(1).Int(100).Bytes({1, 2}));
-    std::vector<std::uint8_t> huge = Bytes(ImageList("IMG", 0x7FFFFFFF));
-    std::vector<std::uint8_t> negative = Bytes(ImageList("IMG", 1).UInt(1).Int(-5).Float(0));
-    std::vector<std::uint8_t> noDelay = Bytes(ImageList("IMG", 1).UInt(1).Int(2).Bytes({1, 2}));
     const Case cases[] = {
-        {"a PNG file", SolidPng(2, 2, 1, 2, 3)},        {"another tag", Bytes(ImageList("IMX", 0))},
-        {"the magic alone", {':', 'K', 'V', 'I', ':'}}, {"an image longer than the block", cut},
-        {"a count the block cannot hold", huge},        {"a negative byte count", negative},
-        {"a record without its delay", noDelay},
+        {"a PNG file", SolidPng(2, 2, 1, 2, 3)},
+        {"another tag", Bytes(ImageList("IMX", 0))},
+        {"the magic alone", {':', 'K', 'V', 'I', ':'}},
+        {"an image longer than the block",
+         Bytes(ImageList("IMG", 1).UInt(1).Int(100).Bytes({1, 2}))},
+        {"a count the block cannot hold", Bytes(ImageList("IMG", 0x7FFFFFFF))},
+        {"a negative byte count", Bytes(ImageList("IMG", 1).UInt(1).Int(-5).Float(0))},
+        {"a record without its delay", Bytes(ImageList("IMG", 1).UInt(1).Int(2).Bytes({1, 2}))},
     };
     for (const Case& c : cases) {
         std::vector<ImageData> out(3);

@@ -125,37 +125,21 @@ TEST_F(DocResManagerTest, DamagedTablesGiveNoManager) {
         std::vector<std::uint8_t> cut(whole.begin(), whole.begin() + std::ptrdiff_t(n));
         EXPECT_FALSE(Read(cut)) << "cut at " << n;
     }
+    auto head = [](int version) { return ArchiveWriter().Header("VX_DocResManager", version); };
+    ArchiveWriter delays = head(1).Int(0).Int(1);
+    delays.WString(u"a").Int64(0).Int(0x3FFFFFFF);
+    ArchiveWriter pending = head(4).Int(0).Int(0).Int(0).Int(0).Int(1);
+    pending.WString(u"a").Int64(0).Int(1).UInt(1).Int(0x7FFFFFF0).Float(0);
     struct Case {
         const char* what;
         std::vector<std::uint8_t> bytes;
     };
     const Case cases[] = {
-        {"an unknown version", ArchiveWriter().Header("VX_DocResManager", 5).Int(0).Int(0).Data()},
-        {"version 0", ArchiveWriter().Header("VX_DocResManager", 0).Int(0).Int(0).Data()},
-        {"a table count beyond the bytes",
-         ArchiveWriter().Header("VX_DocResManager", 1).Int(0x10000000).Data()},
-        {"a delay count beyond the bytes", ArchiveWriter()
-                                               .Header("VX_DocResManager", 1)
-                                               .Int(0)
-                                               .Int(1)
-                                               .WString(u"a")
-                                               .Int64(0)
-                                               .Int(0x3FFFFFFF)
-                                               .Data()},
-        {"a pending image longer than the bytes", ArchiveWriter()
-                                                      .Header("VX_DocResManager", 4)
-                                                      .Int(0)
-                                                      .Int(0)
-                                                      .Int(0)
-                                                      .Int(0)
-                                                      .Int(1)
-                                                      .WString(u"a")
-                                                      .Int64(0)
-                                                      .Int(1)
-                                                      .UInt(1)
-                                                      .Int(0x7FFFFFF0)
-                                                      .Float(0)
-                                                      .Data()},
+        {"an unknown version", head(5).Int(0).Int(0).Data()},
+        {"version 0", head(0).Int(0).Int(0).Data()},
+        {"a table count beyond the bytes", head(1).Int(0x10000000).Data()},
+        {"a delay count beyond the bytes", delays.Data()},
+        {"a pending image longer than the bytes", pending.Data()},
     };
     for (const Case& c : cases) EXPECT_FALSE(Read(c.bytes)) << c.what;
 }
