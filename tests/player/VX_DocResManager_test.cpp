@@ -144,6 +144,37 @@ TEST_F(DocResManagerTest, DamagedTablesGiveNoManager) {
     for (const Case& c : cases) EXPECT_FALSE(Read(c.bytes)) << c.what;
 }
 
+TEST_F(DocResManagerTest, StoredLinksListTheirDataForTheArchive) {
+    std::unique_ptr<VX_DocResManager> m = Read(Tables(4));
+    ASSERT_TRUE(m);
+    const VX_FileLink3 anim(u"Q:\\anim.gif", 7), pending(u"Q:\\pending.png", 3),
+        other(77, u"common_res.dll");
+    m->GetImageTextures(pending, D3DX_FILTER_NONE);
+    EXPECT_TRUE(m->RegisterImageFileLink(anim));
+    EXPECT_TRUE(m->RegisterImageFileLink(pending));
+    EXPECT_TRUE(m->RegisterFileLink(other));
+    EXPECT_TRUE(m->RegisterFileLink(VX_FileLink3()));
+    EXPECT_EQ(m->frameDelays[LinkKey(anim)], (std::vector<float>{0.1f, 0.2f}));
+    EXPECT_EQ(m->imageLinkData[LinkKey(anim)].size(), 2u) << "the link's data list";
+    EXPECT_EQ(m->pendingImageData[LinkKey(pending)].size(), 2u) << "a link with its own frames";
+    EXPECT_EQ(m->frameDelays[LinkKey(pending)], (std::vector<float>{0.25f, 0.75f}));
+    EXPECT_EQ(m->otherLinkData[LinkKey(other)].size(), 1u);
+    EXPECT_EQ(m->otherLinkData.size(), 1u) << "a link without a path is not listed";
+
+    MemoryArchive sink(nullptr, 0);  // the player's stream discards writes
+    m->Save(*sink);
+    EXPECT_TRUE(m->frameDelays.empty() && m->imageLinkData.empty() && m->pendingImageData.empty() &&
+                m->otherLinkData.empty());
+    EXPECT_FALSE(m->linkData.empty()) << "the document keeps its own data";
+
+    WriteModule("datamod.dll", {Dds(9, {1, 2, 3})});
+    const VX_EmbeddedFile* data = m->GetResourceData(VX_FileLink3(9, u"datamod.dll"));
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->Size(), 3u);
+    EXPECT_EQ(m->GetResourceData(VX_FileLink3(u"Q:\\nothing.wav")), nullptr);
+    EXPECT_EQ(m->GetResourceData(other)->Size(), 2u) << "the stored copy";
+}
+
 TEST_F(DocResManagerTest, ImageDataComesFromModulesFilesAndImageLists) {
     ArchiveWriter list;
     list.Bytes({':', 'K', 'V', 'I', ':'}).WString("IMG").Int(2);
