@@ -34,18 +34,29 @@ HRESULT LoadSceneDocument(const void* data, std::size_t size, std::unique_ptr<Sc
     if (!data || size == 0) return SceneLoadError;
     KVI_DocResManager* previous = GetCurrentDocument();
     auto document = std::make_unique<SceneDocument>();
+    // The manager comes last in the archive, but it is made first and is current while the
+    // objects before it are read: what they file under the current document is filed under
+    // their own document, not under another monitor's.
+    document->resources = std::make_unique<VX_DocResManager>();
+    SetCurrentDocument(document->resources.get());
+    bool read = false;
     {
         MemoryArchive archive(data, size);
         archive->ReadWString();  // the version text, "LRX v 5.0.0"
         archive->ReadUInt();     // 1
         document->root.reset(ReadSlideShow(*archive));
-        if (document->root) document->resources.reset(ReadDocResManager(*archive));
-        if (!document->root || !document->resources || archive->Failed()) {
-            SetCurrentDocument(previous);
-            return SceneLoadError;
+        if (document->root) {
+            archive->ReadWString();  // "VX_DocResManager"
+            const std::int32_t version = archive->ReadInt();
+            read = !archive->Failed() && document->resources->ReadTables(*archive, version) &&
+                   !archive->Failed();
         }
     }
-    SetCurrentDocument(document->resources.get());
+    if (!read) {
+        document.reset();  // the root first, then its manager
+        SetCurrentDocument(previous);
+        return SceneLoadError;
+    }
     out = std::move(document);
     return S_OK;
 }

@@ -28,9 +28,9 @@ struct SceneDocument {
 constexpr HRESULT SceneLoadError = MakeHresult(0x8200000Bu);
 
 // Loads a new copy of the scene from the program's resource "DDS" 107 and makes its manager
-// the thread's current document. A missing resource, or an archive with an object that has
-// no reader or cannot be read, gives SceneLoadError: whatever was read is freed, and the
-// current document stays as it was.
+// the thread's current document (it is current while the archive is read, too). A missing resource,
+// or an archive with an object that has no reader or cannot be read, gives SceneLoadError: whatever
+// was read is freed, and the current document stays as it was.
 HRESULT LoadSceneDocument(std::unique_ptr<SceneDocument>& out);
 // The same from archive bytes.
 HRESULT LoadSceneDocument(const void* data, std::size_t size, std::unique_ptr<SceneDocument>& out);

@@ -68,11 +68,13 @@ class ProbeObject;
 class ProbeConstructor : public VX_ABObj_Constructor {
 public:
     bool Load(VX_IOF_Archive& archive, int) {
+        readUnder = GetCurrentDocument();
         readsBackground = archive.ReadInt() != 0;
         return VX_ABObj_Constructor::Load(archive, archive.ReadSectionHeader());
     }
     KVI_RenderObj* CreateRenderObject() override;
     bool readsBackground = false;
+    KVI_DocResManager* readUnder = nullptr;  // the current document while it was read
 };
 
 class ProbeObject : public VX_ABObj {
@@ -261,6 +263,9 @@ TEST_F(SlideShow, SlidesOfEveryVersionLoad) {
         ASSERT_TRUE(manual) << v;
         EXPECT_EQ(manual->period.value, c.period) << "version " << v;
         EXPECT_EQ(GetCurrentDocument(), doc->resources.get()) << "the new document is current";
+        EXPECT_EQ(static_cast<ProbeConstructor*>(slide.firstScene.front().get())->readUnder,
+                  doc->resources.get())
+            << "objects are read with their own document current";
     }
 }
 
