@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -320,11 +321,24 @@ IDirect3DVertexBuffer9* ManagedVertices(IDirect3DDevice9* dev, const std::vector
     return vb;
 }
 
-// One frame of the device shape; out of line so that a profiler can cut a run into frames
-// (valgrind --tool=callgrind --dump-before='*QuadFrame*').
-[[gnu::noinline]] void DeviceQuadFrame(IDirect3DDevice9* dev, IDirect3DTexture9* sprite,
-                                       IDirect3DVertexBuffer9* vb, IDirect3DIndexBuffer9* ib,
-                                       const BYTE* user, bool xyz, bool indexed) {
+using Clock = std::chrono::steady_clock;
+
+// The counters of a quads run: the frame's time per draw, and the time from the first draw
+// call to the return of the last one per draw (the processor's share: submitting, without
+// waiting for the rasteriser at the end of the frame).
+void QuadCounters(benchmark::State& state, double submitSeconds) {
+    state.counters["per_draw"] = benchmark::Counter(
+        Quads, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["submit_per_draw"] =
+        benchmark::Counter(submitSeconds / Quads, benchmark::Counter::kAvgIterations);
+}
+
+// One frame of the device shape; returns the seconds its draw calls took. Out of line so
+// that a profiler can cut a run into frames (valgrind --tool=callgrind
+// --dump-before='*QuadFrame*').
+[[gnu::noinline]] double DeviceQuadFrame(IDirect3DDevice9* dev, IDirect3DTexture9* sprite,
+                                         IDirect3DVertexBuffer9* vb, IDirect3DIndexBuffer9* ib,
+                                         const BYTE* user, bool xyz, bool indexed) {
     const UINT stride = xyz ? sizeof(XyzVertex) : sizeof(RhwVertex);
     const D3DMATRIX proj = QuadProjection(), worldMatrix = QuadWorld();
     dev->BeginScene();
@@ -344,6 +358,7 @@ IDirect3DVertexBuffer9* ManagedVertices(IDirect3DDevice9* dev, const std::vector
     dev->SetTransform(D3DTS_WORLD, &worldMatrix);
     dev->SetTexture(0, sprite);
     dev->SetFVF(xyz ? XyzFvf : RhwFvf);
+    auto start = Clock::now();
     if (indexed) {
         dev->SetStreamSource(0, vb, 0, stride);
         dev->SetIndices(ib);
@@ -354,9 +369,11 @@ IDirect3DVertexBuffer9* ManagedVertices(IDirect3DDevice9* dev, const std::vector
             dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, user + std::size_t(i) * 4 * stride,
                                  stride);
     }
+    std::chrono::duration<double> submit = Clock::now() - start;
     dev->EndScene();
     dev->Present(nullptr, nullptr, nullptr, nullptr);
     glFinish();
+    return submit.count();
 }
 
 void DeviceQuads(benchmark::State& state) {
@@ -382,9 +399,9 @@ void DeviceQuads(benchmark::State& state) {
     ib->Unlock();
     const BYTE* user = xyz ? reinterpret_cast<const BYTE*>(world.data())
                            : reinterpret_cast<const BYTE*>(rhw.data());
-    for (auto _ : state) DeviceQuadFrame(dev, sprite, vb, ib, user, xyz, indexed);
-    state.counters["per_draw"] = benchmark::Counter(
-        Quads, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    double submit = 0;
+    for (auto _ : state) submit += DeviceQuadFrame(dev, sprite, vb, ib, user, xyz, indexed);
+    QuadCounters(state, submit);
     ib->Release();
     vb->Release();
     sprite->Release();
@@ -412,11 +429,12 @@ void main() {
   vUv = uv;
 })";
 
-[[gnu::noinline]] void BareQuadFrame(GLuint fbo, GLuint stream, const BYTE* user, bool xyz,
-                                     bool indexed) {
+[[gnu::noinline]] double BareQuadFrame(GLuint fbo, GLuint stream, const BYTE* user, bool xyz,
+                                       bool indexed) {
     const std::size_t quadBytes = std::size_t(4) * (xyz ? sizeof(XyzVertex) : sizeof(RhwVertex));
     const float black[4] = {0, 0, 0, 1};
     glClearNamedFramebufferfv(fbo, GL_COLOR, 0, black);
+    auto start = Clock::now();
     if (indexed) {
         for (int i = 0; i < Quads; ++i)
             glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT,
@@ -428,7 +446,9 @@ void main() {
             glDrawArrays(GL_TRIANGLE_STRIP, GLint(i * 4), 4);
         }
     }
+    std::chrono::duration<double> submit = Clock::now() - start;
     glFinish();
+    return submit.count();
 }
 
 void BareGlQuads(benchmark::State& state) {
@@ -488,9 +508,9 @@ void BareGlQuads(benchmark::State& state) {
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glBindTextureUnit(0, texture);
-    for (auto _ : state) BareQuadFrame(fbo, stream, user, xyz, indexed);
-    state.counters["per_draw"] = benchmark::Counter(
-        Quads, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    double submit = 0;
+    for (auto _ : state) submit += BareQuadFrame(fbo, stream, user, xyz, indexed);
+    QuadCounters(state, submit);
 }
 
 }  // namespace
