@@ -216,6 +216,27 @@ TEST_F(StartUp, SaverWindowsOfEachMode) {
     }
 }
 
+// The preview's parent goes while the preview waits for its timer: the wait ends there.
+TEST_F(StartUp, ThePreviewWaitEndsWhenItsWindowGoes) {
+    class VanishingParent : public RecordingSaver {
+    public:
+        LRESULT HandleMessage(HWND w, UINT m, WPARAM wp, LPARAM lp) override {
+            LRESULT r = RecordingSaver::HandleMessage(w, m, wp, lp);
+            if (m == WM_USER) platform::window::RemoveForeignWindowForTesting(Id(7171));
+            return r;
+        }
+    };
+    UseMonitors(1);
+    platform::window::AddForeignWindowForTesting(Id(7171), {0, 0, 160, 120});
+    SetCommandLine({"saver.scr", "/p", "7171"});
+    VanishingParent saver;
+    EXPECT_EQ(saver.Create(nullptr), S_OK);
+    EXPECT_FALSE(IsWindow(saver.mainWindow));
+    EXPECT_TRUE(saver.waitingForPreviewTimer);  // the timer never fired
+    EXPECT_EQ(saver.Calls("CleanupScene").size(), 1u);
+    EXPECT_TRUE(PumpMessages());  // the saver has ended
+}
+
 TEST_F(StartUp, FailuresBecomeThePendingError) {
     UseMonitors(1);
     {
