@@ -103,6 +103,7 @@ MMRESULT mmioDescend(HMMIO hmmio, LPMMCKINFO lpck, LPCMMCKINFO lpckParent, UINT 
     const FOURCC wantedType = lpck->fccType;
 
     DWORD position = hmmio->position;
+    if (lpckParent && position < lpckParent->dwDataOffset) return MMIOERR_CHUNKNOTFOUND;
     for (;;) {
         if (position > limit || limit - position < ChunkHeaderBytes) return MMIOERR_CHUNKNOTFOUND;
         MMCKINFO ck{};

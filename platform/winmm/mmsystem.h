@@ -96,7 +96,8 @@ LONG mmioRead(HMMIO hmmio, HPSTR pch, LONG cch);
 // Returns the new position, or -1 when it would lie outside the file.
 LONG mmioSeek(HMMIO hmmio, LONG lOffset, int iOrigin);
 // Reads the chunk header at the current position, or searches from there for the chunk that
-// fuDescend asks for, staying inside lpckParent when given. A chunk whose declared size runs
+// fuDescend asks for, staying inside lpckParent when given (a search from outside the
+// parent's data finds nothing). A chunk whose declared size runs
 // past its parent (or the file) is refused with MMIOERR_INVALIDFILE rather than trusted; a
 // search that ends without a match gives MMIOERR_CHUNKNOTFOUND. On success the position is
 // the chunk's data (after the form type for RIFF and LIST chunks).

@@ -146,6 +146,12 @@ TEST(Mmio, DescendReportsChunkPlacement) {
     ASSERT_EQ(mmioAscend(f.h, &data, 0), MMSYSERR_NOERROR);
     MMCKINFO none{};
     EXPECT_EQ(mmioDescend(f.h, &none, &riff, 0), MMIOERR_CHUNKNOTFOUND);
+
+    // A search from before its parent's data finds nothing: every chunk found lies in it.
+    ASSERT_EQ(mmioSeek(f.h, 0, SEEK_SET), 0);
+    EXPECT_EQ(mmioDescend(f.h, &none, &fmt, 0), MMIOERR_CHUNKNOTFOUND);
+    ASSERT_EQ(mmioSeek(f.h, 12, SEEK_SET), 12);
+    EXPECT_EQ(mmioDescend(f.h, &none, &data, 0), MMIOERR_CHUNKNOTFOUND);
 }
 
 TEST(Mmio, MalformedWavesAreRefused) {
