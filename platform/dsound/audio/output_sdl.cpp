@@ -105,6 +105,8 @@ private:
             pcm.frames = chunk->alen / FrameBytes;
         }
         Publish(pcm);
+        // SDL keeps error texts per thread and frees them only for threads of its own.
+        SDL_TLSCleanup();
     }
 
     const std::shared_ptr<Output> output;
