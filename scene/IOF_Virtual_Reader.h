@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <type_traits>
+#include <typeinfo>
 
 #include "scene/ReaderRegistry.h"
 #include "scene/VX_IOF_Archive.h"
@@ -27,12 +28,41 @@ bool LoadObject(T& object, VX_IOF_Archive& archive, int version) {
     }
 }
 
+template <class Map>
+std::vector<kvi_string> NamesOf(const Map& registry) {
+    std::vector<kvi_string> names;
+    for (const auto& entry : registry) names.push_back(entry.first);
+    return names;
+}
+
+inline void FileGenericRegistry() {
+    FiledRegistries().try_emplace(
+        std::string(),
+        FiledRegistry{[] { return NamesOf(GenericReaders()); },
+                      [](VX_IOF_Archive& archive) {
+                          return std::unique_ptr<VX_IOF_Item>(archive.ReadObject()) != nullptr;
+                      }});
+}
+
+template <class Base>
+void FileRegistry() {
+    FiledRegistries().try_emplace(
+        typeid(Base).name(),
+        FiledRegistry{[] { return NamesOf(ReaderRegistry<Base>()); },
+                      [](VX_IOF_Archive& archive) {
+                          return std::unique_ptr<Base>(archive.ReadItem<Base>()) != nullptr;
+                      }});
+}
+
 }  // namespace scene_detail
 
 template <class T>
 class IOF_Virtual_ReaderT final : public IOF_Virtual_Reader {
 public:
-    explicit IOF_Virtual_ReaderT(const char16_t* className) { GenericReaders()[className] = this; }
+    explicit IOF_Virtual_ReaderT(const char16_t* className) {
+        GenericReaders()[className] = this;
+        scene_detail::FileGenericRegistry();
+    }
 
     VX_IOF_Item* Create(VX_IOF_Archive& archive, int version) override {
         auto object = std::make_unique<T>();
@@ -45,6 +75,7 @@ class IOF_Virtual_ReaderT_II final : public IOF_Virtual_ReaderII<Base> {
 public:
     explicit IOF_Virtual_ReaderT_II(const char16_t* className) {
         ReaderRegistry<Base>()[className] = this;
+        scene_detail::FileRegistry<Base>();
     }
     // Files the same reader under a second name too (both names create T).
     IOF_Virtual_ReaderT_II(const char16_t* className, const char16_t* alias)

@@ -5,6 +5,11 @@ GenericReaderMap& GenericReaders() {
     return registry;
 }
 
+std::map<std::string, FiledRegistry>& FiledRegistries() {
+    static std::map<std::string, FiledRegistry> table;
+    return table;
+}
+
 kvi_string ToWideClassName(const char* name) {
     return name ? platform::Utf8ToUtf16(name) : kvi_string();
 }

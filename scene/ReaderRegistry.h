@@ -4,6 +4,8 @@
 #pragma once
 
 #include <map>
+#include <string>
+#include <vector>
 
 #include "scene/kvi_string.h"
 
@@ -43,6 +45,19 @@ ReaderMap<Base>& ReaderRegistry() {
     static ReaderMap<Base> registry;
     return registry;
 }
+
+// The table of every registry that some class has filed its reader in, so that what reads
+// "any object of any registry" (the archive fuzzer) reaches each one without a list of its
+// own: filing the first reader of a registry adds the registry here.
+struct FiledRegistry {
+    // The class names filed in the registry.
+    std::vector<kvi_string> (*classNames)();
+    // Reads one object of the registry's base through the archive's typed read and deletes
+    // it; false when the read gave nothing.
+    bool (*readOne)(VX_IOF_Archive& archive);
+};
+// By the name of the base's type; the generic registry is filed under "".
+std::map<std::string, FiledRegistry>& FiledRegistries();
 
 // A narrow class name, taken as UTF-8, in its wide form.
 kvi_string ToWideClassName(const char* name);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <typeinfo>
+
 #include "RecordingStream.h"
 #include "scene/IOF_Virtual_Reader.h"
 #include "tools/ArchiveWriter.h"
@@ -165,4 +168,39 @@ TEST(ReaderRegistry, RegistrationInAnUnreferencedObjectFileSurvivesLinking) {
     Reading r(w);
     std::unique_ptr<VX_IOF_Item> probe(r->ReadObject());
     EXPECT_NE(probe, nullptr);
+}
+
+// Filing the first reader of a registry files the registry in the table, whose read goes
+// through that registry's typed read.
+TEST(ReaderRegistry, FilingAReaderFilesItsRegistryInTheTable) {
+    const auto& table = FiledRegistries();
+    auto curves = table.find(typeid(TestCurve).name());
+    auto generic = table.find(std::string());
+    ASSERT_NE(curves, table.end());
+    ASSERT_NE(generic, table.end());
+    std::vector<kvi_string> curveNames = curves->second.classNames();
+    EXPECT_EQ(curveNames, (std::vector<kvi_string>{u"KVI_TestLine", u"KVI_TestPolyline",
+                                                   u"KVI_Test\u00C9t\u00E9"}));
+    std::vector<kvi_string> genericNames = generic->second.classNames();
+    for (const char16_t* name : {u"VX_TestShape", u"VX_LinkProbe"})
+        EXPECT_NE(std::find(genericNames.begin(), genericNames.end(), name), genericNames.end());
+
+    struct Case {
+        const FiledRegistry& registry;
+        const char* className;
+        bool reads;
+    };
+    const Case cases[] = {
+        {curves->second, "KVI_TestPolyline", true},
+        {curves->second, "VX_TestShape", false},  // a generic class is no curve
+        {generic->second, "VX_LinkProbe", true},
+        {generic->second, "KVI_TestLine", false},
+    };
+    for (const Case& c : cases) {
+        ArchiveWriter w;
+        w.Header(c.className, 1).Int(5).Int(0).Float(0);
+        Reading r(w);
+        EXPECT_EQ(c.registry.readOne(*r), c.reads) << c.className;
+        EXPECT_EQ(r->Failed(), !c.reads) << c.className;
+    }
 }
