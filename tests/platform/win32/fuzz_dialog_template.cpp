@@ -1,0 +1,24 @@
+// libFuzzer target: arbitrary bytes as a dialog template. A refusal says why; a template that
+// parses names a window class for every control and keeps its texts whole.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "platform/win32/dialog/template.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::string_view text(reinterpret_cast<const char*>(data), size);
+    platform::dialog::DialogTemplate dialog;
+    std::string error;
+    if (!platform::dialog::ParseDialogTemplate(text, &dialog, &error)) {
+        if (error.empty()) std::abort();
+        return 0;
+    }
+    for (const auto& control : dialog.controls) {
+        if (control.className.empty()) std::abort();
+        if (control.text.size() > size || control.className.size() > 64) std::abort();
+    }
+    if (dialog.caption.size() > size || dialog.faceName.empty()) std::abort();
+    return 0;
+}

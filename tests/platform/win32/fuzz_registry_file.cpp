@@ -1,0 +1,44 @@
+// libFuzzer target: arbitrary bytes as the settings file. A file that parses is written out
+// and read back: the tree survives the round trip, and the text it is written as is stable.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "platform/win32/registry_file.h"
+
+using namespace platform::registry;
+
+namespace {
+
+bool SameTree(const Key& a, const Key& b) {
+    if (a.name != b.name || a.values.size() != b.values.size() || a.keys.size() != b.keys.size())
+        return false;
+    for (auto i = a.values.begin(), j = b.values.begin(); i != a.values.end(); ++i, ++j) {
+        if (i->first != j->first || i->second.name != j->second.name ||
+            i->second.type != j->second.type || i->second.data != j->second.data)
+            return false;
+    }
+    for (auto i = a.keys.begin(), j = b.keys.begin(); i != a.keys.end(); ++i, ++j) {
+        if (i->first != j->first || !SameTree(*i->second, *j->second)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::string_view text(reinterpret_cast<const char*>(data), size);
+    Key root;
+    std::string error;
+    if (!ParseRegText(text, root, &error)) {
+        if (error.empty()) std::abort();  // a refusal always says why
+        return 0;
+    }
+    std::string written = FormatRegText(root);
+    Key again;
+    if (!ParseRegText(written, again, &error)) std::abort();
+    if (!SameTree(root, again)) std::abort();
+    if (FormatRegText(again) != written) std::abort();
+    return 0;
+}
