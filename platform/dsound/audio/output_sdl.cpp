@@ -95,8 +95,13 @@ private:
         // The file may have changed since it was probed: it is checked again.
         if (!bytes.empty() && bytes.size() <= std::size_t(INT_MAX) &&
             CheckMediaHeader(bytes.data(), bytes.size(), nullptr) != MediaType::None) {
+            // The reader is closed here: SDL_mixer leaves it open on some failures even when
+            // told to close it.
             SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
-            if (rw) chunk = Mix_LoadWAV_RW(rw, 1);
+            if (rw) {
+                chunk = Mix_LoadWAV_RW(rw, 0);
+                SDL_RWclose(rw);
+            }
         }
         Pcm pcm;
         pcm.format = {output->Rate(), OutputChannels, 16};
@@ -147,14 +152,14 @@ bool Output::Probe(const std::vector<std::uint8_t>& bytes, std::optional<double>
     if (type == MUS_NONE) return false;
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
     if (!rw) return false;
-    Mix_Music* music = Mix_LoadMUSType_RW(rw, type, 1);
-    if (!music) return false;
-    bool known = Mix_GetMusicType(music) == type;
+    Mix_Music* music = Mix_LoadMUSType_RW(rw, type, 0);  // closed here, as in decoding
+    bool known = music && Mix_GetMusicType(music) == type;
     if (known) {
         double length = Mix_MusicDuration(music);
         if (length >= 0.0) *seconds = length;
     }
-    Mix_FreeMusic(music);
+    if (music) Mix_FreeMusic(music);
+    SDL_RWclose(rw);
     return known;
 }
 

@@ -138,7 +138,7 @@ std::vector<std::uint8_t> Patched(std::vector<std::uint8_t> bytes, F&& patch) {
 }  // namespace
 
 // Every header field that a decoder divides by, allocates from or walks with is checked
-// before the bytes reach it; the forms that play still play.
+// before the bytes reach it; the forms that play are still accepted.
 TEST(FilterGraph, HostileMediaHeadersAreRefusedBeforeDecoding) {
     auto wave = [](auto change) {
         WaveFields f;
@@ -153,7 +153,7 @@ TEST(FilterGraph, HostileMediaHeadersAreRefusedBeforeDecoding) {
     struct Case {
         const char* name;
         std::vector<std::uint8_t> bytes;
-        bool plays;
+        bool accepted;
     };
     const Case cases[] = {
         {"16-bit stereo", wave([](WaveFields&) {}), true},
@@ -187,6 +187,11 @@ TEST(FilterGraph, HostileMediaHeadersAreRefusedBeforeDecoding) {
          Patched(std::vector<std::uint8_t>{'I', 'D', '3', 3, 0, 0, 0x7F, 0x7F, 0x7F, 0x7F},
                  [&](auto& b) { b.insert(b.end(), mp3.begin(), mp3.end()); }),
          false},
+        // Probed, then refused by the decoder: nothing of the attempt stays behind (the
+        // sanitizer's leak check sees to it).
+        {"MP3 frame that does not decode",
+         {0xFF, 0xFF, 0x07, 0x33, 0x56, 0xFF, 0xFF, 0xFF, 0x07, 0x33, 0xAE},
+         true},
         {"MP3 of a reserved version", Patched(mp3, [](auto& b) { b[1] = 0xE8 | (b[1] & 7); }),
          false},
     };
@@ -197,7 +202,7 @@ TEST(FilterGraph, HostileMediaHeadersAreRefusedBeforeDecoding) {
         std::ofstream(WorkFile(file.c_str()), std::ios::binary)
             .write(reinterpret_cast<const char*>(c.bytes.data()), std::streamsize(c.bytes.size()));
         HRESULT hr = g.builder->RenderFile(testing_dshow::WorkPath(file).c_str(), nullptr);
-        EXPECT_EQ(hr, c.plays ? S_OK : VFW_E_UNKNOWN_FILE_TYPE);
+        EXPECT_EQ(hr, c.accepted ? S_OK : VFW_E_UNKNOWN_FILE_TYPE);
     }
 }
 
