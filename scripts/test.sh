@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian machine, builds, and runs every test: the plain build, the same
-# tests under AddressSanitizer and UndefinedBehaviorSanitizer, and bounded fuzzing runs
-# of the archive reader, the scene loader, the image readers, the effect parser and the .X
-# reader.
+# tests under AddressSanitizer and UndefinedBehaviorSanitizer, and bounded fuzzing runs of
+# every reader of outside data (archives, images, effects, meshes, media, settings, resource
+# packs, dialog templates, RIFF files).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -16,35 +16,38 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 if [ -f tests/fuzz/CMakeLists.txt ]; then
   cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVX_FUZZ=ON -DVX_SANITIZE=ON -DVX_TESTS=ON \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
-  cmake --build build/fuzz -j "$jobs" --target fuzz_archive fuzz_scene fuzz_resources d3dx9_fuzz_image d3dx9_fuzz_effect_format d3dx9_fuzz_xfile
-  rm -rf build/fuzz/corpus && mkdir -p build/fuzz/corpus
-  # Seeds: one per filed class. Bounded run: a crash, leak, hang (10 s) or an allocation
-  # over 256 MB fails the script.
-  VX_FUZZ_SEEDS=build/fuzz/corpus build/fuzz/tests/fuzz/fuzz_archive -runs=0 >/dev/null 2>&1
-  ASAN_OPTIONS=detect_leaks=1 build/fuzz/tests/fuzz/fuzz_archive -max_total_time="${VX_FUZZ_SECONDS:-60}" \
-    -max_len=65536 -rss_limit_mb=2048 -malloc_limit_mb=256 -timeout=10 -print_final_stats=1 build/fuzz/corpus
-  # The image readers, the effect parser and the .X reader, which read the same outside data.
-  for target in d3dx9_fuzz_image d3dx9_fuzz_effect_format d3dx9_fuzz_xfile; do
-    rm -rf "build/fuzz/$target" && mkdir -p "build/fuzz/$target"
-    # Targets that have seeds write them here (the .X reader: one scene per form).
-    VX_FUZZ_SEEDS="build/fuzz/$target" "build/fuzz/tests/platform/d3dx9/$target" -runs=0 >/dev/null 2>&1
-    ASAN_OPTIONS=detect_leaks=1 "build/fuzz/tests/platform/d3dx9/$target" -max_total_time="${VX_FUZZ_SECONDS_OTHER:-20}" \
-      -max_len=65536 -rss_limit_mb=2048 -malloc_limit_mb=512 -timeout=10 "build/fuzz/$target"
+  # Every target that reads outside data, below build/fuzz/tests, with the allocation (MB)
+  # over which a run fails.
+  targets=(
+    fuzz/fuzz_archive:256                        # archives through every filed registry
+    fuzz/fuzz_archive_reads:256                  # the archive's primitive and record reads
+    fuzz/fuzz_scene:256                          # the scene loader, the sound objects' WAV reader
+    fuzz/fuzz_resources:256                      # the document resources' readers
+    platform/d3dx9/d3dx9_fuzz_image:512          # image files
+    platform/d3dx9/d3dx9_fuzz_effect_format:512  # effect files
+    platform/d3dx9/d3dx9_fuzz_xfile:512          # .X meshes
+    platform/dshow/dshow_fuzz_media:512          # WAV, MP3 and OGG through probing and decoding
+    platform/win32/win32_fuzz_registry_file:512  # the settings file
+    platform/win32/win32_fuzz_resource_pack:512  # resource packs and program images
+    platform/win32/win32_fuzz_dialog_template:512
+    platform/winmm/winmm_fuzz_riff:512           # RIFF files
+  )
+  names=()
+  for entry in "${targets[@]}"; do names+=("$(basename "${entry%%:*}")"); done
+  cmake --build build/fuzz -j "$jobs" --target "${names[@]}"
+  for entry in "${targets[@]}"; do
+    target="build/fuzz/tests/${entry%%:*}"
+    corpus="build/fuzz/corpus/$(basename "$target")"
+    rm -rf "$corpus" && mkdir -p "$corpus"
+    # Seeds: written by the target (VX_FUZZ_SEEDS: the archive fuzzer one per filed class, the
+    # scene loader a scene of each slide version, the .X reader one scene per form ...) or
+    # made at build time (fuzz-seeds: the media fuzzer's).
+    VX_FUZZ_SEEDS="$corpus" "$target" -runs=0 >/dev/null 2>&1
+    if [ -d "$(dirname "$target")/fuzz-seeds" ]; then cp "$(dirname "$target")"/fuzz-seeds/* "$corpus"/; fi
+    # Bounded run: a crash, leak, hang (10 s) or an allocation over the limit fails the script.
+    ASAN_OPTIONS=detect_leaks=1 VX_HEADLESS=1 SDL_AUDIODRIVER=dummy "$target" -max_total_time="${VX_FUZZ_SECONDS:-20}" -max_len=65536 \
+      -rss_limit_mb=2048 -malloc_limit_mb="${entry##*:}" -timeout=10 -print_final_stats=1 "$corpus"
   done
-  # The scene loader as a whole (slides, layers, playlist, manager) and the sound objects' WAV
-  # reader; seeds: a scene of each slide version and a WAV file.
-  rm -rf build/fuzz/fuzz_scene && mkdir -p build/fuzz/fuzz_scene
-  VX_FUZZ_SEEDS=build/fuzz/fuzz_scene build/fuzz/tests/fuzz/fuzz_scene -runs=0 >/dev/null 2>&1
-  ASAN_OPTIONS=detect_leaks=1 VX_HEADLESS=1 SDL_AUDIODRIVER=dummy build/fuzz/tests/fuzz/fuzz_scene \
-    -max_total_time="${VX_FUZZ_SECONDS_OTHER:-20}" -max_len=65536 -rss_limit_mb=2048 \
-    -malloc_limit_mb=256 -timeout=10 build/fuzz/fuzz_scene
-  # The document resources' own readers: the manager's tables, image lists, module image
-  # sequences and texture sources; seeds: tables of each version, one of each other form.
-  rm -rf build/fuzz/fuzz_resources && mkdir -p build/fuzz/fuzz_resources
-  VX_FUZZ_SEEDS=build/fuzz/fuzz_resources build/fuzz/tests/fuzz/fuzz_resources -runs=0 >/dev/null 2>&1
-  ASAN_OPTIONS=detect_leaks=1 VX_HEADLESS=1 build/fuzz/tests/fuzz/fuzz_resources \
-    -max_total_time="${VX_FUZZ_SECONDS_OTHER:-20}" -max_len=65536 -rss_limit_mb=2048 \
-    -malloc_limit_mb=256 -timeout=10 build/fuzz/fuzz_resources
 fi
 
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
