@@ -41,9 +41,10 @@ if [ -f tests/fuzz/CMakeLists.txt ]; then
     rm -rf "$corpus" && mkdir -p "$corpus"
     # Seeds: written by the target (VX_FUZZ_SEEDS: the archive fuzzer one per filed class, the
     # scene loader a scene of each slide version, the .X reader one scene per form ...) or
-    # made at build time (fuzz-seeds: the media fuzzer's).
+    # made at build time (fuzz-seeds/<target>: the media and image fuzzers').
     VX_FUZZ_SEEDS="$corpus" "$target" -runs=0 >/dev/null 2>&1
-    if [ -d "$(dirname "$target")/fuzz-seeds" ]; then cp "$(dirname "$target")"/fuzz-seeds/* "$corpus"/; fi
+    seeds="$(dirname "$target")/fuzz-seeds/$(basename "$target")"
+    if [ -d "$seeds" ]; then cp "$seeds"/* "$corpus"/; fi
     # Bounded run: a crash, leak, hang (10 s) or an allocation over the limit fails the script.
     ASAN_OPTIONS=detect_leaks=1 VX_HEADLESS=1 SDL_AUDIODRIVER=dummy "$target" -max_total_time="${VX_FUZZ_SECONDS:-20}" -max_len=65536 \
       -rss_limit_mb=2048 -malloc_limit_mb="${entry##*:}" -timeout=10 -print_final_stats=1 "$corpus"

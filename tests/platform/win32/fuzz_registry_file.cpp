@@ -2,6 +2,7 @@
 // and read back: the tree survives the round trip, and the text it is written as is stable.
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,28 @@ bool SameTree(const Key& a, const Key& b) {
 }
 
 }  // namespace
+
+// With VX_FUZZ_SEEDS=<folder>, writes a settings file with every form of key and value.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    const char* folder = std::getenv("VX_FUZZ_SEEDS");
+    if (!folder) return 0;
+    std::ofstream(std::string(folder) + "/settings.reg", std::ios::binary)
+        << "Windows Registry Editor Version 5.00\r\n"
+           "; a comment\r\n"
+           "\r\n"
+           "[HKEY_CURRENT_USER\\Software\\Maker\\Program\\Screensaver]\r\n"
+           "@=\"default\"\r\n"
+           "\"\\\"SoundVolume\\\"\"=dword:00000064\r\n"
+           "\"Name\"=\"caf\xC3\xA9 \\\\ \\\"quoted\\\"\"\r\n"
+           "\"Blob\"=hex:01,02,03,ff,\\\r\n"
+           "  04,05\r\n"
+           "\"Odd\"=hex(7):41,00,00,00\r\n"
+           "\r\n"
+           "[HKEY_CLASSES_ROOT\\http\\shell\\open\\command]\r\n"
+           "@=\"browser %1\"\r\n"
+           "[HKEY_CURRENT_USER\\Software\\Empty]\r\n";
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -45,7 +46,31 @@ void CheckPack(const BYTE* data, std::size_t size) {
     }
 }
 
+void WriteSeed(const std::string& path, const std::vector<BYTE>& bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
 }  // namespace
+
+// With VX_FUZZ_SEEDS=<folder>, writes a pack with numbered and named keys, and a program
+// image that carries it.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    const char* folder = std::getenv("VX_FUZZ_SEEDS");
+    if (!folder) return 0;
+    std::vector<BYTE> pack = WritePack({
+        {ResourceKey::Name(u"DDS"), ResourceKey::Number(107), {1, 2, 3, 4, 5}},
+        {ResourceKey::Number(5), ResourceKey::Name(u"SETTINGS"), {'d', 'i', 'a', 'l', 'o', 'g'}},
+        {ResourceKey::Number(10), ResourceKey::Name(u""), {}},
+    });
+    WriteSeed(std::string(folder) + "/pack", pack);
+    std::vector<BYTE> image = {0x7F, 'E', 'L', 'F', 0, 0, 0, 0};
+    image.insert(image.end(), pack.begin(), pack.end());
+    std::vector<BYTE> trailer = MakeTrailer(pack.size());
+    image.insert(image.end(), trailer.begin(), trailer.end());
+    WriteSeed(std::string(folder) + "/program", image);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     CheckPack(data, size);

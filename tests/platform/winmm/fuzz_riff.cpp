@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "platform/winmm/mmsystem.h"
@@ -14,6 +16,35 @@ namespace {
 constexpr std::size_t ScriptBytes = 16;
 
 }  // namespace
+
+// With VX_FUZZ_SEEDS=<folder>, writes a script that reads a wave as the player does (the
+// form, its format, its samples) in front of a small wave file.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    const char* folder = std::getenv("VX_FUZZ_SEEDS");
+    if (!folder) return 0;
+    std::vector<std::uint8_t> b = {2, 1, 4, 3, 0x85, 4, 3, 3, 5, 0, 3, 2, 0, 4, 3, 3};
+    auto dword = [&](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) b.push_back(std::uint8_t(v >> (8 * i)));
+    };
+    auto id = [&](const char* t) { b.insert(b.end(), t, t + 4); };
+    id("RIFF");
+    dword(4 + (8 + 16) + (8 + 6) + (8 + 8));
+    id("WAVE");
+    id("fmt ");
+    dword(16);
+    for (std::uint8_t v : {1, 0, 2, 0, 0x22, 0x56, 0, 0, 0x88, 0x58, 1, 0, 4, 0, 16, 0})
+        b.push_back(v);
+    id("LIST");
+    dword(4 + 2);
+    id("INFO");
+    b.insert(b.end(), {'a', 'b'});
+    id("data");
+    dword(8);
+    b.insert(b.end(), 8, 0x40);
+    std::ofstream(std::string(folder) + "/wave", std::ios::binary)
+        .write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < ScriptBytes) return 0;
