@@ -904,8 +904,8 @@ HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE PrimitiveType, INT BaseVer
     std::int64_t lastVertex = highest + BaseVertexIndex;
     if (lastVertex > std::int64_t(UINT_MAX - 1)) return D3DERR_INVALIDCALL;
     if (!MakeCurrent()) return D3DERR_DRIVERINTERNALERROR;
-    HRESULT hr = PrepareDraw(streamStride, vb.buffer.get(), streamOffset, vb.size - streamOffset,
-                             0, UINT(lastVertex + 1));
+    HRESULT hr = PrepareDraw(streamStride, vb.buffer.get(), streamOffset, vb.size - streamOffset, 0,
+                             UINT(lastVertex + 1));
     if (FAILED(hr)) return hr;
     BindElements(ib.buffer.get());
     glDrawElementsBaseVertex(
@@ -933,8 +933,8 @@ HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE PrimitiveType, UINT PrimitiveCo
     std::size_t offset = vertexStream.Write(pVertexStreamZeroData, bytes, VertexStreamZeroStride);
     if (offset == SIZE_MAX) return D3DERR_OUTOFVIDEOMEMORY;
     UINT first = UINT(offset / VertexStreamZeroStride);
-    HRESULT hr =
-        PrepareDraw(VertexStreamZeroStride, vertexStream.Get(), 0, UINT(offset + bytes), first, count);
+    HRESULT hr = PrepareDraw(VertexStreamZeroStride, vertexStream.Get(), 0, UINT(offset + bytes),
+                             first, count);
     if (FAILED(hr)) return hr;
     glDrawArrays(mode, GLint(first), GLsizei(count));
     return D3D_OK;
