@@ -1,5 +1,8 @@
 // The shell's run step: what each mode does, the input that ends the saver in each mode, the
 // error texts, and the drifting error box painted into the saver windows.
+#include <chrono>
+#include <regex>
+
 #include "platform/win32/dialog.h"
 #include "platform/win32/gdi.h"
 #include "platform/win32/window.h"
@@ -230,6 +233,30 @@ TEST_F(Loop, MusicNotificationsAndTheOwnTimerOnly) {
     EXPECT_TRUE(saver.waitingForPreviewTimer);
     SendMessageW(saver.mainWindow, WM_TIMER, 1, 0);
     EXPECT_FALSE(saver.waitingForPreviewTimer);
+}
+
+TEST_F(Loop, FrameRateTextAfterASecond) {
+    UseMonitors(1, 800, 600);
+    SetCommandLine({"saver.scr", "/t"});
+    RecordingSaver saver;
+    saver.record = false;
+    // The text appears once more than a second of frames has passed.
+    auto start = std::chrono::steady_clock::now();
+    saver.onFrame = [start](RecordingSaver& s) {
+        if (!s.devices[0].frameRateText.empty() ||
+            std::chrono::steady_clock::now() - start > std::chrono::seconds(5))
+            PostQuitMessage(0);
+    };
+    saver.Create(nullptr);
+    ASSERT_EQ(saver.RunSaverLoop(), S_OK);
+    ASSERT_EQ(saver.devices.size(), 1u);
+    std::string text = platform::Utf16ToUtf8(saver.devices[0].frameRateText);
+    // The frame rate, the adapter's display mode and the depth format.
+    EXPECT_TRUE(
+        std::regex_match(text, std::regex(R"([0-9]+\.[0-9][0-9] fps \(800x600x32\) \(D16\))")))
+        << text;
+    EXPECT_LE(saver.devices[0].frameRateText.size(), 39u);
+    saver.ReleaseDevices();
 }
 
 TEST(ErrorBox, BouncesOffTheBounds) {
