@@ -123,7 +123,8 @@ bool IsTempName(const char* name) {
 
 // An exclusive lock on the settings folder (flock on the folder itself, so no lock file is
 // left behind), held for a read-modify-write of the store by any process; the system drops
-// it when its holder dies.
+// it when its holder dies. A file system that has no locks at all is written without one
+// (Unsupported() tells), rather than never.
 class FolderLock {
 public:
     FolderLock(const std::string& folder, bool wait) {
@@ -133,6 +134,7 @@ public:
         while ((r = flock(fd, wait ? LOCK_EX : LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
         }
         if (r != 0) {
+            unsupported = errno == ENOLCK || errno == EOPNOTSUPP;
             close(fd);
             fd = -1;
         }
@@ -143,9 +145,11 @@ public:
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;
     bool Held() const { return fd >= 0; }
+    bool Unsupported() const { return unsupported; }
 
 private:
     int fd = -1;
+    bool unsupported = false;
 };
 
 // One store per process: the tree as last read or written, and the open handles.
@@ -166,9 +170,9 @@ public:
         std::string folder = path.substr(0, path.rfind('/'));
         if (!MakeFolders(folder)) return Report("cannot create", folder);
         FolderLock held(folder, true);
-        if (!held.Held()) return Report("cannot lock", folder);
+        if (!held.Held() && !held.Unsupported()) return Report("cannot lock", folder);
         // Under the lock no other writer is half-way, so any temporary file is a dead one's.
-        SweepTemps(folder);
+        if (held.Held()) SweepTemps(folder);
         Load(path);
         *changed = change();
         if (!*changed) return true;
