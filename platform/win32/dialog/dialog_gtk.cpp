@@ -10,6 +10,28 @@
 
 #include "platform/win32/dialog/backend.h"
 
+// The dialog's client area: a GtkFixed whose size is its size request alone. A plain GtkFixed
+// asks for room for each child's preferred height without a width, which for a wrapping label
+// is the height of its text wrapped at its narrowest, and the dialog would grow below its
+// controls by that much.
+struct VxClientArea {
+    GtkFixed parent;
+};
+struct VxClientAreaClass {
+    GtkFixedClass parentClass;
+};
+G_DEFINE_TYPE(VxClientArea, vx_client_area, GTK_TYPE_FIXED)
+
+static void vx_client_area_no_size(GtkWidget*, gint* minimum, gint* natural) {
+    *minimum = *natural = 0;  // the size request is added to this
+}
+static void vx_client_area_class_init(VxClientAreaClass* c) {
+    GtkWidgetClass* widget = GTK_WIDGET_CLASS(c);
+    widget->get_preferred_width = vx_client_area_no_size;
+    widget->get_preferred_height = vx_client_area_no_size;
+}
+static void vx_client_area_init(VxClientArea*) {}
+
 namespace platform::dialog {
 
 namespace {
@@ -69,7 +91,7 @@ public:
     GtkWindow* Window() const { return kind == ControlKind::Dialog ? GTK_WINDOW(widget) : nullptr; }
 
     void MakeDialog(int pointSize) {
-        fixed = gtk_fixed_new();
+        fixed = GTK_WIDGET(g_object_new(vx_client_area_get_type(), nullptr));
         gtk_container_add(GTK_CONTAINER(widget), fixed);
         gtk_widget_show(fixed);
         GtkStyleContext* context = gtk_widget_get_style_context(widget);

@@ -275,6 +275,11 @@ TEST_F(GtkDialog, EveryTemplateFitsAndShowsTheTextsOfItsControls) {
         std::string png = "dialog-" + std::to_string(id) + ".png";
         EXPECT_EQ(Run(id, PlainProc, png.c_str(), [&](Watch&) { PressKey(XK_Escape); }), IDCANCEL);
         ASSERT_FALSE(watch.during.rgb.empty());
+        // The window is no larger than its client area: a drop-down list takes the room of its
+        // closed height, not of its open list, so nothing of the dialog shows below.
+        RECT below{watch.client.left, watch.client.bottom, watch.client.right,
+                   watch.client.bottom + 150};
+        EXPECT_EQ(Changed(watch.during, watch.before, below), 0);
         for (const Watch::Seen& c : watch.seen) {
             EXPECT_GE(c.rect.left, watch.client.left) << c.id;
             EXPECT_LE(c.rect.right, watch.client.right) << c.id;
