@@ -286,6 +286,8 @@ INT_PTR CALLBACK DisplayDialogProc(HWND dialog, UINT message, WPARAM wParam, LPA
             return TRUE;
         case IdShowOnMonitor:
         case IdNothingOnMonitor: {
+            // The radio buttons are not automatic: the one clicked is checked here.
+            CheckRadioButton(dialog, IdShowOnMonitor, IdNothingOnMonitor, LOWORD(wParam));
             bool nothing = IsDlgButtonChecked(dialog, IdNothingOnMonitor) == BST_CHECKED;
             if (a) a->leaveBlack = nothing;
             EnableModeControls(dialog, !nothing);
