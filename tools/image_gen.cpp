@@ -119,10 +119,34 @@ Rgba SoundPreview(float x, float y, int w, int h) {
     return c;
 }
 
+// The water surface's bump map, tileable: a sum of waves with whole numbers of periods
+// across the tile. Red and green are the slope along x and y (0.5 is level), blue the height.
+Rgba WaterBump(float x, float y, int w, int h) {
+    const float tau = 6.2831853f;
+    struct Wave {
+        float kx, ky, phase, weight;
+    };
+    const Wave waves[] = {{3, 1, 0.3f, 1.0f}, {-2, 3, 1.7f, 0.8f}, {5, -4, 2.9f, 0.45f},
+                          {1, 6, 4.1f, 0.35f}, {-7, -2, 5.3f, 0.25f}};
+    float u = x / float(w), v = y / float(h);
+    float height = 0.0f, dx = 0.0f, dy = 0.0f, total = 0.0f;
+    for (const Wave& wave : waves) {
+        float a = tau * (wave.kx * u + wave.ky * v) + wave.phase;
+        height += wave.weight * std::sin(a);
+        dx += wave.weight * wave.kx * std::cos(a);
+        dy += wave.weight * wave.ky * std::cos(a);
+        total += wave.weight;
+    }
+    const float slope = 1.0f / (total * 7.0f);
+    return {Clamp01(0.5f + 0.5f * dx * slope), Clamp01(0.5f + 0.5f * dy * slope),
+            Clamp01(0.5f + 0.5f * height / total), 1.0f};
+}
+
 const Image Images[] = {
     {2, "fallback", 64, 64, Fallback},
     {5, "splash", 512, 512, Splash},
     {6, "background", 256, 256, Background},
+    {89, "water-bump", 128, 128, WaterBump},
     {2016, "sound-preview", 64, 64, SoundPreview},
 };
 

@@ -1,0 +1,34 @@
+#include "layers/VX_BackgroundCopy.h"
+
+#include "scene/VX_IOF_Archive.h"
+
+VX_BackgroundCopy::VX_BackgroundCopy() { effectFile = VX_HLSLEffectFile(75, Module); }
+
+bool VX_BackgroundCopy::Load(VX_IOF_Archive& archive, int) {
+    ReadMediaRectangle(archive, placementRect);
+    addY.value = archive.ReadLong();
+    addX.value = archive.ReadLong();
+    if (archive.Failed()) return false;
+    return VX_FX_Constructor::Load(archive, archive.ReadSectionHeader());
+}
+
+void VX_BackgroundCopy::Store(VX_IOF_Archive& archive) const {
+    WriteHeader(archive, ClassName(), 1);
+    WriteMediaRectangle(archive, placementRect);
+    const std::int32_t y = addY.value, x = addX.value;
+    archive.Stream()->WriteLong(&y);
+    archive.Stream()->WriteLong(&x);
+    Save(archive);
+}
+
+void VX_BackgroundCopy::Draw(VX_ABRender* renderer) {
+    if (!effect) return;
+    const unsigned int w = renderer->GetWidth(), h = renderer->GetHeight();
+    float x = w ? float(placementRect.extra1.value) / float(w) : 0.0f;
+    float y = h ? float(placementRect.extra2.value) / float(h) : 0.0f;
+    if (addX.value) x += 1.0f;
+    if (addY.value) y += 1.0f;
+    const float offset[2] = {x, y};
+    effect->SetFloatArray("offset", offset, 2);
+    DrawScreenQuad(renderer);
+}

@@ -1,0 +1,241 @@
+#include "layers/VX_FX_Constructor.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "player/KVI_DocResManager.h"
+#include "player/LayerQuad.h"
+#include "player/VX_DocResManager.h"
+#include "scene/KVI_Timing.h"
+#include "scene/PerlinNoise.h"
+#include "scene/VX_IOF_Archive.h"
+
+VX_FX_Constructor::VX_FX_Constructor() = default;
+
+VX_FX_Constructor::VX_FX_Constructor(const VX_FX_Constructor& other)
+    : VX_ABObj_Constructor(other),
+      speed(other.speed),
+      step(other.step),
+      effectTime(other.effectTime),
+      previousTime(other.previousTime),
+      drawMode(other.drawMode),
+      effectFile(other.effectFile),
+      scale(other.scale),
+      placement(other.placement),
+      spare(other.spare),
+      phase(other.phase),
+      maskKey(other.maskKey),
+      maskTexture(other.maskTexture),
+      effect(other.effect),
+      grid(other.grid) {}
+
+VX_FX_Constructor::~VX_FX_Constructor() = default;
+
+void VX_FX_Constructor::Restart() {
+    effectTime = 0.0f;
+    previousTime = 0.0f;
+}
+
+void VX_FX_Constructor::CollectBounds(std::vector<BoundsRect>& bounds) {
+    const D3DXVECTOR3& a = placement.Corner(0);
+    const D3DXVECTOR3& b = placement.Corner(3);
+    // Kept as the rectangle {x0, y0, width, height} of the first and last corner.
+    bounds.push_back({a.x, a.y, b.x - a.x, b.y - a.y});
+}
+
+KVI_RenderObj* VX_FX_Constructor::CreateRenderObject() { return new VX_BrushObj(Clone()); }
+
+void VX_FX_Constructor::RenewId() {
+    maskTexture.Release();
+    maskKey = GuidKey();
+}
+
+void VX_FX_Constructor::Prepare(ComHolder<IDirect3DTexture9>& mask) {
+    effect.Release();
+    if (VX_DocResManager* document = GetCurrentResManager())
+        document->GetEffect(effect, effectFile, FallbackEffectFile(ClassName()));
+    SetMaskTexture(mask);
+}
+
+void VX_FX_Constructor::BuildQuad() {
+    if (!grid.vertices.buffer) return;
+    const DocView& doc = GetCurrentDocView();
+    const float ws = doc.sceneWidth > 0 ? float(doc.sceneWidth) : 1.0f;
+    const float hs = doc.sceneHeight > 0 ? float(doc.sceneHeight) : 1.0f;
+    GridVertex c[4];
+    for (std::size_t i = 0; i < 4; ++i) {
+        const D3DXVECTOR3& p = placement.Corner(i);
+        c[i] = {p.x, p.y, p.z, p.x / ws, p.y / hs};
+    }
+    grid.FillBilinear(c[0], c[1], c[2], c[3]);
+}
+
+void VX_FX_Constructor::AdvanceTime(float objectTime) {
+    if (objectTime < previousTime) previousTime = objectTime;
+    float dt = objectTime - previousTime;
+    previousTime = objectTime;
+    if (dt > 0.2f) dt = 0.2f;
+    step = dt * speed.Derived();
+    effectTime += step;
+}
+
+void VX_FX_Constructor::SetMaskTexture(ComHolder<IDirect3DTexture9>& mask) {
+    if (mask.Get() != maskTexture.Get()) maskTexture = mask;
+}
+
+float VX_FX_Constructor::SafeScale() const {
+    const float s = scale.Derived();
+    const float least = std::fabs(scale.Scale());
+    return std::fabs(s) < least ? least : s;
+}
+
+float VX_FX_Constructor::Fade() const {
+    KVI_Timing* line = timing.Current();
+    return line ? line->GetFade() : 1.0f;
+}
+
+namespace {
+
+float Aspect(VX_ABRender* renderer) {
+    const unsigned int h = renderer->GetHeight();
+    return h ? float(renderer->GetWidth()) / float(h) : 1.0f;
+}
+
+void BindTextures(ID3DXEffect* fx, VX_ABRender* renderer, IDirect3DTexture9* mask) {
+    fx->SetTexture("Mask", mask);
+    fx->SetTexture("Background", renderer->GetTargetTexture().Get());
+}
+
+}  // namespace
+
+void VX_FX_Constructor::BindCommonParameters(VX_ABRender* renderer) {
+    ID3DXEffect* fx = effect.Get();
+    if (!fx) return;
+    const float a = Aspect(renderer), s = SafeScale();
+    const float values[4] = {a / s, 1.0f / s, s / a, s};
+    fx->SetFloatArray("Scale", values, 4);
+    BindTextures(fx, renderer, maskTexture.Get());
+    fx->SetTechnique(Technique());
+}
+
+void VX_FX_Constructor::DrawScreenQuad(VX_ABRender* renderer) {
+    ID3DXEffect* fx = effect.Get();
+    if (!fx) return;
+    fx->SetTechnique(Technique());
+    const float a = Aspect(renderer), s = SafeScale();
+    const float values[2] = {a / s, 1.0f / s};
+    fx->SetFloatArray("Scale", values, 2);
+    BindTextures(fx, renderer, maskTexture.Get());
+    renderer->DrawFx(renderer->GetScreenQuad(), &effect);
+}
+
+void VX_FX_Constructor::DrawGridOrScreen(VX_ABRender* renderer) {
+    ID3DXEffect* fx = effect.Get();
+    if (!fx) return;
+    if (drawMode.value == 0) {
+        fx->SetTechnique("Main");
+        renderer->DrawIndexedFx(grid, &effect);
+    } else {
+        fx->SetTechnique("MainFX");
+        renderer->DrawFx(renderer->GetScreenQuad(), &effect);
+    }
+}
+
+float VX_FX_Constructor::TimeWave(int kind) const {
+    const float t = effectTime, p = phase.Derived();
+    switch (kind) {
+        case Triangle: {
+            const float x = t / 6.2831855f + p;
+            float f = x - std::floor(x);
+            if (f > 0.5f) f = 1.0f - f;
+            return (f - 0.25f) * 4.0f;
+        }
+        case Sine:
+            return float(std::sin(double(p + t)));
+        case Noise:
+            return float(PerlinNoise1D(3, double((p + t) * 50.0f), 75.0, 0.5));
+        case DoubleSine: {
+            const float u = p + t;
+            return float(0.6 * std::sin(double(2.0f * u + 1.5707964f)) + std::sin(double(u)));
+        }
+        default:
+            return 0.0f;
+    }
+}
+
+namespace {
+
+// Stores a raw value read from the archive, announcing it when it differs.
+void ReadNotified(VX_IOF_Archive& archive, MediaParamTB<unsigned int>& param) {
+    param.SetValue(archive.ReadUInt());
+}
+
+}  // namespace
+
+bool VX_FX_Constructor::Load(VX_IOF_Archive& archive, int version) {
+    ReadNotified(archive, speed);
+    drawMode.value = archive.ReadLong();
+    archive.ReadGuid(maskKey.id);
+    maskKey.text = archive.ReadWString();
+    maskKey.flag = archive.ReadBool();
+    archive.ReadFileLink(effectFile);
+    if (version > 1) ReadNotified(archive, scale);
+    if (version > 2) {
+        ReadMediaQuad(archive, placement);
+        spare.value = archive.ReadLong();
+    }
+    if (version > 3)
+        ReadNotified(archive, phase);
+    else
+        phase.SetValue(0u);
+    if (archive.Failed()) return false;
+    return VX_ABObj_Constructor::Load(archive, archive.ReadSectionHeader());
+}
+
+void VX_FX_Constructor::WriteHeader(VX_IOF_Archive& archive, const char16_t* name,
+                                    std::int32_t version) {
+    kvi_string text = name;
+    archive.Stream()->WriteWString(&text);
+    archive.Stream()->WriteInt(&version);
+}
+
+void VX_FX_Constructor::Save(VX_IOF_Archive& archive) const {
+    VX_IOF_Virtual* out = archive.Stream();
+    WriteHeader(archive, u"VX_FX_Constructor", 4);
+    const std::uint32_t speedRaw = speed.value;
+    out->WriteUInt(&speedRaw);
+    const std::int32_t mode = drawMode.value;
+    out->WriteLong(&mode);
+    archive.WriteGuid(maskKey.id);
+    out->WriteWString(&maskKey.text);
+    out->WriteBool(&maskKey.flag);
+    if (VX_DocResManager* document = GetCurrentResManager()) document->RegisterFileLink(effectFile);
+    const kvi_string path = effectFile.GetPath();
+    const std::int64_t value = effectFile.GetValue();
+    out->WriteWString(&path);
+    out->WriteInt64(&value);
+    const std::uint32_t scaleRaw = scale.value;
+    out->WriteUInt(&scaleRaw);
+    WriteMediaQuad(archive, placement);
+    const std::int32_t spareValue = spare.value;
+    out->WriteLong(&spareValue);
+    const std::uint32_t phaseRaw = phase.value;
+    out->WriteUInt(&phaseRaw);
+}
+
+// ---- VX_BrushObj --------------------------------------------------------------------------
+
+VX_BrushObj::VX_BrushObj(VX_FX_Constructor* clone) : VX_ABObj(clone), effect(clone) {
+    ComHolder<IDirect3DTexture9> none;
+    VX_DocResManager* document = GetCurrentResManager();
+    effect->Prepare(document ? document->GetTextureByGuid(effect->maskKey) : none);
+}
+
+void VX_BrushObj::Render(VX_ABRender* renderer, int& depth) {
+    // An effect with nothing to draw leaves the frame in place: a swap would hand the frame
+    // over and leave a fresh, empty target behind. The layer brings a frame that is still
+    // off-screen back at the end.
+    if (effect->NeedsBackground() && effect->drawMode.value == 1 && effect->CanDraw())
+        renderer->SwapTarget(depth, effect->KeepsBackground());
+    Draw(renderer);
+}

@@ -1,0 +1,123 @@
+// VX_FX_Constructor: the base of every full-screen shader effect. It holds the effect file,
+// the effect's clock and speed, the draw mode, the scale, a placement quad with its grid, a
+// phase for periodic animation and the mask texture the document keeps under the effect's
+// GUID. VX_BrushObj: the render object of every effect; it asks the layer for the frame drawn
+// so far when the effect reads it and hands the effect the layer as its renderer.
+#pragma once
+
+#include <cstdint>
+
+#include "player/TexturedGrid.h"
+#include "scene/ComHolder.h"
+#include "scene/GuidKey.h"
+#include "scene/KVI_RenderObj.h"
+#include "scene/KVI_RenderObjData.h"
+#include "scene/MediaParam.h"
+#include "scene/MediaQuad.h"
+#include "scene/UINTSclaleTo.h"
+#include "scene/VX_FileLink3.h"
+
+class VX_FX_Constructor : public VX_ABObj_Constructor {
+public:
+    // The module the effects' own files and images live in.
+    static constexpr const char16_t* Module = u"common_res.dll";
+    // Kinds of TimeWave.
+    enum WaveKind { Triangle = 2, Sine = 3, Noise = 4, DoubleSine = 5 };
+
+    VX_FX_Constructor();
+    VX_FX_Constructor(const VX_FX_Constructor& other);
+    VX_FX_Constructor& operator=(const VX_FX_Constructor&) = delete;
+    ~VX_FX_Constructor() override;
+
+    void Store(VX_IOF_Archive& archive) const override { Save(archive); }
+    void Restart() override;
+    // The placement quad's first and last corners as a rectangle.
+    void CollectBounds(std::vector<BoundsRect>& bounds) override;
+    KVI_RenderObj* CreateRenderObject() override;
+    // A new mask key; the mask texture is given up.
+    void RenewId() override;
+    int GetKindFlag() override { return 0; }
+
+    // Takes the effect for the effect file from the current document and holds the mask.
+    virtual void Prepare(ComHolder<IDirect3DTexture9>& mask);
+    // Fills the grid (when it has buffers) from the placement quad in scene-picture pixels.
+    virtual void BuildQuad();
+    virtual ComHolder<IDirect3DTexture9>& GetMaskTexture() { return maskTexture; }
+    // One clock step on the object's running time.
+    virtual void AdvanceTime(float objectTime);
+    // Binds the effect's parameters and draws through the renderer.
+    virtual void Draw(VX_ABRender* renderer) = 0;
+    virtual bool NeedsBackground() { return drawMode.value > 0; }
+    virtual bool KeepsBackground() { return true; }
+    virtual void SetMaskTexture(ComHolder<IDirect3DTexture9>& mask);
+    virtual VX_FX_Constructor* Clone() const = 0;
+    // The class name the effect is filed under; it picks the effect file that serves links
+    // whose bytes are not our effect format.
+    virtual const char16_t* ClassName() const = 0;
+    // False while the effect has nothing to draw (no effect, no picture): the brush then
+    // asks for no target swap, so the frame drawn so far stays where it is.
+    virtual bool CanDraw() const { return effect.Get() != nullptr; }
+
+    // The common parameters: "Scale" (four floats), "Mask", "Background" and the technique.
+    void BindCommonParameters(VX_ABRender* renderer);
+    // "Main" or "MainFX", "Scale" (two floats), "Mask", "Background", then the screen quad.
+    void DrawScreenQuad(VX_ABRender* renderer);
+    // The grid with "Main" in draw mode 0, the screen quad with "MainFX" otherwise.
+    void DrawGridOrScreen(VX_ABRender* renderer);
+    // A periodic value of the effect time and the phase (see WaveKind); 0 for other kinds.
+    float TimeWave(int kind) const;
+    // The scale value used in shader constants: never below one raw step, so a raw value of
+    // 0 divides nothing by zero.
+    float SafeScale() const;
+    // The current time line's fade, 1 without a time line.
+    float Fade() const;
+
+    // The "VX_FX_Constructor" section after its header (versions 1 to 4), then the
+    // scene-object section.
+    bool Load(VX_IOF_Archive& archive, int version);
+    void Save(VX_IOF_Archive& archive) const;
+
+    MediaSpeedParam speed;
+    float step = 0.0f;
+    float effectTime = 0.0f;
+    float previousTime = 0.0f;
+    MediaParamT<int> drawMode{0};
+    VX_HLSLEffectFile effectFile;
+    UINTSclaleTo<float> scale{0.02f, 0.0f, 50};
+    MediaQuad placement;
+    MediaParamTB<int> spare{0};
+    UINTSclaleTo<float> phase{0.06283186f, 0.0f, 0};
+    GuidKey maskKey;
+    ComHolder<IDirect3DTexture9> maskTexture;
+    ComHolder<ID3DXEffect> effect;
+    TexturedGrid grid;
+
+protected:
+    const char* Technique() const { return drawMode.value == 0 ? "Main" : "MainFX"; }
+    // Writes the concrete record's header: class name and version.
+    static void WriteHeader(VX_IOF_Archive& archive, const char16_t* name, std::int32_t version);
+};
+
+class VX_BrushObj final : public VX_ABObj {
+public:
+    // Takes ownership of the clone and prepares it with the mask the document keeps under
+    // its key.
+    explicit VX_BrushObj(VX_FX_Constructor* clone);
+
+    void Draw(VX_ABRender* renderer) override { effect->Draw(renderer); }
+    // Draw mode 1 swaps the layer's target first, when the effect has something to draw.
+    void Render(VX_ABRender* renderer, int& depth) override;
+    bool NeedsScreenCopy() override { return visible && effect->NeedsBackground(); }
+    bool IsSpareTargetMode() override { return effect->drawMode.value == 2; }
+    void Update(float localTime) override { effect->AdvanceTime(localTime); }
+    int GetCategory() override { return 4; }
+
+    VX_FX_Constructor* Effect() const { return effect; }
+
+private:
+    VX_FX_Constructor* effect;  // owned as the VX_ABObj's constructor
+};
+
+// The effect file of ours that serves a class whose stored link holds bytes of another
+// effect language; null for a class without one.
+const VX_FileLink3* FallbackEffectFile(const char16_t* className);

@@ -1,0 +1,45 @@
+// The readers of the shader effects, filed under their class names at start-up, and the
+// effect files of ours that serve each class when a scene's link holds bytes of another
+// effect language. A class that is built adds its line to both tables.
+#include <cstring>
+#include <map>
+
+#include "layers/VX_BackgroundCopy.h"
+#include "layers/VX_PatternBrush.h"
+#include "layers/VX_WaterFX.h"
+#include "layers/VX_WavesFX.h"
+#include "scene/IOF_Virtual_Reader.h"
+
+namespace {
+
+// In the order the classes are filed.
+IOF_Virtual_ReaderT<VX_BackgroundCopy> backgroundCopy(u"VX_BackgroundCopy");
+IOF_Virtual_ReaderT<VX_WavesFX> waves(u"VX_WavesFX");
+IOF_Virtual_ReaderT<VX_PatternBrush> patternBrush(u"VX_PatternBrush");
+IOF_Virtual_ReaderT<VX_PatternBrushC> patternBrushC(u"VX_PatternBrushC");
+IOF_Virtual_ReaderT<VX_WaterFX> water(u"VX_WaterFX");
+
+struct EffectFile {
+    const char16_t* className;
+    int resourceId;  // in common_res.dll
+};
+
+// VX_UnderwaterFX has no reader; it lives inside the fake-underwater layer.
+constexpr EffectFile EffectFiles[] = {
+    {u"VX_BackgroundCopy", 75}, {u"VX_WavesFX", 77},      {u"VX_PatternBrush", 78},
+    {u"VX_PatternBrushC", 78},  {u"VX_UnderwaterFX", 88}, {u"VX_WaterFX", 90},
+};
+
+}  // namespace
+
+const VX_FileLink3* FallbackEffectFile(const char16_t* className) {
+    static const std::map<kvi_string, VX_FileLink3> links = [] {
+        std::map<kvi_string, VX_FileLink3> made;
+        for (const EffectFile& file : EffectFiles)
+            made.emplace(file.className, VX_FileLink3(file.resourceId, VX_FX_Constructor::Module));
+        return made;
+    }();
+    if (!className) return nullptr;
+    auto it = links.find(className);
+    return it == links.end() ? nullptr : &it->second;
+}

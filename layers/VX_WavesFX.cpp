@@ -1,0 +1,115 @@
+#include "layers/VX_WavesFX.h"
+
+#include "scene/VX_IOF_Archive.h"
+
+VX_WavesFX::VX_WavesFX() {
+    effectFile = VX_HLSLEffectFile(77, Module);
+    speed.SetValue(25u);
+    timing.flags |= 1;
+    reserved = 1;
+    AttachControls();
+    UpdateDirections();
+}
+
+VX_WavesFX::VX_WavesFX(const VX_WavesFX& other)
+    : VX_FX_Constructor(other),
+      amplitude(other.amplitude),
+      waveLength(other.waveLength),
+      angle(other.angle),
+      parallel(other.parallel) {
+    AttachControls();
+    UpdateDirections();
+}
+
+void VX_WavesFX::AttachControls() {
+    angleControl.Attach(angle, this);
+    parallelControl.Attach(parallel, this);
+}
+
+void VX_WavesFX::UpdateDirections() {
+    D3DXMATRIX r;
+    const int degrees = 360 - int(angle.value);
+    D3DXMatrixRotationZ(&r, float(degrees) * 3.1415927f / 180.0f);
+    const D3DXVECTOR4 x(1, 0, 0, 0), minusX(-1, 0, 0, 0), y(0, 1, 0, 0);
+    D3DXVec4Transform(&direction, &x, &r);
+    D3DXVec4Transform(&normal, parallel.value ? &minusX : &y, &r);
+}
+
+bool VX_WavesFX::Load(VX_IOF_Archive& archive, int) {
+    amplitude.SetValue(archive.ReadUInt());
+    waveLength.SetValue(archive.ReadUInt());
+    angle.value = archive.ReadUInt();
+    parallel.value = archive.ReadLong();
+    if (archive.Failed()) return false;
+    return VX_FX_Constructor::Load(archive, archive.ReadSectionHeader());
+}
+
+void VX_WavesFX::Store(VX_IOF_Archive& archive) const {
+    WriteHeader(archive, ClassName(), 1);
+    const std::uint32_t raws[3] = {amplitude.value, waveLength.value, angle.value};
+    for (const std::uint32_t& raw : raws) archive.Stream()->WriteUInt(&raw);
+    const std::int32_t p = parallel.value;
+    archive.Stream()->WriteLong(&p);
+    Save(archive);
+}
+
+void VX_WavesFX::Draw(VX_ABRender* renderer) {
+    ID3DXEffect* fx = effect.Get();
+    if (!fx) return;
+    const float d[2] = {-direction.x, -direction.y};
+    fx->SetFloatArray("direction", d, 2);
+    const float n[2] = {normal.x, normal.y};
+    fx->SetFloatArray("direction_n", n, 2);
+    fx->SetFloat("frequency", 1.0f / waveLength.Derived());
+    fx->SetFloat("amplitude", Fade() * amplitude.Derived());
+    fx->SetFloat("time", effectTime * 0.08f);
+    DrawScreenQuad(renderer);
+}
+
+// ---- VX_UnderwaterFX ----------------------------------------------------------------------
+
+VX_UnderwaterFX::VX_UnderwaterFX() {
+    effectFile = VX_HLSLEffectFile(88, Module);
+    speed.SetValue(25u);
+}
+
+void VX_UnderwaterFX::AssignValues(const VX_UnderwaterFX& other) {
+    amplitude.SetValue(other.amplitude.value);
+    waveLength.SetValue(other.waveLength.value);
+    speed.SetValue(other.speed.value);
+    drawMode.SetValue(other.drawMode.value);
+    scale.SetValue(other.scale.value);
+    phase.SetValue(other.phase.value);
+    spare.value = other.spare.value;
+    placement = other.placement;
+    effectFile = other.effectFile;
+    maskKey = other.maskKey;
+    name = other.name;
+    valueParam.value = other.valueParam.value;
+}
+
+bool VX_UnderwaterFX::Load(VX_IOF_Archive& archive, int) {
+    amplitude.SetValue(archive.ReadUInt());
+    waveLength.SetValue(archive.ReadUInt());
+    if (archive.Failed()) return false;
+    return VX_FX_Constructor::Load(archive, archive.ReadSectionHeader());
+}
+
+void VX_UnderwaterFX::Store(VX_IOF_Archive& archive) const {
+    WriteHeader(archive, ClassName(), 1);
+    const std::uint32_t raws[2] = {amplitude.value, waveLength.value};
+    for (const std::uint32_t& raw : raws) archive.Stream()->WriteUInt(&raw);
+    Save(archive);
+}
+
+void VX_UnderwaterFX::Draw(VX_ABRender* renderer) {
+    ID3DXEffect* fx = effect.Get();
+    if (!fx) return;
+    const unsigned int w = renderer->GetWidth(), h = renderer->GetHeight();
+    const float f = 1.0f / waveLength.Derived();
+    const float frequency[2] = {h ? f * float(w) / float(h) : f, f};
+    fx->SetFloatArray("frequency", frequency, 2);
+    fx->SetFloat("amplitude", amplitude.Derived());
+    fx->SetFloat("time", effectTime * 0.08f);
+    DrawScreenQuad(renderer);
+}
