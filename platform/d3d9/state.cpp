@@ -122,7 +122,7 @@ std::uint32_t RenderStateGroup(D3DRENDERSTATETYPE state) {
             return dirty::FixedVertex | dirty::FixedPixel;
         case D3DRS_ALPHATESTENABLE:
         case D3DRS_ALPHAFUNC:
-            return dirty::FixedPixel;
+            return dirty::FixedPixel | dirty::FixedConstants;
         case D3DRS_ALPHAREF:
         case D3DRS_AMBIENT:
         case D3DRS_TEXTUREFACTOR:

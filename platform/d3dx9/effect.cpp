@@ -64,7 +64,20 @@ std::string FragmentSource(const EffectDesc& desc, const EffectStage& stage,
     s << "in vec4 vx_Color;\nin vec4 vx_Specular;\n";
     for (unsigned i = 0; i < TexOutputs; ++i) s << "in vec4 vx_Tex" << i << ";\n";
     s << "layout(location = 0) out vec4 vx_FragColor;\n";
-    s << "#line " << stage.line << "\n" << stage.code << "\n";
+    s << "#define main vx_EffectMain\n#line " << stage.line << "\n"
+      << stage.code << "\n#undef main\n";
+    // The stage's own main runs first; then the device's alpha test (function in
+    // vx_AlphaRef.y, 0 when off) on the colour it wrote, as for fixed-function passes.
+    s << "void main() {\n"
+         "  vx_EffectMain();\n"
+         "  int f = int(vx_AlphaRef.y);\n"
+         "  if (f != 0 && f != 8) {\n"
+         "    float a = round(clamp(vx_FragColor.a, 0.0, 1.0) * 255.0), r = vx_AlphaRef.x;\n"
+         "    bool pass = f == 2 ? a < r : f == 3 ? a == r : f == 4 ? a <= r :\n"
+         "                f == 5 ? a > r : f == 6 ? a != r : f == 7 ? a >= r : false;\n"
+         "    if (!pass) discard;\n"
+         "  }\n"
+         "}\n";
     return s.str();
 }
 

@@ -483,3 +483,55 @@ TEST_F(EffectTest, LostDeviceClosesAnOpenBeginAndTheEffectDrawsAfterReset) {
     DrawWith(fx.get(), 0, 0, 64, 64);
     EXPECT_TRUE(ColorNear(BackBufferAt(30, 30), 0xFF336699, 1));
 }
+
+// The alpha test of a pass (or of the device) applies to a pass with its own fragment stage;
+// a sampler whose texture parameter is unset reads (0, 0, 0, 1).
+TEST_F(EffectTest, AlphaTestAndUnsetTexturesInPassesWithTheirOwnFragmentStage) {
+    const char* const text = R"(vxfx 1 "alpha.vxfx";
+float4 Color = 1, 1, 1, 0.25;
+texture Unset;
+sampler UnsetSampler { Texture = Unset; }
+fragment Solid """
+void main() { vx_FragColor = Color; }
+""";
+fragment ReadUnset """
+void main() { vx_FragColor = texture(UnsetSampler, vx_Tex0.xy); }
+""";
+technique Tested {
+    pass { fragment = Solid; AlphaBlendEnable = False; AlphaTestEnable = True;
+           AlphaFunc = Greater; AlphaRef = 0x80; }
+}
+technique Plain { pass { fragment = Solid; AlphaBlendEnable = False; } }
+technique Unbound { pass { fragment = ReadUnset; AlphaBlendEnable = False; } }
+)";
+    Ref<ID3DXEffect> fx = Create(text);
+    ASSERT_TRUE(fx);
+    struct Case {
+        const char* technique;
+        float alpha;
+        bool deviceTest;  // the device's own alpha test (Less, ref 0x40) left on
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"Tested", 0.25f, false, false}, {"Tested", 0.75f, false, true},
+        {"Plain", 0.25f, false, true},   {"Plain", 0.5f, true, false},
+        {"Plain", 0.2f, true, true},
+    };
+    for (const Case& c : cases) {
+        dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+        dev->SetRenderState(D3DRS_ALPHATESTENABLE, c.deviceTest);
+        dev->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_LESS);
+        dev->SetRenderState(D3DRS_ALPHAREF, 0x40);
+        const float color[4] = {1, 1, 1, c.alpha};
+        ASSERT_EQ(fx->SetFloatArray("Color", color, 4), D3D_OK);
+        ASSERT_EQ(fx->SetTechnique(c.technique), D3D_OK);
+        DrawWith(fx.get(), 0, 0, 16, 16);
+        EXPECT_EQ((BackBufferAt(8, 8) & 0xFFFFFF) != 0, c.drawn)
+            << c.technique << " alpha " << c.alpha;
+    }
+    dev->SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF808080, 1.0f, 0);
+    ASSERT_EQ(fx->SetTechnique("Unbound"), D3D_OK);
+    DrawWith(fx.get(), 0, 0, 16, 16);
+    EXPECT_EQ(BackBufferAt(8, 8), 0xFF000000u);
+}

@@ -1,0 +1,159 @@
+// Shared pieces of the shader-effect tests: an effect that records every value set on it, a
+// renderer of a given picture size that records its draws, and the archive sections that
+// every effect record ends with.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/com/com.h"
+#include "player/LayerQuad.h"
+#include "player/TexturedGrid.h"
+#include "scene/VX_ABRender.h"
+#include "tools/ArchiveWriter.h"
+
+namespace fx_test {
+
+using tools::ArchiveWriter;
+
+// Records the last value of every parameter by name (floats as written, with their count),
+// the textures, the technique and how often Begin ran.
+class RecordingEffect final : public platform::com::ComObject<ID3DXEffect> {
+public:
+    HRESULT SetTechnique(D3DXHANDLE name) override {
+        technique = name;
+        techniques.push_back(name);
+        return D3D_OK;
+    }
+    D3DXHANDLE GetCurrentTechnique() override { return technique.c_str(); }
+    HRESULT SetFloat(D3DXHANDLE name, FLOAT f) override {
+        floats[name] = {f};
+        return D3D_OK;
+    }
+    HRESULT SetFloatArray(D3DXHANDLE name, const FLOAT* p, UINT n) override {
+        floats[name].assign(p, p + n);
+        return D3D_OK;
+    }
+    HRESULT SetVector(D3DXHANDLE name, const D3DXVECTOR4* v) override {
+        return SetFloatArray(name, &v->x, 4);
+    }
+    HRESULT SetMatrix(D3DXHANDLE name, const D3DXMATRIX* m) override {
+        return SetFloatArray(name, &m->_11, 16);
+    }
+    HRESULT SetTexture(D3DXHANDLE name, IDirect3DBaseTexture9* t) override {
+        textures[name] = t;
+        return D3D_OK;
+    }
+    HRESULT Begin(UINT* passes, DWORD) override {
+        *passes = 0;
+        ++begins;
+        return D3D_OK;
+    }
+    HRESULT BeginPass(UINT) override { return D3D_OK; }
+    HRESULT EndPass() override { return D3D_OK; }
+    HRESULT End() override { return D3D_OK; }
+    HRESULT OnLostDevice() override { return D3D_OK; }
+    HRESULT OnResetDevice() override { return D3D_OK; }
+
+    const std::vector<float>& Floats(const std::string& name) {
+        EXPECT_TRUE(floats.count(name)) << name << " was not set";
+        return floats[name];
+    }
+    bool Has(const std::string& name) const { return floats.count(name) != 0; }
+
+    std::map<std::string, std::vector<float>> floats;
+    std::map<std::string, IDirect3DBaseTexture9*> textures;
+    std::string technique;
+    std::vector<std::string> techniques;
+    int begins = 0;
+};
+
+// A renderer of a w x h picture that draws nothing and counts its draws and swaps.
+class RecordingRenderer final : public VX_ABRender {
+public:
+    RecordingRenderer(unsigned int w, unsigned int h) : w(w), h(h) {}
+
+    void PushView(unsigned int, unsigned int, int) override {}
+    void PopView() override {}
+    void DrawIndexedFx(TexturedGrid&, ComHolder<ID3DXEffect>*) override { ++gridDraws; }
+    void DrawFx(LayerQuad& mesh, ComHolder<ID3DXEffect>*) override {
+        EXPECT_EQ(&mesh, &quad);
+        ++quadDraws;
+    }
+    void DrawSpriteRangeFx(VX_IndexedMesh<DX_V::PCT>&, ComHolder<ID3DXEffect>*, unsigned int,
+                           unsigned int) override {}
+    void DrawColoredIndexedFx(VX_IndexedMesh<DX_V::PCT>&, ComHolder<ID3DXEffect>*) override {}
+    void DrawParts(MeshPart&) override {}
+    void DrawMeshObject(VX_SpriteArrayObj&) override {}
+    void DrawTwoSided(MeshPart&) override {}
+    void DrawTexturedMesh(TexturedGridObject&, int) override {}
+    void SwapTarget(int& depth, bool keep) override {
+        --depth;
+        swaps.push_back(keep);
+    }
+    void DrawTechnique(VX_IndexedMesh<DX_V::PCT>&, ComHolder<ID3DXEffect>*, D3DXHANDLE,
+                       unsigned int) override {}
+    bool ProvidesTargetTexture() override { return true; }
+    ComHolder<IDirect3DTexture9>& GetTargetTexture() override { return target; }
+    LayerQuad& GetScreenQuad() override { return quad; }
+    unsigned int GetWidth() override { return w; }
+    unsigned int GetHeight() override { return h; }
+
+    unsigned int w, h;
+    LayerQuad quad;
+    ComHolder<IDirect3DTexture9> target;
+    int quadDraws = 0;
+    int gridDraws = 0;
+    std::vector<bool> swaps;
+};
+
+// A recording effect held by the effect object under test (one reference each).
+template <class Fx>
+RecordingEffect* Record(Fx& fx) {
+    auto* recording = new RecordingEffect();
+    fx.effect.Attach(recording);
+    return recording;
+}
+
+// The scene-object section: name, parallax, data section with the GUID, a continuous time
+// line.
+inline ArchiveWriter& SceneSection(ArchiveWriter& w) {
+    w.Header("VX_ABObj_Constructor", 4).WString(u"effect").UInt(100);
+    w.Header("KVI_RenderObjData", 1).Guid(GUID{0x1234, 5, 6, {1, 2, 3, 4, 5, 6, 7, 8}});
+    return w.Header("KVI_SmartTiming", 1)
+        .Long(0)
+        .Long(0)
+        .Long(0)
+        .Header("KVI_ContinuesTimeLine", 1)
+        .Header("KVI_Timing", 1);
+}
+
+// The fields of a "VX_FX_Constructor" section of the given version.
+struct FxFields {
+    std::uint32_t speedRaw = 1;
+    std::int32_t drawMode = 0;
+    GUID mask{0xABCD, 1, 2, {9, 8, 7, 6, 5, 4, 3, 2}};
+    std::u16string effectPath = u"common_res.dll";
+    std::int64_t effectValue = 75;
+    std::uint32_t scaleRaw = 50;
+    float quad[12] = {0, 0, 0, 0, 100, 0, 200, 0, 0, 200, 100, 0};
+    std::int32_t spare = 7;
+    std::uint32_t phaseRaw = 25;
+};
+
+inline ArchiveWriter& FxSection(ArchiveWriter& w, int version, const FxFields& f = {}) {
+    w.Header("VX_FX_Constructor", version).UInt(f.speedRaw).Long(f.drawMode);
+    w.Guid(f.mask).WString(u"mask").Bool(true).WString(f.effectPath).Int64(f.effectValue);
+    if (version >= 2) w.UInt(f.scaleRaw);
+    if (version >= 3) {
+        for (float v : f.quad) w.Float(v);
+        w.Long(f.spare);
+    }
+    if (version >= 4) w.UInt(f.phaseRaw);
+    return SceneSection(w);
+}
+
+}  // namespace fx_test
