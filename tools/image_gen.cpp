@@ -126,8 +126,11 @@ Rgba WaterBump(float x, float y, int w, int h) {
     struct Wave {
         float kx, ky, phase, weight;
     };
-    const Wave waves[] = {{3, 1, 0.3f, 1.0f}, {-2, 3, 1.7f, 0.8f}, {5, -4, 2.9f, 0.45f},
-                          {1, 6, 4.1f, 0.35f}, {-7, -2, 5.3f, 0.25f}};
+    const Wave waves[] = {{3, 1, 0.3f, 1.0f},
+                          {-2, 3, 1.7f, 0.8f},
+                          {5, -4, 2.9f, 0.45f},
+                          {1, 6, 4.1f, 0.35f},
+                          {-7, -2, 5.3f, 0.25f}};
     float u = x / float(w), v = y / float(h);
     float height = 0.0f, dx = 0.0f, dy = 0.0f, total = 0.0f;
     for (const Wave& wave : waves) {

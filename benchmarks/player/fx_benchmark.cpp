@@ -41,8 +41,7 @@ std::vector<DWORD> PicturePixels(UINT w, UINT h) {
 }
 
 enum Case { BackgroundCopy, Waves, Pattern, Water, Underwater };
-const char* const CaseNames[] = {"background_copy", "waves", "pattern", "water",
-                                 "fake_underwater"};
+const char* const CaseNames[] = {"background_copy", "waves", "pattern", "water", "fake_underwater"};
 
 // A device with its view state and document made current, and a layer showing the picture.
 struct Player {

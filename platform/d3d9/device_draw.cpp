@@ -655,10 +655,10 @@ void Device::ApplyConstants() {
             ColourOf(state.renderStates[D3DRS_TEXTUREFACTOR], b.textureFactor);
             b.alphaRef[0] = float(state.renderStates[D3DRS_ALPHAREF] & 0xFF);
             // The alpha test of passes with their own fragment stage reads its function here.
-            b.alphaRef[1] = state.renderStates[D3DRS_ALPHATESTENABLE]
-                                ? float(std::min<DWORD>(state.renderStates[D3DRS_ALPHAFUNC],
-                                                        D3DCMP_ALWAYS))
-                                : 0.0f;
+            b.alphaRef[1] =
+                state.renderStates[D3DRS_ALPHATESTENABLE]
+                    ? float(std::min<DWORD>(state.renderStates[D3DRS_ALPHAFUNC], D3DCMP_ALWAYS))
+                    : 0.0f;
             unsigned n = 0;
             const D3DMATRIX& view = state.view;
             for (unsigned i = 0; i < limits::Lights; ++i) {

@@ -87,9 +87,9 @@ TEST(FxArchive, EveryVersionOfTheBaseSection) {
         unsigned phaseRaw;
     };
     const Case cases[] = {
-        {1, 50, 0.0f, 0, 0},     // scale, quad and spare keep the class's defaults
+        {1, 50, 0.0f, 0, 0},  // scale, quad and spare keep the class's defaults
         {2, 40, 0.0f, 0, 0},
-        {3, 40, 200.0f, 7, 0},   // the phase is reset even though the object held one
+        {3, 40, 200.0f, 7, 0},  // the phase is reset even though the object held one
         {4, 40, 200.0f, 7, 25},
     };
     for (const Case& c : cases) {
@@ -177,7 +177,9 @@ TEST(FxBrush, TheDrawModeDecidesTheSwapTheTechniqueAndTheSpareRun) {
         int depth = 1;
         brush.Render(&renderer, depth);
         EXPECT_EQ(renderer.swaps.size(), c.swaps ? 1u : 0u) << c.drawMode;
-        if (c.swaps) EXPECT_TRUE(renderer.swaps[0]);
+        if (c.swaps) {
+            EXPECT_TRUE(renderer.swaps[0]);
+        }
         EXPECT_EQ(renderer.quadDraws, 1);
         EXPECT_EQ(effect->technique, c.technique) << c.drawMode;
         brush.SetVisible(false);

@@ -26,8 +26,8 @@ public:
     float f;
 };
 
-void Near(const std::vector<float>& actual, std::initializer_list<float> expected,
-          float tolerance, const char* what) {
+void Near(const std::vector<float>& actual, std::initializer_list<float> expected, float tolerance,
+          const char* what) {
     ASSERT_EQ(actual.size(), expected.size()) << what;
     std::size_t i = 0;
     for (float e : expected) {
@@ -123,8 +123,7 @@ TEST(WaterFX, DefaultsAndColour) {
     Near(effect->Floats("Time"), {0.2f}, 1e-6f, "Time");
     const float e = 0.1f * 4.5f, d = 0.02f;
     Near(effect->Floats("BampTrans"),
-         {std::cos(e) * d, -std::sin(e) * d, std::sin(e) * d, std::cos(e) * d}, 1e-6f,
-         "BampTrans");
+         {std::cos(e) * d, -std::sin(e) * d, std::sin(e) * d, std::cos(e) * d}, 1e-6f, "BampTrans");
     const float c40 = std::cos(40 * 3.1415927f / 180), s40 = std::sin(40 * 3.1415927f / 180);
     Near(effect->Floats("Direction1"), {c40 * (-0.5f / 0.011f), s40 * (-0.5f / 0.011f)}, 1e-3f,
          "Direction1");
@@ -154,8 +153,8 @@ TEST(BackgroundCopy, OffsetFromTheShiftAndTheWholePictureOptions) {
         int addX, addY;
         float x, y;
     };
-    for (const Case& c : {Case{0, 0, 0.01f, -0.01f}, Case{1, 0, 1.01f, -0.01f},
-                          Case{0, 1, 0.01f, 0.99f}}) {
+    for (const Case& c :
+         {Case{0, 0, 0.01f, -0.01f}, Case{1, 0, 1.01f, -0.01f}, Case{0, 1, 0.01f, 0.99f}}) {
         VX_BackgroundCopy fx;
         fx.placementRect.extra1.value = 10;
         fx.placementRect.extra2.value = -5;
@@ -176,11 +175,8 @@ TEST(PatternBrush, TilesMirrorsAndTurns) {
     };
     // A 256 x 128 pattern on a 1024 x 512 picture.
     const Case cases[] = {
-        {100, 0, 0, 0, 4, 0, 0, 4},
-        {200, 0, 0, 0, 2, 0, 0, 2},
-        {100, 0, 1, 0, -4, 0, 0, 4},
-        {100, 0, 0, 1, 4, 0, 0, -4},
-        {100, 90, 0, 0, 0, 4, -4, 0},
+        {100, 0, 0, 0, 4, 0, 0, 4},  {200, 0, 0, 0, 2, 0, 0, 2},   {100, 0, 1, 0, -4, 0, 0, 4},
+        {100, 0, 0, 1, 4, 0, 0, -4}, {100, 90, 0, 0, 0, 4, -4, 0},
     };
     for (const Case& c : cases) {
         VX_PatternBrush fx;
@@ -195,8 +191,7 @@ TEST(PatternBrush, TilesMirrorsAndTurns) {
         RecordingEffect* effect = Record(fx);
         RecordingRenderer renderer(1024, 512);
         fx.Draw(&renderer);
-        Near(effect->Floats("coord_transf"), {c.m11, c.m12, c.m21, c.m22}, 1e-5f,
-             "coord_transf");
+        Near(effect->Floats("coord_transf"), {c.m11, c.m12, c.m21, c.m22}, 1e-5f, "coord_transf");
         Near(effect->Floats("scale"), {2.0f, 1.0f}, 0, "scale");
         Near(effect->Floats("offset"), {-0.25f, 0.5f}, 1e-6f, "offset");
         Near(effect->Floats("mix_color"), {1, 1, 1, 1}, 0, "mix_color");

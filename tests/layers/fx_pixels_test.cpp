@@ -10,6 +10,9 @@
 #include "layers/VX_PatternBrush.h"
 #include "layers/VX_WaterFX.h"
 #include "layers/VX_WavesFX.h"
+#include "player/VX_SlideShow_Light.h"
+#include "scene/VX_IOF_Archive.h"
+#include "tests/layers/fx_support.h"
 #include "tests/player/layer_fixture.h"
 
 using namespace layer_test;
@@ -105,8 +108,8 @@ TEST_F(FxPixels, PatternTilesThePictureAndMirrors) {
         D3DCOLOR expected;
     };
     const Case cases[] = {
-        {0, 4, 4, 0xFFFF0000u},  {0, 12, 4, 0xFF00FF00u}, {0, 20, 4, 0xFFFF0000u},
-        {0, 4, 12, 0xFF0000FFu}, {0, 60, 44, 0xFFFFFFFFu}, {1, 4, 4, 0xFF00FF00u},
+        {0, 4, 4, 0xFFFF0000u},   {0, 12, 4, 0xFF00FF00u},  {0, 20, 4, 0xFFFF0000u},
+        {0, 4, 12, 0xFF0000FFu},  {0, 60, 44, 0xFFFFFFFFu}, {1, 4, 4, 0xFF00FF00u},
         {1, 12, 12, 0xFF0000FFu},
     };
     for (const Case& c : cases) {
@@ -226,6 +229,59 @@ TEST_F(FxPixels, ALinkToAnotherEffectLanguageFallsBackToOurFile) {
     AddEffect(list, made);
     const std::vector<D3DCOLOR> px = Frame(list);
     EXPECT_TRUE(ColorNear(At(px, 20, 10), GradientPixel(12, 10), 2));
+}
+
+// A slide read from an archive, its effects built into render objects and played by the
+// slide show: a background copy shifted by (8, 4) on the plain layer and on the
+// fake-underwater layer (whose wobble is off here, so the copy shows exactly).
+TEST_F(FxPixels, ASlideFromAnArchivePlaysItsEffects) {
+    using fx_test::ArchiveWriter;
+    for (bool underwater : {false, true}) {
+        StartLayer();
+        const std::vector<D3DCOLOR> plain = Plain();
+        ArchiveWriter w;
+        w.Header("VX_SlideContainer", 6).Int(0).Float(1.0f).Float(1.0f).Float(10.0f);
+        w.Int(0).WString(u"Slide");
+        if (underwater) {
+            w.Header("FakeUndervater", 2).Header("VX_UnderwaterFX", 1).UInt(0).UInt(50);
+            fx_test::FxFields f;
+            f.speedRaw = 25;
+            f.effectValue = 88;
+            fx_test::FxSection(w, 4, f);
+        }
+        w.Header("VX_2D_Light", 2).WString(u"Q:\\sky.png").Int64(7);
+        w.Int(1).Header("VX_BackgroundCopy", 1).Int(0).Int(0).Int(0).Int(0).Int(8).Int(4);
+        w.Long(0).Long(0);
+        fx_test::FxFields copy;
+        copy.drawMode = 1;
+        copy.effectValue = 75;
+        fx_test::FxSection(w, 4, copy);
+        w.Int(0);
+        MemoryArchive archive(w.Data().data(), w.Size());
+        VX_SafePtr<VX_SlideContainer> slide(archive->ReadSlide());
+        ASSERT_TRUE(slide.Get()) << archive->Error();
+        // The archive's picture link shows the fixture's gradient.
+        document.imageFramesByLink[ResourceKey{u"Q:\\sky.png", 7}] =
+            document.imageFramesByLink[ResourceKey{layer->backgroundLink.GetPath(),
+                                                   layer->backgroundLink.GetValue()}];
+        layer.reset();
+        slide->BuildRenderObjects();
+        ASSERT_EQ(slide->firstObjects.size(), 1u);
+        EXPECT_EQ(dynamic_cast<FakeUndervater*>(slide->GetLayer().Get()) != nullptr, underwater);
+        VX_SlideShow_Light show;
+        show.slides.push_back(slide);
+        show.Update(100.0f);
+        show.Update(100.1f);
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF00FF00, 1.0f, 0);
+        ASSERT_EQ(device->BeginScene(), D3D_OK);
+        show.Draw(0);
+        device->EndScene();
+        const std::vector<D3DCOLOR> px = BackBuffer();
+        for (UINT y = 4; y < H; y += 5)
+            for (UINT x = 8; x < W; x += 5)
+                ASSERT_TRUE(ColorNear(At(px, x, y), At(plain, x - 8, y - 4), 3))
+                    << (underwater ? "under water" : "plain layer") << " at " << x << "," << y;
+    }
 }
 
 }  // namespace
