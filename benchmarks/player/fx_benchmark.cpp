@@ -1,9 +1,12 @@
 // The cost of each shader effect of the layer at a 1280x720 back buffer, as a multiple of one
 // bare full-screen pass. Every iteration times three frames back to back, so all see the same
 // load: the layer's frame with the effect (the measured time), the same frame without it,
-// and one bare GL pass (clear, then a textured quad over 1280x720) on a context of its own.
-// Counters: "fx/pass" (the frame with the effect), "effect/pass" (what the effect adds) and
-// "plain/pass" (the frame without it), each over the bare pass.
+// one bare GL pass (clear, then a textured quad over 1280x720) on a context of its own, and
+// the bare GL passes the effect's frame needs (the picture into an off-screen target of three
+// times the back buffer and one pass reading it back, for the effects that read the frame;
+// two passes over the back buffer for the one that does not). Counters: "fx/pass" (the frame
+// with the effect), "effect/pass" (what the effect adds) and "plain/pass" (the frame without
+// it), each over the bare pass, and "fx/needed", the frame over its bare passes.
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
@@ -196,6 +199,13 @@ public:
         glTextureStorage2D(colour, 1, GL_RGBA8, W, H);
         glCreateFramebuffers(1, &fbo);
         glNamedFramebufferTexture(fbo, GL_COLOR_ATTACHMENT0, colour, 0);
+        // The layer's off-screen target: three times the back buffer each way.
+        glCreateTextures(GL_TEXTURE_2D, 1, &target);
+        glTextureStorage2D(target, 1, GL_RGBA8, 3 * W, 3 * H);
+        glTextureParameteri(target, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTextureParameteri(target, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glCreateFramebuffers(1, &targetFbo);
+        glNamedFramebufferTexture(targetFbo, GL_COLOR_ATTACHMENT0, target, 0);
         glCreateTextures(GL_TEXTURE_2D, 1, &picture);
         glTextureStorage2D(picture, 1, GL_RGBA8, PictureW, PictureH);
         const auto px = PicturePixels(PictureW, PictureH);
@@ -223,23 +233,45 @@ public:
         glDeleteTextures(1, &picture);
         glDeleteFramebuffers(1, &fbo);
         glDeleteTextures(1, &colour);
+        glDeleteFramebuffers(1, &targetFbo);
+        glDeleteTextures(1, &target);
     }
+    // One pass: clear the back buffer, draw the picture over it.
     void Frame() {
         context->MakeCurrent();
-        const float black[4] = {0, 0, 0, 1};
-        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-        glViewport(0, 0, W, H);
-        glClearNamedFramebufferfv(fbo, GL_COLOR, 0, black);
-        glUseProgram(program);
-        glBindVertexArray(vao);
-        glBindTextureUnit(0, picture);
-        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        Pass(fbo, W, H, picture, true);
+        glFinish();
+    }
+    // The passes an effect's frame needs: the picture into the off-screen target and the
+    // effect reading it back over the back buffer (offscreen), or the picture and the effect
+    // both over the back buffer.
+    void NeededFrame(bool offscreen) {
+        context->MakeCurrent();
+        if (offscreen) {
+            Pass(targetFbo, 3 * W, 3 * H, picture, true);
+            Pass(fbo, W, H, target, true);
+        } else {
+            Pass(fbo, W, H, picture, true);
+            Pass(fbo, W, H, picture, false);
+        }
         glFinish();
     }
 
 private:
+    void Pass(GLuint framebuffer, GLsizei w, GLsizei h, GLuint texture, bool clear) {
+        const float black[4] = {0, 0, 0, 1};
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        glViewport(0, 0, w, h);
+        if (clear) glClearNamedFramebufferfv(framebuffer, GL_COLOR, 0, black);
+        glUseProgram(program);
+        glBindVertexArray(vao);
+        glBindTextureUnit(0, texture);
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    }
+
     std::unique_ptr<platform::d3d9::gl::Context> context;
-    GLuint colour = 0, fbo = 0, picture = 0, vao = 0, vbo = 0, program = 0;
+    GLuint colour = 0, fbo = 0, target = 0, targetFbo = 0, picture = 0, vao = 0, vbo = 0,
+           program = 0;
 };
 
 double Milliseconds(std::chrono::steady_clock::duration d) {
@@ -260,7 +292,8 @@ void EffectFrame(benchmark::State& state) {
         return;
     }
     using Clock = std::chrono::steady_clock;
-    double fx = 0, plain = 0, pass = 0;
+    const bool offscreen = which != Pattern;  // the others read the frame, or the layer does
+    double fx = 0, plain = 0, pass = 0, needed = 0;
     float t = 0.0f;
     for (auto _ : state) {
         t += 0.016f;
@@ -272,6 +305,9 @@ void EffectFrame(benchmark::State& state) {
         auto t2 = Clock::now();
         bare.Frame();
         auto t3 = Clock::now();
+        bare.NeededFrame(offscreen);
+        auto t4 = Clock::now();
+        needed += Milliseconds(t4 - t3);
         state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
         fx += Milliseconds(t1 - t0);
         plain += Milliseconds(t2 - t1);
@@ -279,6 +315,7 @@ void EffectFrame(benchmark::State& state) {
     }
     if (state.iterations() == 0 || pass <= 0) return;
     state.counters["fx/pass"] = fx / pass;
+    state.counters["fx/needed"] = fx / needed;
     if (which != Underwater) {
         state.counters["effect/pass"] = (fx - plain) / pass;
         state.counters["plain/pass"] = plain / pass;
