@@ -1,0 +1,228 @@
+#include "layers/VX_MatrixCodeLight.h"
+
+#include <algorithm>
+
+#include "player/CurrentDevice.h"
+#include "player/KVI_DocResManager.h"
+#include "player/VX_DocResManager.h"
+#include "player/ViewState.h"
+#include "scene/IOF_Virtual_Reader.h"
+#include "scene/VX_IOF_Archive.h"
+
+namespace {
+
+IOF_Virtual_ReaderT_II<VX_MatrixCodeLight, VX_2D_Light> reader(u"VX_MatrixCodeLight");
+
+constexpr unsigned int MaskSide = 256;
+
+}  // namespace
+
+VX_MatrixCodeLight::VX_MatrixCodeLight() : glyphLink(40, u"common_res.dll") {}
+
+// ---- Archive ------------------------------------------------------------------------------
+
+bool VX_MatrixCodeLight::Load(VX_IOF_Archive& archive, int version) {
+    glyphSize.value = archive.ReadUInt();
+    density.value = archive.ReadUInt();
+    spinners.value = archive.ReadUInt();
+    twinkle.value = archive.ReadLong();
+    backgroundMode.value = archive.ReadLong();
+    insertionMode.value = archive.ReadLong();
+    colour.value = COLORREF(archive.ReadInt());
+    brightColour.value = COLORREF(archive.ReadInt());
+    fade.SetValue(archive.ReadUInt());
+    if (version >= 2) archive.ReadImageFileLink(glyphLink);
+    if (version >= 3) inFront.value = archive.ReadLong();
+    if (archive.Failed()) return false;
+    const int baseVersion = archive.ReadSectionHeader();
+    return !archive.Failed() && VX_2D_Light::Load(archive, baseVersion);
+}
+
+void VX_MatrixCodeLight::Save(VX_IOF_Archive& archive) const {
+    auto* out = archive.Stream();
+    kvi_string name = u"VX_MatrixCodeLight";
+    std::int32_t version = 3;
+    out->WriteWString(&name);
+    out->WriteInt(&version);
+    for (const MediaParamT<unsigned int>* p : {&glyphSize, &density, &spinners}) {
+        std::uint32_t v = p->value;
+        out->WriteUInt(&v);
+    }
+    for (const MediaParamT<int>* p : {&twinkle, &backgroundMode, &insertionMode}) {
+        std::int32_t v = p->value;
+        out->WriteLong(&v);
+    }
+    for (const MediaParamT<COLORREF>* p : {&colour, &brightColour}) {
+        std::int32_t v = std::int32_t(p->value);
+        out->WriteInt(&v);
+    }
+    std::uint32_t f = fade.value;
+    out->WriteUInt(&f);
+    if (VX_DocResManager* document = GetCurrentResManager())
+        document->RegisterImageFileLink(glyphLink);
+    kvi_string path = glyphLink.GetPath();
+    std::int64_t value = glyphLink.GetValue();
+    out->WriteWString(&path);
+    out->WriteInt64(&value);
+    std::int32_t front = inFront.value;
+    out->WriteLong(&front);
+    VX_2D_Light::Save(archive);
+}
+
+// ---- State --------------------------------------------------------------------------------
+
+void VX_MatrixCodeLight::RebuildState() {
+    const DocView& doc = GetCurrentDocView();
+    state = std::make_unique<MatrixCodeState>(params, doc.sceneWidth, doc.sceneHeight);
+    cursor = MatrixCodeCursor(state.get());
+}
+
+void VX_MatrixCodeLight::SetGlyphSize(unsigned int size) {
+    params.glyphSize = std::max(1u, size);
+    RebuildState();
+}
+
+void VX_MatrixCodeLight::BuildLuminanceMask() {
+    if (backgroundMode.value != 1) {
+        mask.clear();
+        mask.shrink_to_fit();
+        return;
+    }
+    mask.assign(std::size_t(MaskSide) * MaskSide, 0.0f);
+    ComHolder<IDirect3DTexture9> copy =
+        CopyTextureResized(GetBackgroundTexture(), MaskSide, MaskSide, D3DFMT_X8R8G8B8);
+    if (!copy) return;
+    D3DLOCKED_RECT rect{};
+    if (FAILED(copy->LockRect(0, &rect, nullptr, D3DLOCK_READONLY))) return;
+    for (unsigned int y = 0; y < MaskSide; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(
+            static_cast<const std::uint8_t*>(rect.pBits) + std::size_t(y) * rect.Pitch);
+        for (unsigned int x = 0; x < MaskSide; ++x) {
+            const std::uint32_t c = row[x];
+            mask[std::size_t(y) * MaskSide + x] = float((c >> 16) & 0xFF) / 255.0f * 0.299f +
+                                                  float((c >> 8) & 0xFF) / 255.0f * 0.587f +
+                                                  float(c & 0xFF) / 255.0f * 0.114f;
+        }
+    }
+    copy->UnlockRect(0);
+}
+
+GlyphStyle VX_MatrixCodeLight::Style() const {
+    GlyphStyle s;
+    s.half = float(params.glyphSize) * 0.5f;
+    s.glyphCount = params.glyphCount;
+    s.stripGlyphs = params.glyphCount > 2 ? params.glyphCount - 2 : 1;
+    s.inset = stripHeight ? 0.5f / float(stripHeight) : 0.0f;
+    s.colour = ColorRefToArgb(colour.value, 0);
+    s.bright = ColorRefToArgb(brightColour.value, 0);
+    s.fade = fade.Derived();
+    s.mask = backgroundMode.value == 1 && mask.size() == std::size_t(MaskSide) * MaskSide
+                 ? mask.data()
+                 : nullptr;
+    return s;
+}
+
+void VX_MatrixCodeLight::UpdateGlyphs(float t) {
+    camera.Update(t);
+    if (!state) return;
+    cursor.Reset();
+    const unsigned int capacity = batches.QuadCount();
+    state->Feed(cursor.previousCount >= capacity);
+    state->Step();
+    batches.LockAll();
+    FillQuads(cursor, Style(), capacity, [&](unsigned int i) { return batches.Slot(i); });
+    batches.UnlockAll();
+}
+
+// ---- Device hooks -------------------------------------------------------------------------
+
+void VX_MatrixCodeLight::RestoreDeviceResources() {
+    VX_2D_Light::RestoreDeviceResources();
+    QuadGeometry unit;
+    unit.SetRect(0.0f, 0.0f, 1.0f, 1.0f);
+    ApplyView(unit);
+    IDirect3DTexture9* strip = nullptr;
+    stripHeight = 0;
+    unsigned int n = 1;
+    if (VX_DocResManager* document = GetCurrentResManager()) {
+        const TextureInfo first = document->GetAnimatedTexture(glyphLink).GetFirstFrame();
+        strip = first.texture.Get();
+        // A strip without width has no square glyphs: one glyph, the whole image.
+        if (first.width > 0) {
+            n = std::min(first.height / first.width + 2, MatrixCodeState::MaxGlyphs);
+            stripHeight = first.height;
+        }
+        batches.SetTexture(strip);
+    }
+    params.glyphCount = n;
+    params.glyphSize = std::max(1u, glyphSize.value);
+    params.density = std::clamp(density.value, 1u, 100u);
+    params.spinnerCount = spinners.value;
+    params.twinkle = unsigned(twinkle.value);
+    params.insertionMode = unsigned(insertionMode.value);
+    RebuildState();
+    const DocView& doc = GetCurrentDocView();
+    const unsigned int w = unsigned(std::max(doc.sceneWidth, 0));
+    const unsigned int h = unsigned(std::max(doc.sceneHeight, 0));
+    batches.SetQuadCount((h / params.glyphSize + 1) * (w / params.glyphSize + 1));
+    BuildLuminanceMask();
+}
+
+void VX_MatrixCodeLight::SetDefaultStates() {
+    VX_2D_Light::SetDefaultStates();
+    if (IDirect3DDevice9* device = CurrentD3DDevice()) {
+        device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+        device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    }
+}
+
+void VX_MatrixCodeLight::SetViewMode(int m) {
+    viewMode = m;
+    Layout(m, false);
+    ApplyBaseView(placement);
+    RebuildState();
+    batches.SetQuadCount(state->columns * state->rows);
+}
+
+void VX_MatrixCodeLight::ResetView() {
+    LoadBackgroundImage(backgroundLink);
+    camera.SetTargetExtent(GetWidth(), GetHeight());
+    ApplyView(placement);
+    BuildLuminanceMask();
+    RebuildState();
+    batches.SetQuadCount(state->columns * state->rows);
+}
+
+void VX_MatrixCodeLight::DrawScreenSprites(TexturedScreenQuad& quad) {
+    VX_2D_Light::DrawScreenSprites(quad);
+    if (IDirect3DDevice9* device = CurrentD3DDevice())
+        device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+}
+
+// ---- Frame --------------------------------------------------------------------------------
+
+void VX_MatrixCodeLight::DrawGlyphs() {
+    IDirect3DDevice9* device = CurrentD3DDevice();
+    if (!device) return;
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    SetTransforms(screenQuad.world);
+    batches.Draw();
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+}
+
+void VX_MatrixCodeLight::DrawBackground(int argument) {
+    UpdateGlyphs(time);
+    if (backgroundMode.value == 0) {
+        VX_2D_Light::DrawBackground(argument);
+    } else if (backgroundMode.value == 1) {
+        if (IDirect3DDevice9* device = CurrentD3DDevice())
+            device->Clear(0, nullptr, D3DCLEAR_TARGET, 0x00000000, 1.0f, 0);
+    }
+    if (inFront.value == 0) DrawGlyphs();
+}
+
+void VX_MatrixCodeLight::DrawViewBorders(int) {
+    if (inFront.value == 1) DrawGlyphs();
+    if (ViewState* view = GetCurrentViewState()) view->DrawBorders();
+}
