@@ -43,8 +43,11 @@ std::string Trim(const std::string& s) {
 std::optional<ResourceKey> ParseKey(const std::string& token) {
     static const std::pair<const char*, std::uint32_t> Standard[] = {
         {"ICON", 3}, {"DIALOG", 5}, {"STRING", 6}, {"RCDATA", 10}, {"GROUP_ICON", 14}};
-    if (token.size() >= 2 && token.front() == '"' && token.back() == '"')
-        return ResourceKey::Name(platform::Utf8ToUtf16(token.substr(1, token.size() - 2)));
+    if (token.size() >= 2 && token.front() == '"' && token.back() == '"') {
+        WString name = platform::Utf8ToUtf16(token.substr(1, token.size() - 2));
+        if (name.size() > platform::resources::MaxKeyNameUnits) return std::nullopt;
+        return ResourceKey::Name(std::move(name));
+    }
     for (auto& [name, value] : Standard)
         if (token == name) return ResourceKey::Number(value);
     if (token.empty() || token.size() > 5 ||

@@ -46,6 +46,8 @@ struct PackEntry {
 constexpr char PackMagic[4] = {'V', 'X', 'P', 'K'};
 constexpr char TrailerMagic[8] = {'V', 'X', 'P', 'K', 'T', 'R', 'L', '1'};
 constexpr std::uint32_t PackVersion = 1;
+// The longest name key the index can hold (its length is 16 bits); WritePack takes no longer.
+constexpr std::size_t MaxKeyNameUnits = 0xFFFF;
 
 // A parsed view over pack bytes that someone else keeps alive.
 class PackView {
@@ -71,7 +73,8 @@ struct EmbeddedPack {
 };
 std::optional<EmbeddedPack> FindEmbeddedPack(const BYTE* image, std::size_t size);
 
-// Builds pack bytes from entries with their data (offsets are assigned here).
+// Builds pack bytes from entries with their data (offsets are assigned here); names are at
+// most MaxKeyNameUnits long.
 struct PackItem {
     ResourceKey type;
     ResourceKey id;

@@ -132,6 +132,26 @@ TEST(PackTool, EveryPackTheWriterMakesParses) {
     }
 }
 
+TEST(PackTool, KeysAreNumbersOrNamesThatAPackCanHold) {
+    struct Case {
+        std::string token;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"107", true},
+        {"RCDATA", true},
+        {"\"DDS\"", true},
+        {"\"\"", true},
+        {"\"" + std::string(platform::resources::MaxKeyNameUnits, 'n') + "\"", true},
+        {"\"" + std::string(platform::resources::MaxKeyNameUnits + 1, 'n') + "\"", false},
+        {"65536", false},
+        {"-1", false},
+        {"", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ParseKey(c.token).has_value(), c.ok) << c.token.substr(0, 12);
+}
+
 TEST(PackTool, CorruptPacksAreRefused) {
     std::vector<PackItem> items = {
         {ResourceKey::Number(10), ResourceKey::Name(u"A"), {1, 2, 3, 4}}};
