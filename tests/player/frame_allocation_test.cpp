@@ -4,54 +4,13 @@
 // pleases).
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
+#include "allocation_counter.h"
 #include "player/ColorQuad.h"
 #include "player/ScreenQuad.h"
 #include "player/TexturedGrid.h"
 #include "player/ViewState.h"
 #include "player_fixture.h"
 #include "scene/MediaQuad.h"
-
-namespace {
-std::atomic<long> allocations{0};
-std::atomic<bool> counting{false};
-}  // namespace
-
-// Every form of operator new and delete is replaced, so that no pair mixes ours with the
-// runtime's.
-void* operator new(std::size_t size) {
-    if (counting) ++allocations;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    if (counting) ++allocations;
-    return std::malloc(size ? size : 1);
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
-    return operator new(size, tag);
-}
-void* operator new(std::size_t size, std::align_val_t align) {
-    if (counting) ++allocations;
-    const std::size_t a = std::size_t(align);
-    if (void* p = std::aligned_alloc(a, (size + a - 1) / a * a)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size, std::align_val_t align) { return operator new(size, align); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -72,7 +31,7 @@ TEST_F(FrameAllocation, RefillingAFrameAllocatesNothing) {
     D3DXMatrixIdentity(&object);
 
     auto frame = [&](int i) {
-        counting = true;
+        allocation_counter::counting = true;
         const float f = float(i);
         view.PlacePicture(0, 0, 64, 48, 1000 + f, 500, PlacementFit);
         view.SetZoom(64, 48, 500, 250, 1.0f + f / 100, true);
@@ -87,15 +46,15 @@ TEST_F(FrameAllocation, RefillingAFrameAllocatesNothing) {
         colour.SetRgb(0x123456u);
         mesh.SetQuadCount(100);
         grid.FillFromQuad(1, 1, quad);
-        counting = false;
+        allocation_counter::counting = false;
         dev->BeginScene();
         view.DrawBorders();
         dev->EndScene();
     };
     frame(0);
-    const long before = allocations.load();
+    const long before = allocation_counter::allocations.load();
     for (int i = 1; i <= 50; ++i) frame(i);
-    EXPECT_EQ(allocations.load() - before, 0);
+    EXPECT_EQ(allocation_counter::allocations.load() - before, 0);
 }
 
 }  // namespace
