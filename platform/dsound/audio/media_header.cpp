@@ -50,7 +50,7 @@ bool CheckWaveFormat(const std::uint8_t* fmt, std::uint32_t size, std::string* w
             sizeOk = bits == 8 || bits == 16 || bits == 24 || bits == 32;
             break;
         case FormatFloat:
-            sizeOk = bits == 32 || bits == 64;
+            sizeOk = bits == 32;  // the decoder of whole files takes no 64-bit samples
             break;
         case FormatAlaw:
         case FormatMulaw:

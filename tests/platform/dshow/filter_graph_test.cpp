@@ -176,6 +176,8 @@ TEST(FilterGraph, HostileMediaHeadersAreRefusedBeforeDecoding) {
         {"data past the end", wave([](WaveFields& f) { f.statedData = 0x7FFFFFF0; }), false},
         {"RIFF past the end", wave([](WaveFields& f) { f.riffExtra = 1000; }), false},
         {"encoding that does not play", wave([](WaveFields& f) { f.tag = 0x55; }), false},
+        {"64-bit float, which decodes to nothing",
+         wave([](WaveFields& f) { f.tag = 3, f.bits = 64, f.blockAlign = 16; }), false},
         {"no samples", wave([](WaveFields& f) { f.statedData = 0, f.data = 0; }), false},
         {"OGG with no channels", Patched(ogg, [&](auto& b) { b[vorbis + 11] = 0; }), false},
         {"OGG at rate zero",
