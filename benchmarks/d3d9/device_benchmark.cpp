@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "benchmarks/bench_support.h"
 #include "platform/d3d9/d3d9.h"
-#include "platform/d3d9/gl/context.h"
 #include "platform/d3d9/gl/objects.h"
 
 namespace {
@@ -41,47 +41,56 @@ std::vector<SpriteVertex> SpriteQuads() {
     return v;
 }
 
-std::vector<DWORD> Pixels(int size) {
-    std::vector<DWORD> p(std::size_t(size) * size);
-    for (int i = 0; i < size * size; ++i) p[i] = 0x80000000u | DWORD(i * 2654435761u & 0xFFFFFF);
-    return p;
-}
-
-// An offscreen device with a width x height back buffer, or null.
-IDirect3DDevice9* MakeDevice(int width, int height, IDirect3D9** d3d) {
-    *d3d = Direct3DCreate9(D3D_SDK_VERSION);
-    if (!*d3d) return nullptr;
-    D3DPRESENT_PARAMETERS pp{};
-    pp.BackBufferWidth = UINT(width);
-    pp.BackBufferHeight = UINT(height);
-    pp.BackBufferFormat = D3DFMT_A8R8G8B8;
-    pp.SwapEffect = D3DSWAPEFFECT_COPY;
-    pp.Windowed = TRUE;
-    IDirect3DDevice9* dev = nullptr;
-    if ((*d3d)->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp,
-                             &dev) != D3D_OK) {
-        (*d3d)->Release();
-        *d3d = nullptr;
-        return nullptr;
-    }
-    return dev;
-}
+std::vector<DWORD> Pixels(int size) { return bench::NoisePixels(UINT(size), UINT(size), 0x80); }
 
 IDirect3DTexture9* ManagedTexture(IDirect3DDevice9* dev, int size) {
-    IDirect3DTexture9* tex = nullptr;
-    dev->CreateTexture(UINT(size), UINT(size), 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &tex,
-                       nullptr);
-    D3DLOCKED_RECT lr;
-    tex->LockRect(0, &lr, nullptr, 0);
-    auto px = Pixels(size);
-    std::memcpy(lr.pBits, px.data(), px.size() * 4);
-    tex->UnlockRect(0);
-    return tex;
+    return bench::ManagedTexture(dev, UINT(size), UINT(size), Pixels(size));
+}
+
+// The states both device shapes draw with: no lighting, depth or culling, alpha blending,
+// linear filtering, the texture modulated by the vertex colour.
+void BlendedTextureStates(IDirect3DDevice9* dev) {
+    dev->SetRenderState(D3DRS_LIGHTING, FALSE);
+    dev->SetRenderState(D3DRS_ZENABLE, FALSE);
+    dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    dev->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    dev->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+    dev->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+    dev->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    dev->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    dev->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+}
+
+// A bare GL vertex array reading attributes 0 (position, posSize floats), 1 (BGRA colour at
+// colourOffset) and 2 (two texture coordinates after the colour) from buffer, bound.
+GLuint BareVertexArray(GLuint buffer, GLsizei stride, GLint posSize, GLuint colourOffset) {
+    GLuint vao = 0;
+    glCreateVertexArrays(1, &vao);
+    glVertexArrayVertexBuffer(vao, 0, buffer, 0, stride);
+    glVertexArrayAttribFormat(vao, 0, posSize, GL_FLOAT, GL_FALSE, 0);
+    glVertexArrayAttribFormat(vao, 1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, colourOffset);
+    glVertexArrayAttribFormat(vao, 2, 2, GL_FLOAT, GL_FALSE, colourOffset + 4);
+    for (GLuint a = 0; a < 3; ++a) {
+        glVertexArrayAttribBinding(vao, a, 0);
+        glEnableVertexArrayAttrib(vao, a);
+    }
+    glBindVertexArray(vao);
+    return vao;
+}
+
+// Bare GL drawing into fbo (width x height) with the device's alpha blending.
+void BareBlendedTarget(GLuint fbo, GLsizei width, GLsizei height) {
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glViewport(0, 0, width, height);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 }
 
 void DeviceFrame(benchmark::State& state) {
     IDirect3D9* d3d = nullptr;
-    IDirect3DDevice9* dev = MakeDevice(Width, Height, &d3d);
+    IDirect3DDevice9* dev = bench::MakeDevice(Width, Height, &d3d);
     if (!dev) {
         state.SkipWithError("no device");
         return;
@@ -112,18 +121,8 @@ void DeviceFrame(benchmark::State& state) {
     for (auto _ : state) {
         dev->BeginScene();
         dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
-        dev->SetRenderState(D3DRS_LIGHTING, FALSE);
-        dev->SetRenderState(D3DRS_ZENABLE, FALSE);
-        dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-        dev->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-        dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-        dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-        dev->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
-        dev->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+        BlendedTextureStates(dev);
         dev->SetTransform(D3DTS_PROJECTION, &proj);
-        dev->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-        dev->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-        dev->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
         dev->SetTexture(0, picture);
         dev->SetFVF(D3DFVF_XYZ | D3DFVF_TEX1);
         dev->SetStreamSource(0, vb, 0, sizeof(ScreenVertex));
@@ -164,45 +163,22 @@ out vec4 outColor;
 void main() { outColor = texture(tex, vUv) * vColor; })";
 
 void BareGlFrame(benchmark::State& state) {
+    auto context = bench::BareContext(state);
+    if (!context) return;
     std::string error;
-    auto context = platform::d3d9::gl::CreateOffscreenContext(&error);
-    if (!context || !context->MakeCurrent()) {
-        state.SkipWithError("no context");
-        return;
-    }
-    GLuint target, fbo, textures[2], vao, vbo, program;
-    glCreateTextures(GL_TEXTURE_2D, 1, &target);
-    glTextureStorage2D(target, 1, GL_RGBA8, Width, Height);
-    glCreateFramebuffers(1, &fbo);
-    glNamedFramebufferTexture(fbo, GL_COLOR_ATTACHMENT0, target, 0);
-    glCreateTextures(GL_TEXTURE_2D, 2, textures);
+    GLuint target, fbo, textures[2], vbo, program;
+    bench::BareTarget(Width, Height, &target, &fbo);
     for (int i = 0; i < 2; ++i) {
         int size = i ? 512 : SpriteSize;
-        auto px = Pixels(size);
-        glTextureStorage2D(textures[i], 1, GL_RGBA8, size, size);
-        glTextureSubImage2D(textures[i], 0, 0, 0, size, size, GL_BGRA, GL_UNSIGNED_BYTE, px.data());
-        glTextureParameteri(textures[i], GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTextureParameteri(textures[i], GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        textures[i] = bench::BareTexture(size, size, Pixels(size));
     }
     program = platform::d3d9::gl::LinkProgram(BareVertex, BareFragment, &error);
     glUseProgram(program);
     glUniform2f(glGetUniformLocation(program, "screen"), float(Width), float(Height));
-    glCreateVertexArrays(1, &vao);
     glCreateBuffers(1, &vbo);
     glNamedBufferData(vbo, 8 << 20, nullptr, GL_STREAM_DRAW);
-    glVertexArrayVertexBuffer(vao, 0, vbo, 0, sizeof(SpriteVertex));
-    glVertexArrayAttribFormat(vao, 0, 4, GL_FLOAT, GL_FALSE, 0);
-    glVertexArrayAttribFormat(vao, 1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, 16);
-    glVertexArrayAttribFormat(vao, 2, 2, GL_FLOAT, GL_FALSE, 20);
-    for (GLuint a = 0; a < 3; ++a) {
-        glVertexArrayAttribBinding(vao, a, 0);
-        glEnableVertexArrayAttrib(vao, a);
-    }
-    glBindVertexArray(vao);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    glViewport(0, 0, Width, Height);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    BareVertexArray(vbo, sizeof(SpriteVertex), 4, 16);
+    BareBlendedTarget(fbo, Width, Height);
     auto sprites = SpriteQuads();
     SpriteVertex screen[4] = {{-0.5f, Height - 0.5f, 0, 1, 0xFFFFFFFF, 0, 1},
                               {-0.5f, -0.5f, 0, 1, 0xFFFFFFFF, 0, 0},
@@ -343,17 +319,7 @@ void QuadCounters(benchmark::State& state, double submitSeconds) {
     const D3DMATRIX proj = QuadProjection(), worldMatrix = QuadWorld();
     dev->BeginScene();
     dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
-    dev->SetRenderState(D3DRS_LIGHTING, FALSE);
-    dev->SetRenderState(D3DRS_ZENABLE, FALSE);
-    dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-    dev->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-    dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-    dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-    dev->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
-    dev->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
-    dev->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-    dev->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-    dev->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    BlendedTextureStates(dev);
     dev->SetTransform(D3DTS_PROJECTION, &proj);
     dev->SetTransform(D3DTS_WORLD, &worldMatrix);
     dev->SetTexture(0, sprite);
@@ -379,7 +345,7 @@ void QuadCounters(benchmark::State& state, double submitSeconds) {
 void DeviceQuads(benchmark::State& state) {
     const bool xyz = state.range(0) != 0, indexed = state.range(1) != 0;
     IDirect3D9* d3d = nullptr;
-    IDirect3DDevice9* dev = MakeDevice(QuadWidth, QuadHeight, &d3d);
+    IDirect3DDevice9* dev = bench::MakeDevice(QuadWidth, QuadHeight, &d3d);
     if (!dev) {
         state.SkipWithError("no device");
         return;
@@ -453,23 +419,12 @@ void main() {
 
 void BareGlQuads(benchmark::State& state) {
     const bool xyz = state.range(0) != 0, indexed = state.range(1) != 0;
+    auto context = bench::BareContext(state);
+    if (!context) return;
     std::string error;
-    auto context = platform::d3d9::gl::CreateOffscreenContext(&error);
-    if (!context || !context->MakeCurrent()) {
-        state.SkipWithError("no context");
-        return;
-    }
-    GLuint target, fbo, texture, vao, stream, vertices, elements, program;
-    glCreateTextures(GL_TEXTURE_2D, 1, &target);
-    glTextureStorage2D(target, 1, GL_RGBA8, QuadWidth, QuadHeight);
-    glCreateFramebuffers(1, &fbo);
-    glNamedFramebufferTexture(fbo, GL_COLOR_ATTACHMENT0, target, 0);
-    glCreateTextures(GL_TEXTURE_2D, 1, &texture);
-    auto px = Pixels(QuadSize);
-    glTextureStorage2D(texture, 1, GL_RGBA8, QuadSize, QuadSize);
-    glTextureSubImage2D(texture, 0, 0, 0, QuadSize, QuadSize, GL_BGRA, GL_UNSIGNED_BYTE, px.data());
-    glTextureParameteri(texture, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTextureParameteri(texture, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    GLuint target, fbo, stream, vertices, elements, program;
+    bench::BareTarget(QuadWidth, QuadHeight, &target, &fbo);
+    const GLuint texture = bench::BareTexture(QuadSize, QuadSize, Pixels(QuadSize));
     program = platform::d3d9::gl::LinkProgram(BareQuadVertex, BareFragment, &error);
     glUseProgram(program);
     glUniform2f(glGetUniformLocation(program, "screen"), float(QuadWidth), float(QuadHeight));
@@ -492,21 +447,10 @@ void BareGlQuads(benchmark::State& state) {
     glNamedBufferData(vertices, GLsizeiptr(Quads) * 4 * stride, user, GL_STATIC_DRAW);
     glCreateBuffers(1, &elements);
     glNamedBufferData(elements, GLsizeiptr(indices.size() * 2), indices.data(), GL_STATIC_DRAW);
-    glCreateVertexArrays(1, &vao);
-    glVertexArrayVertexBuffer(vao, 0, indexed ? vertices : stream, 0, stride);
+    const GLuint vao =
+        BareVertexArray(indexed ? vertices : stream, stride, xyz ? 3 : 4, xyz ? 12 : 16);
     glVertexArrayElementBuffer(vao, elements);
-    glVertexArrayAttribFormat(vao, 0, xyz ? 3 : 4, GL_FLOAT, GL_FALSE, 0);
-    glVertexArrayAttribFormat(vao, 1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, xyz ? 12 : 16);
-    glVertexArrayAttribFormat(vao, 2, 2, GL_FLOAT, GL_FALSE, xyz ? 16 : 20);
-    for (GLuint a = 0; a < 3; ++a) {
-        glVertexArrayAttribBinding(vao, a, 0);
-        glEnableVertexArrayAttrib(vao, a);
-    }
-    glBindVertexArray(vao);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    glViewport(0, 0, QuadWidth, QuadHeight);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    BareBlendedTarget(fbo, QuadWidth, QuadHeight);
     glBindTextureUnit(0, texture);
     double submit = 0;
     for (auto _ : state) submit += BareQuadFrame(fbo, stream, user, xyz, indexed);
@@ -518,43 +462,14 @@ void BareGlQuads(benchmark::State& state) {
 BENCHMARK(DeviceFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BareGlFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 // Each device shape beside its bare GL twin.
-BENCHMARK(DeviceQuads)
-    ->ArgNames({"xyz", "indexed"})
-    ->Args({0, 0})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(BareGlQuads)
-    ->ArgNames({"xyz", "indexed"})
-    ->Args({0, 0})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(DeviceQuads)
-    ->ArgNames({"xyz", "indexed"})
-    ->Args({1, 0})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(BareGlQuads)
-    ->ArgNames({"xyz", "indexed"})
-    ->Args({1, 0})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(DeviceQuads)
-    ->ArgNames({"xyz", "indexed"})
-    ->Args({0, 1})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(BareGlQuads)
-    ->ArgNames({"xyz", "indexed"})
-    ->Args({0, 1})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(DeviceQuads)
-    ->ArgNames({"xyz", "indexed"})
-    ->Args({1, 1})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(BareGlQuads)
-    ->ArgNames({"xyz", "indexed"})
-    ->Args({1, 1})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+static void QuadShapes(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"xyz", "indexed"})->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+BENCHMARK(DeviceQuads)->Args({0, 0})->Apply(QuadShapes);
+BENCHMARK(BareGlQuads)->Args({0, 0})->Apply(QuadShapes);
+BENCHMARK(DeviceQuads)->Args({1, 0})->Apply(QuadShapes);
+BENCHMARK(BareGlQuads)->Args({1, 0})->Apply(QuadShapes);
+BENCHMARK(DeviceQuads)->Args({0, 1})->Apply(QuadShapes);
+BENCHMARK(BareGlQuads)->Args({0, 1})->Apply(QuadShapes);
+BENCHMARK(DeviceQuads)->Args({1, 1})->Apply(QuadShapes);
+BENCHMARK(BareGlQuads)->Args({1, 1})->Apply(QuadShapes);

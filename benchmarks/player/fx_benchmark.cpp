@@ -16,13 +16,13 @@
 #include <string>
 #include <vector>
 
+#include "benchmarks/bench_support.h"
 #include "layers/FakeUndervater.h"
 #include "layers/VX_BackgroundCopy.h"
 #include "layers/VX_PatternBrush.h"
 #include "layers/VX_WaterFX.h"
 #include "layers/VX_WavesFX.h"
 #include "platform/d3d9/d3d9.h"
-#include "platform/d3d9/gl/context.h"
 #include "platform/d3d9/gl/objects.h"
 #include "player/CurrentDevice.h"
 #include "player/SceneTransform.h"
@@ -35,30 +35,14 @@ namespace {
 constexpr UINT W = 1280, H = 720;
 constexpr UINT PictureW = 1024, PictureH = 768;
 
-std::vector<DWORD> PicturePixels(UINT w, UINT h) {
-    std::vector<DWORD> p(std::size_t(w) * h);
-    for (UINT y = 0; y < h; ++y)
-        for (UINT x = 0; x < w; ++x)
-            p[std::size_t(y) * w + x] = 0xFF000000u | ((x & 0xFF) << 16) | ((y & 0xFF) << 8);
-    return p;
-}
-
 enum Case { BackgroundCopy, Waves, Pattern, Water, Underwater };
 const char* const CaseNames[] = {"background_copy", "waves", "pattern", "water", "fake_underwater"};
 
 // A device with its view state and document made current, and a layer showing the picture.
 struct Player {
     bool Open(Case which) {
-        d3d = Direct3DCreate9(D3D_SDK_VERSION);
-        D3DPRESENT_PARAMETERS pp{};
-        pp.BackBufferWidth = W;
-        pp.BackBufferHeight = H;
-        pp.BackBufferFormat = D3DFMT_A8R8G8B8;
-        pp.SwapEffect = D3DSWAPEFFECT_COPY;
-        pp.Windowed = TRUE;
-        if (!d3d || d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr,
-                                      D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device) != D3D_OK)
-            return false;
+        device = bench::MakeDevice(W, H, &d3d);
+        if (!device) return false;
         MakeDeviceCurrent(device);
         view.sceneTransform = &sceneTransform;
         SetCurrentViewState(&view);
@@ -82,16 +66,7 @@ struct Player {
         return MakeEffect(which);
     }
     IDirect3DTexture9* Texture(UINT w, UINT h) {
-        IDirect3DTexture9* tex = nullptr;
-        device->CreateTexture(w, h, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &tex, nullptr);
-        D3DLOCKED_RECT lr;
-        tex->LockRect(0, &lr, nullptr, 0);
-        const auto px = PicturePixels(w, h);
-        for (UINT y = 0; y < h; ++y)
-            std::memcpy(static_cast<BYTE*>(lr.pBits) + std::size_t(y) * lr.Pitch,
-                        &px[std::size_t(y) * w], w * 4);
-        tex->UnlockRect(0);
-        return tex;
+        return bench::ManagedTexture(device, w, h, bench::RampPixels(w, h));
     }
     void Show(const VX_FileLink3& link, IDirect3DTexture9* tex, UINT w, UINT h) {
         TextureInfo info;
@@ -195,34 +170,14 @@ public:
         std::string error;
         context = platform::d3d9::gl::CreateOffscreenContext(&error);
         if (!context || !context->MakeCurrent()) return false;
-        glCreateTextures(GL_TEXTURE_2D, 1, &colour);
-        glTextureStorage2D(colour, 1, GL_RGBA8, W, H);
-        glCreateFramebuffers(1, &fbo);
-        glNamedFramebufferTexture(fbo, GL_COLOR_ATTACHMENT0, colour, 0);
+        bench::BareTarget(W, H, &colour, &fbo);
         // The layer's off-screen target: three times the back buffer each way.
-        glCreateTextures(GL_TEXTURE_2D, 1, &target);
-        glTextureStorage2D(target, 1, GL_RGBA8, 3 * W, 3 * H);
-        glTextureParameteri(target, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTextureParameteri(target, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glCreateFramebuffers(1, &targetFbo);
-        glNamedFramebufferTexture(targetFbo, GL_COLOR_ATTACHMENT0, target, 0);
-        glCreateTextures(GL_TEXTURE_2D, 1, &picture);
-        glTextureStorage2D(picture, 1, GL_RGBA8, PictureW, PictureH);
-        const auto px = PicturePixels(PictureW, PictureH);
-        glTextureSubImage2D(picture, 0, 0, 0, PictureW, PictureH, GL_BGRA, GL_UNSIGNED_BYTE,
-                            px.data());
-        glTextureParameteri(picture, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTextureParameteri(picture, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        bench::BareTarget(3 * W, 3 * H, &target, &targetFbo);
+        bench::LinearFilter(target);
+        picture = bench::BareTexture(PictureW, PictureH, bench::RampPixels(PictureW, PictureH));
         program = platform::d3d9::gl::LinkProgram(BareVertex, BareFragment, &error);
         if (!program) return false;
-        const float quad[8] = {0, 0, 0, 1, 1, 0, 1, 1};
-        glCreateVertexArrays(1, &vao);
-        glCreateBuffers(1, &vbo);
-        glNamedBufferData(vbo, sizeof(quad), quad, GL_STATIC_DRAW);
-        glVertexArrayVertexBuffer(vao, 0, vbo, 0, 8);
-        glVertexArrayAttribFormat(vao, 0, 2, GL_FLOAT, GL_FALSE, 0);
-        glVertexArrayAttribBinding(vao, 0, 0);
-        glEnableVertexArrayAttrib(vao, 0);
+        vao = bench::BareUnitQuad(&vbo);
         return true;
     }
     ~BarePass() {
@@ -260,23 +215,13 @@ public:
 private:
     void Pass(GLuint framebuffer, GLsizei w, GLsizei h, GLuint texture, bool clear) {
         const float black[4] = {0, 0, 0, 1};
-        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        glViewport(0, 0, w, h);
-        if (clear) glClearNamedFramebufferfv(framebuffer, GL_COLOR, 0, black);
-        glUseProgram(program);
-        glBindVertexArray(vao);
-        glBindTextureUnit(0, texture);
-        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        bench::BarePass(framebuffer, w, h, program, texture, clear ? black : nullptr);
     }
 
     std::unique_ptr<platform::d3d9::gl::Context> context;
     GLuint colour = 0, fbo = 0, target = 0, targetFbo = 0, picture = 0, vao = 0, vbo = 0,
            program = 0;
 };
-
-double Milliseconds(std::chrono::steady_clock::duration d) {
-    return std::chrono::duration<double, std::milli>(d).count();
-}
 
 void EffectFrame(benchmark::State& state) {
     const Case which = Case(state.range(0));
@@ -292,6 +237,7 @@ void EffectFrame(benchmark::State& state) {
         return;
     }
     using Clock = std::chrono::steady_clock;
+    using bench::Milliseconds;
     const bool offscreen = which != Pattern;  // the others read the frame, or the layer does
     double fx = 0, plain = 0, pass = 0, needed = 0;
     float t = 0.0f;

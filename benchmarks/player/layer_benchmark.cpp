@@ -7,15 +7,13 @@
 // keep them and a bare GL allocation of one such set.
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "benchmarks/bench_support.h"
 #include "platform/d3d9/d3d9.h"
-#include "platform/d3d9/gl/context.h"
 #include "platform/d3d9/gl/objects.h"
 #include "player/CurrentDevice.h"
 #include "player/SceneTransform.h"
@@ -30,23 +28,7 @@ namespace {
 
 constexpr UINT PictureW = 1024, PictureH = 768;
 
-std::vector<DWORD> PicturePixels() {
-    std::vector<DWORD> p(std::size_t(PictureW) * PictureH);
-    for (UINT y = 0; y < PictureH; ++y)
-        for (UINT x = 0; x < PictureW; ++x)
-            p[std::size_t(y) * PictureW + x] = 0xFF000000u | ((x & 0xFF) << 16) | ((y & 0xFF) << 8);
-    return p;
-}
-
-// Resident set size in bytes.
-double ResidentBytes() {
-    long pages = 0, resident = 0;
-    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-        std::fclose(f);
-    }
-    return double(resident) * double(sysconf(_SC_PAGESIZE));
-}
+using bench::ResidentBytes;
 
 class BenchData : public VX_ABObj_Constructor {
 public:
@@ -79,31 +61,14 @@ technique Main { pass P0 { fragment = Main; CullMode = None; } }
 // A device, its view state and document, made current; one or more slides' layers on it.
 struct Player {
     bool Open(UINT w, UINT h) {
-        d3d = Direct3DCreate9(D3D_SDK_VERSION);
-        D3DPRESENT_PARAMETERS pp{};
-        pp.BackBufferWidth = w;
-        pp.BackBufferHeight = h;
-        pp.BackBufferFormat = D3DFMT_A8R8G8B8;
-        pp.SwapEffect = D3DSWAPEFFECT_COPY;
-        pp.Windowed = TRUE;
-        if (!d3d || d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr,
-                                      D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device) != D3D_OK)
-            return false;
+        device = bench::MakeDevice(w, h, &d3d);
+        if (!device) return false;
         MakeDeviceCurrent(device);
         view.sceneTransform = &sceneTransform;
         SetCurrentViewState(&view);
         SetCurrentDocument(&document);
-        IDirect3DTexture9* tex = nullptr;
-        device->CreateTexture(PictureW, PictureH, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &tex,
-                              nullptr);
-        D3DLOCKED_RECT lr;
-        tex->LockRect(0, &lr, nullptr, 0);
-        const auto px = PicturePixels();
-        for (UINT y = 0; y < PictureH; ++y)
-            std::memcpy(static_cast<BYTE*>(lr.pBits) + std::size_t(y) * lr.Pitch,
-                        &px[std::size_t(y) * PictureW], PictureW * 4);
-        tex->UnlockRect(0);
-        picture.texture.Attach(tex);
+        picture.texture.Attach(bench::ManagedTexture(device, PictureW, PictureH,
+                                                     bench::RampPixels(PictureW, PictureH)));
         picture.SetSize(PictureW, PictureH);
         const std::string fxText = InvertEffect;
         D3DXCreateEffect(device, fxText.data(), UINT(fxText.size()), nullptr, nullptr, 0, nullptr,
@@ -204,60 +169,25 @@ void main() { vec4 s = texture(tex, vUv); outColor = vec4(1.0 - s.rgb, 1.0); })"
 void BareGlFrame(benchmark::State& state) {
     const int w = int(state.range(0)), h = int(state.range(1));
     const bool reader = state.range(2) != 0;
+    auto context = bench::BareContext(state);
+    if (!context) return;
     std::string error;
-    auto context = platform::d3d9::gl::CreateOffscreenContext(&error);
-    if (!context || !context->MakeCurrent()) {
-        state.SkipWithError("no context");
-        return;
-    }
-    GLuint back, backFbo, target, targetFbo, picture, vao, vbo;
-    glCreateTextures(GL_TEXTURE_2D, 1, &back);
-    glTextureStorage2D(back, 1, GL_RGBA8, w, h);
-    glCreateFramebuffers(1, &backFbo);
-    glNamedFramebufferTexture(backFbo, GL_COLOR_ATTACHMENT0, back, 0);
-    glCreateTextures(GL_TEXTURE_2D, 1, &target);
-    glTextureStorage2D(target, 1, GL_RGBA8, 3 * w, 3 * h);
+    GLuint back, backFbo, target, targetFbo, vbo;
+    bench::BareTarget(w, h, &back, &backFbo);
+    bench::BareTarget(3 * w, 3 * h, &target, &targetFbo);
     glTextureParameteri(target, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glCreateFramebuffers(1, &targetFbo);
-    glNamedFramebufferTexture(targetFbo, GL_COLOR_ATTACHMENT0, target, 0);
-    glCreateTextures(GL_TEXTURE_2D, 1, &picture);
-    glTextureStorage2D(picture, 1, GL_RGBA8, PictureW, PictureH);
-    const auto px = PicturePixels();
-    glTextureSubImage2D(picture, 0, 0, 0, PictureW, PictureH, GL_BGRA, GL_UNSIGNED_BYTE, px.data());
-    glTextureParameteri(picture, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    const GLuint picture =
+        bench::BareTexture(PictureW, PictureH, bench::RampPixels(PictureW, PictureH));
     const GLuint copy = platform::d3d9::gl::LinkProgram(BareVertex, BareCopy, &error);
     const GLuint invert = platform::d3d9::gl::LinkProgram(BareVertex, BareInvert, &error);
-    const float quad[8] = {0, 0, 0, 1, 1, 0, 1, 1};
-    glCreateVertexArrays(1, &vao);
-    glCreateBuffers(1, &vbo);
-    glNamedBufferData(vbo, sizeof(quad), quad, GL_STATIC_DRAW);
-    glVertexArrayVertexBuffer(vao, 0, vbo, 0, 8);
-    glVertexArrayAttribFormat(vao, 0, 2, GL_FLOAT, GL_FALSE, 0);
-    glVertexArrayAttribBinding(vao, 0, 0);
-    glEnableVertexArrayAttrib(vao, 0);
-    glBindVertexArray(vao);
+    bench::BareUnitQuad(&vbo);
     const float clear[4] = {0, 0, 0, 0};
     for (auto _ : state) {
         if (reader) {
-            glBindFramebuffer(GL_FRAMEBUFFER, targetFbo);
-            glViewport(0, 0, 3 * w, 3 * h);
-            glClearNamedFramebufferfv(targetFbo, GL_COLOR, 0, clear);
-            glUseProgram(copy);
-            glBindTextureUnit(0, picture);
-            glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-            glBindFramebuffer(GL_FRAMEBUFFER, backFbo);
-            glViewport(0, 0, w, h);
-            glClearNamedFramebufferfv(backFbo, GL_COLOR, 0, clear);
-            glUseProgram(invert);
-            glBindTextureUnit(0, target);
-            glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+            bench::BarePass(targetFbo, 3 * w, 3 * h, copy, picture, clear);
+            bench::BarePass(backFbo, w, h, invert, target, clear);
         } else {
-            glBindFramebuffer(GL_FRAMEBUFFER, backFbo);
-            glViewport(0, 0, w, h);
-            glClearNamedFramebufferfv(backFbo, GL_COLOR, 0, clear);
-            glUseProgram(copy);
-            glBindTextureUnit(0, picture);
-            glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+            bench::BarePass(backFbo, w, h, copy, picture, clear);
         }
         glFinish();
     }
@@ -344,12 +274,8 @@ void TenSlidesKeepingTheirTargets(benchmark::State& state) {
 
 // One set of three targets at three times 1920x1080, allocated and cleared in bare GL.
 void BareGlTargetSet(benchmark::State& state) {
-    std::string error;
-    auto context = platform::d3d9::gl::CreateOffscreenContext(&error);
-    if (!context || !context->MakeCurrent()) {
-        state.SkipWithError("no context");
-        return;
-    }
+    auto context = bench::BareContext(state);
+    if (!context) return;
     for (auto _ : state) {
         const double before = ResidentBytes();
         GLuint textures[3], fbo;

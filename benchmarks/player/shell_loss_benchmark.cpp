@@ -3,13 +3,12 @@
 // doing the same work (the same draws, the same release, Reset and re-creation) in the same
 // run. Run with VX_HEADLESS=1 (set here when missing).
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "benchmarks/bench_support.h"
 #include "platform/d3d9/headless.h"
 #include "platform/win32/process.h"
 #include "player/CD3DScreensaver.h"
@@ -18,14 +17,7 @@ namespace {
 
 constexpr int Frames = 10000, LossEvery = 100;
 
-double ResidentBytes() {
-    long pages = 0, resident = 0;
-    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-        std::fclose(f);
-    }
-    return double(resident) * double(sysconf(_SC_PAGESIZE));
-}
+using bench::ResidentBytes;
 
 struct Vertex {
     float x, y, z, rhw;

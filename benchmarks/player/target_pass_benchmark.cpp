@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "benchmarks/bench_support.h"
 #include "platform/d3d9/d3d9.h"
-#include "platform/d3d9/gl/context.h"
 #include "platform/d3d9/gl/objects.h"
 #include "player/CurrentDevice.h"
 #include "player/RenderTargetSet.h"
@@ -23,12 +23,7 @@ namespace {
 
 constexpr UINT PictureSize = 1024;
 
-std::vector<DWORD> Pixels(UINT size) {
-    std::vector<DWORD> p(std::size_t(size) * size);
-    for (std::size_t i = 0; i < p.size(); ++i)
-        p[i] = 0xC0000000u | DWORD(i * 2654435761u & 0xFFFFFF);
-    return p;
-}
+std::vector<DWORD> Pixels(UINT size) { return bench::NoisePixels(size, size, 0xC0); }
 
 struct DeviceSetup {
     IDirect3D9* d3d = nullptr;
@@ -36,24 +31,10 @@ struct DeviceSetup {
     IDirect3DTexture9* picture = nullptr;
 
     bool Make(UINT w, UINT h) {
-        d3d = Direct3DCreate9(D3D_SDK_VERSION);
-        D3DPRESENT_PARAMETERS pp{};
-        pp.BackBufferWidth = w;
-        pp.BackBufferHeight = h;
-        pp.BackBufferFormat = D3DFMT_A8R8G8B8;
-        pp.SwapEffect = D3DSWAPEFFECT_COPY;
-        pp.Windowed = TRUE;
-        if (!d3d || d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr,
-                                      D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &dev) != D3D_OK)
-            return false;
+        dev = bench::MakeDevice(w, h, &d3d);
+        if (!dev) return false;
         MakeDeviceCurrent(dev);
-        dev->CreateTexture(PictureSize, PictureSize, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
-                           &picture, nullptr);
-        D3DLOCKED_RECT lr;
-        picture->LockRect(0, &lr, nullptr, 0);
-        const auto px = Pixels(PictureSize);
-        std::memcpy(lr.pBits, px.data(), px.size() * 4);
-        picture->UnlockRect(0);
+        picture = bench::ManagedTexture(dev, PictureSize, PictureSize, Pixels(PictureSize));
         // The layer's states for an object pass.
         dev->SetRenderState(D3DRS_LIGHTING, FALSE);
         dev->SetRenderState(D3DRS_ZENABLE, FALSE);
@@ -150,22 +131,10 @@ public:
         std::string error;
         context = platform::d3d9::gl::CreateOffscreenContext(&error);
         if (!context || !context->MakeCurrent()) return false;
-        glCreateTextures(GL_TEXTURE_2D, 2, colour);
-        glTextureStorage2D(colour[0], 1, GL_RGBA8, tw, th);
-        glTextureStorage2D(colour[1], 1, GL_RGBA8, w, h);
-        glCreateFramebuffers(2, fbo);
-        for (int i = 0; i < 2; ++i) {
-            glNamedFramebufferTexture(fbo[i], GL_COLOR_ATTACHMENT0, colour[i], 0);
-            glTextureParameteri(colour[i], GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-            glTextureParameteri(colour[i], GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        }
-        glCreateTextures(GL_TEXTURE_2D, 1, &picture);
-        const auto px = Pixels(PictureSize);
-        glTextureStorage2D(picture, 1, GL_RGBA8, PictureSize, PictureSize);
-        glTextureSubImage2D(picture, 0, 0, 0, PictureSize, PictureSize, GL_BGRA, GL_UNSIGNED_BYTE,
-                            px.data());
-        glTextureParameteri(picture, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTextureParameteri(picture, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        bench::BareTarget(tw, th, &colour[0], &fbo[0]);
+        bench::BareTarget(w, h, &colour[1], &fbo[1]);
+        for (GLuint c : colour) bench::LinearFilter(c);
+        picture = bench::BareTexture(PictureSize, PictureSize, Pixels(PictureSize));
         program = platform::d3d9::gl::LinkProgram(BareVertex, BareFragment, &error);
         if (!program) return false;
         glUseProgram(program);
@@ -228,10 +197,6 @@ private:
     GLint screen = -1;
 };
 
-double Milliseconds(std::chrono::steady_clock::duration d) {
-    return std::chrono::duration<double, std::milli>(d).count();
-}
-
 // Arguments: back-buffer width, height, target scale, composite (0, 1). Every iteration runs
 // four frames back to back, so all four see the same load: the device's pass into the target
 // (the measured time), the device's pass into the back buffer, and both in bare GL. The
@@ -250,6 +215,7 @@ void TargetPass(benchmark::State& state) {
         return;
     }
     using Clock = std::chrono::steady_clock;
+    using bench::Milliseconds;
     double deviceTarget = 0, deviceBack = 0, glTarget = 0, glBack = 0;
     for (auto _ : state) {
         auto t0 = Clock::now();

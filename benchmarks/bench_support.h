@@ -1,0 +1,153 @@
+// What the benchmarks share: an offscreen device, managed textures filled with a test
+// picture, and the bare GL reference (an offscreen context, colour targets, textures and the
+// unit quad of a full-screen pass); and the process's resident memory.
+#pragma once
+
+#include <benchmark/benchmark.h>
+#include <epoxy/gl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/d3d9/d3d9.h"
+#include "platform/d3d9/gl/context.h"
+
+namespace bench {
+
+// w x h pixels of a hash pattern under the given alpha: every texel differs from its neighbours.
+inline std::vector<DWORD> NoisePixels(UINT w, UINT h, DWORD alpha) {
+    std::vector<DWORD> p(std::size_t(w) * h);
+    for (std::size_t i = 0; i < p.size(); ++i)
+        p[i] = (alpha << 24) | DWORD(i * 2654435761u & 0xFFFFFF);
+    return p;
+}
+
+// w x h opaque pixels of a red-green ramp that repeats every 256 texels.
+inline std::vector<DWORD> RampPixels(UINT w, UINT h) {
+    std::vector<DWORD> p(std::size_t(w) * h);
+    for (UINT y = 0; y < h; ++y)
+        for (UINT x = 0; x < w; ++x)
+            p[std::size_t(y) * w + x] = 0xFF000000u | ((x & 0xFF) << 16) | ((y & 0xFF) << 8);
+    return p;
+}
+
+// An offscreen device with a windowed A8R8G8B8 back buffer of w x h, or null (then *d3d is
+// released and null too).
+inline IDirect3DDevice9* MakeDevice(UINT w, UINT h, IDirect3D9** d3d) {
+    *d3d = Direct3DCreate9(D3D_SDK_VERSION);
+    if (!*d3d) return nullptr;
+    D3DPRESENT_PARAMETERS pp{};
+    pp.BackBufferWidth = w;
+    pp.BackBufferHeight = h;
+    pp.BackBufferFormat = D3DFMT_A8R8G8B8;
+    pp.SwapEffect = D3DSWAPEFFECT_COPY;
+    pp.Windowed = TRUE;
+    IDirect3DDevice9* dev = nullptr;
+    if ((*d3d)->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp,
+                             &dev) != D3D_OK) {
+        (*d3d)->Release();
+        *d3d = nullptr;
+        return nullptr;
+    }
+    return dev;
+}
+
+// A managed w x h A8R8G8B8 texture holding pixels (w x h, rows top down).
+inline IDirect3DTexture9* ManagedTexture(IDirect3DDevice9* dev, UINT w, UINT h,
+                                         const std::vector<DWORD>& pixels) {
+    IDirect3DTexture9* tex = nullptr;
+    dev->CreateTexture(w, h, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &tex, nullptr);
+    D3DLOCKED_RECT lr;
+    tex->LockRect(0, &lr, nullptr, 0);
+    for (UINT y = 0; y < h; ++y)
+        std::memcpy(static_cast<BYTE*>(lr.pBits) + std::size_t(y) * lr.Pitch,
+                    &pixels[std::size_t(y) * w], std::size_t(w) * 4);
+    tex->UnlockRect(0);
+    return tex;
+}
+
+// An offscreen GL context of the reference's own, made current, or null (then the benchmark
+// is skipped).
+inline std::unique_ptr<platform::d3d9::gl::Context> BareContext(benchmark::State& state) {
+    std::string error;
+    auto context = platform::d3d9::gl::CreateOffscreenContext(&error);
+    if (!context || !context->MakeCurrent()) {
+        state.SkipWithError("no context");
+        return nullptr;
+    }
+    return context;
+}
+
+// An RGBA8 colour texture of w x h and a framebuffer drawing into it.
+inline void BareTarget(GLsizei w, GLsizei h, GLuint* colour, GLuint* fbo) {
+    glCreateTextures(GL_TEXTURE_2D, 1, colour);
+    glTextureStorage2D(*colour, 1, GL_RGBA8, w, h);
+    glCreateFramebuffers(1, fbo);
+    glNamedFramebufferTexture(*fbo, GL_COLOR_ATTACHMENT0, *colour, 0);
+}
+
+// Linear minification and magnification for texture.
+inline void LinearFilter(GLuint texture) {
+    glTextureParameteri(texture, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTextureParameteri(texture, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+}
+
+// An RGBA8 texture of w x h holding pixels (BGRA words, as the device's A8R8G8B8), filtered
+// linearly.
+inline GLuint BareTexture(GLsizei w, GLsizei h, const std::vector<DWORD>& pixels) {
+    GLuint texture = 0;
+    glCreateTextures(GL_TEXTURE_2D, 1, &texture);
+    glTextureStorage2D(texture, 1, GL_RGBA8, w, h);
+    glTextureSubImage2D(texture, 0, 0, 0, w, h, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
+    LinearFilter(texture);
+    return texture;
+}
+
+// A vertex array holding the unit square as a strip of 2D positions at attribute 0, bound;
+// its buffer in *vbo. A vertex shader maps it over the whole target.
+inline GLuint BareUnitQuad(GLuint* vbo) {
+    const float quad[8] = {0, 0, 0, 1, 1, 0, 1, 1};
+    GLuint vao = 0;
+    glCreateVertexArrays(1, &vao);
+    glCreateBuffers(1, vbo);
+    glNamedBufferData(*vbo, sizeof(quad), quad, GL_STATIC_DRAW);
+    glVertexArrayVertexBuffer(vao, 0, *vbo, 0, 8);
+    glVertexArrayAttribFormat(vao, 0, 2, GL_FLOAT, GL_FALSE, 0);
+    glVertexArrayAttribBinding(vao, 0, 0);
+    glEnableVertexArrayAttrib(vao, 0);
+    glBindVertexArray(vao);
+    return vao;
+}
+
+// One full-screen pass of the bound unit quad: texture through program into framebuffer
+// (w x h), cleared to clearColour first when clearColour is not null.
+inline void BarePass(GLuint framebuffer, GLsizei w, GLsizei h, GLuint program, GLuint texture,
+                     const float* clearColour) {
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glViewport(0, 0, w, h);
+    if (clearColour) glClearNamedFramebufferfv(framebuffer, GL_COLOR, 0, clearColour);
+    glUseProgram(program);
+    glBindTextureUnit(0, texture);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+}
+
+// The process's resident set in bytes (0 where it cannot be read).
+inline double ResidentBytes() {
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return double(resident) * double(sysconf(_SC_PAGESIZE));
+}
+
+inline double Milliseconds(std::chrono::steady_clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+}  // namespace bench
