@@ -49,6 +49,9 @@ public:
     virtual void Draw(VX_ABRender* renderer) = 0;
     virtual bool NeedsBackground() { return drawMode.value > 0; }
     virtual bool KeepsBackground() { return true; }
+    // Whether the render object hands the frame drawn so far over before the draw: in draw
+    // mode 1, when the effect reads it.
+    virtual bool SwapsBeforeDraw() { return NeedsBackground() && drawMode.value == 1; }
     virtual void SetMaskTexture(ComHolder<IDirect3DTexture9>& mask);
     virtual VX_FX_Constructor* Clone() const = 0;
     // The class name the effect is filed under; it picks the effect file that serves links
@@ -108,7 +111,9 @@ public:
     // Draw mode 1 swaps the layer's target first, when the effect has something to draw.
     void Render(VX_ABRender* renderer, int& depth) override;
     bool NeedsScreenCopy() override { return visible && effect->NeedsBackground(); }
-    bool IsSpareTargetMode() override { return effect->drawMode.value == 2; }
+    bool IsSpareTargetMode() override {
+        return effect->drawMode.value == 2 && effect->NeedsBackground();
+    }
     void Update(float localTime) override { effect->AdvanceTime(localTime); }
     int GetCategory() override { return 4; }
 

@@ -5,6 +5,12 @@
 #include <map>
 
 #include "layers/VX_BackgroundCopy.h"
+#include "layers/VX_BlureFX.h"
+#include "layers/VX_BumpFX.h"
+#include "layers/VX_DayToNight.h"
+#include "layers/VX_FireFX.h"
+#include "layers/VX_HeatDistortion.h"
+#include "layers/VX_LightFX.h"
 #include "layers/VX_PatternBrush.h"
 #include "layers/VX_WaterFX.h"
 #include "layers/VX_WavesFX.h"
@@ -15,9 +21,17 @@ namespace {
 // In the order the classes are filed.
 IOF_Virtual_ReaderT<VX_BackgroundCopy> backgroundCopy(u"VX_BackgroundCopy");
 IOF_Virtual_ReaderT<VX_WavesFX> waves(u"VX_WavesFX");
+IOF_Virtual_ReaderT<VX_LightFX> light(u"VX_LightFX");
 IOF_Virtual_ReaderT<VX_PatternBrush> patternBrush(u"VX_PatternBrush");
 IOF_Virtual_ReaderT<VX_PatternBrushC> patternBrushC(u"VX_PatternBrushC");
 IOF_Virtual_ReaderT<VX_WaterFX> water(u"VX_WaterFX");
+IOF_Virtual_ReaderT<VX_FireFX> fire(u"VX_FireFX");
+IOF_Virtual_ReaderT<VX_LightFX_II> light2(u"VX_LightFX_II");
+IOF_Virtual_ReaderT<VX_DayToNight> dayToNight(u"VX_DayToNight");
+IOF_Virtual_ReaderT<VX_HeatDistortion> heatDistortion(u"VX_HeatDistortion");
+IOF_Virtual_ReaderT<VX_BumpFX> bump(u"VX_BumpFX");
+IOF_Virtual_ReaderT<VX_LightWaveFX> lightWave(u"VX_LightWaveFX");
+IOF_Virtual_ReaderT<VX_BlureFX> blur(u"VX_BlureFX");
 
 struct EffectFile {
     const char16_t* className;
@@ -28,6 +42,9 @@ struct EffectFile {
 constexpr EffectFile EffectFiles[] = {
     {u"VX_BackgroundCopy", 75}, {u"VX_WavesFX", 77},      {u"VX_PatternBrush", 78},
     {u"VX_PatternBrushC", 78},  {u"VX_UnderwaterFX", 88}, {u"VX_WaterFX", 90},
+    {u"VX_LightFX", 76},        {u"VX_FireFX", 92},       {u"VX_LightFX_II", 190},
+    {u"VX_LightWaveFX", 241},   {u"VX_BlureFX", 242},     {u"VX_DayToNight", 243},
+    {u"VX_HeatDistortion", 244}, {u"VX_BumpFX", 245},
 };
 
 }  // namespace

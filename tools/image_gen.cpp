@@ -145,10 +145,76 @@ Rgba WaterBump(float x, float y, int w, int h) {
             Clamp01(0.5f + 0.5f * height / total), 1.0f};
 }
 
+// Value noise on a lattice of `cells` cells that repeats across the image, smoothly
+// interpolated; `seed` picks the lattice. 0..1.
+float TiledNoise(float x, float y, int w, int h, int cells, unsigned seed) {
+    auto lattice = [&](int i, int j) {
+        i = ((i % cells) + cells) % cells;
+        j = ((j % cells) + cells) % cells;
+        unsigned v = unsigned(i) * 73856093u ^ unsigned(j) * 19349663u ^ seed * 83492791u;
+        v ^= v >> 13;
+        v *= 0x5bd1e995u;
+        v ^= v >> 15;
+        return float(v & 0xFFFFu) / 65535.0f;
+    };
+    float u = x / float(w) * float(cells), v = y / float(h) * float(cells);
+    int i = int(std::floor(u)), j = int(std::floor(v));
+    float fu = u - float(i), fv = v - float(j);
+    fu = fu * fu * (3.0f - 2.0f * fu);
+    fv = fv * fv * (3.0f - 2.0f * fv);
+    float a = lattice(i, j) + (lattice(i + 1, j) - lattice(i, j)) * fu;
+    float b = lattice(i, j + 1) + (lattice(i + 1, j + 1) - lattice(i, j + 1)) * fu;
+    return a + (b - a) * fv;
+}
+
+// Three octaves of tiled noise, 0..1.
+float TiledTurbulence(float x, float y, int w, int h, int cells, unsigned seed) {
+    return (TiledNoise(x, y, w, h, cells, seed) * 0.57f +
+            TiledNoise(x, y, w, h, cells * 2, seed + 1) * 0.29f +
+            TiledNoise(x, y, w, h, cells * 4, seed + 2) * 0.14f);
+}
+
+// The fires' noise: three independent tiled turbulences in red, green and blue.
+Rgba FireNoise(float x, float y, int w, int h) {
+    return {TiledTurbulence(x, y, w, h, 4, 11), TiledTurbulence(x, y, w, h, 4, 23),
+            TiledTurbulence(x, y, w, h, 4, 37), 1.0f};
+}
+
+// Flame tongues in grey (the heat in red): `tongues` tongues across the width that repeat
+// sideways, hottest at the base (bottom) and thinning to points towards the top, `reach` the
+// height of the tallest as a fraction of the image.
+Rgba FlameTongues(float x, float y, int w, int h, int tongues, float reach) {
+    float u = x / float(w), v = 1.0f - y / float(h);  // v: 0 at the base, 1 at the top
+    float phase = u * float(tongues) * 6.2831855f;
+    // Tongue heights vary: two sines of different periods, both whole across the width.
+    float height = reach * (0.65f + 0.2f * std::sin(phase * 0.5f + 0.7f) +
+                            0.15f * std::sin(phase * 1.5f + 2.1f));
+    float across = 0.5f + 0.5f * std::cos(phase);  // 1 on a tongue's axis, 0 between
+    float top = height * (0.35f + 0.65f * across);
+    float heat = Clamp01(1.0f - v / std::fmax(top, 1e-3f));
+    heat = heat * heat * (3.0f - 2.0f * heat);
+    return {heat, heat, heat, 1.0f};
+}
+
+// The scene fire's pattern: four tongues reaching up to the top.
+Rgba FirePattern(float x, float y, int w, int h) { return FlameTongues(x, y, w, h, 4, 1.0f); }
+
+// The flame layer's pattern: a wider band of six tongues, a little shorter.
+Rgba FlamePattern(float x, float y, int w, int h) { return FlameTongues(x, y, w, h, 6, 0.9f); }
+
+// The heat shimmer's bump map: smooth tiled noise in red and green around 0.5.
+Rgba HeatBump(float x, float y, int w, int h) {
+    return {TiledTurbulence(x, y, w, h, 8, 53), TiledTurbulence(x, y, w, h, 8, 71), 0.5f, 1.0f};
+}
+
 const Image Images[] = {
     {2, "fallback", 64, 64, Fallback},
     {5, "splash", 512, 512, Splash},
     {6, "background", 256, 256, Background},
+    {7, "flame-pattern", 256, 128, FlamePattern},
+    {8, "fire-noise", 128, 128, FireNoise},
+    {62, "heat-bump", 128, 128, HeatBump},
+    {93, "fire-pattern", 128, 128, FirePattern},
     {89, "water-bump", 128, 128, WaterBump},
     {2016, "sound-preview", 64, 64, SoundPreview},
 };

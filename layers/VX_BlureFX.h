@@ -1,0 +1,37 @@
+// VX_BlureFX: blurs the frame drawn so far (or the picture, in draw mode 0) with a separable
+// two-pass blur in render targets of its own, then draws the result back over the layer's
+// target. Its radius can pulse with the shared time wave.
+#pragma once
+
+#include "layers/VX_FX_Constructor.h"
+#include "player/RenderTargetSet.h"
+
+class VX_BlureFX final : public VX_FX_Constructor {
+public:
+    VX_BlureFX();
+    VX_BlureFX(const VX_BlureFX& other) = default;
+
+    void Store(VX_IOF_Archive& archive) const override;
+    // The two textures the passes alternate between, at 3, 2 or 1 times the back buffer:
+    // the first size at which both can be made. None when no size can be made.
+    void PrepareDevice() override;
+    void ReleaseDevice() override;
+    void Prepare(ComHolder<IDirect3DTexture9>& mask) override;
+    // The vertical pass and the horizontal pass into the own targets, then the final pass onto
+    // the layer's target. Nothing without targets.
+    void Draw(VX_ABRender* renderer) override;
+    // Without its targets the effect draws nothing, so it asks for no swap either.
+    bool CanDraw() const override { return VX_FX_Constructor::CanDraw() && HasTargets(); }
+    VX_FX_Constructor* Clone() const override { return new VX_BlureFX(*this); }
+    const char16_t* ClassName() const override { return u"VX_BlureFX"; }
+
+    bool Load(VX_IOF_Archive& archive, int version);
+    // (w / 2 + 1 / 2) x fade x radius, w the time wave of the wave mode + 1.
+    float Radius() const;
+    bool HasTargets() const { return targets.textures[0] && targets.textures[1]; }
+
+    MediaParamT<unsigned int> radius{0u};
+    MediaParamT<int> waveMode{0};
+    // Slots 0 and 1 only; the spare slot stays empty.
+    RenderTargetSet targets;
+};

@@ -1,0 +1,31 @@
+// VX_DayToNight: tints the picture towards night: it multiplies by one colour, soft-lights
+// with another and desaturates, the whole eased in with the object's fade along a quarter
+// sine.
+#pragma once
+
+#include "layers/VX_FX_Constructor.h"
+#include "scene/SmartCOLORREF.h"
+#include "scene/SmartColorHSB.h"
+
+class VX_DayToNight final : public VX_FX_Constructor {
+public:
+    VX_DayToNight() = default;
+    VX_DayToNight(const VX_DayToNight& other) = default;
+
+    void Store(VX_IOF_Archive& archive) const override;
+    // The base preparation, then a 2 x 2 grid over the placement quad.
+    void Prepare(ComHolder<IDirect3DTexture9>& mask) override;
+    // The common parameters, "mul_color", "soft_light_color", "Fade", "Disaturate", then
+    // the grid (draw mode 0) or the screen quad.
+    void Draw(VX_ABRender* renderer) override;
+    VX_FX_Constructor* Clone() const override { return new VX_DayToNight(*this); }
+    const char16_t* ClassName() const override { return u"VX_DayToNight"; }
+
+    bool Load(VX_IOF_Archive& archive, int version);
+    // sin(fade x pi / 2).
+    float EasedFade() const;
+
+    SmartCOLORREF multiplyColour{0u};
+    SmartColorHSB softLightColour;
+    UINTSclaleTo<float> desaturation{0.01f, 0.0f, 0};
+};
