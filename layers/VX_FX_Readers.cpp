@@ -40,10 +40,10 @@ struct EffectFile {
 
 // VX_UnderwaterFX has no reader; it lives inside the fake-underwater layer.
 constexpr EffectFile EffectFiles[] = {
-    {u"VX_BackgroundCopy", 75}, {u"VX_WavesFX", 77},      {u"VX_PatternBrush", 78},
-    {u"VX_PatternBrushC", 78},  {u"VX_UnderwaterFX", 88}, {u"VX_WaterFX", 90},
-    {u"VX_LightFX", 76},        {u"VX_FireFX", 92},       {u"VX_LightFX_II", 190},
-    {u"VX_LightWaveFX", 241},   {u"VX_BlureFX", 242},     {u"VX_DayToNight", 243},
+    {u"VX_BackgroundCopy", 75},  {u"VX_WavesFX", 77},      {u"VX_PatternBrush", 78},
+    {u"VX_PatternBrushC", 78},   {u"VX_UnderwaterFX", 88}, {u"VX_WaterFX", 90},
+    {u"VX_LightFX", 76},         {u"VX_FireFX", 92},       {u"VX_LightFX_II", 190},
+    {u"VX_LightWaveFX", 241},    {u"VX_BlureFX", 242},     {u"VX_DayToNight", 243},
     {u"VX_HeatDistortion", 244}, {u"VX_BumpFX", 245},
 };
 

@@ -185,8 +185,8 @@ void VX_FlameLight::Update(float t) {
 
 bool VX_FlameLight::CollectBounds(std::vector<BoundsRect>& bounds) {
     const ViewState* view = GetCurrentViewState();
-    bounds.push_back({0.0f, 0.0f, view ? view->pictureWidth : 0.0f,
-                      view ? view->pictureHeight : 0.0f});
+    bounds.push_back(
+        {0.0f, 0.0f, view ? view->pictureWidth : 0.0f, view ? view->pictureHeight : 0.0f});
     return true;
 }
 

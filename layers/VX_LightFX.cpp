@@ -99,7 +99,8 @@ void VX_LightFX_II::Draw(VX_ABRender* renderer) {
     fx->SetTexture("Mask", maskTexture.Get());
     fx->SetTexture("Background", renderer->GetTargetTexture().Get());
     // Another blend mode keeps the technique chosen last.
-    if (blendMode.value >= 0 && blendMode.value < 5) fx->SetTechnique(BlendTechniques[blendMode.value]);
+    if (blendMode.value >= 0 && blendMode.value < 5)
+        fx->SetTechnique(BlendTechniques[blendMode.value]);
     renderer->DrawFx(renderer->GetScreenQuad(), &effect);
 }
 
@@ -139,8 +140,7 @@ VX_LightWaveFX::VX_LightWaveFX() { speed.Configure(0.02f, 0.0f, 1); }
 
 void VX_LightWaveFX::AdvanceTime(float objectTime) {
     VX_FX_Constructor::AdvanceTime(objectTime);
-    const float a =
-        pulseMode.value != 0 ? (TimeWave(pulseMode.value + 1) + 1.0f) * 0.5f : Fade();
+    const float a = pulseMode.value != 0 ? (TimeWave(pulseMode.value + 1) + 1.0f) * 0.5f : Fade();
     const D3DXVECTOR3& s = start.value;
     const D3DXVECTOR3& e = end.value;
     position = D3DXVECTOR3(s.x + (e.x - s.x) * a, s.y + (e.y - s.y) * a, s.z + (e.z - s.z) * a);

@@ -30,9 +30,8 @@ public:
 class VX_LightFX_II : public VX_FX_Constructor {
 public:
     // The techniques of blend modes 0 to 4.
-    static constexpr const char* BlendTechniques[5] = {"Blend_Normal", "Blend_Screen",
-                                                       "Blend_ColorDodge", "Linear_Dodge",
-                                                       "Blend_Sum"};
+    static constexpr const char* BlendTechniques[5] = {
+        "Blend_Normal", "Blend_Screen", "Blend_ColorDodge", "Linear_Dodge", "Blend_Sum"};
     static constexpr int CurrentVersion = 2;
 
     VX_LightFX_II() = default;

@@ -33,7 +33,8 @@ TEST(Fire, ColoursBrightnessAndDensityFollowTheFade) {
     struct Case {
         float fade, brightness, density;
     };
-    for (const Case& c : {Case{1.0f, 0.3f, 0.0f}, Case{0.0f, 0.0f, -1.0f}, Case{0.5f, 0.075f, -0.5f}}) {
+    for (const Case& c :
+         {Case{1.0f, 0.3f, 0.0f}, Case{0.0f, 0.0f, -1.0f}, Case{0.5f, 0.075f, -0.5f}}) {
         VX_FireFX fx;
         SetFade(fx, c.fade);
         RecordingEffect* effect = Record(fx);
@@ -136,7 +137,8 @@ TEST(DayToNight, FadeEasesAlongAQuarterSineAndTheColoursAreSent) {
         RecordingRenderer renderer(200, 100);
         fx.Draw(&renderer);
         EXPECT_NEAR(effect->Floats("Fade")[0], eased, 1e-6) << "fade " << fade;
-        EXPECT_EQ(effect->Floats("mul_color"), (std::vector<float>{0.0f, 128 / 255.0f, 1.0f, 1.0f}));
+        EXPECT_EQ(effect->Floats("mul_color"),
+                  (std::vector<float>{0.0f, 128 / 255.0f, 1.0f, 1.0f}));
         const std::vector<float> soft = effect->Floats("soft_light_color");
         EXPECT_NEAR(soft[0], 0.0f, 1e-6);
         EXPECT_NEAR(soft[1], 0.5f, 1e-6);
@@ -171,7 +173,7 @@ TEST(Bump, LightAnimatorAndHostileSizes) {
         float a;  // the appearance
     };
     const Case cases[] = {
-        {1, 0, 0.5f, 0.0f, 0.5f},  {0, 0, 0.5f, 0.0f, 0.5f},
+        {1, 0, 0.5f, 0.0f, 0.5f},       {0, 0, 0.5f, 0.0f, 0.5f},
         {1, 1, 1.0f, 0.0f, 0.0f},  // the triangle at -1
         {1, 1, 1.0f, 3.1415927f, 1.0f}, {7, 0, 0.5f, 0.0f, 0.5f},
     };

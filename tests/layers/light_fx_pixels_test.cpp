@@ -69,12 +69,16 @@ TEST_F(LightPixels, EveryEffectFileHasItsTechniques) {
         ComHolder<ID3DXEffect> fx;
         document.GetEffect(fx, VX_HLSLEffectFile(f.id, Module));
         ASSERT_TRUE(fx) << "effect " << f.id;
-        for (const char* t : f.techniques) EXPECT_EQ(fx->SetTechnique(t), D3D_OK) << f.id << " " << t;
+        for (const char* t : f.techniques)
+            EXPECT_EQ(fx->SetTechnique(t), D3D_OK) << f.id << " " << t;
     }
     // The classes whose files scenes name are served by ours when a link holds foreign bytes.
-    for (auto [name, id] : {std::pair{u"VX_LightFX_II", 190}, {u"VX_LightWaveFX", 241},
-                            {u"VX_BlureFX", 242}, {u"VX_DayToNight", 243},
-                            {u"VX_HeatDistortion", 244}, {u"VX_BumpFX", 245}}) {
+    for (auto [name, id] : {std::pair{u"VX_LightFX_II", 190},
+                            {u"VX_LightWaveFX", 241},
+                            {u"VX_BlureFX", 242},
+                            {u"VX_DayToNight", 243},
+                            {u"VX_HeatDistortion", 244},
+                            {u"VX_BumpFX", 245}}) {
         const VX_FileLink3* link = FallbackEffectFile(name);
         ASSERT_NE(link, nullptr);
         EXPECT_EQ(link->GetValue(), id);
@@ -106,11 +110,16 @@ TEST_F(LightPixels, BlendModesMixTheColourWithTheFrame) {
     const float c[3] = {0.8f, 0.4f, 0.2f};  // red, green, blue of the colour 0x003366CC
     auto blend = [&](int mode, float b, float k) {
         switch (mode) {
-            case 0: return k;
-            case 1: return 1 - (1 - b) * (1 - k);
-            case 2: return k >= 1 ? (b > 0 ? 1.0f : 0.0f) : std::min(1.0f, b / (1 - k));
-            case 3: return std::min(1.0f, b + k);
-            default: return std::clamp(b + 2 * k - 1, 0.0f, 1.0f);
+            case 0:
+                return k;
+            case 1:
+                return 1 - (1 - b) * (1 - k);
+            case 2:
+                return k >= 1 ? (b > 0 ? 1.0f : 0.0f) : std::min(1.0f, b / (1 - k));
+            case 3:
+                return std::min(1.0f, b + k);
+            default:
+                return std::clamp(b + 2 * k - 1, 0.0f, 1.0f);
         }
     };
     for (int mode = 0; mode < 5; ++mode)
@@ -161,7 +170,7 @@ TEST_F(LightPixels, TheLightWaveIsABandAcrossItsDirection) {
     made.amount.SetValue(100u);
     made.colour.value = 0x00FFFFFFu;
     made.blendMode.value = 2;  // ignored: the band is always laid over the frame
-    AddEffect(list, made);      // pulse mode 0 without a time line: at the end point... fully shown
+    AddEffect(list, made);     // pulse mode 0 without a time line: at the end point... fully shown
     std::vector<D3DCOLOR> px = Frame(list);
     // The band sits at x = 64 (fade 1): white there, the picture from 8 pixels away.
     for (UINT y = 4; y < H; y += 10) {
@@ -213,8 +222,7 @@ std::vector<D3DCOLOR> Gaussian(UINT w, UINT h, float r) {
                         sum[k] += weights[std::size_t(i + taps)] * float(Channel(c, 8 * k));
                 }
                 D3DCOLOR c = 0;
-                for (int k = 0; k < 4; ++k)
-                    c |= D3DCOLOR(std::lround(sum[k] / total)) << (8 * k);
+                for (int k = 0; k < 4; ++k) c |= D3DCOLOR(std::lround(sum[k] / total)) << (8 * k);
                 out[std::size_t(y) * w + x] = c;
             }
         return out;
@@ -366,7 +374,8 @@ TEST_F(FlamePixels, TheFireFillsTheBandAndOwnsItsLook) {
     for (UINT y = 0; y < H; ++y)
         for (UINT x = 0; x < W; ++x) {
             const bool same = ColorNear(At(fire, x, y), At(none, x, y), 1);
-            if (float(y) + 1 < 0.35f * float(H)) ASSERT_TRUE(same) << "above the band " << x << "," << y;
+            if (float(y) + 1 < 0.35f * float(H))
+                ASSERT_TRUE(same) << "above the band " << x << "," << y;
             if (!same) ++inBand;
         }
     EXPECT_GT(inBand, int(W * H) / 6);

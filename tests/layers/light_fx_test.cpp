@@ -41,12 +41,10 @@ TEST(LightFX, TheMultiplierFollowsThePulseModeAndTheFade) {
         double pulse;
     };
     const Case cases[] = {
-        {0, 2.0f, 1.0f, Sine(2.0f)},
-        {0, 2.0f, 0.5f, Sine(2.0f)},
+        {0, 2.0f, 1.0f, Sine(2.0f)},  {0, 2.0f, 0.5f, Sine(2.0f)},
         {1, 2.0f, 1.0f, 1.0},   // sin(0.4) > 0: on
         {1, 20.0f, 1.0f, 0.0},  // sin(4) < 0: off
-        {2, 3.3f, 1.0f, Noise(3.3f)},
-        {7, 3.3f, 0.5f, Noise(3.3f)},
+        {2, 3.3f, 1.0f, Noise(3.3f)}, {7, 3.3f, 0.5f, Noise(3.3f)},
     };
     for (const Case& c : cases) {
         VX_LightFX fx;
@@ -75,8 +73,8 @@ TEST(LightFX2, PulseAlphaColourAndTechniqueTables) {
         double v;
     };
     const Case pulses[] = {
-        {0, 2.0f, 1.0f, 1.0},         {0, 2.0f, 0.25f, 1.0},         {1, 2.0f, 1.0f, Sine(2.0f)},
-        {2, 2.0f, 1.0f, 1.0},         {2, 20.0f, 1.0f, 0.0},         {3, 3.3f, 0.5f, Noise(3.3f)},
+        {0, 2.0f, 1.0f, 1.0},  {0, 2.0f, 0.25f, 1.0}, {1, 2.0f, 1.0f, Sine(2.0f)},
+        {2, 2.0f, 1.0f, 1.0},  {2, 20.0f, 1.0f, 0.0}, {3, 3.3f, 0.5f, Noise(3.3f)},
         {5, 20.0f, 0.5f, 1.0},  // any other mode is steady
     };
     for (const Case& c : pulses) {
@@ -104,7 +102,7 @@ TEST(LightFX2, PulseAlphaColourAndTechniqueTables) {
     RecordingRenderer renderer(200, 100);
     const std::pair<int, const char*> techniques[] = {
         {0, "Blend_Normal"}, {1, "Blend_Screen"}, {2, "Blend_ColorDodge"}, {3, "Linear_Dodge"},
-        {4, "Blend_Sum"},    {9, "Blend_Sum"},    {-1, "Blend_Sum"},      {1, "Blend_Screen"}};
+        {4, "Blend_Sum"},    {9, "Blend_Sum"},    {-1, "Blend_Sum"},       {1, "Blend_Screen"}};
     for (const auto& [mode, name] : techniques) {
         fx.blendMode.value = mode;
         fx.Draw(&renderer);
@@ -123,8 +121,8 @@ TEST(LightFX2, VersionOneRecordsTakeFile190AndTheirMode3BecomesTheSum) {
         int version, storedBlend, blend;
         std::int64_t file;
     };
-    for (const Case& c : {Case{1, 3, 4, 190}, Case{1, 1, 1, 190}, Case{2, 3, 3, 241},
-                          Case{2, 4, 4, 241}}) {
+    for (const Case& c :
+         {Case{1, 3, 4, 190}, Case{1, 1, 1, 190}, Case{2, 3, 3, 241}, Case{2, 4, 4, 241}}) {
         ArchiveWriter w;
         Light2Fields(w, c.storedBlend);
         FxFields fields;
@@ -249,8 +247,7 @@ TEST(LightWave, TheBandRunsBetweenThePointsAndItsFrequencyIsFinite) {
     const Case cases[] = {
         {0, 0.0f, 0.0f, 100.0f},  // faded out: at the start
         {0, 1.0f, 0.0f, 300.0f},  // fully shown: at the end
-        {0, 0.5f, 0.0f, 200.0f},
-        {1, 1.0f, 1.0f, float(100.0 + 200.0 * (tri + 1.0) * 0.5)},
+        {0, 0.5f, 0.0f, 200.0f}, {1, 1.0f, 1.0f, float(100.0 + 200.0 * (tri + 1.0) * 0.5)},
         {9, 1.0f, 1.0f, 200.0f},  // no such wave: half-way
     };
     for (const Case& c : cases) {
@@ -296,8 +293,7 @@ TEST(Blur, RadiusTable) {
         double expected;
     };
     const Case cases[] = {
-        {10, 0, 0.0f, 1.0f, 5.0},
-        {10, 0, 0.0f, 0.5f, 2.5},
+        {10, 0, 0.0f, 1.0f, 5.0},        {10, 0, 0.0f, 0.5f, 2.5},
         {10, 2, 1.5707964f, 1.0f, 10.0},  // the sine at its top: the whole radius
         {10, 2, 4.712389f, 1.0f, 0.0},    // at its bottom: none
         {10, 1, 0.0f, 1.0f, 0.0},         // the triangle starts at -1
