@@ -1,0 +1,411 @@
+// The program on an X server (run under xvfb-run): the test window's splash and scene, with
+// the music reaching SDL's disk audio driver; the full-screen saver covering the screen and
+// ending on a key and on mouse moves; the preview inside a window of ours, ending with it; the
+// settings dialog on screen, driven by pointer clicks, and its values read by the next start;
+// a copy of the program given another scene by `vxpack put`, and one given a broken scene,
+// which shows the error text.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <future>
+#include <map>
+#include <thread>
+
+#include "platform/win32/dialog.h"
+#include "platform/win32/registry.h"
+#include "player/CZedezScreensaver.h"
+#include "player/SaverSettings.h"
+#include "player/VX_AudioFile.h"
+#include "tests/player/saver_fixture.h"
+#include "tools/ArchiveWriter.h"
+
+// Last: Xlib defines macros (None, Bool) that other headers use as names.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+extern char** environ;
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Shot {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> rgb;
+    const std::uint8_t* At(int x, int y) const { return &rgb[(std::size_t(y) * width + x) * 3]; }
+    int R(int x, int y) const { return At(x, y)[0]; }
+    int G(int x, int y) const { return At(x, y)[1]; }
+    int B(int x, int y) const { return At(x, y)[2]; }
+    bool Black(int x, int y) const { return R(x, y) + G(x, y) + B(x, y) < 12; }
+    bool Sky(int x, int y) const { return B(x, y) > R(x, y) + 40 && B(x, y) > 120; }
+    bool Ground(int x, int y) const { return G(x, y) > R(x, y) + 20 && G(x, y) > B(x, y); }
+};
+
+Shot TakeShot(int width, int height, const std::string& png) {
+    Shot s{width, height, std::vector<std::uint8_t>(std::size_t(width) * height * 3)};
+    std::string command =
+        "xwd -root -silent | tee shot.xwd | convert xwd:- -depth 8 rgb:- && convert shot.xwd " +
+        png;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return {};
+    std::size_t got = std::fread(s.rgb.data(), 1, s.rgb.size(), pipe);
+    pclose(pipe);
+    if (got != s.rgb.size()) return {};
+    return s;
+}
+
+// A child process of the program.
+struct Program {
+    pid_t pid = -1;
+    explicit Program(const std::vector<std::string>& args) {
+        std::vector<char*> argv;
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) pid = -1;
+    }
+    // True when it ended within the time.
+    bool WaitForExit(std::chrono::milliseconds limit) {
+        auto end = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < end) {
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                pid = -1;
+                return true;
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+        return false;
+    }
+    ~Program() {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+class ProgramOnX : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { XInitThreads(); }
+    void SetUp() override {
+        display = XOpenDisplay(nullptr);
+        ASSERT_NE(display, nullptr) << "run under xvfb-run";
+        width = DisplayWidth(display, DefaultScreen(display));
+        height = DisplayHeight(display, DefaultScreen(display));
+        fs::remove(platform::registry::StorePath());
+        ResetSettingsCachesForTesting();
+        MusicPlaylist::Get().Clear();
+    }
+    void TearDown() override {
+        platform::dialog::SetShownHookForTesting(nullptr);
+        MusicPlaylist::Get().Clear();
+        if (display) XCloseDisplay(display);
+    }
+
+    Shot Take(const std::string& png) { return TakeShot(width, height, png); }
+    // Screenshots until `ready` holds for one (at most 15 s); the last one taken.
+    Shot WaitFor(const std::string& png, const std::function<bool(const Shot&)>& ready) {
+        Shot s;
+        for (int i = 0; i < 150; ++i) {
+            s = Take(png);
+            if (!s.rgb.empty() && ready(s)) break;
+            std::this_thread::sleep_for(100ms);
+        }
+        return s;
+    }
+    void Key(KeySym key) {
+        KeyCode code = XKeysymToKeycode(display, key);
+        XTestFakeKeyEvent(display, code, True, CurrentTime);
+        XTestFakeKeyEvent(display, code, False, CurrentTime);
+        XFlush(display);
+    }
+    void MoveTo(int x, int y) {
+        XTestFakeMotionEvent(display, DefaultScreen(display), x, y, CurrentTime);
+        XFlush(display);
+    }
+    void ClickAt(const RECT& r) {
+        MoveTo((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        std::this_thread::sleep_for(100ms);
+        XTestFakeButtonEvent(display, 1, True, CurrentTime);
+        XFlush(display);
+        std::this_thread::sleep_for(50ms);
+        XTestFakeButtonEvent(display, 1, False, CurrentTime);
+        XFlush(display);
+    }
+
+    // A copy of the program whose built-in scene is `scene`.
+    std::string ProgramWithScene(const std::string& name, const std::vector<std::uint8_t>& scene) {
+        fs::path dir = fs::absolute("copies");
+        fs::create_directories(dir);
+        fs::path copy = dir / name;
+        fs::copy_file(VX_PROGRAM, copy, fs::copy_options::overwrite_existing);
+        fs::copy_file(fs::path(VX_PROGRAM).parent_path() / "common_res.dll", dir / "common_res.dll",
+                      fs::copy_options::overwrite_existing);
+        fs::path file = dir / (name + ".lrx");
+        std::ofstream(file, std::ios::binary)
+            .write(reinterpret_cast<const char*>(scene.data()), std::streamsize(scene.size()));
+        std::string command =
+            std::string(VX_PACK_TOOL) + " put " + copy.string() + " '\"DDS\"' 107 " + file.string();
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+        return copy.string();
+    }
+
+    Display* display = nullptr;
+    int width = 0, height = 0;
+};
+
+// ---- the test window, in this process -------------------------------------------------
+
+class ShotApp : public CZedezScreensaver {};
+
+RECT ClientOnScreen(HWND window) {
+    RECT client;
+    GetClientRect(window, &client);
+    POINT origin{0, 0};
+    ClientToScreen(window, &origin);
+    return {origin.x, origin.y, origin.x + client.right, origin.y + client.bottom};
+}
+
+TEST_F(ProgramOnX, TestWindowShowsTheSplashThenTheSceneWithItsMusic) {
+    saver_test::SetCommandLine({"lumen-reel", "/t"});
+    {
+        ShotApp app;
+        ASSERT_EQ(app.Create(nullptr), S_OK);
+        ASSERT_FALSE(app.errorMode);
+        app.CreateDevices();
+        ASSERT_EQ(app.devices.size(), 1u);
+        RECT r = ClientOnScreen(app.mainWindow);
+        int cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
+        int side = 2 * (r.bottom - r.top) / 3;
+        app.RenderFrame();
+        Shot splash = WaitFor("program-splash.png", [&](const Shot& s) {
+            return !s.Black(cx + 10, cy);  // the reel's hub
+        });
+        ASSERT_FALSE(splash.rgb.empty());
+        EXPECT_TRUE(splash.Black(r.left + 4, r.top + 4));
+        EXPECT_TRUE(splash.Black(cx - side / 2 - 4, cy));
+        EXPECT_GT(splash.R(cx + 10, cy), 200);
+        EXPECT_GT(splash.B(cx - side / 2 + 6, cy), splash.R(cx - side / 2 + 6, cy));
+        // Load, then the scene; music frames run for a second and a half.
+        auto start = std::chrono::steady_clock::now();
+        while (std::chrono::steady_clock::now() - start < 1500ms) app.RenderFrame();
+        Shot scene =
+            WaitFor("program-scene.png", [&](const Shot& s) { return s.Sky(cx, r.top + 8); });
+        EXPECT_TRUE(scene.Sky(cx, r.top + 8));
+        EXPECT_TRUE(scene.Ground(cx, r.bottom - 8));
+        EXPECT_TRUE(scene.Black(r.right + 20, cy));  // outside the window
+        app.ShutdownSaver();
+    }
+    // The music reached the audio device: the disk driver's file holds sound.
+    std::ifstream in(getenv("SDL_DISKAUDIOFILE"), std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::size_t loud = 0;
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        std::int16_t v = std::int16_t(std::uint8_t(bytes[i]) | (std::uint8_t(bytes[i + 1]) << 8));
+        if (v > 2000 || v < -2000) ++loud;
+    }
+    EXPECT_GT(loud, 10000u) << bytes.size() << " bytes";
+}
+
+// ---- the settings dialog, in this process ---------------------------------------------
+
+TEST_F(ProgramOnX, SettingsDialogOnScreenStoresWhatIsClickedForTheNextStart) {
+    saver_test::SetCommandLine({"lumen-reel", "/c"});
+    std::map<int, std::map<int, RECT>> rects;  // per dialog id (1006 marks 106, 1021 2214)
+    std::promise<void> settingsShown, soundShown;
+    std::atomic<int> shown{0};
+    platform::dialog::SetShownHookForTesting([&](HWND dialog) {
+        std::map<int, RECT> controls;
+        for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+            RECT rc;
+            GetWindowRect(c, &rc);
+            controls[GetDlgCtrlID(c)] = rc;
+        }
+        controls[0] = ClientOnScreen(dialog);
+        if (controls.count(1021)) {
+            rects[2214] = controls;
+            soundShown.set_value();
+        } else {
+            rects[106] = controls;
+            settingsShown.set_value();
+        }
+        ++shown;
+    });
+    Shot settings;
+    std::thread user([&] {
+        if (settingsShown.get_future().wait_for(20s) != std::future_status::ready) return;
+        std::this_thread::sleep_for(500ms);
+        RECT client = rects[106][0];
+        settings = WaitFor("program-settings.png", [&](const Shot& s) {
+            return s.R(client.left + 3, client.top + 3) > 180;  // the dialog's light background
+        });
+        ClickAt(rects[106][1007]);  // "Sound Settings..."
+        if (soundShown.get_future().wait_for(10s) != std::future_status::ready) return;
+        std::this_thread::sleep_for(700ms);
+        ClickAt(rects[2214][1022]);  // Mute
+        std::this_thread::sleep_for(300ms);
+        ClickAt(rects[2214][IDOK]);
+        std::this_thread::sleep_for(700ms);
+        ClickAt(rects[106][IDOK]);
+    });
+    {
+        CZedezScreensaver app;
+        ASSERT_EQ(app.Create(nullptr), S_OK);
+        app.Run();
+    }
+    user.join();
+    platform::dialog::SetShownHookForTesting(nullptr);
+    ASSERT_FALSE(settings.rgb.empty());
+    RECT client = rects[106][0];
+    // The dialog's texts are drawn: dark pixels on the OK button and in the information box.
+    auto dark = [&](const RECT& r) {
+        int n = 0;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x) n += settings.R(x, y) < 110 ? 1 : 0;
+        return n;
+    };
+    EXPECT_GT(dark(rects[106][IDOK]), 5);
+    EXPECT_GT(dark(rects[106][1028]), 20);
+    EXPECT_GT(settings.R(client.left + 3, client.top + 3), 180);
+    EXPECT_EQ(shown.load(), 2);
+
+    // The next start reads the stored mute: the scene's master volume is muted.
+    ResetSettingsCachesForTesting();
+    saver_test::SetCommandLine({"lumen-reel", "/t"});
+    CZedezScreensaver next;
+    ASSERT_EQ(next.Create(nullptr), S_OK);
+    next.CreateDevices();
+    for (int i = 0; i < 3; ++i) next.RenderFrame();
+    EXPECT_EQ(PlaybackSoundValues().mute, 1u);
+    EXPECT_EQ(PlaybackSoundValues().volume, 100u);
+    next.ShutdownSaver();
+}
+
+// ---- the program itself -----------------------------------------------------------------
+
+TEST_F(ProgramOnX, FullScreenCoversTheScreenAndEndsOnAKeyAndOnMouseMoves) {
+    for (int ending = 0; ending < 2; ++ending) {
+        SCOPED_TRACE(ending == 0 ? "key" : "mouse");
+        MoveTo(width / 2, height / 2);
+        Program saver({VX_PROGRAM, "/s"});
+        ASSERT_GT(saver.pid, 0);
+        Shot s = WaitFor("program-fullscreen.png", [&](const Shot& s) {
+            return s.Sky(width / 2, 8) && s.Ground(width / 2, height - 8);
+        });
+        // Picture position Fill: the picture reaches every edge of the screen.
+        for (auto [x, y] :
+             {std::pair{4, 4}, {width - 4, 4}, {4, height - 4}, {width - 4, height - 4}})
+            EXPECT_FALSE(s.Black(x, y)) << x << "," << y;
+        std::this_thread::sleep_for(300ms);
+        if (ending == 0) {
+            Key(XK_space);
+        } else {
+            // A few moves do not end it (the window may also have seen the pointer arrive);
+            // moving on past six moves does.
+            for (int i = 1; i <= 4; ++i) {
+                MoveTo(width / 2 + 40 * i, height / 2);
+                std::this_thread::sleep_for(150ms);
+            }
+            EXPECT_FALSE(saver.WaitForExit(500ms));
+            for (int i = 1; i <= 3; ++i) {
+                MoveTo(width / 2 - 40 * i, height / 2);
+                std::this_thread::sleep_for(150ms);
+            }
+        }
+        EXPECT_TRUE(saver.WaitForExit(10s));
+    }
+}
+
+TEST_F(ProgramOnX, PreviewDrawsInsideAnotherWindowAndEndsWithIt) {
+    int x = 100, y = 100, w = 320, h = 240;
+    Window parent = XCreateSimpleWindow(display, DefaultRootWindow(display), x, y, w, h, 0, 0, 0);
+    XMapWindow(display, parent);
+    XSync(display, False);
+    Program preview({VX_PROGRAM, "/p", std::to_string(parent)});
+    ASSERT_GT(preview.pid, 0);
+    Shot s = WaitFor("program-preview.png", [&](const Shot& s) { return s.Sky(x + w / 2, y + 6); });
+    EXPECT_TRUE(s.Sky(x + w / 2, y + 6));
+    EXPECT_TRUE(s.Ground(x + w / 2, y + h - 6));
+    EXPECT_TRUE(s.Black(x + w + 20, y + h / 2));  // nothing outside the window
+    EXPECT_FALSE(preview.WaitForExit(300ms));
+    XDestroyWindow(display, parent);
+    XSync(display, False);
+    EXPECT_TRUE(preview.WaitForExit(10s));
+}
+
+// A 4 x 4 BMP of one colour.
+std::vector<std::uint8_t> SolidBmp(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    tools::ArchiveWriter w;
+    w.Bytes({'B', 'M'}).UInt(54 + 64).UInt(0).UInt(54);
+    w.UInt(40).Int(4).Int(4).Short(1).Short(32).UInt(0).UInt(64).Int(2835).Int(2835).UInt(0).UInt(
+        0);
+    for (int i = 0; i < 16; ++i) w.Bytes({b, g, r, 255});
+    return w.Data();
+}
+
+// A scene of one slide whose layer shows a picture the manager carries.
+std::vector<std::uint8_t> OneSlideScene(const std::vector<std::uint8_t>& picture) {
+    tools::ArchiveWriter w;
+    w.WString(u"LRX v 5.0.0").UInt(1);
+    w.Header("VX_SlideShow_Light", 2).Int(1);
+    w.Header("VX_SlideContainer", 6).Int(0).Float(1.0f).Float(1.0f).Float(10.0f);
+    w.Int(0).WString(u"Slide 0");
+    w.Header("VX_2D_Light", 2).WString(u"C:\\scenes\\red.bmp").Int64(42);
+    w.Int(0).Int(0);
+    w.Int(0).Long(1);  // no tracks, the value
+    w.Header("VX_DocResManager", 4);
+    w.Int(1)
+        .WString(u"C:\\scenes\\red.bmp")
+        .Int64(42)
+        .Int(1)
+        .EmbeddedFile(0, u"", picture, u"red.bmp");
+    w.Int(0).Int(0).Int(0).Int(0);
+    w.Int(1).Int(0);
+    return w.Data();
+}
+
+TEST_F(ProgramOnX, ACopyGivenAnotherScenePlaysItAndABrokenSceneShowsTheError) {
+    // A scene written here, put into a copy: the copy plays it.
+    std::string red = ProgramWithScene("red-reel", OneSlideScene(SolidBmp(230, 20, 20)));
+    {
+        Program copy({red, "/t"});
+        Shot s = WaitFor("program-put-scene.png",
+                         [&](const Shot& s) { return s.R(350, 250) > 200 && s.G(350, 250) < 60; });
+        EXPECT_GT(s.R(350, 250), 200);
+        EXPECT_LT(s.G(350, 250), 60);
+        EXPECT_LT(s.B(350, 250), 60);
+    }
+    // A copy whose scene is not an archive: the error text in the drifting box.
+    std::string broken = ProgramWithScene("broken-reel", {'n', 'o', ' ', 's', 'c', 'e', 'n', 'e'});
+    Program copy({broken, "/t"});
+    Shot s = WaitFor("program-error.png", [&](const Shot& s) {
+        int light = 0;
+        for (int y = 50; y < 450; y += 2)
+            for (int x = 50; x < 650; x += 2) light += s.R(x, y) > 200 && s.G(x, y) > 200 ? 1 : 0;
+        return light > 3000;  // a 300 x 150 box, sampled every second pixel
+    });
+    int light = 0, dark = 0;
+    for (int y = 50; y < 450; ++y) {
+        for (int x = 50; x < 650; ++x) {
+            bool isLight = s.R(x, y) > 200 && s.G(x, y) > 200 && s.B(x, y) > 200;
+            light += isLight;
+            // Text: dark pixels with light ones around them.
+            dark += s.R(x, y) < 100 && x > 52 && s.R(x - 3, y) > 200 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(light, 30000);
+    EXPECT_LT(light, 300 * 150 + 2000);
+    EXPECT_GT(dark, 50);
+}
+
+}  // namespace
