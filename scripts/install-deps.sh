@@ -7,7 +7,7 @@ packages=(
   libsdl2-dev libsdl2-mixer-dev libgtk-3-dev libstb-dev libepoxy-dev libegl-dev libegl-mesa0 libgl1-mesa-dri libx11-dev
   xvfb x11-apps imagemagick sox lame
   libfontconfig-dev fonts-dejavu-core libxtst-dev libdbus-1-dev dbus-daemon dbus-bin
-  xauth
+  xauth xdg-utils
   libjpeg62-turbo-dev
 )
 missing=()

@@ -1,0 +1,215 @@
+// The program's frame: the built-in scene played by the saver application in full-screen mode
+// on one simulated monitor of 1280x720 or 1920x1080, each frame rendered and presented, beside
+// one bare-GL full-screen textured, alpha-blended pass of the same size timed in the same
+// iterations. Counters: the median frame time, the median bare pass, their ratio (the frame
+// as a number of full-screen passes), the time from process start to the first presented
+// frame (the splash) and to the first frame of the scene, and the resident memory after the
+// run. Run one size per process for the start-up and memory figures (--benchmark_filter).
+#include <benchmark/benchmark.h>
+#include <epoxy/gl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/d3d9/gl/context.h"
+#include "platform/d3d9/gl/objects.h"
+#include "platform/win32/display.h"
+#include "platform/win32/process.h"
+#include "player/CZedezScreensaver.h"
+
+namespace {
+
+// Seconds since the process started, from the kernel's record of its start.
+double SecondsSinceProcessStart() {
+    std::ifstream stat("/proc/self/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    for (int i = 3; i <= 22; ++i) fields >> field;  // field 22: start time in clock ticks
+    double started = std::stod(field) / double(sysconf(_SC_CLK_TCK));
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9 - started;
+}
+
+double ResidentMegabytes() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+double Median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+const char* BareVertex = R"(#version 450 core
+layout(location = 0) in vec2 pos;
+layout(location = 1) in vec2 uv;
+uniform vec2 screen;
+out vec2 vUv;
+void main() {
+  gl_Position = vec4(pos / screen * 2.0 - 1.0, 0.0, 1.0);
+  vUv = uv;
+})";
+const char* BareFragment = R"(#version 450 core
+in vec2 vUv;
+uniform sampler2D tex;
+out vec4 outColor;
+void main() { outColor = texture(tex, vUv); })";
+
+// One full-screen textured, blended pass into a w x h framebuffer, on a context of its own.
+class BarePass {
+public:
+    bool Make(int width, int height) {
+        w = width;
+        h = height;
+        std::string error;
+        context = platform::d3d9::gl::CreateOffscreenContext(&error);
+        if (!context || !context->MakeCurrent()) return false;
+        glCreateTextures(GL_TEXTURE_2D, 1, &colour);
+        glTextureStorage2D(colour, 1, GL_RGBA8, w, h);
+        glCreateFramebuffers(1, &fbo);
+        glNamedFramebufferTexture(fbo, GL_COLOR_ATTACHMENT0, colour, 0);
+        // A picture the size of the scene's background.
+        std::vector<std::uint32_t> pixels(256 * 256);
+        for (std::size_t i = 0; i < pixels.size(); ++i)
+            pixels[i] = 0xC0000000u | std::uint32_t(i * 2654435761u & 0xFFFFFF);
+        glCreateTextures(GL_TEXTURE_2D, 1, &picture);
+        glTextureStorage2D(picture, 1, GL_RGBA8, 256, 256);
+        glTextureSubImage2D(picture, 0, 0, 0, 256, 256, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
+        glTextureParameteri(picture, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTextureParameteri(picture, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        program = platform::d3d9::gl::LinkProgram(BareVertex, BareFragment, &error);
+        if (!program) return false;
+        glUseProgram(program);
+        glUniform2f(glGetUniformLocation(program, "screen"), float(w), float(h));
+        glCreateVertexArrays(1, &vao);
+        glCreateBuffers(1, &vbo);
+        const float quad[16] = {0, 0,        0, 1, float(w), 0,        1, 1,
+                                0, float(h), 0, 0, float(w), float(h), 1, 0};
+        glNamedBufferData(vbo, sizeof quad, quad, GL_STATIC_DRAW);
+        glVertexArrayAttribFormat(vao, 0, 2, GL_FLOAT, GL_FALSE, 0);
+        glVertexArrayAttribFormat(vao, 1, 2, GL_FLOAT, GL_FALSE, 8);
+        for (GLuint a = 0; a < 2; ++a) {
+            glVertexArrayAttribBinding(vao, a, 0);
+            glEnableVertexArrayAttrib(vao, a);
+        }
+        glVertexArrayVertexBuffer(vao, 0, vbo, 0, 16);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        return true;
+    }
+    ~BarePass() {
+        if (!context || !context->MakeCurrent()) return;
+        glDeleteProgram(program);
+        glDeleteBuffers(1, &vbo);
+        glDeleteVertexArrays(1, &vao);
+        glDeleteTextures(1, &picture);
+        glDeleteFramebuffers(1, &fbo);
+        glDeleteTextures(1, &colour);
+    }
+    void Draw() {
+        context->MakeCurrent();
+        const float black[4] = {0, 0, 0, 1};
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        glViewport(0, 0, w, h);
+        glClearNamedFramebufferfv(fbo, GL_COLOR, 0, black);
+        glUseProgram(program);
+        glBindVertexArray(vao);
+        glBindTextureUnit(0, picture);
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        glFinish();
+    }
+
+private:
+    std::unique_ptr<platform::d3d9::gl::Context> context;
+    int w = 0, h = 0;
+    GLuint colour = 0, fbo = 0, picture = 0, vao = 0, vbo = 0, program = 0;
+};
+
+using Clock = std::chrono::steady_clock;
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// Arguments: the monitor's width and height.
+void BuiltInSceneFrame(benchmark::State& state) {
+    const DWORD w = DWORD(state.range(0)), h = DWORD(state.range(1));
+    platform::display::Monitor monitor;
+    monitor.rect = {0, 0, LONG(w), LONG(h)};
+    monitor.current = {w, h, 32, 60};
+    platform::display::ConfigureHeadless({monitor});
+    const char* args[] = {"lumen-reel", "/s"};
+    platform::process::SetCommandLine(2, args);
+
+    double firstFrame = 0, firstScene = 0;
+    auto app = std::make_unique<CZedezScreensaver>();
+    app->Create(nullptr);
+    app->CreateDevices();
+    if (app->errorMode || app->devices.empty()) {
+        state.SkipWithError("the saver could not start");
+        return;
+    }
+    app->RenderFrame();  // the splash, presented
+    firstFrame = SecondsSinceProcessStart();
+    app->RenderFrame();  // the load
+    app->RenderFrame();  // the scene's first frame
+    firstScene = SecondsSinceProcessStart();
+
+    BarePass bare;
+    if (!bare.Make(int(w), int(h))) {
+        state.SkipWithError("no GL context");
+        return;
+    }
+    std::vector<double> frames, passes;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        app->RenderFrame();
+        glFinish();  // the device's context is current after its frame
+        auto t1 = Clock::now();
+        bare.Draw();
+        auto t2 = Clock::now();
+        frames.push_back(Ms(t1 - t0));
+        passes.push_back(Ms(t2 - t1));
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+    }
+    state.counters["frame_ms"] = Median(frames);
+    state.counters["bare_pass_ms"] = Median(passes);
+    state.counters["frame/pass"] = Median(frames) / Median(passes);
+    state.counters["fps"] = 1000.0 / Median(frames);
+    state.counters["first_frame_s"] = firstFrame;
+    state.counters["first_scene_s"] = firstScene;
+    state.counters["rss_mb"] = ResidentMegabytes();
+    app->ShutdownSaver();
+    app.reset();
+    platform::display::ConfigureHeadless({});
+}
+
+}  // namespace
+
+BENCHMARK(BuiltInSceneFrame)
+    ->Args({1280, 720})
+    ->Args({1920, 1080})
+    ->ArgNames({"w", "h"})
+    ->Iterations(300)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+
+int main(int argc, char** argv) {
+    // Simulated windows and monitors; the frames render offscreen through EGL.
+    setenv("VX_HEADLESS", "1", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
