@@ -207,7 +207,11 @@ public:
             Pass(fbo, W, H, target, true);
         } else {
             Pass(fbo, W, H, picture, true);
+            // The effect's pass is blended over the picture, as the pattern is.
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
             Pass(fbo, W, H, picture, false);
+            glDisable(GL_BLEND);
         }
         glFinish();
     }
