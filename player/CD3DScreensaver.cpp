@@ -418,6 +418,16 @@ WString ScreenSubkeyName(std::size_t monitorIndex) {
     return u"Screen " + platform::Utf8ToUtf16(std::to_string(monitorIndex + 1));
 }
 
+// The adapter's preferred mode and the identifier of the adapter it is for, into sub.
+void WriteScreenMode(HKEY sub, const AdapterInfo& adapter) {
+    WriteDword(sub, u"Width", adapter.preferredWidth);
+    WriteDword(sub, u"Height", adapter.preferredHeight);
+    WriteDword(sub, u"Format", DWORD(adapter.preferredFormat));
+    RegSetValueExW(sub, u"Adapter ID", 0, REG_BINARY,
+                   reinterpret_cast<const BYTE*>(&adapter.identifier.DeviceIdentifier),
+                   sizeof(GUID));
+}
+
 }  // namespace
 
 void CD3DScreensaver::ReadScreenSettings(HKEY key) {
@@ -467,12 +477,23 @@ void CD3DScreensaver::WriteScreenSettings(HKEY key) {
             continue;
         WriteDword(sub, u"Leave Black", adapter.leaveBlack ? 1 : 0);
         WriteDword(sub, u"Disable Hardware", adapter.disableHardware ? 1 : 0);
-        WriteDword(sub, u"Width", adapter.preferredWidth);
-        WriteDword(sub, u"Height", adapter.preferredHeight);
-        WriteDword(sub, u"Format", DWORD(adapter.preferredFormat));
-        RegSetValueExW(sub, u"Adapter ID", 0, REG_BINARY,
-                       reinterpret_cast<const BYTE*>(&adapter.identifier.DeviceIdentifier),
-                       sizeof(GUID));
+        WriteScreenMode(sub, adapter);
         RegCloseKey(sub);
     }
+}
+
+void CD3DScreensaver::WriteFallbackMode(const AdapterInfo& adapter) {
+    if (adapter.monitorIndex < 0) return;
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, registryPath.c_str(), 0, nullptr,
+                        REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key, nullptr) != 0)
+        return;
+    HKEY sub = nullptr;
+    if (RegCreateKeyExW(key, ScreenSubkeyName(std::size_t(adapter.monitorIndex)).c_str(), 0,
+                        nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &sub,
+                        nullptr) == 0) {
+        WriteScreenMode(sub, adapter);
+        RegCloseKey(sub);
+    }
+    RegCloseKey(key);
 }

@@ -28,6 +28,24 @@ void AppendBounded(WString& text, const WString& more, std::size_t limit) {
     text.append(more, 0, limit - text.size());
 }
 
+// The adapter's device type to use: the first hardware device unless hardware is disabled,
+// else the last other one; with windowed, only those that can draw in a window. The count of
+// devices when there is none.
+std::size_t ChooseDeviceType(const AdapterInfo& adapter, bool windowed) {
+    std::size_t chosen = adapter.devices.size();
+    for (std::size_t i = 0; i < adapter.devices.size(); ++i) {
+        const DeviceChoice& c = adapter.devices[i];
+        if (windowed && !c.canDoWindowed) continue;
+        if (c.deviceType == D3DDEVTYPE_HAL) {
+            if (adapter.disableHardware) continue;
+            chosen = i;
+            break;
+        }
+        chosen = i;
+    }
+    return chosen;
+}
+
 }  // namespace
 
 bool FindNextLowerMode(DeviceChoice& choice) {
@@ -182,15 +200,7 @@ void CD3DScreensaver::FillPresentParameters(MonitorDevice& record, const Adapter
 
 HRESULT CD3DScreensaver::CreateFullScreenDevice(MonitorDevice& record) {
     AdapterInfo& adapter = *adapters[std::size_t(record.adapterIndex)];
-    std::size_t chosen = adapter.devices.size();
-    for (std::size_t i = 0; i < adapter.devices.size(); ++i) {
-        if (adapter.devices[i].deviceType == D3DDEVTYPE_HAL) {
-            if (adapter.disableHardware) continue;
-            chosen = i;
-            break;
-        }
-        chosen = i;
-    }
+    const std::size_t chosen = ChooseDeviceType(adapter, false);
     if (chosen == adapter.devices.size()) return saver_error::NoDeviceForMode;
     adapter.currentDevice = chosen;
     DeviceChoice& choice = adapter.devices[chosen];
@@ -267,28 +277,6 @@ HRESULT CD3DScreensaver::CreateFullScreenDevice(MonitorDevice& record) {
     return S_OK;
 }
 
-void CD3DScreensaver::WriteFallbackMode(const AdapterInfo& adapter) {
-    if (adapter.monitorIndex < 0) return;
-    HKEY key = nullptr;
-    if (RegCreateKeyExW(HKEY_CURRENT_USER, registryPath.c_str(), 0, nullptr,
-                        REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key, nullptr) != 0)
-        return;
-    char name[32];
-    std::snprintf(name, sizeof name, "Screen %d", adapter.monitorIndex + 1);
-    HKEY sub = nullptr;
-    if (RegCreateKeyExW(key, platform::Utf8ToUtf16(name).c_str(), 0, nullptr,
-                        REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &sub, nullptr) == 0) {
-        WriteDword(sub, u"Width", adapter.preferredWidth);
-        WriteDword(sub, u"Height", adapter.preferredHeight);
-        WriteDword(sub, u"Format", DWORD(adapter.preferredFormat));
-        RegSetValueExW(sub, u"Adapter ID", 0, REG_BINARY,
-                       reinterpret_cast<const BYTE*>(&adapter.identifier.DeviceIdentifier),
-                       sizeof(GUID));
-        RegCloseKey(sub);
-    }
-    RegCloseKey(key);
-}
-
 HRESULT CD3DScreensaver::CheckWindowedFormat(UINT adapterIndex, D3DFORMAT backBufferFormat,
                                              DWORD* behaviourFlags, D3DFORMAT* depthStencil) {
     AdapterInfo& adapter = *adapters[adapterIndex];
@@ -306,17 +294,7 @@ HRESULT CD3DScreensaver::CheckWindowedFormat(UINT adapterIndex, D3DFORMAT backBu
 
 HRESULT CD3DScreensaver::CreateWindowedDevice(MonitorDevice& record) {
     AdapterInfo& adapter = *adapters[std::size_t(record.adapterIndex)];
-    std::size_t chosen = adapter.devices.size();
-    for (std::size_t i = 0; i < adapter.devices.size(); ++i) {
-        const DeviceChoice& c = adapter.devices[i];
-        if (!c.canDoWindowed) continue;
-        if (c.deviceType == D3DDEVTYPE_HAL) {
-            if (adapter.disableHardware) continue;
-            chosen = i;
-            break;
-        }
-        chosen = i;
-    }
+    const std::size_t chosen = ChooseDeviceType(adapter, true);
     if (chosen == adapter.devices.size()) return saver_error::NoDeviceForMode;
     adapter.currentDevice = chosen;
     const DeviceChoice& choice = adapter.devices[chosen];

@@ -63,13 +63,7 @@ HRESULT LoadModuleResourceTexture(HMODULE module, int id, ComHolder<IDirect3DTex
     const BYTE* bytes = nullptr;
     std::size_t size = 0;
     if (!FindModuleResource(module, id, DdsType, bytes, size)) return E_FAIL;
-    ComHolder<IDirect3DTexture9> made;
-    D3DXIMAGE_INFO got{};
-    HRESULT hr = CreateStretched(bytes, size, made, &got);
-    if (FAILED(hr)) return hr;
-    out = std::move(made);
-    info = got;
-    return S_OK;
+    return LoadMemoryTexture(bytes, size, out, info);
 }
 
 HRESULT LoadMemoryTexture(const void* bytes, std::size_t count, ComHolder<IDirect3DTexture9>& out,

@@ -291,6 +291,19 @@ bool VX_DocResManager::RegisterImageFileLink(const VX_FileLink3& link) {
 
 // ---- images -----------------------------------------------------------------------------
 
+namespace {
+
+// The frames of each link in turn, as get gives them.
+template <class Get>
+std::vector<DocImageFrames> FramesOfEach(const std::vector<VX_ImageFileLink>& links, Get get) {
+    std::vector<DocImageFrames> out;
+    out.reserve(links.size());
+    for (const VX_ImageFileLink& link : links) out.push_back(get(link));
+    return out;
+}
+
+}  // namespace
+
 bool VX_DocResManager::LoadImageData(const VX_FileLink3& link, std::vector<ImageData>& out) {
     const kvi_string extension = link.GetExtension();
     if (extension == u".gif") return false;
@@ -330,10 +343,7 @@ DocImageFrames& VX_DocResManager::GetAnimatedTexture(const VX_FileLink3& link) {
 
 std::vector<DocImageFrames> VX_DocResManager::GetAnimatedTextures(
     const std::vector<VX_ImageFileLink>& links) {
-    std::vector<DocImageFrames> out;
-    out.reserve(links.size());
-    for (const VX_ImageFileLink& link : links) out.push_back(GetAnimatedTexture(link));
-    return out;
+    return FramesOfEach(links, [this](const VX_FileLink3& l) { return GetAnimatedTexture(l); });
 }
 
 bool ReadModuleImageSequence(const void* bytes, std::size_t size, std::vector<float>& delays,
@@ -381,10 +391,7 @@ DocImageFrames& VX_DocResManager::GetModuleImageSequence(const VX_FileLink3& lin
 
 std::vector<DocImageFrames> VX_DocResManager::GetModuleImageSequences(
     const std::vector<VX_ImageFileLink>& links) {
-    std::vector<DocImageFrames> out;
-    out.reserve(links.size());
-    for (const VX_ImageFileLink& link : links) out.push_back(GetModuleImageSequence(link));
-    return out;
+    return FramesOfEach(links, [this](const VX_FileLink3& l) { return GetModuleImageSequence(l); });
 }
 
 void VX_DocResManager::MakeImageLink(VX_ImageFileLink& out, const VX_EmbeddedFile& record) {

@@ -4,20 +4,15 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <new>
 
+#include "platform/d3dx9/file_bytes.h"
 #include "platform/d3dx9/mesh.h"
 #include "platform/d3dx9/xfile.h"
-#include "platform/win32/wstring.h"
 
 namespace platform::d3dx9 {
 namespace {
-
-// Files larger than this are not meshes we load.
-constexpr std::uintmax_t MaxFileBytes = std::uintmax_t(256) << 20;
 
 std::array<std::uint32_t, 3> PositionKey(const BYTE* vertex) {
     std::array<std::uint32_t, 3> key;
@@ -195,15 +190,9 @@ HRESULT D3DXLoadMeshFromXW(LPCWSTR pFilename, DWORD Options, IDirect3DDevice9* p
     *ppMesh = nullptr;
     if (!pFilename || !pD3DDevice) return D3DERR_INVALIDCALL;
     try {
-        std::filesystem::path path(platform::Utf16ToUtf8(platform::WideOf(pFilename)));
-        std::error_code ec;
-        std::uintmax_t size = std::filesystem::file_size(path, ec);
-        if (ec) return D3DERR_NOTFOUND;
-        if (size == 0 || size > MaxFileBytes) return D3DXERR_INVALIDDATA;
-        std::vector<BYTE> bytes(static_cast<std::size_t>(size));
-        std::ifstream in(path, std::ios::binary);
-        if (!in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size())))
-            return D3DERR_NOTFOUND;
+        std::vector<BYTE> bytes;
+        HRESULT hr = ReadFileBytes(pFilename, &bytes);
+        if (FAILED(hr)) return hr;
         return D3DXLoadMeshFromXInMemory(bytes.data(), DWORD(bytes.size()), Options, pD3DDevice,
                                          ppAdjacency, ppMaterials, ppEffectInstances, pNumMaterials,
                                          ppMesh);

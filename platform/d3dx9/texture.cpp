@@ -3,19 +3,14 @@
 // Surfaces are read and written through LockRect where the device allows it, and through
 // the device's storage otherwise (render targets, default-pool textures).
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <new>
 
 #include "platform/d3d9/resource.h"
+#include "platform/d3dx9/file_bytes.h"
 #include "platform/d3dx9/image.h"
-#include "platform/win32/wstring.h"
 
 namespace platform::d3dx9 {
 namespace {
-
-// Files larger than this are not images we load.
-constexpr std::uintmax_t MaxFileBytes = std::uintmax_t(256) << 20;
 
 using com::Ref;
 
@@ -226,15 +221,9 @@ HRESULT D3DXCreateTextureFromFileExW(IDirect3DDevice9* pDevice, LPCWSTR pSrcFile
     *ppTexture = nullptr;
     if (!pDevice || !pSrcFile) return D3DERR_INVALIDCALL;
     try {
-        std::filesystem::path path(platform::Utf16ToUtf8(platform::WideOf(pSrcFile)));
-        std::error_code ec;
-        std::uintmax_t size = std::filesystem::file_size(path, ec);
-        if (ec) return D3DERR_NOTFOUND;
-        if (size == 0 || size > MaxFileBytes) return D3DXERR_INVALIDDATA;
-        std::vector<BYTE> bytes(static_cast<std::size_t>(size));
-        std::ifstream in(path, std::ios::binary);
-        if (!in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size())))
-            return D3DERR_NOTFOUND;
+        std::vector<BYTE> bytes;
+        HRESULT hr = ReadFileBytes(pSrcFile, &bytes);
+        if (FAILED(hr)) return hr;
         return D3DXCreateTextureFromFileInMemoryEx(
             pDevice, bytes.data(), UINT(bytes.size()), Width, Height, MipLevels, Usage, Format,
             Pool, Filter, MipFilter, ColorKey, pSrcInfo, pPalette, ppTexture);

@@ -499,6 +499,12 @@ private:
         }
     }
 
+    // The rest of an object whose nested objects are read as they would be anywhere.
+    bool ReadAnyChildren(int depth) {
+        return ReadChildren(depth,
+                            [&](const std::string& t) { return ReadNamedObject(t, depth + 1); });
+    }
+
     // An object whose type name is next in the stream, at the given nesting depth.
     bool ReadObject(int depth) {
         std::string type = Take().text;
@@ -528,8 +534,7 @@ private:
             std::string name;
             if (!OpenObject(&name)) return false;
             if (!ReadFloats(&local.m[0][0], 16)) return false;
-            return ReadChildren(
-                depth + 1, [&](const std::string& t) { return ReadNamedObject(t, depth + 2); });
+            return ReadAnyChildren(depth + 1);
         });
         if (!ok) return false;
         // Everything the frame holds, its child frames' meshes included, moves with it.
@@ -565,8 +570,7 @@ private:
             m->textureFilename = Take().text;
             if (m->textureFilename.size() > xfile::MaxFileName)
                 return Fail("texture file name too long");
-            return ReadChildren(
-                depth + 1, [&](const std::string& t) { return ReadNamedObject(t, depth + 2); });
+            return ReadAnyChildren(depth + 1);
         });
     }
 
@@ -625,8 +629,7 @@ private:
             return false;
         if (starts != mesh->polygonStarts) return Fail("normal faces do not match the faces");
         mesh->hasNormals = true;
-        return ReadChildren(depth,
-                            [&](const std::string& t) { return ReadNamedObject(t, depth + 1); });
+        return ReadAnyChildren(depth);
     }
 
     bool ReadTexCoords(int depth, RawMesh* mesh) {
@@ -642,8 +645,7 @@ private:
             if (i < mesh->texCoords.size()) mesh->texCoords[i] = {uv[0], uv[1]};
         }
         mesh->hasTexCoords = true;
-        return ReadChildren(depth,
-                            [&](const std::string& t) { return ReadNamedObject(t, depth + 1); });
+        return ReadAnyChildren(depth);
     }
 
     bool ReadMaterialList(int depth, RawMesh* mesh) {
