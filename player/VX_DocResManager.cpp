@@ -453,6 +453,10 @@ MeshBuffers& VX_DocResManager::GetMesh(const VX_FileLink3& link, unsigned int st
 
 void VX_DocResManager::GetEffect(ComHolder<ID3DXEffect>& out, const VX_FileLink3& link,
                                  const VX_FileLink3* fallback) {
+    // An empty link names no file of its own: it is served by the class's fallback alone,
+    // so the empty links of different classes never share one effect.
+    if (link.GetPath().empty() && fallback && !fallback->GetPath().empty())
+        return GetEffect(out, *fallback);
     const ResourceKey key = LinkKey(link);
     ComHolder<ID3DXEffect>& entry = effectsByLink[key];
     IDirect3DDevice9* device = CurrentD3DDevice();

@@ -56,8 +56,8 @@ public:
     // The compiled effect of an effect link, with one added reference for the caller (null
     // when it cannot be made): from the named module, else the program's own resources, else
     // the copy the document stores. Bytes that are not our effect format are not compiled;
-    // then `fallback`, when given, names the effect to use instead. A link whose effect could
-    // not be made is not tried again.
+    // then `fallback`, when given, names the effect to use instead; an empty link takes the
+    // fallback straight away. A link whose effect could not be made is not tried again.
     void GetEffect(ComHolder<ID3DXEffect>& out, const VX_FileLink3& link,
                    const VX_FileLink3* fallback = nullptr);
 

@@ -1,0 +1,125 @@
+#include "layers/VX_CloudFX.h"
+
+#include "player/KVI_DocResManager.h"
+#include "player/VX_DocResManager.h"
+#include "scene/VX_IOF_Archive.h"
+
+void CloudPerspective::Load(VX_IOF_Archive& archive) {
+    depth.SetValue(archive.ReadUInt());
+    height.SetValue(archive.ReadUInt());
+    textureOffset.SetValue(archive.ReadUInt());
+    flip.value = archive.ReadLong();
+    firstReserve.SetValue(archive.ReadUInt());
+    secondReserve.SetValue(archive.ReadUInt());
+}
+
+void CloudPerspective::Save(VX_IOF_Archive& archive) const {
+    VX_IOF_Virtual* out = archive.Stream();
+    const std::uint32_t first[3] = {depth.value, height.value, textureOffset.value};
+    for (const std::uint32_t& raw : first) out->WriteUInt(&raw);
+    const std::int32_t f = flip.value;
+    out->WriteLong(&f);
+    const std::uint32_t rest[2] = {firstReserve.value, secondReserve.value};
+    for (const std::uint32_t& raw : rest) out->WriteUInt(&raw);
+}
+
+void CloudPerspective::Bind(ID3DXEffect* fx) const {
+    // The depth's offset keeps it at 1 or more for every raw value.
+    const float b = depth.Derived(), h = height.Derived(), o = textureOffset.Derived();
+    fx->SetFloat("PX_Transform", (b - 1.0f) / b);
+    fx->SetFloat("PY_TransformH", h / b + 1.0f);
+    fx->SetFloat("PY_TransformZ", h);
+    const float flipped[4] = {1, -1, -o, 1}, plain[4] = {1, 1, -o, 0};
+    fx->SetFloatArray("tex_shift", flip.value ? flipped : plain, 4);
+}
+
+VX_CloudFX::VX_CloudFX() {
+    scale.Configure(0.008f, 0.0f, 50);
+    speed.Configure(0.001f, 0.0f, 1);
+}
+
+bool VX_CloudFX::Load(VX_IOF_Archive& archive, int) {
+    firstColour.value = COLORREF(archive.ReadInt());
+    secondColour.value = COLORREF(archive.ReadInt());
+    archive.ReadImageFileLink(cloudImage);
+    archive.ReadImageFileLink(secondImage);
+    threshold.SetValue(archive.ReadUInt());
+    density.SetValue(archive.ReadUInt());
+    perspective.Load(archive);
+    if (archive.Failed()) return false;
+    return VX_DirectionBased::Load(archive, archive.ReadSectionHeader());
+}
+
+void VX_CloudFX::Store(VX_IOF_Archive& archive) const {
+    VX_IOF_Virtual* out = archive.Stream();
+    WriteHeader(archive, ClassName(), 1);
+    const std::int32_t colours[2] = {std::int32_t(firstColour.value),
+                                     std::int32_t(secondColour.value)};
+    for (const std::int32_t& c : colours) out->WriteInt(&c);
+    VX_DocResManager* document = GetCurrentResManager();
+    for (const VX_ImageFileLink* link : {&cloudImage, &secondImage}) {
+        if (document) document->RegisterImageFileLink(*link);
+        const kvi_string path = link->GetPath();
+        const std::int64_t value = link->GetValue();
+        out->WriteWString(&path);
+        out->WriteInt64(&value);
+    }
+    const std::uint32_t raws[2] = {threshold.value, density.value};
+    for (const std::uint32_t& raw : raws) out->WriteUInt(&raw);
+    perspective.Save(archive);
+    SaveSection(archive);
+}
+
+void VX_CloudFX::Prepare(ComHolder<IDirect3DTexture9>& mask) {
+    if (VX_DocResManager* document = GetCurrentResManager())
+        cloudFrames = document->GetAnimatedTexture(cloudImage);
+    VX_FX_Constructor::Prepare(mask);
+    grid.SetGridSize(2, 2);
+    BuildQuad();
+}
+
+void VX_CloudFX::BuildQuad() {
+    const DocView& doc = GetCurrentDocView();
+    const float ws = doc.sceneWidth > 0 ? float(doc.sceneWidth) : 1.0f;
+    const float hs = doc.sceneHeight > 0 ? float(doc.sceneHeight) : 1.0f;
+    const D3DXVECTOR3 &c0 = placement.Corner(0), &c1 = placement.Corner(1),
+                      &c2 = placement.Corner(2), &c3 = placement.Corner(3);
+    maskShift[0] = (c2.x - c0.x) / ws;
+    maskShift[1] = c0.x / ws;
+    maskShift[2] = (c3.y - c2.y) / hs;
+    maskShift[3] = c0.y / hs;
+    if (!grid.vertices.buffer) return;
+    grid.FillBilinear({c0.x, c0.y, c0.z, 0, 0}, {c1.x, c1.y, c1.z, 0, 1}, {c2.x, c2.y, c2.z, 1, 0},
+                      {c3.x, c3.y, c3.z, 1, 1});
+}
+
+void VX_CloudFX::Draw(VX_ABRender* renderer) {
+    ID3DXEffect* fx = effect.Get();
+    if (!fx) return;
+    fx->SetTexture("Mask", maskTexture.Get());
+    const std::size_t n = cloudFrames.textures.size();
+    fx->SetTexture("Background",
+                   n ? cloudFrames.textures[cloudFrames.frameIndex % n].Get() : nullptr);
+    // The clouds cover the frame where they are thin: when the frame was handed over to be
+    // read (draw modes above 0), "Frame" is what they are drawn over, so it is not lost.
+    fx->SetTexture("Frame", renderer->GetTargetTexture().Get());
+    const unsigned int w = renderer->GetWidth(), h = renderer->GetHeight();
+    const float s = SafeScale(), aspect = h ? float(w) / float(h) : 1.0f;
+    const float sc[2] = {aspect / s, 1.0f / s};
+    fx->SetFloatArray("Scale", sc, 2);
+    fx->SetFloat("Threshold", threshold.Derived());
+    fx->SetFloat("Density", density.Derived());
+    for (const auto& [name, colour] :
+         {std::pair{"ColorK1", &firstColour}, std::pair{"ColorK2", &secondColour}}) {
+        const COLORREF c = colour->value;
+        const float rgb[3] = {float(GetRValue(c)) / 255.0f, float(GetGValue(c)) / 255.0f,
+                              float(GetBValue(c)) / 255.0f};
+        fx->SetFloatArray(name, rgb, 3);
+    }
+    const float v[2] = {-direction.x * effectTime, -direction.y * effectTime};
+    fx->SetFloatArray("Velocity", v, 2);
+    fx->SetFloatArray("mask_tex_shift", maskShift, 4);
+    perspective.Bind(fx);
+    fx->SetTechnique(Technique());
+    DrawGridOrScreen(renderer);
+}

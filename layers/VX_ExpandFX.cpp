@@ -1,0 +1,209 @@
+#include "layers/VX_ExpandFX.h"
+
+#include <cmath>
+
+#include "player/KVI_DocResManager.h"
+#include "scene/VX_IOF_Archive.h"
+
+namespace {
+
+// A constant (modes 0 and 1, chosen by the caller) or a swing between a1 at w = 1 and -a2
+// at w = -1.
+float Swing(float w, float a1, float a2) { return w * (a1 + a2) * 0.5f + (a1 - a2) * 0.5f; }
+
+void WriteRaws(VX_IOF_Archive& archive, std::initializer_list<std::uint32_t> raws) {
+    for (const std::uint32_t& raw : raws) archive.Stream()->WriteUInt(&raw);
+}
+
+void WriteLong(VX_IOF_Archive& archive, std::int32_t v) { archive.Stream()->WriteLong(&v); }
+
+}  // namespace
+
+// ---- VX_ExpandFX --------------------------------------------------------------------------
+
+VX_ExpandFX::VX_ExpandFX() {
+    effectFile = VX_HLSLEffectFile(102, Module);
+    speed.Configure(0.02f, 0.0f, 50);
+    timing.flags |= 1;
+    reserved = 1;
+}
+
+bool VX_ExpandFX::Load(VX_IOF_Archive& archive, int version) {
+    amplitude.SetValue(archive.ReadUInt());
+    backAmplitude.SetValue(archive.ReadUInt());
+    expandMode.value = archive.ReadLong();
+    if (version < 2) expandMode.AssignValue(expandMode.value + 2);
+    if (archive.Failed()) return false;
+    return VX_CentralBased::Load(archive, archive.ReadSectionHeader());
+}
+
+void VX_ExpandFX::Store(VX_IOF_Archive& archive) const {
+    WriteHeader(archive, ClassName(), 2);
+    WriteRaws(archive, {amplitude.value, backAmplitude.value});
+    WriteLong(archive, expandMode.value);
+    SaveSection(archive);
+}
+
+void VX_ExpandFX::AdvanceTime(float objectTime) {
+    VX_FX_Constructor::AdvanceTime(objectTime);
+    const float a1 = amplitude.Derived(), a2 = backAmplitude.Derived();
+    const int m = expandMode.value;
+    const float x = m < 2 ? (m == 0 ? a1 : -a2) : Swing(TimeWave(m), a1, a2);
+    currentAmplitude = x * Fade();
+}
+
+void VX_ExpandFX::Draw(VX_ABRender* renderer) {
+    ID3DXEffect* fx = effect.Get();
+    if (!fx) return;
+    BindCommonParameters(renderer);
+    float c[2];
+    NormalisedCentre(c);
+    fx->SetFloatArray("Center", c, 2);
+    const float x = currentAmplitude;
+    const float outwards[2] = {x, 0.0f}, inwards[2] = {0.0f, std::fabs(x)};
+    fx->SetFloatArray("amplitude", x > 0 ? outwards : inwards, 2);
+    DrawScreenQuad(renderer);
+}
+
+// ---- VX_RadialWaveFX ----------------------------------------------------------------------
+
+VX_RadialWaveFX::VX_RadialWaveFX() {
+    effectFile = VX_HLSLEffectFile(103, Module);
+    speed.SetValue(50u);
+    timing.flags |= 1;
+    reserved = 1;
+}
+
+bool VX_RadialWaveFX::Load(VX_IOF_Archive& archive, int version) {
+    if (version >= 2) {
+        amplitude.SetValue(archive.ReadUInt());
+        waveLength.SetValue(archive.ReadUInt());
+        ringScale.SetValue(archive.ReadUInt());
+        waveDirection.value = archive.ReadLong();
+    }
+    if (archive.Failed()) return false;
+    return VX_CentralBased::Load(archive, archive.ReadSectionHeader());
+}
+
+void VX_RadialWaveFX::Store(VX_IOF_Archive& archive) const {
+    WriteHeader(archive, ClassName(), 3);
+    WriteRaws(archive, {amplitude.value, waveLength.value, ringScale.value});
+    WriteLong(archive, waveDirection.value);
+    SaveSection(archive);
+}
+
+void VX_RadialWaveFX::Draw(VX_ABRender* renderer) {
+    ID3DXEffect* fx = effect.Get();
+    if (!fx) return;
+    const unsigned int wr = renderer->GetWidth(), hr = renderer->GetHeight();
+    // The ring scale's offset keeps it at 25 or more; the wave length's at 0.001 or more.
+    const float r = ringScale.Derived();
+    const float factor[2] = {1.0f, wr ? float(hr) * (75.0f / r) / float(wr) : 1.0f};
+    fx->SetFloatArray("bg_scale_factor", factor, 2);
+    const DocView& doc = GetCurrentDocView();
+    const float ws = doc.sceneWidth > 0 ? float(doc.sceneWidth) : 1.0f;
+    const float hs = doc.sceneHeight > 0 ? float(doc.sceneHeight) : 1.0f;
+    const float c[2] = {centre.value.x / ws, centre.value.y / hs};
+    fx->SetFloatArray("center", c, 2);
+    fx->SetFloat("frequency", 1.0f / waveLength.Derived());
+    fx->SetFloat("amplitude", Fade() * amplitude.Derived());
+    fx->SetFloat("time", effectTime * (waveDirection.value ? 0.08f : -0.08f));
+    DrawScreenQuad(renderer);
+}
+
+// ---- VX_RotationFX ------------------------------------------------------------------------
+
+VX_RotationFX::VX_RotationFX() {
+    speed.Configure(0.005f, 0.0f, 1);
+    timing.flags |= 1;
+    timing.clockMode.value = 2;
+    reserved = 6;
+}
+
+bool VX_RotationFX::Load(VX_IOF_Archive& archive, int) {
+    ellipseRatio.SetValue(archive.ReadUInt());
+    tiltAngle.value = archive.ReadUInt();
+    reverse.value = archive.ReadLong();
+    if (archive.Failed()) return false;
+    return VX_CentralBased::Load(archive, archive.ReadSectionHeader());
+}
+
+void VX_RotationFX::Store(VX_IOF_Archive& archive) const {
+    WriteHeader(archive, ClassName(), 1);
+    WriteRaws(archive, {ellipseRatio.value, tiltAngle.value});
+    WriteLong(archive, reverse.value);
+    SaveSection(archive);
+}
+
+float VX_RotationFX::EllipseRatio() const {
+    return ellipseRatio.value == 0 ? 1.0f : ellipseRatio.Derived();
+}
+
+void VX_RotationFX::AdvanceTime(float objectTime) {
+    VX_FX_Constructor::AdvanceTime(objectTime);
+    rotation = reverse.value ? -effectTime : effectTime;
+}
+
+void VX_RotationFX::Draw(VX_ABRender* renderer) {
+    ID3DXEffect* fx = effect.Get();
+    if (!fx) return;
+    const float k = EllipseRatio();
+    D3DXMATRIX r, a, back, m;
+    D3DXMatrixRotationZ(&r, rotation);
+    r._12 *= k;
+    r._21 /= k;
+    const float tilt = float(tiltAngle.value);
+    D3DXMatrixRotationZ(&a, tilt * 3.1415927f / 180.0f);
+    D3DXMatrixRotationZ(&back, tilt * -3.1415927f / 180.0f);
+    D3DXMatrixMultiply(&m, &back, &r);
+    D3DXMatrixMultiply(&m, &m, &a);
+    const float transform[4] = {m._11, m._12, m._21, m._22};
+    fx->SetFloatArray("coord_transf", transform, 4);
+    float c[2];
+    NormalisedCentre(c);
+    const float offset[2] = {-c[0], -c[1]};
+    fx->SetFloatArray("offset", offset, 2);
+    const float mix[4] = {1, 1, 1, timing.clockMode.value == 1 ? Fade() : 1.0f};
+    fx->SetFloatArray("mix_color", mix, 4);
+    DrawScreenQuad(renderer);
+}
+
+// ---- VX_BendFX ----------------------------------------------------------------------------
+
+VX_BendFX::VX_BendFX() { speed.Configure(0.02f, 0.0f, 1); }
+
+bool VX_BendFX::Load(VX_IOF_Archive& archive, int version) {
+    bendAngle.SetValue(archive.ReadUInt());
+    backBendAngle.SetValue(archive.ReadUInt());
+    bendStrength.SetValue(archive.ReadUInt());
+    bendMode.value = archive.ReadLong();
+    if (version < 2) bendMode.AssignValue(bendMode.value + 3);
+    if (archive.Failed()) return false;
+    return VX_CentralBased::Load(archive, archive.ReadSectionHeader());
+}
+
+void VX_BendFX::Store(VX_IOF_Archive& archive) const {
+    WriteHeader(archive, ClassName(), 2);
+    WriteRaws(archive, {bendAngle.value, backBendAngle.value, bendStrength.value});
+    WriteLong(archive, bendMode.value);
+    SaveSection(archive);
+}
+
+void VX_BendFX::AdvanceTime(float objectTime) {
+    VX_FX_Constructor::AdvanceTime(objectTime);
+    const float a1 = bendAngle.Derived(), a2 = backBendAngle.Derived();
+    const int m = bendMode.value;
+    currentAngle = m < 2 ? (m == 0 ? -a1 : a1) : Swing(TimeWave(m), a1, a2);
+}
+
+void VX_BendFX::Draw(VX_ABRender* renderer) {
+    ID3DXEffect* fx = effect.Get();
+    if (!fx) return;
+    BindCommonParameters(renderer);
+    float c[2];
+    NormalisedCentre(c);
+    fx->SetFloatArray("Center", c, 2);
+    fx->SetFloat("Angle", Fade() * currentAngle);
+    fx->SetFloat("Bend", bendStrength.Derived());
+    DrawGridOrScreen(renderer);
+}
