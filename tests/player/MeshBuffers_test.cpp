@@ -7,6 +7,7 @@
 
 #include "player/TextureCache.h"
 #include "player/VX_DocResManager.h"
+#include "tests/platform/d3dx9/device_fixture.h"
 #include "tests/platform/d3dx9/xfile_writer.h"
 #include "tests/player/resources_support.h"
 
@@ -48,13 +49,7 @@ class MeshBuild : public DeviceTest {
 protected:
     void SetUp() override {
         DeviceTest::SetUp();
-        D3DXMATRIX identity, projection;
-        D3DXMatrixIdentity(&identity);
-        D3DXMatrixOrthoOffCenterLH(&projection, 0, float(Width), float(Height), 0, -10, 10);
-        dev->SetTransform(D3DTS_WORLD, &identity);
-        dev->SetTransform(D3DTS_VIEW, &identity);
-        dev->SetTransform(D3DTS_PROJECTION, &projection);
-        dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+        d3dx9_test::SetPixelTransforms(dev.get(), Width, Height, -10, 10);
         dev->SetRenderState(D3DRS_LIGHTING, FALSE);
     }
 

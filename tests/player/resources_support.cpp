@@ -118,16 +118,7 @@ D3DSURFACE_DESC DeviceTest::Desc(IDirect3DTexture9* texture) {
 }
 
 std::vector<D3DCOLOR> DeviceTest::ReadLevel0(IDirect3DTexture9* texture) {
-    D3DSURFACE_DESC desc = Desc(texture);
-    std::vector<D3DCOLOR> pixels(std::size_t(desc.Width) * desc.Height);
-    D3DLOCKED_RECT locked{};
-    if (texture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY) != D3D_OK) return pixels;
-    for (UINT y = 0; y < desc.Height; ++y)
-        std::memcpy(&pixels[std::size_t(y) * desc.Width],
-                    static_cast<BYTE*>(locked.pBits) + std::size_t(y) * locked.Pitch,
-                    desc.Width * 4);
-    texture->UnlockRect(0);
-    return pixels;
+    return d3d9_test::ReadLevel(texture, 0);
 }
 
 }  // namespace resources_test

@@ -56,6 +56,29 @@ inline std::vector<D3DCOLOR> ReadSurface(IDirect3DDevice9* dev, IDirect3DSurface
     return pixels;
 }
 
+// The w x h pixels of a lockable 32-bit surface, rows top to bottom (zeros when it does not
+// lock).
+inline std::vector<D3DCOLOR> ReadLocked(IDirect3DSurface9* s, UINT w, UINT h) {
+    D3DLOCKED_RECT lr{};
+    EXPECT_EQ(s->LockRect(&lr, nullptr, D3DLOCK_READONLY), D3D_OK);
+    std::vector<D3DCOLOR> pixels(std::size_t(w) * h);
+    if (!lr.pBits) return pixels;
+    for (UINT y = 0; y < h; ++y)
+        std::memcpy(&pixels[std::size_t(y) * w],
+                    static_cast<BYTE*>(lr.pBits) + std::size_t(y) * lr.Pitch, w * 4);
+    s->UnlockRect();
+    return pixels;
+}
+
+// A 32-bit level of a lockable texture, rows top to bottom.
+inline std::vector<D3DCOLOR> ReadLevel(IDirect3DTexture9* tex, UINT level) {
+    D3DSURFACE_DESC desc{};
+    tex->GetLevelDesc(level, &desc);
+    Ref<IDirect3DSurface9> s;
+    EXPECT_EQ(tex->GetSurfaceLevel(level, s.out()), D3D_OK);
+    return ReadLocked(s.get(), desc.Width, desc.Height);
+}
+
 inline std::vector<D3DCOLOR> ReadBackBuffer(IDirect3DDevice9* dev) {
     Ref<IDirect3DSurface9> bb;
     EXPECT_EQ(dev->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, bb.out()), D3D_OK);

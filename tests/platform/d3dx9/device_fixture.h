@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/d3d9/d3d9.h"
+#include "platform/d3dx9/d3dx9math.h"
 #include "tests/platform/d3d9/d3d9_fixture.h"
 
 namespace d3dx9_test {
@@ -15,6 +16,18 @@ namespace d3dx9_test {
 using d3d9_test::Channel;
 using d3d9_test::ColorNear;
 using platform::com::Ref;
+
+// World and view transforms of identity and a projection of target pixels (y down) with
+// depths zn to zf, no culling: what draws in scene pixels need.
+inline void SetPixelTransforms(IDirect3DDevice9* dev, UINT width, UINT height, float zn, float zf) {
+    D3DXMATRIX identity, projection;
+    D3DXMatrixIdentity(&identity);
+    D3DXMatrixOrthoOffCenterLH(&projection, 0, float(width), float(height), 0, zn, zf);
+    dev->SetTransform(D3DTS_WORLD, &identity);
+    dev->SetTransform(D3DTS_VIEW, &identity);
+    dev->SetTransform(D3DTS_PROJECTION, &projection);
+    dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+}
 
 class DeviceTest : public ::testing::Test {
 protected:
@@ -35,24 +48,10 @@ protected:
     D3DCOLOR BackBufferAt(UINT x, UINT y) { return ReadBackBuffer()[y * Width + x]; }
 
     static std::vector<D3DCOLOR> ReadLocked(IDirect3DSurface9* s, UINT w, UINT h) {
-        D3DLOCKED_RECT lr{};
-        EXPECT_EQ(s->LockRect(&lr, nullptr, D3DLOCK_READONLY), D3D_OK);
-        std::vector<D3DCOLOR> pixels(std::size_t(w) * h);
-        if (!lr.pBits) return pixels;
-        for (UINT y = 0; y < h; ++y)
-            std::memcpy(&pixels[std::size_t(y) * w],
-                        static_cast<BYTE*>(lr.pBits) + std::size_t(y) * lr.Pitch, w * 4);
-        s->UnlockRect();
-        return pixels;
+        return d3d9_test::ReadLocked(s, w, h);
     }
-
-    // A 32-bit level of a lockable texture.
     static std::vector<D3DCOLOR> ReadLevel(IDirect3DTexture9* tex, UINT level) {
-        D3DSURFACE_DESC desc{};
-        tex->GetLevelDesc(level, &desc);
-        Ref<IDirect3DSurface9> s;
-        EXPECT_EQ(tex->GetSurfaceLevel(level, s.out()), D3D_OK);
-        return ReadLocked(s.get(), desc.Width, desc.Height);
+        return d3d9_test::ReadLevel(tex, level);
     }
 
     Ref<IDirect3DTexture9> MakeTexture(UINT w, UINT h, const std::vector<D3DCOLOR>& argb,

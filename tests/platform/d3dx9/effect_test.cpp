@@ -81,13 +81,7 @@ protected:
 
     // The layer's view (scene pixels, y down), no culling, no depth, a black target.
     void SetLayerStates() {
-        D3DXMATRIX identity, projection;
-        D3DXMatrixIdentity(&identity);
-        D3DXMatrixOrthoOffCenterLH(&projection, 0, float(Width), float(Height), 0, -5000, 5000);
-        dev->SetTransform(D3DTS_WORLD, &identity);
-        dev->SetTransform(D3DTS_VIEW, &identity);
-        dev->SetTransform(D3DTS_PROJECTION, &projection);
-        dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+        SetPixelTransforms(dev.get(), Width, Height, -5000, 5000);
         dev->SetRenderState(D3DRS_ZENABLE, FALSE);
         dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
     }

@@ -80,13 +80,7 @@ class MeshTest : public DeviceTest {
 protected:
     void SetUp() override {
         DeviceTest::SetUp();
-        D3DXMATRIX identity, projection;
-        D3DXMatrixIdentity(&identity);
-        D3DXMatrixOrthoOffCenterLH(&projection, 0, float(Width), float(Height), 0, -10, 10);
-        dev->SetTransform(D3DTS_WORLD, &identity);
-        dev->SetTransform(D3DTS_VIEW, &identity);
-        dev->SetTransform(D3DTS_PROJECTION, &projection);
-        dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+        SetPixelTransforms(dev.get(), Width, Height, -10, 10);
         dev->SetRenderState(D3DRS_ZENABLE, FALSE);
         dev->SetRenderState(D3DRS_LIGHTING, FALSE);
     }
