@@ -1,0 +1,217 @@
+// What the shader-effect benchmarks share: a 1280x720 device with its view state and document
+// made current and a layer showing a picture, with the effects' render objects on it; the bare
+// GL passes beside it; and the run that times the layer's frame with and without the effects
+// against one bare full-screen pass and the bare passes the frame needs.
+#pragma once
+
+#include <benchmark/benchmark.h>
+#include <epoxy/gl.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "benchmarks/bench_support.h"
+#include "layers/VX_FX_Constructor.h"
+#include "platform/d3d9/d3d9.h"
+#include "platform/d3d9/gl/objects.h"
+#include "player/CurrentDevice.h"
+#include "player/SceneTransform.h"
+#include "player/VX_2D_Light.h"
+#include "player/VX_DocResManager.h"
+#include "player/ViewState.h"
+#include "scene/DocumentContext.h"
+
+namespace effect_bench {
+
+constexpr UINT W = 1280, H = 720;
+constexpr UINT PictureW = 1024, PictureH = 768;
+
+// A device with its view state and document made current, and a layer showing the picture.
+struct Player {
+    // The device and the layer, started as a slide starts it; false without a device.
+    bool Open(std::unique_ptr<VX_2D_Light> made) {
+        device = bench::MakeDevice(W, H, &d3d);
+        if (!device) return false;
+        MakeDeviceCurrent(device);
+        view.sceneTransform = &sceneTransform;
+        SetCurrentViewState(&view);
+        SetCurrentDocument(&document);
+        picture = Texture(PictureW, PictureH);
+        tile = Texture(64, 64);
+        layer = std::move(made);
+        Show(layer->backgroundLink, picture, PictureW, PictureH);
+        layer->RestoreDeviceResources();
+        QuadGeometry unit;
+        unit.SetRect(0, 0, 1, 1);
+        layer->ApplyView(unit);
+        QuadGeometry full;
+        full.SetRect(0, 0, float(W), float(H));
+        layer->ApplyView(full);
+        layer->SetCameraRunning(true);
+        layer->SetDefaultStates();
+        return true;
+    }
+    IDirect3DTexture9* Texture(UINT w, UINT h) {
+        return bench::ManagedTexture(device, w, h, bench::RampPixels(w, h));
+    }
+    // tex (w x h) as the image the link names in the document.
+    void Show(const VX_FileLink3& link, IDirect3DTexture9* tex, UINT w, UINT h) {
+        TextureInfo info;
+        tex->AddRef();
+        info.texture.Attach(tex);
+        info.SetSize(w, h);
+        document.imageFramesByLink[ResourceKey{link.GetPath(), link.GetValue()}].SetSingle(info);
+    }
+    // The effect's render object on the layer; whether its effect file loaded.
+    template <class Fx>
+    bool Add(Fx& made) {
+        objects.push_back(VX_SafePtr<KVI_RenderObj>(made.CreateRenderObject()));
+        return static_cast<bool>(LastBrush()->Effect()->effect);
+    }
+    VX_BrushObj* LastBrush() { return static_cast<VX_BrushObj*>(objects.back().Get()); }
+    ~Player() {
+        objects.clear();
+        layer.reset();
+        document.imageFramesByLink.clear();
+        document.textureFramesByLink.clear();
+        document.effectsByLink.clear();
+        if (picture) picture->Release();
+        if (tile) tile->Release();
+        SetCurrentDocument(nullptr);
+        SetCurrentViewState(nullptr);
+        MakeDeviceCurrent(nullptr);
+        if (device) device->Release();
+        if (d3d) d3d->Release();
+    }
+    // The slide's frame, with or without the effects.
+    void Frame(bool withEffect, float t) {
+        std::vector<VX_SafePtr<KVI_RenderObj>> none;
+        auto& list = withEffect ? objects : none;
+        MakeDeviceCurrent(device);
+        layer->Update(t);
+        for (auto& o : list) o->Update(t);
+        device->BeginScene();
+        int d = layer->WantsOffscreen() ? 1 : 0;
+        for (auto& o : list) d += o->NeedsScreenCopy() ? 1 : 0;
+        if (d > 0) {
+            device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
+            layer->BeginOffscreen();
+        }
+        layer->DrawBackground(0);
+        layer->RenderObjects(list, d);
+        layer->DrawViewBorders(0);
+        device->EndScene();
+        device->Present(nullptr, nullptr, nullptr, nullptr);
+        glFinish();
+    }
+
+    IDirect3D9* d3d = nullptr;
+    IDirect3DDevice9* device = nullptr;
+    IDirect3DTexture9* picture = nullptr;
+    IDirect3DTexture9* tile = nullptr;
+    SceneTransform sceneTransform;
+    ViewState view;
+    VX_DocResManager document;
+    std::unique_ptr<VX_2D_Light> layer;
+    std::vector<VX_SafePtr<KVI_RenderObj>> objects;
+};
+
+inline const char* const BareVertex = R"(#version 450 core
+layout(location = 0) in vec2 pos;
+out vec2 vUv;
+void main() { gl_Position = vec4(pos * 2.0 - 1.0, 0.0, 1.0); vUv = pos; })";
+inline const char* const BareFragment = R"(#version 450 core
+in vec2 vUv; uniform sampler2D tex; out vec4 outColor;
+void main() { outColor = texture(tex, vUv); })";
+
+// Bare GL on a context of its own: the 1280x720 back buffer, the layer's off-screen target of
+// three times it each way (and, when asked, a second one), the picture, one copying program.
+class BarePasses {
+public:
+    bool Make(bool secondTarget) {
+        std::string error;
+        context = platform::d3d9::gl::CreateOffscreenContext(&error);
+        if (!context || !context->MakeCurrent()) return false;
+        bench::BareTarget(W, H, &colour, &fbo);
+        bench::BareTarget(3 * W, 3 * H, &target, &targetFbo);
+        bench::LinearFilter(target);
+        if (secondTarget) bench::BareTarget(3 * W, 3 * H, &target2, &targetFbo2);
+        picture = bench::BareTexture(PictureW, PictureH, bench::RampPixels(PictureW, PictureH));
+        program = platform::d3d9::gl::LinkProgram(BareVertex, BareFragment, &error);
+        if (!program) return false;
+        vao = bench::BareUnitQuad(&vbo);
+        return true;
+    }
+    ~BarePasses() {
+        if (!context || !context->MakeCurrent()) return;
+        glDeleteProgram(program);
+        glDeleteBuffers(1, &vbo);
+        glDeleteVertexArrays(1, &vao);
+        glDeleteTextures(1, &picture);
+        glDeleteFramebuffers(1, &fbo);
+        glDeleteTextures(1, &colour);
+        glDeleteFramebuffers(1, &targetFbo);
+        glDeleteTextures(1, &target);
+        glDeleteFramebuffers(1, &targetFbo2);
+        glDeleteTextures(1, &target2);
+    }
+    // One pass: clear the back buffer, draw the picture over it.
+    void Frame() {
+        context->MakeCurrent();
+        Pass(fbo, W, H, picture, true);
+        glFinish();
+    }
+    // A full-screen pass of texture into framebuffer (w x h), cleared first with clear.
+    void Pass(GLuint framebuffer, GLsizei w, GLsizei h, GLuint texture, bool clear) {
+        const float black[4] = {0, 0, 0, 1};
+        bench::BarePass(framebuffer, w, h, program, texture, clear ? black : nullptr);
+    }
+
+    std::unique_ptr<platform::d3d9::gl::Context> context;
+    GLuint colour = 0, fbo = 0, target = 0, targetFbo = 0, target2 = 0, targetFbo2 = 0, picture = 0,
+           vao = 0, vbo = 0, program = 0;
+};
+
+// Times, in every iteration, the player's frame with the effects (the measured time), the
+// same frame without them (unless withoutEffect is false: a layer with no frame of its own),
+// one bare pass and needed(bare), the bare passes the frame needs, on a current context with
+// glFinish after them. Counters: "fx/pass", "fx/needed", "effect/pass", "plain/pass", "pass_ms".
+template <class Needed>
+void RunEffectFrames(benchmark::State& state, Player& player, BarePasses& bare, bool withoutEffect,
+                     Needed needed) {
+    using Clock = std::chrono::steady_clock;
+    using bench::Milliseconds;
+    double fx = 0, plain = 0, pass = 0, neededMs = 0;
+    float t = 0.0f;
+    for (auto _ : state) {
+        t += 0.016f;
+        auto t0 = Clock::now();
+        player.Frame(true, t);
+        auto t1 = Clock::now();
+        if (withoutEffect) player.Frame(false, t);
+        auto t2 = Clock::now();
+        bare.Frame();
+        auto t3 = Clock::now();
+        bare.context->MakeCurrent();
+        needed(bare);
+        glFinish();
+        auto t4 = Clock::now();
+        neededMs += Milliseconds(t4 - t3);
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+        fx += Milliseconds(t1 - t0);
+        plain += Milliseconds(t2 - t1);
+        pass += Milliseconds(t3 - t2);
+    }
+    if (state.iterations() == 0 || pass <= 0) return;
+    state.counters["fx/pass"] = fx / pass;
+    state.counters["fx/needed"] = fx / neededMs;
+    if (withoutEffect) {
+        state.counters["effect/pass"] = (fx - plain) / pass;
+        state.counters["plain/pass"] = plain / pass;
+    }
+    state.counters["pass_ms"] = pass / double(state.iterations());
+}
+
+}  // namespace effect_bench
