@@ -133,6 +133,10 @@ HRESULT CD3DScreensaver::RunSaverLoop() {
     version.dwOSVersionInfoSize = sizeof version;
     isWindows9x = GetVersionExW(&version) && version.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS;
 
+    // Without a saver window nothing could show the error or end the loop: the saver ends
+    // at once and Run shows the pending error in a message box.
+    if (!mainWindow) return errorMode && FAILED(errorCode) ? errorCode : E_FAIL;
+
     QueryFrameClock(TimerStart);
     if (!errorMode) {
         HRESULT hr = InitScene();

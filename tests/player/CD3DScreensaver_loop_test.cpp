@@ -64,6 +64,41 @@ TEST_F(Loop, EachModeRunsItsStep) {
     }
 }
 
+// A saver mode whose window could not be made has nothing to draw the error in and nothing
+// that could end it: it ends at once, with the pending error in a message box.
+TEST_F(Loop, ASaverWithoutAWindowEndsWithItsError) {
+    struct Case {
+        std::vector<std::string> commandLine;
+        bool attached;
+    } cases[] = {
+        {{"saver.scr", "/p", "31337"}, true},  // the parent names no window
+        {{"saver.scr", "/s"}, false},          // no monitor on the desktop to cover
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.commandLine[1]);
+        platform::display::Monitor monitor;
+        monitor.rect = {0, 0, 800, 600};
+        monitor.current = {800, 600, 32, 60};
+        monitor.primary = true;
+        monitor.attached = c.attached;
+        platform::display::ConfigureHeadless({monitor});
+        SetCommandLine(c.commandLine);
+        DialogSaver saver;
+        saver.Create(nullptr);
+        ASSERT_EQ(saver.mainWindow, nullptr);
+        ASSERT_TRUE(saver.errorMode);
+        platform::dialog::TakeMessageBoxesForTesting();
+        EXPECT_EQ(saver.Run(), 0);
+        auto boxes = platform::dialog::TakeMessageBoxesForTesting();
+        ASSERT_EQ(boxes.size(), 1u);
+        WCHAR text[512];
+        saver.GetErrorText(saver.errorCode, text, 512);
+        EXPECT_EQ(boxes[0].text, platform::WideOf(text));
+        EXPECT_TRUE(saver.Calls("InitScene").empty());
+        EXPECT_FALSE(saver.direct3D);
+    }
+}
+
 TEST_F(Loop, ErrorTexts) {
     RecordingSaver saver;
     struct Case {
