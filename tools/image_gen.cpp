@@ -207,14 +207,92 @@ Rgba HeatBump(float x, float y, int w, int h) {
     return {TiledTurbulence(x, y, w, h, 8, 53), TiledTurbulence(x, y, w, h, 8, 71), 0.5f, 1.0f};
 }
 
+// Distance from (px, py) to the segment from (ax, ay) to (bx, by).
+float SegmentDistance(float px, float py, float ax, float ay, float bx, float by) {
+    const float dx = bx - ax, dy = by - ay, len = dx * dx + dy * dy;
+    const float t = len > 0.0f ? Clamp01(((px - ax) * dx + (py - ay) * dy) / len) : 0.0f;
+    const float ex = px - (ax + t * dx), ey = py - (ay + t * dy);
+    return std::sqrt(ex * ex + ey * ey);
+}
+
+// The matrix code's glyph strip: 16 glyphs of w x w stacked downwards, each three or four
+// strokes between the points of a 3 x 4 lattice picked by the glyph's number, white on
+// transparent.
+Rgba GlyphStrip(float x, float y, int w, int) {
+    const int glyph = int(y) / w;
+    const float s = float(w) / 16.0f;
+    const float u = x / s, v = (y - float(glyph * w)) / s;  // in 16-unit cells
+    std::uint32_t state = 0x9E3779B9u * std::uint32_t(glyph + 1);
+    auto next = [&] {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return state;
+    };
+    auto point = [&](std::uint32_t r, float& px, float& py) {
+        px = 3.5f + float(r % 3) * 4.5f;
+        py = 2.5f + float((r / 3) % 4) * 3.7f;
+    };
+    float d = 1e9f;
+    const int strokes = 3 + int(next() % 2);
+    for (int i = 0; i < strokes; ++i) {
+        float ax, ay, bx, by;
+        point(next(), ax, ay);
+        point(next(), bx, by);
+        d = std::fmin(d, SegmentDistance(u, v, ax, ay, bx, by));
+    }
+    return {1.0f, 1.0f, 1.0f, Coverage((d - 0.9f) * s)};
+}
+
+// The glass ball's first overlay: a darker, bluish rim that thickens towards the edge of the
+// disc, and the shadow of its lower half; clear in the middle.
+Rgba BallRim(float x, float y, int w, int h) {
+    const float dx = (x - w * 0.5f) / (w * 0.5f), dy = (y - h * 0.5f) / (h * 0.5f);
+    const float r = std::sqrt(dx * dx + dy * dy);
+    const float rim = Clamp01((r - 0.72f) / 0.27f);
+    const float shade = Clamp01(dy) * 0.25f;
+    const float a = Clamp01(rim * rim * 0.8f + shade) * Coverage((r - 0.995f) * w * 0.5f);
+    return {0.05f, 0.10f, 0.22f, a};
+}
+
+// The glass ball's second overlay: a soft window highlight at the upper left and a small
+// glint at the lower right, white on transparent.
+Rgba BallHighlight(float x, float y, int w, int h) {
+    const float u = x / float(w), v = y / float(h);
+    auto blob = [](float du, float dv, float rx, float ry) {
+        const float q = (du * du) / (rx * rx) + (dv * dv) / (ry * ry);
+        return std::exp(-q * 2.5f);
+    };
+    const float a = Clamp01(blob(u - 0.33f, v - 0.27f, 0.13f, 0.08f) * 0.85f +
+                            blob(u - 0.70f, v - 0.76f, 0.04f, 0.03f) * 0.7f);
+    return {1.0f, 1.0f, 1.0f, a};
+}
+
+// The glass ball's stand: a turned bronze base, a narrow collar at the top widening into a
+// foot, lit from the left.
+Rgba BallStand(float x, float y, int w, int h) {
+    const float u = x / float(w), v = y / float(h);
+    const float half = v < 0.25f ? 0.22f : 0.22f + (v - 0.25f) / 0.75f * 0.26f;
+    const float d = std::fmax(std::fabs(u - 0.5f) - half, std::fabs(v - 0.5f) - 0.49f);
+    const float light = Clamp01(1.0f - (u - 0.5f + half) / (2.0f * half));
+    Rgba bronze = Mix({0.20f, 0.12f, 0.05f, 1.0f}, {0.78f, 0.56f, 0.30f, 1.0f}, light);
+    // A groove below the collar.
+    if (std::fabs(v - 0.27f) < 0.02f) bronze = Mix(bronze, {0.1f, 0.06f, 0.02f, 1.0f}, 0.6f);
+    return Over({0, 0, 0, 0}, bronze, Coverage(d * float(h)));
+}
+
 const Image Images[] = {
     {2, "fallback", 64, 64, Fallback},
     {5, "splash", 512, 512, Splash},
     {6, "background", 256, 256, Background},
     {7, "flame-pattern", 256, 128, FlamePattern},
     {8, "fire-noise", 128, 128, FireNoise},
+    {40, "glyph-strip", 16, 256, GlyphStrip},
+    {58, "ball-rim", 256, 256, BallRim},
+    {59, "ball-highlight", 256, 256, BallHighlight},
     {62, "heat-bump", 128, 128, HeatBump},
     {93, "fire-pattern", 128, 128, FirePattern},
+    {184, "ball-stand", 256, 104, BallStand},
     {89, "water-bump", 128, 128, WaterBump},
     {2016, "sound-preview", 64, 64, SoundPreview},
 };
