@@ -280,12 +280,14 @@ void FakeLake2D::RestoreDeviceResources() {
     lakePlane.SetBumpTiling(bumpTiling.Derived());
     SetTintColour();
     reflection.SetResampledTexture(GetBackgroundTexture(), unsigned(ReflectionSize()));
-    // The document's map under the key; the computed one where the document has none.
+    // The document's map under the key; where the document has none, the computed one (made
+    // now when there is none yet), so that the lake ripples either way.
     if (VX_DocResManager* document = GetCurrentResManager()) {
         ComHolder<IDirect3DTexture9>& stored = document->GetTextureByGuid(bumpKey);
         if (stored) bumpMap = stored;
     }
     bumpBuilt = 0;
+    if (!bumpMap) BuildNormalMap();
 }
 
 void FakeLake2D::ResetView() {

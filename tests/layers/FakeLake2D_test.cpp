@@ -123,14 +123,27 @@ TEST_F(FakeLakeTest, TheLakeMirrorsThePictureAboveItAndRipples) {
     EXPECT_EQ(above, 0);
 }
 
-TEST_F(FakeLakeTest, ALaterRestoreComputesAMapWhenTheDocumentHasNone) {
-    StartLake();
-    EXPECT_FALSE(Lake().bumpMap);  // nothing stored under the key
-    layer->RestoreDeviceResources();
+TEST_F(FakeLakeTest, WithoutAStoredMapTheLakeComputesItsOwn) {
+    StartLake();  // nothing stored under the key
     ASSERT_TRUE(Lake().bumpMap);
     D3DSURFACE_DESC desc{};
     Lake().bumpMap->GetLevelDesc(0, &desc);
     EXPECT_EQ(desc.Format, D3DFMT_V8U8);
+    // Made from the fallback picture of four flat quadrants: level inside each, sloped only
+    // where two meet.
+    D3DLOCKED_RECT r{};
+    ASSERT_EQ(Lake().bumpMap->LockRect(0, &r, nullptr, D3DLOCK_READONLY), D3D_OK);
+    const auto* texel = static_cast<const std::int8_t*>(r.pBits);
+    const UINT mid = desc.Width / 2;
+    EXPECT_EQ(texel[(mid / 2) * r.Pitch + 2 * (mid / 2)], 0);
+    int sloped = 0;
+    for (UINT x = 0; x < desc.Width; ++x) sloped += texel[(mid / 4) * r.Pitch + 2 * x] != 0;
+    EXPECT_GT(sloped, 0);
+    Lake().bumpMap->UnlockRect(0);
+    // A later restore makes it again; a stored map, once there, wins.
+    StoreBumpMap(Lake());
+    layer->RestoreDeviceResources();
+    EXPECT_EQ(Lake().bumpMap.Get(), document.texturesByKey[Lake().bumpKey].Get());
 }
 
 TEST(FakeLakeArchive, ReadsBothVersionsAndWritesVersionTwo) {
