@@ -114,9 +114,12 @@ LONG GraphBalance(unsigned int balance) {
 
 LONG MusicVolume(bool mute, unsigned int soundVolume, float trackVolume) {
     if (mute) return -10000;
-    if (!(trackVolume > 0.0f)) trackVolume = 0.0f;  // NaN too
-    if (trackVolume > 1.0f) trackVolume = 1.0f;
-    const int scaled = TruncToInt(float(Percent(soundVolume)) * trackVolume);
+    // The product is held to 0..100 (NaN counts as 0): a track louder than 1.0 raises a low
+    // saver volume, but never past the renderer's full level.
+    float product = float(Percent(soundVolume)) * trackVolume;
+    if (!(product > 0.0f)) product = 0.0f;
+    if (product > 100.0f) product = 100.0f;
+    const int scaled = TruncToInt(product);
     return TruncToInt(0.4f * float(scaled - 100) * 100.0f);
 }
 

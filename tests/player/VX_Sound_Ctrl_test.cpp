@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -125,9 +126,18 @@ TEST(SoundValues, VolumesAndPansAreHeldToTheLayersRange) {
         LONG expected;
     };
     const Music music[] = {
-        {false, 100, 1.0f, 0},      {false, 50, 1.0f, -2000}, {false, 100, 0.5f, -2000},
-        {true, 100, 1.0f, -10000},  {false, 500, 1.0f, 0},    {false, 100, 7.5f, 0},
-        {false, 100, -1.0f, -4000}, {false, 0, 1.0f, -4000},
+        {false, 100, 1.0f, 0},
+        {false, 50, 1.0f, -2000},
+        {false, 100, 0.5f, -2000},
+        {true, 100, 1.0f, -10000},
+        {false, 500, 1.0f, 0},
+        {false, 100, 7.5f, 0},
+        {false, 100, -1.0f, -4000},
+        {false, 0, 1.0f, -4000},
+        // A track above 1.0 counts in full until the product reaches 100.
+        {false, 50, 1.5f, -1000},
+        {false, 80, 1.25f, 0},
+        {false, 100, NAN, -4000},
     };
     for (const Music& m : music)
         EXPECT_EQ(MusicVolume(m.mute, m.soundVolume, m.track), m.expected)
