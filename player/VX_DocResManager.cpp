@@ -302,6 +302,20 @@ std::vector<DocImageFrames> FramesOfEach(const std::vector<VX_ImageFileLink>& li
     return out;
 }
 
+// The records' textures appended to frames as its frames, with their delays; the size is the
+// last record's.
+void AppendFrames(DocImageFrames& frames, TextureCache& cache,
+                  const std::vector<VX_EmbeddedFile>& records, const std::vector<float>& delays) {
+    for (const VX_EmbeddedFile& record : records) {
+        TextureInfo info = cache.GetTexture(record);
+        frames.textures.push_back(info.texture);
+        frames.width = info.width;
+        frames.height = info.height;
+        frames.aspect = info.aspect;
+    }
+    frames.SetDelays(delays);
+}
+
 }  // namespace
 
 bool VX_DocResManager::LoadImageData(const VX_FileLink3& link, std::vector<ImageData>& out) {
@@ -377,14 +391,7 @@ DocImageFrames& VX_DocResManager::GetModuleImageSequence(const VX_FileLink3& lin
     if (!ReadModuleImageSequence(bytes, size, delays, records)) return frames;
 
     frames.textures.clear();
-    for (const VX_EmbeddedFile& record : records) {
-        TextureInfo info = textureCache.GetTexture(record);
-        frames.textures.push_back(info.texture);
-        frames.width = info.width;
-        frames.height = info.height;
-        frames.aspect = info.aspect;
-    }
-    frames.SetDelays(delays);
+    AppendFrames(frames, textureCache, records, delays);
     linkData[key] = std::move(records);
     return frames;
 }
@@ -411,15 +418,8 @@ void VX_DocResManager::MakeImageSequenceLink(VX_ImageFileLink& out,
     DocImageFrames& frames = imageFramesByLink[key];
     if (!frames.HasTexture()) {
         std::vector<VX_EmbeddedFile>& data = linkData[key];
-        for (const VX_EmbeddedFile& record : records) {
-            TextureInfo info = textureCache.GetTexture(record);
-            frames.textures.push_back(info.texture);
-            frames.width = info.width;
-            frames.height = info.height;
-            frames.aspect = info.aspect;
-            data.push_back(record);
-        }
-        frames.SetDelays(delays);
+        data.insert(data.end(), records.begin(), records.end());
+        AppendFrames(frames, textureCache, records, delays);
     }
     out = VX_ImageFileLink(link);
 }

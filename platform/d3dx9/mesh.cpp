@@ -216,6 +216,14 @@ HRESULT Mesh::Read(std::vector<BYTE>* vertices, std::vector<WORD>* indices) {
     return D3D_OK;
 }
 
+HRESULT Mesh::ReadValid(std::vector<BYTE>* vertices, std::vector<WORD>* indices) {
+    HRESULT hr = Read(vertices, indices);
+    if (FAILED(hr)) return hr;
+    for (WORD i : *indices)
+        if (i >= numVertices) return D3DERR_INVALIDCALL;
+    return D3D_OK;
+}
+
 HRESULT Mesh::Replace(const std::vector<BYTE>& vertices, const std::vector<WORD>& indices,
                       const std::vector<DWORD>& faceAttributes) {
     DWORD faces = DWORD(faceAttributes.size());

@@ -57,6 +57,9 @@ public:
                     const std::vector<DWORD>& faceAttributes);
     // Copies of the current contents.
     HRESULT Read(std::vector<BYTE>* vertices, std::vector<WORD>* indices);
+    // The same, D3DERR_INVALIDCALL when an index names no vertex (the buffers were written
+    // through their locks).
+    HRESULT ReadValid(std::vector<BYTE>* vertices, std::vector<WORD>* indices);
     const std::vector<DWORD>& Attributes() const { return attributes; }
     const FvfLayout& Layout() const { return layout; }
 

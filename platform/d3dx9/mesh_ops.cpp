@@ -153,10 +153,8 @@ HRESULT Mesh::ComputeNormals(const DWORD* adjacency) {
     if (adjacency && !AdjacencyValid(adjacency, numFaces)) return D3DERR_INVALIDCALL;
     std::vector<BYTE> vertices;
     std::vector<WORD> indices;
-    HRESULT hr = Read(&vertices, &indices);
+    HRESULT hr = ReadValid(&vertices, &indices);
     if (FAILED(hr)) return hr;
-    for (WORD i : indices)
-        if (i >= numVertices) return D3DERR_INVALIDCALL;
 
     // Vertices joined through adjacent faces' shared edges are one point.
     std::vector<DWORD> point(numVertices);
@@ -216,10 +214,8 @@ HRESULT Mesh::OptimizeInplace(DWORD Flags, const DWORD* pAdjacencyIn, DWORD* pAd
     try {
         std::vector<BYTE> vertices;
         std::vector<WORD> indices;
-        HRESULT hr = Read(&vertices, &indices);
+        HRESULT hr = ReadValid(&vertices, &indices);
         if (FAILED(hr)) return hr;
-        for (WORD i : indices)
-            if (i >= numVertices) return D3DERR_INVALIDCALL;
 
         // New face order: kept faces, by subset when sorting, cache-ordered per subset.
         std::vector<DWORD> faces;

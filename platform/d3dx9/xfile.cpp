@@ -478,6 +478,11 @@ private:
     // called for each nested object (its type name taken), references are skipped.
     template <class Child>
     bool ReadChildren(int depth, Child child) {
+        return ReadChildren(depth, child, [&] { return SkipBody(depth + 1); });
+    }
+    // The same with `reference` called for each reference (its opening brace taken).
+    template <class Child, class Reference>
+    bool ReadChildren(int depth, Child child, Reference reference) {
         for (;;) {
             SkipSeparators();
             Token& t = Peek();
@@ -489,7 +494,7 @@ private:
             }
             if (t.kind == Tok::OBrace) {
                 Take();
-                if (!SkipBody(depth + 1)) return false;
+                if (!reference()) return false;
                 continue;
             }
             if (t.kind != Tok::Name) return Fail("unexpected data");
@@ -668,43 +673,30 @@ private:
         DWORD last = mesh->polygonMaterials.empty() ? 0 : mesh->polygonMaterials.back();
         mesh->polygonMaterials.resize(polygons, last);
         mesh->materials.clear();
-        for (;;) {
-            SkipSeparators();
-            Token& t = Peek();
-            if (t.kind == Tok::Error) return false;
-            if (t.kind == Tok::End) return Fail("unexpected end of file");
-            if (t.kind == Tok::CBrace) {
-                Take();
-                break;
-            }
-            if (t.kind == Tok::OBrace) {
-                Take();
-                SkipSeparators();
-                if (Peek().kind != Tok::Name) return Fail("expected a material name");
-                std::string ref = Take().text;
-                if (Peek().kind == Tok::Guid) Take();
-                if (Peek().kind != Tok::CBrace) return Fail("expected '}'");
-                Take();
-                auto found = namedMaterials.find(ref);
-                if (found == namedMaterials.end()) return Fail("unknown material " + ref);
-                if (mesh->materials.size() < materialCount)
-                    mesh->materials.push_back(found->second);
-                continue;
-            }
-            if (t.kind != Tok::Name) return Fail("unexpected data");
-            std::string type = Take().text;
-            if (depth + 1 >= xfile::MaxDepth) return Fail("objects nested too deeply");
-            if (!SameName(type, "Material")) {
-                if (!ReadNamedObject(type, depth + 1)) return false;
-                continue;
-            }
+        // Materials in place and references to named ones, in order.
+        auto material = [&](const std::string& type) {
+            if (!SameName(type, "Material")) return ReadNamedObject(type, depth + 1);
             std::string materialName;
             if (!OpenObject(&materialName)) return false;
             XFileMaterial m;
             if (!ReadMaterial(depth + 1, &m)) return false;
             if (!materialName.empty()) namedMaterials[materialName] = m;
             if (mesh->materials.size() < materialCount) mesh->materials.push_back(std::move(m));
-        }
+            return true;
+        };
+        auto reference = [&] {
+            SkipSeparators();
+            if (Peek().kind != Tok::Name) return Fail("expected a material name");
+            std::string ref = Take().text;
+            if (Peek().kind == Tok::Guid) Take();
+            if (Peek().kind != Tok::CBrace) return Fail("expected '}'");
+            Take();
+            auto found = namedMaterials.find(ref);
+            if (found == namedMaterials.end()) return Fail("unknown material " + ref);
+            if (mesh->materials.size() < materialCount) mesh->materials.push_back(found->second);
+            return true;
+        };
+        if (!ReadChildren(depth, material, reference)) return false;
         if (mesh->materials.size() < materialCount)
             return Fail("fewer materials than the list names");
         return true;
