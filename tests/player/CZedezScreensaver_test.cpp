@@ -14,6 +14,7 @@
 #include "player/FilterGraph.h"
 #include "player/SettingsDialogs.h"
 #include "player/VX_AudioFile.h"
+#include "player/VX_Sound_Ctrl.h"
 #include "tests/platform/d3d9/d3d9_fixture.h"
 #include "tests/player/saver_fixture.h"
 
@@ -132,13 +133,23 @@ TEST_F(Application, EveryMonitorPlaysItsOwnCopyAndTheMusicStartsOnce) {
         D3DCOLOR sky = app.frames[d][8 * 800 + 400];
         EXPECT_GT(Blue(sky), Red(sky) + 40) << d;
     }
-    // A reset of the first device keeps its scene: released, then restored on the next frame.
+    // A reset of the first device keeps its scene: released, then restored on the next frame,
+    // with the master volume (and a mute stored meanwhile) set again on a playing buffer.
     app.SelectMonitorDevice(0);
     app.ReleaseDeviceResources();
     EXPECT_FALSE(app.scenes[0].sceneLoaded);
+    IDirectSoundBuffer* primary = GetPrimarySoundBuffer();
+    ASSERT_TRUE(primary);
+    DWORD status = 0;
+    primary->GetStatus(&status);
+    EXPECT_FALSE(status & DSBSTATUS_PLAYING);
+    Store(u"", MuteSoundValue, 1);
     app.RestoreDeviceResources();
     app.RenderFrame();
     EXPECT_TRUE(app.scenes[0].sceneLoaded);
+    primary->GetStatus(&status);
+    EXPECT_TRUE(status & DSBSTATUS_PLAYING);
+    EXPECT_EQ(PlaybackSoundValues().mute, 1u);
     EXPECT_EQ(MusicPlaylist::Get().Cursor(), 1u);
 }
 
