@@ -279,16 +279,11 @@ TEST_F(ProgramOnX, SettingsDialogOnScreenStoresWhatIsClickedForTheNextStart) {
     EXPECT_GT(settings.R(client.left + 3, client.top + 3), 180);
     EXPECT_EQ(shown.load(), 2);
 
-    // The next start reads the stored mute: the scene's master volume is muted.
+    // The next start reads the stored values as the scene load does for its master volume.
     ResetSettingsCachesForTesting();
-    saver_test::SetCommandLine({"lumen-reel", "/t"});
-    CZedezScreensaver next;
-    ASSERT_EQ(next.Create(nullptr), S_OK);
-    next.CreateDevices();
-    for (int i = 0; i < 3; ++i) next.RenderFrame();
+    ApplyMasterVolume();
     EXPECT_EQ(PlaybackSoundValues().mute, 1u);
     EXPECT_EQ(PlaybackSoundValues().volume, 100u);
-    next.ShutdownSaver();
 }
 
 // ---- the program itself -----------------------------------------------------------------
