@@ -199,11 +199,11 @@ void FrameArgs(benchmark::internal::Benchmark* b) {
     b->ArgNames({"w", "h", "reader"});
 }
 
-// Ten slides at 1920x1080 played by the slide show, each drawn with an object that reads the
-// frame below; every slide gives way after 0.4 s. Counter: the growth of the resident set
-// over the show, at its peak, once every slide has been current (the slides let go of their
-// targets as they give way).
-void ShowOfTenSlides(benchmark::State& state) {
+// The growth of the resident set, at its peak, while run(player, w, h, peak) plays on a fresh
+// 1920x1080 player and raises peak to the resident bytes it sees; the player is let go of
+// before the counter is written.
+template <class Run>
+void PeakResident(benchmark::State& state, Run run) {
     constexpr UINT W = 1920, H = 1080;
     for (auto _ : state) {
         const double before = ResidentBytes();
@@ -214,62 +214,60 @@ void ShowOfTenSlides(benchmark::State& state) {
                 state.SkipWithError("no device");
                 return;
             }
-            VX_SlideShow_Light show;
-            for (int i = 0; i < 10; ++i) {
-                auto* slide = new VX_SlideContainer();
-                slide->fadeIn.value = 0.1f;
-                slide->display.value = 0.2f;
-                slide->fadeOut.value = 0.1f;
-                slide->layer = VX_SafePtr<VX_2D_Light>(new VX_2D_Light());
-                const VX_ImageFileLink& link = slide->layer->backgroundLink;
-                player.document.imageFramesByLink[ResourceKey{link.GetPath(), link.GetValue()}]
-                    .SetSingle(player.picture);
-                slide->BuildRenderObjects();
-                slide->firstObjects.push_back(
-                    VX_SafePtr<KVI_RenderObj>(new Reader(&player.invert)));
-                show.slides.push_back(VX_SafePtr<VX_SlideContainer>(slide));
-            }
-            // 0.1 s frames over the ten slides of 0.4 s each, and once more round to the first.
-            for (int frame = 0; frame <= 44; ++frame) {
-                show.Update(0.1f * frame);
-                player.device->BeginScene();
-                show.Draw(0);
-                player.device->EndScene();
-                player.device->Present(nullptr, nullptr, nullptr, nullptr);
-                glFinish();
-                peak = std::max(peak, ResidentBytes());
-            }
+            run(player, W, H, peak);
         }
         state.counters["resident_MB"] = (peak - before) / (1 << 20);
     }
 }
 
+// Ten slides at 1920x1080 played by the slide show, each drawn with an object that reads the
+// frame below; every slide gives way after 0.4 s. Counter: the growth of the resident set
+// over the show, at its peak, once every slide has been current (the slides let go of their
+// targets as they give way).
+void ShowOfTenSlides(benchmark::State& state) {
+    PeakResident(state, [](Player& player, UINT, UINT, double& peak) {
+        VX_SlideShow_Light show;
+        for (int i = 0; i < 10; ++i) {
+            auto* slide = new VX_SlideContainer();
+            slide->fadeIn.value = 0.1f;
+            slide->display.value = 0.2f;
+            slide->fadeOut.value = 0.1f;
+            slide->layer = VX_SafePtr<VX_2D_Light>(new VX_2D_Light());
+            const VX_ImageFileLink& link = slide->layer->backgroundLink;
+            player.document.imageFramesByLink[ResourceKey{link.GetPath(), link.GetValue()}]
+                .SetSingle(player.picture);
+            slide->BuildRenderObjects();
+            slide->firstObjects.push_back(VX_SafePtr<KVI_RenderObj>(new Reader(&player.invert)));
+            show.slides.push_back(VX_SafePtr<VX_SlideContainer>(slide));
+        }
+        // 0.1 s frames over the ten slides of 0.4 s each, and once more round to the first.
+        for (int frame = 0; frame <= 44; ++frame) {
+            show.Update(0.1f * frame);
+            player.device->BeginScene();
+            show.Draw(0);
+            player.device->EndScene();
+            player.device->Present(nullptr, nullptr, nullptr, nullptr);
+            glFinish();
+            peak = std::max(peak, ResidentBytes());
+        }
+    });
+}
+
 // The same ten layers made current in turn without letting go of their targets when they
 // give way, as the show would be without the release.
 void TenSlidesKeepingTheirTargets(benchmark::State& state) {
-    constexpr UINT W = 1920, H = 1080;
-    for (auto _ : state) {
-        const double before = ResidentBytes();
-        double peak = before;
-        {
-            Player player;
-            if (!player.Open(W, H)) {
-                state.SkipWithError("no device");
-                return;
-            }
-            std::vector<VX_SafePtr<KVI_RenderObj>> objects;
-            objects.push_back(VX_SafePtr<KVI_RenderObj>(new Reader(&player.invert)));
-            for (int i = 0; i < 10; ++i) player.AddSlide(W, H);
-            for (auto& layer : player.layers) {
-                Player::Start(*layer, W, H);
-                for (int frame = 0; frame < 4; ++frame) player.Frame(*layer, objects);
-                peak = std::max(peak, ResidentBytes());
-                layer->PopView();  // gives way, keeping its targets
-            }
-            objects.clear();
+    PeakResident(state, [](Player& player, UINT w, UINT h, double& peak) {
+        std::vector<VX_SafePtr<KVI_RenderObj>> objects;
+        objects.push_back(VX_SafePtr<KVI_RenderObj>(new Reader(&player.invert)));
+        for (int i = 0; i < 10; ++i) player.AddSlide(w, h);
+        for (auto& layer : player.layers) {
+            Player::Start(*layer, w, h);
+            for (int frame = 0; frame < 4; ++frame) player.Frame(*layer, objects);
+            peak = std::max(peak, ResidentBytes());
+            layer->PopView();  // gives way, keeping its targets
         }
-        state.counters["resident_MB"] = (peak - before) / (1 << 20);
-    }
+        objects.clear();
+    });
 }
 
 // One set of three targets at three times 1920x1080, allocated and cleared in bare GL.
