@@ -193,7 +193,7 @@ TEST_F(DirectionApplication, EachEffectChangesTheScene) {
          [](ArchiveWriter& w) {
              w.Header("VX_RotationFX", 1).UInt(1000).UInt(0).Long(0);
              Centre(w);
-             Fx(w, 1, 2000);  // ten radians a second
+             Fx(w, 1, 100);  // half a radian a second: well short of a whole turn
          },
          2, 200},
         {"bend",
@@ -207,21 +207,21 @@ TEST_F(DirectionApplication, EachEffectChangesTheScene) {
          [](ArchiveWriter& w) {
              w.Header("VX_KestrelLinear", 1);
              Direction(w, 100, 90);  // up: the picture changes from top to bottom
-             Fx(w, 1, 10000);        // a quarter cycle in about 1.5 s of effect time
+             Fx(w, 1, 8);            // 0.8 a second: within the first half cycle for 3 s
          },
          0.3, 200},
         {"kestrel radial",
          [](ArchiveWriter& w) {
              w.Header("VX_KestrelRadial", 2).UInt(100).Long(0);  // on the vertical axis
              Centre(w);
-             Fx(w, 1, 10000);
+             Fx(w, 1, 8);
          },
          0.3, 200},
         {"kestrel vortical",
          [](ArchiveWriter& w) {
              w.Header("VX_KestrelVortical", 1).UInt(200).UInt(30).Long(0).UInt(200);
              Centre(w);
-             Fx(w, 1, 10000);
+             Fx(w, 1, 8);
          },
          0.3, 200},
         {"stretch",
