@@ -13,16 +13,14 @@
 #include "player/CZedezScreensaver.h"
 #include "player/SaverSettings.h"
 #include "player/VX_AudioFile.h"
-#include "tests/layers/fx_support.h"
+#include "tests/layers/fx_scenes.h"
 #include "tests/platform/d3d9/d3d9_fixture.h"
-#include "tests/player/resources_support.h"
 #include "tests/player/saver_fixture.h"
 
 namespace {
 
-using fx_test::ArchiveWriter;
-using fx_test::FxFields;
-using fx_test::FxSection;
+using fx_test::Scene;
+using fx_test::Writer;
 
 class TestApp : public CZedezScreensaver {
 public:
@@ -33,57 +31,6 @@ public:
     }
     std::vector<std::vector<D3DCOLOR>> frames;
 };
-
-using Writer = std::function<void(ArchiveWriter&)>;
-
-constexpr char16_t TilePath[] = u"C:\\Scenes\\tile.png";
-
-// A 16 x 16 tile of four coloured quadrants, as the scene stores it.
-std::vector<std::uint8_t> Tile() {
-    std::vector<std::uint8_t> rgba;
-    for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x) {
-            const bool right = x >= 8, low = y >= 8;
-            rgba.insert(rgba.end(), {std::uint8_t(right ? 255 : 0), std::uint8_t(low ? 255 : 0),
-                                     std::uint8_t(right && low ? 0 : 255), 255});
-        }
-    return resources_test::EncodePng(16, 16, rgba);
-}
-
-// A show of one slide whose layer shows common_res.dll's picture 6, with the given objects;
-// the document carries the tile under TilePath.
-std::vector<BYTE> Scene(bool underwater, const std::vector<Writer>& objects) {
-    ArchiveWriter w;
-    w.WString(u"LRX v 5.0.0").UInt(1);
-    w.Header("VX_SlideShow_Light", 2).Int(1);
-    w.Header("VX_SlideContainer", 6).Int(1).Float(1.0f).Float(1.0f).Float(10.0f);
-    w.Int(0).WString(u"Slide 0");
-    if (underwater) {
-        w.Header("FakeUndervater", 2).Header("VX_UnderwaterFX", 1).UInt(400).UInt(20);
-        FxFields f;
-        f.speedRaw = 25;
-        f.effectValue = 88;
-        FxSection(w, 4, f);
-    }
-    w.Header("VX_2D_Light", 2).WString(u"common_res.dll").Int64(6);
-    w.Int(int(objects.size()));
-    for (const Writer& object : objects) object(w);
-    w.Int(0);
-    w.Int(0);   // no playlist
-    w.Long(1);  // the show's value
-    w.Header("VX_DocResManager", 4).Int(1).WString(TilePath).Int64(1);
-    w.Int(1).EmbeddedFile(0, u"", Tile(), u"tile.png");
-    w.Int(0).Int(0).Int(0).Int(0);
-    w.Int(1).Int(0);
-    return w.Data();
-}
-
-FxFields Mode(int drawMode, int effectId) {
-    FxFields f;
-    f.drawMode = drawMode;
-    f.effectValue = effectId;
-    return f;
-}
 
 // The third frame of the test window (splash, load, scene) for the scene.
 std::vector<D3DCOLOR> SceneFrame(const std::vector<BYTE>& scene, UINT& w) {
@@ -147,14 +94,7 @@ protected:
 };
 
 TEST_F(FxApplication, BackgroundCopyShowsTheSceneShiftedDown) {
-    const std::vector<D3DCOLOR> px =
-        SceneFrame(Scene(false, {[](ArchiveWriter& w) {
-                             w.Header("VX_BackgroundCopy", 1);
-                             w.Int(0).Int(0).Int(0).Int(0).Int(0).Int(32);
-                             w.Long(0).Long(0);
-                             FxSection(w, 4, Mode(1, 75));
-                         }}),
-                   w);
+    const std::vector<D3DCOLOR> px = SceneFrame(Scene(false, {fx_test::BackgroundCopyDown(32)}), w);
     ASSERT_EQ(px.size(), plain.size());
     int best = 0;
     double least = Difference(px, plain, w, 0);
@@ -177,26 +117,9 @@ TEST_F(FxApplication, WavesWaterPatternAndTheUnderwaterLayerChangeTheScene) {
         double least, most;  // bounds of the mean difference from the plain scene
     };
     const Case cases[] = {
-        {"waves", false,
-         [](ArchiveWriter& w) {
-             w.Header("VX_WavesFX", 1).UInt(400).UInt(100).UInt(30).Long(0);
-             FxSection(w, 4, Mode(1, 77));
-         },
-         0.5, 40},
-        {"water", false,
-         [](ArchiveWriter& w) {
-             w.Header("VX_WaterFX", 1).UInt(20).UInt(20).UInt(20).UInt(20).UInt(40).UInt(30);
-             w.UInt(5).Int(0xFFFFFF).WString(u"common_res.dll").Int64(89);
-             FxSection(w, 4, Mode(1, 90));
-         },
-         0.5, 40},
-        {"pattern of the scene's tile", false,
-         [](ArchiveWriter& w) {
-             w.Header("VX_PatternBrush", 1).WString(TilePath).Int64(1);
-             w.Long(0).Long(0).UInt(0).UInt(100).UInt(0).UInt(0);
-             FxSection(w, 4, Mode(0, 78));
-         },
-         20, 255},
+        {"waves", false, fx_test::Waves(), 0.5, 40},
+        {"water", false, fx_test::Water(), 0.5, 40},
+        {"pattern of the scene's tile", false, fx_test::PatternOfTile(), 20, 255},
         {"fake-underwater layer", true, nullptr, 0.5, 40},
     };
     for (const Case& c : cases) {
