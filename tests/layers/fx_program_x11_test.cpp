@@ -89,11 +89,11 @@ std::string ProgramWithScene(const std::string& name, const std::vector<std::uin
 }
 
 // The program's test window once it shows the scene (the splash leaves the window's corners
-// black), a second after that.
+// black; at most 90 s, for sanitizer builds), a second after that.
 Shot Played(const std::string& name, const std::vector<std::uint8_t>& scene) {
     Program program({ProgramWithScene(name, scene), "/t"});
     Shot s;
-    for (int i = 0; i < 150; ++i) {
+    for (int i = 0; i < 900; ++i) {
         s = TakeShot(name + ".png");
         if (!s.rgb.empty() && !s.Black(Left + 8, Top + 8) &&
             !s.Black(Left + Width - 8, Top + Height - 8))
