@@ -16,6 +16,7 @@
 #include "player/ViewState.h"
 #include "scene/KVI_Timing.h"
 #include "scene/VX_IOF_Archive.h"
+#include "tests/scene/RecordingStream.h"
 
 using namespace fx_test;
 
@@ -831,6 +832,214 @@ TEST(EffectRecords, TheDirectionCentreAndLineClassesAreFiled) {
         EXPECT_TRUE(archive->Failed()) << name;
         const std::u16string key(name, name + std::strlen(name));
         EXPECT_NE(FallbackEffectFile(key.c_str()), nullptr) << name << " has a file of ours";
+    }
+}
+
+// What each class writes, its reader reads back: the fields, the base's section and the
+// effect section, at the class's current version.
+TEST(EffectRecords, EveryClassReadsWhatItWrites) {
+    auto roundTrip = [](const VX_FX_Constructor& original) -> std::unique_ptr<VX_IOF_Item> {
+        scene_test::Recording out;
+        original.Store(out.archive);
+        SceneSection(out.writer);
+        return ReadAs<VX_IOF_Item>(out.writer);
+    };
+    auto base = [](VX_FX_Constructor& fx) {
+        fx.speed.SetValue(7u);
+        fx.drawMode.value = 2;
+        fx.scale.SetValue(30u);
+        fx.phase.SetValue(40u);
+    };
+    auto checkBase = [](const VX_FX_Constructor& fx, const char* what) {
+        EXPECT_EQ(fx.speed.value, 7u) << what;
+        EXPECT_EQ(fx.drawMode.value, 2) << what;
+        EXPECT_EQ(fx.scale.value, 30u) << what;
+        EXPECT_EQ(fx.phase.value, 40u) << what;
+    };
+    {
+        VX_MoveFX fx;
+        base(fx);
+        fx.moveMode.value = 4;
+        fx.backAmplitude.SetValue(11u);
+        fx.amplitude.SetValue(12u);
+        fx.angle.value = 33;
+        auto read = roundTrip(fx);
+        auto* r = dynamic_cast<VX_MoveFX*>(read.get());
+        ASSERT_NE(r, nullptr);
+        checkBase(*r, "move");
+        EXPECT_EQ(r->moveMode.value, 4) << "the current version converts nothing";
+        EXPECT_EQ(r->backAmplitude.value, 11u);
+        EXPECT_EQ(r->amplitude.value, 12u);
+        EXPECT_EQ(r->angle.value, 33u);
+    }
+    {
+        VX_WaterfallFX fx;
+        base(fx);
+        fx.translucency.SetValue(5u);
+        fx.layerCount.value = 3;
+        fx.noiseAmplitude.SetValue(6u);
+        fx.reserve.SetValue(7u);
+        fx.threshold.SetValue(8u);
+        fx.noiseMap.Assign(u"Q:\\n.png", 9);
+        fx.baseColour.value = 0x00102030;
+        fx.off.value = 1;
+        auto read = roundTrip(fx);
+        auto* r = dynamic_cast<VX_WaterfallFX*>(read.get());
+        ASSERT_NE(r, nullptr);
+        checkBase(*r, "waterfall");
+        EXPECT_EQ(r->translucency.value, 5u);
+        EXPECT_EQ(r->layerCount.value, 3u);
+        EXPECT_EQ(r->noiseAmplitude.value, 6u);
+        EXPECT_EQ(r->reserve.value, 7u);
+        EXPECT_EQ(r->threshold.value, 8u);
+        EXPECT_EQ(r->noiseMap.GetValue(), 9);
+        EXPECT_EQ(r->baseColour.value, 0x00102030u);
+        EXPECT_EQ(r->off.value, 1);
+    }
+    {
+        VX_CloudFX fx;
+        base(fx);
+        fx.firstColour.value = 0x00010203;
+        fx.secondColour.value = 0x00040506;
+        fx.cloudImage.Assign(u"Q:\\c.png", 1);
+        fx.secondImage.Assign(u"Q:\\d.png", 2);
+        fx.threshold.SetValue(3u);
+        fx.density.SetValue(4u);
+        fx.perspective.depth.SetValue(5u);
+        fx.perspective.height.SetValue(6u);
+        fx.perspective.textureOffset.SetValue(7u);
+        fx.perspective.flip.value = 1;
+        fx.perspective.firstReserve.SetValue(8u);
+        fx.perspective.secondReserve.SetValue(9u);
+        auto read = roundTrip(fx);
+        auto* r = dynamic_cast<VX_CloudFX*>(read.get());
+        ASSERT_NE(r, nullptr);
+        checkBase(*r, "cloud");
+        EXPECT_EQ(r->secondColour.value, 0x00040506u);
+        EXPECT_EQ(r->secondImage.GetValue(), 2);
+        EXPECT_EQ(r->density.value, 4u);
+        EXPECT_EQ(r->perspective.textureOffset.value, 7u);
+        EXPECT_EQ(r->perspective.flip.value, 1);
+        EXPECT_EQ(r->perspective.secondReserve.value, 9u);
+    }
+    {
+        VX_ExpandFX fx;
+        base(fx);
+        fx.amplitude.SetValue(1u);
+        fx.backAmplitude.SetValue(2u);
+        fx.expandMode.value = 1;
+        fx.centre.value = D3DXVECTOR3(4, 5, 6);
+        auto read = roundTrip(fx);
+        auto* r = dynamic_cast<VX_ExpandFX*>(read.get());
+        ASSERT_NE(r, nullptr);
+        checkBase(*r, "expand");
+        EXPECT_EQ(r->expandMode.value, 1) << "version 2 keeps its mode";
+        EXPECT_EQ(r->backAmplitude.value, 2u);
+        EXPECT_EQ(r->centre.value, D3DXVECTOR3(4, 5, 6));
+    }
+    {
+        VX_RadialWaveFX fx;
+        base(fx);
+        fx.ringScale.SetValue(3u);
+        fx.waveDirection.value = 1;
+        auto read = roundTrip(fx);
+        auto* r = dynamic_cast<VX_RadialWaveFX*>(read.get());
+        ASSERT_NE(r, nullptr);
+        checkBase(*r, "radial wave");
+        EXPECT_EQ(r->ringScale.value, 3u);
+        EXPECT_EQ(r->waveDirection.value, 1);
+    }
+    {
+        VX_RotationFX fx;
+        base(fx);
+        fx.ellipseRatio.SetValue(3u);
+        fx.tiltAngle.value = 4;
+        fx.reverse.value = 1;
+        auto read = roundTrip(fx);
+        auto* r = dynamic_cast<VX_RotationFX*>(read.get());
+        ASSERT_NE(r, nullptr);
+        checkBase(*r, "rotation");
+        EXPECT_EQ(r->ellipseRatio.value, 3u);
+        EXPECT_EQ(r->tiltAngle.value, 4u);
+        EXPECT_EQ(r->reverse.value, 1);
+    }
+    {
+        VX_BendFX fx;
+        base(fx);
+        fx.backBendAngle.SetValue(3u);
+        fx.bendStrength.SetValue(4u);
+        fx.bendMode.value = 1;
+        auto read = roundTrip(fx);
+        auto* r = dynamic_cast<VX_BendFX*>(read.get());
+        ASSERT_NE(r, nullptr);
+        checkBase(*r, "bend");
+        EXPECT_EQ(r->bendMode.value, 1);
+        EXPECT_EQ(r->bendStrength.value, 4u);
+    }
+    {
+        VX_KestrelLinear fx;
+        base(fx);
+        fx.amplitude.SetValue(3u);
+        fx.angle.value = 4;
+        auto read = roundTrip(fx);
+        auto* r = dynamic_cast<VX_KestrelLinear*>(read.get());
+        ASSERT_NE(r, nullptr);
+        checkBase(*r, "kestrel linear");
+        EXPECT_EQ(r->angle.value, 4u);
+    }
+    {
+        VX_KestrelRadial fx;
+        base(fx);
+        fx.axis.value = 1;
+        auto read = roundTrip(fx);
+        auto* r = dynamic_cast<VX_KestrelRadial*>(read.get());
+        ASSERT_NE(r, nullptr);
+        checkBase(*r, "kestrel radial");
+        EXPECT_EQ(r->axis.value, 1);
+    }
+    {
+        VX_KestrelVortical fx;
+        base(fx);
+        fx.ellipseAngle.value = 3;
+        fx.reverse.value = 1;
+        fx.amplitude.SetValue(4u);
+        auto read = roundTrip(fx);
+        auto* r = dynamic_cast<VX_KestrelVortical*>(read.get());
+        ASSERT_NE(r, nullptr);
+        checkBase(*r, "kestrel vortical");
+        EXPECT_EQ(r->ellipseAngle.value, 3u);
+        EXPECT_EQ(r->amplitude.value, 4u);
+    }
+    {
+        VX_StretchFX fx;
+        base(fx);
+        fx.stretchMode.value = 5;
+        fx.backAmplitude.SetValue(3u);
+        fx.lineDirection.value = 4;
+        fx.centre.value = D3DXVECTOR3(1, 2, 3);
+        auto read = roundTrip(fx);
+        auto* r = dynamic_cast<VX_StretchFX*>(read.get());
+        ASSERT_NE(r, nullptr);
+        checkBase(*r, "stretch");
+        EXPECT_EQ(r->stretchMode.value, 5);
+        EXPECT_EQ(r->lineDirection.value, 4u);
+        EXPECT_EQ(r->centre.value, D3DXVECTOR3(1, 2, 3));
+    }
+    {
+        VX_PerspectiveFX fx;
+        base(fx);
+        fx.turn.SetValue(3u);
+        fx.backTurn.SetValue(4u);
+        fx.depth.SetValue(5u);
+        fx.turnMode.value = 1;
+        auto read = roundTrip(fx);
+        auto* r = dynamic_cast<VX_PerspectiveFX*>(read.get());
+        ASSERT_NE(r, nullptr);
+        checkBase(*r, "perspective");
+        EXPECT_EQ(r->turn.value, 3u);
+        EXPECT_EQ(r->backTurn.value, 4u);
+        EXPECT_EQ(r->depth.value, 5u);
+        EXPECT_EQ(r->turnMode.value, 1);
     }
 }
 
