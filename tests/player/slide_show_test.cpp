@@ -13,6 +13,7 @@
 #include "scene/DocumentContext.h"
 #include "scene/IOF_Virtual_Reader.h"
 #include "tests/player/SoundTestSupport.h"
+#include "tests/scene/RecordingStream.h"
 #include "tools/ArchiveWriter.h"
 
 using tools::ArchiveWriter;
@@ -561,9 +562,9 @@ TEST_F(SlideShow, TwoDocumentsOfOneScenePlayItsSoundOnce) {
 namespace {
 // A stream that records the writes the slide show, its slides, layers and tracks make, in the
 // archive's byte format; it reads nothing.
-class WritingStream final : public VX_IOF_Virtual {
+class WritingStream final : public scene_test::RecordingStream {
 public:
-    explicit WritingStream(ArchiveWriter& out) : out(out) {}
+    using RecordingStream::RecordingStream;
     void WriteFileBlob(const VX_FileBlob* b) override {
         out.Blob(std::vector<std::uint8_t>(b->Data(), b->Data() + b->Size()), b->GetFileName());
     }
@@ -572,49 +573,13 @@ public:
                          std::vector<std::uint8_t>(f->Data(), f->Data() + f->Size()),
                          f->GetFileName());
     }
-    void WriteWString(const kvi_string* v) override { out.WString(*v); }
-    void WriteInt64(const std::int64_t* v) override { out.Int64(*v); }
-    void WriteFloat(const float* v) override { out.Float(*v); }
     void WritePair(const std::pair<std::uint32_t, std::uint32_t>* v) override {
         out.UInt(v->first).UInt(v->second);
     }
-    void WriteInt(const std::int32_t* v) override { out.Int(*v); }
-    void WriteShort(const std::int16_t* v) override { out.Short(*v); }
-    void WriteUInt(const std::uint32_t* v) override { out.UInt(*v); }
-    void WriteByte(const std::uint8_t* v) override { out.Byte(*v); }
-    void WriteBool(const bool* v) override { out.Bool(*v); }
-    void WriteLong(const std::int32_t* v) override { out.Long(*v); }
     void WriteBytes(std::uint32_t n, const void* p) override {
         const auto* b = static_cast<const std::uint8_t*>(p);
         out.Append(std::vector<std::uint8_t>(b, b + n));
     }
-    void ReadEmbeddedFile(VX_EmbeddedFile*) override { Fail("write-only"); }
-    void ReadFileBlob(VX_FileBlob*) override { Fail("write-only"); }
-    void ReadString(std::string*) override { Fail("write-only"); }
-    void ReadWString(kvi_string*) override { Fail("write-only"); }
-    void ReadDouble(double*) override { Fail("write-only"); }
-    void ReadInt64(std::int64_t*) override { Fail("write-only"); }
-    void ReadFloat(float*) override { Fail("write-only"); }
-    void ReadPair(std::pair<std::uint32_t, std::uint32_t>*) override { Fail("write-only"); }
-    void ReadInt(std::int32_t*) override { Fail("write-only"); }
-    void ReadShort(std::int16_t*) override { Fail("write-only"); }
-    void ReadUInt(std::uint32_t*) override { Fail("write-only"); }
-    void ReadByte(std::uint8_t*) override { Fail("write-only"); }
-    void ReadBool(bool*) override { Fail("write-only"); }
-    void ReadLong(std::int32_t*) override { Fail("write-only"); }
-    void ReadBytes(std::uint32_t, void*) override { Fail("write-only"); }
-    bool Failed() const override { return failed; }
-    const std::string& Error() const override { return error; }
-    void Fail(const std::string& why) override {
-        if (!failed) error = why;
-        failed = true;
-    }
-    std::uint64_t Remaining() const override { return 0; }
-
-private:
-    ArchiveWriter& out;
-    bool failed = false;
-    std::string error;
 };
 }  // namespace
 

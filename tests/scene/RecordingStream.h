@@ -1,5 +1,6 @@
-// Test helpers for archive round trips: a stream that records every write in the archive's
-// byte format (reads fail), and a reading archive over a byte vector.
+// Test helpers for archive round trips: a stream that records every write of plain values in
+// the archive's byte format (reads fail; a test may record more kinds), and a reading archive
+// over a byte vector.
 #pragma once
 
 #include <memory>
@@ -11,7 +12,7 @@
 
 namespace scene_test {
 
-class RecordingStream final : public VX_IOF_Virtual {
+class RecordingStream : public VX_IOF_Virtual {
 public:
     explicit RecordingStream(tools::ArchiveWriter& out) : out(out) {}
 
@@ -48,8 +49,10 @@ public:
     }
     std::uint64_t Remaining() const override { return 0; }
 
-private:
+protected:
     tools::ArchiveWriter& out;
+
+private:
     bool failed = false;
     std::string error;
 };
