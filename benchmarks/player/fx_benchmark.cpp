@@ -68,7 +68,12 @@ void NeededFrame(BarePasses& bare, bool offscreen) {
         bare.Pass(bare.fbo, W, H, bare.target, true);
     } else {
         bare.Pass(bare.fbo, W, H, bare.picture, true);
+        // The effect's pass is blended over the picture, as the pattern is; an opaque pass
+        // would let the rasteriser drop the first one.
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         bare.Pass(bare.fbo, W, H, bare.picture, false);
+        glDisable(GL_BLEND);
     }
 }
 
