@@ -50,14 +50,7 @@ void SetCopyBlend(IDirect3DDevice9* device) {
 
 QuadGeometry PlacementOf(float w, float h) {
     QuadGeometry q;
-    q.corners[QuadGeometry::BottomLeft].x = 0.0f;
-    q.corners[QuadGeometry::BottomLeft].y = h;
-    q.corners[QuadGeometry::TopLeft].x = 0.0f;
-    q.corners[QuadGeometry::TopLeft].y = 0.0f;
-    q.corners[QuadGeometry::BottomRight].x = w;
-    q.corners[QuadGeometry::BottomRight].y = h;
-    q.corners[QuadGeometry::TopRight].x = w;
-    q.corners[QuadGeometry::TopRight].y = 0.0f;
+    q.SetRect(0.0f, 0.0f, w, h);
     return q;
 }
 

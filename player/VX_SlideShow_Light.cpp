@@ -53,14 +53,7 @@ void VX_SlideShow_Light::StartCurrentSlide() {
         if (desc.Width != 0) {
             const float w = float(desc.Width), h = float(desc.Height);
             QuadGeometry view;  // texture coordinates as Reset leaves them
-            view.corners[QuadGeometry::BottomLeft].x = 0.0f;
-            view.corners[QuadGeometry::BottomLeft].y = h;
-            view.corners[QuadGeometry::TopLeft].x = 0.0f;
-            view.corners[QuadGeometry::TopLeft].y = 0.0f;
-            view.corners[QuadGeometry::BottomRight].x = w;
-            view.corners[QuadGeometry::BottomRight].y = h;
-            view.corners[QuadGeometry::TopRight].x = w;
-            view.corners[QuadGeometry::TopRight].y = 0.0f;
+            view.SetRect(0.0f, 0.0f, w, h);
             layer->ApplyView(view);
         }
         layer->SetCameraRunning(true);
