@@ -16,15 +16,13 @@
 #include "player/CZedezScreensaver.h"
 #include "player/SaverSettings.h"
 #include "player/VX_AudioFile.h"
-#include "tests/layers/fx_support.h"
+#include "tests/layers/light_scenes.h"
 #include "tests/platform/d3d9/d3d9_fixture.h"
 #include "tests/player/saver_fixture.h"
 
 namespace {
 
-using fx_test::ArchiveWriter;
-using fx_test::FxFields;
-using fx_test::FxSection;
+using namespace light_scenes;
 
 class TestApp : public CZedezScreensaver {
 public:
@@ -36,53 +34,9 @@ public:
     std::vector<std::vector<D3DCOLOR>> frames;
 };
 
-using Writer = std::function<void(ArchiveWriter&)>;
-
-// The flame layer's own fields, its fire and the start of its base section.
-void FlameLayer(ArchiveWriter& w, int distortion) {
-    w.Header("VX_FlameLight", 2).Long(1).Long(distortion).UInt(0);
-    w.WString(u"common_res.dll").Int64(62).WString(u"common_res.dll").Int64(63);
-    w.UInt(50).UInt(400).UInt(88);
-    w.Header("VX_FireFX", 3).Int(0x0000FFFF).Int(0x000000FF).Long(0);
-    w.WString(u"common_res.dll").Int64(7).WString(u"common_res.dll").Int64(8);
-    w.UInt(100).UInt(15).UInt(100);
-    FxFields f;
-    f.speedRaw = 50;
-    f.effectValue = 92;
-    FxSection(w, 4, f);
-}
-
-// A show of one slide whose layer (the plain one, or a flame layer with or without its
-// shimmer) shows common_res.dll's picture 6, with the given objects.
-std::vector<BYTE> Scene(int flame, const std::vector<Writer>& objects) {
-    ArchiveWriter w;
-    w.WString(u"LRX v 5.0.0").UInt(1);
-    w.Header("VX_SlideShow_Light", 2).Int(1);
-    w.Header("VX_SlideContainer", 6).Int(1).Float(1.0f).Float(1.0f).Float(10.0f);
-    w.Int(0).WString(u"Slide 0");
-    if (flame >= 0) FlameLayer(w, flame);
-    w.Header("VX_2D_Light", 2).WString(u"common_res.dll").Int64(6);
-    w.Int(int(objects.size()));
-    for (const Writer& object : objects) object(w);
-    w.Int(0);
-    w.Int(0);   // no playlist
-    w.Long(1);  // the show's value
-    w.Header("VX_DocResManager", 4).Int(0);
-    w.Int(0).Int(0).Int(0).Int(0);
-    w.Int(1).Int(0);
-    return w.Data();
-}
-
-FxFields Mode(int drawMode, int effectId) {
-    FxFields f;
-    f.drawMode = drawMode;
-    f.effectValue = effectId;
-    return f;
-}
-
 // The last frame of the test window for the scene (splash, load, then scene frames for a
 // little over the objects' half-second fade-in).
-std::vector<D3DCOLOR> SceneFrame(const std::vector<BYTE>& scene, UINT& w) {
+std::vector<D3DCOLOR> SceneFrame(const std::vector<std::uint8_t>& scene, UINT& w) {
     using platform::resources::PackItem;
     using platform::resources::ResourceKey;
     std::vector<PackItem> items = {{ResourceKey::Name(u"DDS"), ResourceKey::Number(107), scene}};
@@ -163,75 +117,15 @@ TEST_F(LightApplication, EachEffectChangesTheSceneAsItShould) {
         Sign sign;
     };
     const Case cases[] = {
-        {"light",
-         [](ArchiveWriter& w) {
-             w.Header("VX_LightFX", 1).UInt(60).Long(1);  // blinking: on at the start
-             FxSection(w, 4, Mode(1, 76));
-         },
-         5, 120, Brighter},
-        {"light blended on screen",
-         [](ArchiveWriter& w) {
-             w.Header("VX_LightFX_II", 2).UInt(70).Long(0).Long(1).Int(0x00C0C0C0);
-             FxSection(w, 4, Mode(1, 190));
-         },
-         10, 200, Brighter},
-        {"light blended from a version-1 record: the sum",
-         [](ArchiveWriter& w) {
-             w.Header("VX_LightFX_II", 1).UInt(70).Long(0).Long(3).Int(0x00202020);
-             FxSection(w, 4, Mode(1, 999));  // replaced by 190
-         },
-         10, 200, Darker},
-        {"light wave",
-         [](ArchiveWriter& w) {
-             // In the picture's pixels: picture 6 is 256 x 256.
-             w.Header("VX_LightWaveFX", 1).Float(100).Float(0).Float(0);
-             w.Float(150).Float(0).Float(0).UInt(60);
-             w.Header("VX_LightFX_II", 2).UInt(90).Long(0).Long(0).Int(0x00FFFFFF);
-             FxSection(w, 4, Mode(0, 241));
-         },
-         3, 200, Brighter},
-        {"blur",
-         [](ArchiveWriter& w) {
-             w.Header("VX_BlureFX", 1).UInt(30).Long(0);
-             FxSection(w, 4, Mode(1, 242));
-         },
-         0.2, 30, Any},
-        {"fire",
-         [](ArchiveWriter& w) {
-             w.Header("VX_FireFX", 3).Int(0x0000FFFF).Int(0x000000FF).Long(0);
-             w.WString(u"common_res.dll").Int64(93).WString(u"common_res.dll").Int64(8);
-             w.UInt(100).UInt(15).UInt(100);
-             FxFields f = Mode(0, 92);
-             f.speedRaw = 50;
-             const float quad[12] = {0, 0, 0, 0, 256, 0, 256, 0, 0, 256, 256, 0};
-             std::copy(std::begin(quad), std::end(quad), f.quad);
-             FxSection(w, 4, f);
-         },
-         3, 200, Any},
-        {"day to night",
-         [](ArchiveWriter& w) {
-             w.Header("VX_DayToNight", 1).Int(0x00806040);
-             w.UInt(220).UInt(60).UInt(30).Float(0.1f).Float(0.2f).Float(0.3f).Float(1.0f);
-             w.UInt(80);
-             FxSection(w, 4, Mode(1, 243));
-         },
-         10, 200, Darker},
-        {"heat distortion",
-         [](ArchiveWriter& w) {
-             w.Header("VX_HeatDistortion", 1).UInt(100).UInt(500).UInt(0);
-             FxSection(w, 4, Mode(1, 244));
-         },
-         0.2, 30, Any},
-        {"bump",
-         [](ArchiveWriter& w) {
-             w.Header("VX_BumpFX", 1).Long(0).Long(0).UInt(300);
-             w.WString(u"common_res.dll").Int64(62).UInt(30).UInt(0).UInt(50);
-             FxFields f = Mode(1, 245);
-             const float quad[12] = {0, 0, 0, 0, 256, 0, 256, 0, 0, 256, 256, 0};
-             std::copy(std::begin(quad), std::end(quad), f.quad);
-             FxSection(w, 4, f);
-         },
-         1, 100, Any},
+        {"light", LightObject, 5, 120, Brighter},
+        {"light blended on screen", ScreenLightObject, 10, 200, Brighter},
+        {"light blended from a version-1 record: the sum", OldSumLightObject, 10, 200, Darker},
+        {"light wave", LightWaveObject, 3, 200, Brighter},
+        {"blur", BlurObject, 0.2, 30, Any},
+        {"fire", FireObject, 3, 200, Any},
+        {"day to night", DayToNightObject, 10, 200, Darker},
+        {"heat distortion", HeatObject, 0.2, 30, Any},
+        {"bump", BumpObject, 1, 100, Any},
     };
     for (const Case& c : cases) {
         const std::vector<D3DCOLOR> px = SceneFrame(Scene(-1, {c.object}), w);
