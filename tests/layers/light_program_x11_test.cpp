@@ -29,7 +29,9 @@ constexpr int ScreenW = 1280, ScreenH = 800;
 struct Shot {
     std::vector<std::uint8_t> rgb;
     int At(int x, int y, int c) const { return rgb[(std::size_t(y) * ScreenW + x) * 3 + c]; }
-    bool Black(int x, int y) const { return At(x, y, 0) + At(x, y, 1) + At(x, y, 2) < 12; }
+    int Sum(int x, int y) const { return At(x, y, 0) + At(x, y, 1) + At(x, y, 2); }
+    // The scene's picture there: neither the black around the splash nor an undrawn window.
+    bool Picture(int x, int y) const { return Sum(x, y) >= 12 && Sum(x, y) < 3 * 250; }
 };
 
 // The whole screen, also kept as a PNG file for a look afterwards.
@@ -82,16 +84,16 @@ std::string ProgramWithScene(const std::string& name, const std::vector<std::uin
 }
 
 // The test window (a 600 x 400 client at 50, 50) once the scene plays: the splash, drawn on
-// black, is gone from its corner, and the objects have faded in.
+// black, is gone from the top of the window, and the objects have had time to fade in.
 Shot PlayedScene(const std::string& name, const std::vector<std::uint8_t>& scene) {
     Program program({ProgramWithScene(name, scene), "/t"});
     Shot s;
     for (int i = 0; i < 150; ++i) {
         s = TakeShot(name + ".png");
-        if (!s.rgb.empty() && !s.Black(60, 60)) break;
+        if (!s.rgb.empty() && s.Picture(60, 60) && s.Picture(350, 60)) break;
         std::this_thread::sleep_for(100ms);
     }
-    std::this_thread::sleep_for(1500ms);
+    std::this_thread::sleep_for(2500ms);
     return TakeShot(name + ".png");
 }
 
