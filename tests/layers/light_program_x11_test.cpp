@@ -83,18 +83,32 @@ std::string ProgramWithScene(const std::string& name, const std::vector<std::uin
     return copy.string();
 }
 
-// The test window (a 600 x 400 client at 50, 50) once the scene plays: the splash, drawn on
-// black, is gone from the top of the window, and the objects have had time to fade in.
+// The top of the test window (a 600 x 400 client at 50, 50) shows the scene's sky: the
+// splash, drawn on black, is gone, and no error box is there.
+bool SceneShown(const Shot& s) {
+    return !s.rgb.empty() && s.Picture(60, 60) && s.Picture(350, 60) && s.Picture(620, 70);
+}
+
+// The test window once the scene plays and its objects have had time to fade in. A loaded
+// machine may take a while to start the program; a start that fails (the program then shows
+// its error instead of the scene) is tried once more.
 Shot PlayedScene(const std::string& name, const std::vector<std::uint8_t>& scene) {
-    Program program({ProgramWithScene(name, scene), "/t"});
-    Shot s;
-    for (int i = 0; i < 150; ++i) {
-        s = TakeShot(name + ".png");
-        if (!s.rgb.empty() && s.Picture(60, 60) && s.Picture(350, 60)) break;
-        std::this_thread::sleep_for(100ms);
+    const std::string program = ProgramWithScene(name, scene);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        Program running({program, "/t"});
+        const auto end = std::chrono::steady_clock::now() + 60s;
+        bool shown = false;
+        while (!shown && std::chrono::steady_clock::now() < end) {
+            shown = SceneShown(TakeShot(name + ".png"));
+            if (!shown) std::this_thread::sleep_for(100ms);
+        }
+        if (!shown) continue;
+        std::this_thread::sleep_for(2500ms);
+        Shot s = TakeShot(name + ".png");
+        if (SceneShown(s)) return s;
     }
-    std::this_thread::sleep_for(2500ms);
-    return TakeShot(name + ".png");
+    ADD_FAILURE() << name << ": the scene never showed";
+    return {};
 }
 
 struct Change {
