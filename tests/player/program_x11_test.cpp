@@ -17,6 +17,7 @@
 #include <functional>
 #include <future>
 #include <map>
+#include <mutex>
 #include <thread>
 
 #include "platform/win32/dialog.h"
@@ -221,7 +222,10 @@ TEST_F(ProgramOnX, TestWindowShowsTheSplashThenTheSceneWithItsMusic) {
 
 TEST_F(ProgramOnX, SettingsDialogOnScreenStoresWhatIsClickedForTheNextStart) {
     saver_test::SetCommandLine({"lumen-reel", "/c"});
-    std::map<int, std::map<int, RECT>> rects;  // per dialog id (1006 marks 106, 1021 2214)
+    // Per dialog id (1021 marks 2214, else 106): the controls' screen rectangles, the window.
+    std::map<int, std::map<int, RECT>> rects;
+    std::map<int, HWND> dialogs;
+    std::mutex seen;
     std::promise<void> settingsShown, soundShown;
     std::atomic<int> shown{0};
     platform::dialog::SetShownHookForTesting([&](HWND dialog) {
@@ -232,38 +236,70 @@ TEST_F(ProgramOnX, SettingsDialogOnScreenStoresWhatIsClickedForTheNextStart) {
             controls[GetDlgCtrlID(c)] = rc;
         }
         controls[0] = ClientOnScreen(dialog);
-        if (controls.count(1021)) {
-            rects[2214] = controls;
-            soundShown.set_value();
-        } else {
-            rects[106] = controls;
-            settingsShown.set_value();
-        }
+        std::lock_guard lock(seen);
+        const int id = controls.count(1021) ? 2214 : 106;
+        rects[id] = controls;
+        dialogs[id] = dialog;
         ++shown;
+        (id == 2214 ? soundShown : settingsShown).set_value();
     });
+    auto rect = [&](int dialog, int control) {
+        std::lock_guard lock(seen);
+        return rects[dialog][control];
+    };
     Shot settings;
     std::thread user([&] {
-        if (settingsShown.get_future().wait_for(20s) != std::future_status::ready) return;
-        std::this_thread::sleep_for(500ms);
-        RECT client = rects[106][0];
+        // A loaded machine (the sanitizer builds run many tests at once) can take long to show
+        // a dialog or to act on a click: wait generously, and click again what did not open.
+        // Whatever goes wrong, the dialogs are cancelled, so the test fails rather than hangs.
+        auto cancelOpenDialogs = [&] {
+            std::lock_guard lock(seen);
+            for (int id : {2214, 106}) {
+                if (dialogs.count(id))
+                    PostMessageW(dialogs[id], WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+            }
+        };
+        std::future<void> settingsFuture = settingsShown.get_future();
+        std::future<void> soundFuture = soundShown.get_future();
+        if (settingsFuture.wait_for(120s) != std::future_status::ready) return;
+        RECT client = rect(106, 0);
         settings = WaitFor("program-settings.png", [&](const Shot& s) {
             return s.R(client.left + 3, client.top + 3) > 180;  // the dialog's light background
         });
-        ClickAt(rects[106][1007]);  // "Sound Settings..."
-        if (soundShown.get_future().wait_for(10s) != std::future_status::ready) return;
-        std::this_thread::sleep_for(700ms);
-        ClickAt(rects[2214][1022]);  // Mute
-        std::this_thread::sleep_for(300ms);
-        ClickAt(rects[2214][IDOK]);
-        std::this_thread::sleep_for(700ms);
-        ClickAt(rects[106][IDOK]);
+        for (int i = 0; i < 30 && soundFuture.wait_for(0s) != std::future_status::ready; ++i) {
+            ClickAt(rect(106, 1007));  // "Sound Settings..."
+            soundFuture.wait_for(4s);
+        }
+        if (soundFuture.wait_for(0s) != std::future_status::ready) {
+            cancelOpenDialogs();
+            return;
+        }
+        std::this_thread::sleep_for(1s);
+        ClickAt(rect(2214, 1022));  // Mute
+        std::this_thread::sleep_for(1s);
+        ClickAt(rect(2214, IDOK));
+        std::this_thread::sleep_for(2s);
+        ClickAt(rect(106, IDOK));
+    });
+    // Should a click have gone astray, the dialogs are cancelled after a long wait.
+    std::atomic<bool> ended{false};
+    std::thread watchdog([&] {
+        for (int i = 0; i < 2400 && !ended; ++i) std::this_thread::sleep_for(100ms);
+        if (ended) return;
+        std::lock_guard lock(seen);
+        for (int id : {2214, 106}) {
+            if (dialogs.count(id))
+                PostMessageW(dialogs[id], WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        }
     });
     {
         CZedezScreensaver app;
         ASSERT_EQ(app.Create(nullptr), S_OK);
         app.Run();
     }
+    ended = true;
     user.join();
+    watchdog.join();
     platform::dialog::SetShownHookForTesting(nullptr);
     ASSERT_FALSE(settings.rgb.empty());
     RECT client = rects[106][0];
