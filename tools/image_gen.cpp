@@ -281,6 +281,15 @@ Rgba BallStand(float x, float y, int w, int h) {
     return Over({0, 0, 0, 0}, bronze, Coverage(d * float(h)));
 }
 
+// A light ray for the radial-ray fans: u runs from the fan's centre (bright) to the tip
+// (gone), v across the ray with a soft core; warm white.
+Rgba Ray(float x, float y, int w, int h) {
+    const float u = x / float(w), v = y / float(h);
+    const float along = std::pow(Clamp01(1.0f - u), 0.7f);
+    const float across = std::exp(-((v - 0.5f) * (v - 0.5f)) / (2.0f * 0.16f * 0.16f));
+    return {1.0f, 0.96f, 0.85f, Clamp01(along * across)};
+}
+
 const Image Images[] = {
     {2, "fallback", 64, 64, Fallback},
     {5, "splash", 512, 512, Splash},
@@ -295,6 +304,7 @@ const Image Images[] = {
     {184, "ball-stand", 256, 104, BallStand},
     {89, "water-bump", 128, 128, WaterBump},
     {2016, "sound-preview", 64, 64, SoundPreview},
+    {261, "ray", 128, 32, Ray},
 };
 
 // Four by four samples per pixel, averaged.

@@ -1,0 +1,12 @@
+# The generator particle, its processes, the generator clocks and emission, and the generator
+# records, without a device.
+vx_test(sprites_generators_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/generators_core_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/generators_archive_test.cpp
+  MODULES vx_sprites_generators)
+
+# The radial rays' vertices and their mask and composite drawn through the real layer.
+vx_test(sprites_generators_pixel_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/generators_rays_test.cpp
+  MODULES vx_sprites_generators vx_player_show)
+vx_use_common_res(sprites_generators_pixel_tests)
