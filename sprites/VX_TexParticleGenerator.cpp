@@ -89,6 +89,7 @@ void VX_TexParticleGenerator::DrawMasked(VX_ABRender* renderer, VX_ParticlesObj*
         return;
     }
     effect->SetTechnique("BlendMask");
+    effect->SetFloat("MaskBase", 0.0f);
     if (!BeginMask(renderer, 0x00000000)) return;
     effect->SetTexture("Texture1", texture);
     renderer->DrawSpriteRangeFx(object->Batch(0), &effect, 0, object->QuadCount(0));
@@ -100,6 +101,8 @@ void VX_TexParticleGenerator::DrawJoinedMask(std::size_t last, VX_ABRender* rend
                                              VX_ParticlesObj* object) {
     if (!effect || !renderer || !object) return;
     effect->SetTechnique("JoinMask");
+    // The mask starts white with alpha 0; the composites take that base off again.
+    effect->SetFloat("MaskBase", 1.0f);
     if (!BeginMask(renderer, 0x00FFFFFF)) return;
     for (std::size_t i = 0; i <= last && i < object->BatchCount(); ++i) {
         effect->SetTexture("Texture1", FrameTexture(int(i)));

@@ -290,6 +290,15 @@ Rgba Ray(float x, float y, int w, int h) {
     return {1.0f, 0.96f, 0.85f, Clamp01(along * across)};
 }
 
+// A sparkle for the airbrush generators: a soft white core with four thin rays.
+Rgba Sparkle(float x, float y, int w, int h) {
+    const float dx = (x - w * 0.5f) / (w * 0.5f), dy = (y - h * 0.5f) / (h * 0.5f);
+    const float r = std::sqrt(dx * dx + dy * dy);
+    const float core = std::exp(-(r * r) / (2.0f * 0.18f * 0.18f));
+    const float rays = std::exp(-std::fabs(dx) * 30.0f) + std::exp(-std::fabs(dy) * 30.0f);
+    return {1.0f, 1.0f, 1.0f, Clamp01(core + rays * Clamp01(1.0f - r))};
+}
+
 const Image Images[] = {
     {2, "fallback", 64, 64, Fallback},
     {5, "splash", 512, 512, Splash},
@@ -305,6 +314,7 @@ const Image Images[] = {
     {89, "water-bump", 128, 128, WaterBump},
     {2016, "sound-preview", 64, 64, SoundPreview},
     {261, "ray", 128, 32, Ray},
+    {262, "sparkle", 64, 64, Sparkle},
 };
 
 // Four by four samples per pixel, averaged.

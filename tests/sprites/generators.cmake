@@ -5,8 +5,10 @@ vx_test(sprites_generators_tests
           ${CMAKE_CURRENT_LIST_DIR}/generators_archive_test.cpp
   MODULES vx_sprites_generators)
 
-# The radial rays' vertices and their mask and composite drawn through the real layer.
+# The generators on the offscreen device: what they write into their batches and what their
+# masks and composites draw through the real layer.
 vx_test(sprites_generators_pixel_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/generators_rays_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/generators_airbrush_test.cpp
   MODULES vx_sprites_generators vx_player_show)
 vx_use_common_res(sprites_generators_pixel_tests)

@@ -11,46 +11,14 @@
 #include "scene/KVI_Timing.h"
 #include "sprites/VX_ParticlesObj.h"
 #include "sprites/VX_RadialRays.h"
-#include "tests/player/layer_fixture.h"
+#include "tests/sprites/generators_fixture.h"
 
 namespace {
 
-using layer_test::LayerTest;
-using layer_test::ObjectList;
+using namespace generators_test;
 
-struct Lcg {
-    std::uint32_t state;
-    int Next() {
-        state = state * 214013u + 2531011u;
-        return int((state >> 16) & 0x7FFF);
-    }
-    float Uniform() { return float(Next()) / 32767.0f; }
-};
-
-class FadeLine final : public KVI_Timing {
-public:
-    explicit FadeLine(float f) : f(f) {}
-    float GetFade() const override { return f; }
-    float f;
-};
-
-constexpr D3DCOLOR Grey = 0xFF404040u;
-
-class RadialRaysTest : public LayerTest {
+class RadialRaysTest : public GeneratorTest {
 protected:
-    void SetUp() override {
-        LayerTest::SetUp();
-        StartLayer(W, H, nullptr, [](UINT, UINT) { return Grey; });
-        // The rays' image: white and opaque, so the ray shows its colour.
-        std::vector<D3DCOLOR> white(8 * 8, 0xFFFFFFFFu);
-        auto tex = d3d9_test::MakeTexture(device.get(), 8, 8, white);
-        TextureInfo info;
-        tex->AddRef();
-        info.texture.Attach(tex.get());
-        info.SetSize(8, 8);
-        document.imageFramesByLink[ResourceKey{u"ray.png", 1}].SetSingle(info);
-    }
-
     // One ray from the centre to the right edge, 8 wide, random off.
     static std::unique_ptr<VX_RadialRays> OneRay() {
         auto rays = std::make_unique<VX_RadialRays>();
@@ -58,35 +26,9 @@ protected:
         rays->rayWidth.value = 8;
         rays->rayCount.value = 1;
         rays->position.value = D3DXVECTOR3(32, 24, 0);
-        rays->textureLinks.emplace_back();
-        rays->textureLinks.back().Assign(u"ray.png", 1);
-        rays->effectLink.Assign(u"common_res.dll", 260);
+        UseWhite(*rays);
         rays->firstColour.value = 0x00000080;  // half red
         return rays;
-    }
-
-    // Builds the render object on a copy, updates it once and draws a frame with it.
-    std::vector<D3DCOLOR> Draw(VX_RadialRays& rays,
-                               const std::function<void(VX_ParticlesObj&)>& adjust = {}) {
-        ObjectList objects;
-        auto* object = static_cast<VX_ParticlesObj*>(rays.CreateRenderObject());
-        objects.push_back(VX_SafePtr<KVI_RenderObj>(object));
-        if (adjust) adjust(*object);
-        object->Update(0.0f);
-        DrawFrame(objects);
-        return BackBuffer();
-    }
-
-    // The batch's vertices as the device holds them.
-    static std::vector<DX_V::PCT> Vertices(VX_ParticlesObj& object) {
-        std::vector<DX_V::PCT> out;
-        if (object.QuadCount(0) == 0) return out;
-        VertexBufferHolder& vb = object.Batch(0).vertices;
-        auto* v = vb.LockAs<DX_V::PCT>();
-        EXPECT_TRUE(v);
-        if (v) out.assign(v, v + 4 * object.QuadCount(0));
-        vb.Unlock();
-        return out;
     }
 };
 
@@ -262,7 +204,7 @@ TEST_F(RadialRaysTest, OutOfRangeTextureIndexAndNoEffect) {
     // Without an effect the rays go straight into the frame, alpha-blended.
     rays->firstColour.transparency.SetValue(50u);
     const std::vector<D3DCOLOR> pixels =
-        Draw(*rays, [](VX_ParticlesObj& object) {
+        Draw(*rays, {0.0f}, [](VX_ParticlesObj& object) {
             static_cast<VX_TexParticleGenerator*>(object.Generator())->effect.Release();
         });
     // (The back buffer's alpha takes the blend too; the colour is what shows.)

@@ -1,6 +1,6 @@
 // Field writers for the particle generators: the generator sections every generator record
 // ends with ("VX_StaticGenerator", "VX_TexParticleGenerator", "VX_ParticleGenerator") and the
-// concrete generators. The scene-object sections after them are written by `objectSection`.
+// concrete generators: the radial rays and the airbrush family. The scene-object sections after them are written by `objectSection`.
 #pragma once
 
 #include <array>
@@ -113,6 +113,98 @@ inline ArchiveWriter& RadialRays(ArchiveWriter& w, const RadialRaysFields& f,
         .UInt(f.fadeDepthRaw)
         .UInt(f.swingRaw);
     return StaticGeneratorSection(w, f.position, f.generator, objectSection);
+}
+
+// A painted particle of the airbrush family: its position and the channel pairs (i, 5 + i)
+// as version 3 stores them.
+struct PaintedParticle {
+    std::array<float, 3> position{0.0f, 0.0f, 0.0f};
+    std::array<float, 10> channels{0.0f, 1.0f, 1.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+};
+
+// The "VX_AirBrush" fields, version 3 by default.
+struct AirBrushFields {
+    std::int32_t version = 3;
+    std::uint32_t brushSize = 16;
+    std::vector<PaintedParticle> particles;
+    TexGeneratorFields generator{.textures = {{u"common_res.dll", 262}}};
+};
+
+inline ArchiveWriter& AirBrushSection(ArchiveWriter& w, const AirBrushFields& f,
+                                      const ObjectSectionWriter& objectSection) {
+    w.Header("VX_AirBrush", f.version).UInt(f.brushSize);
+    if (f.version >= 2) {
+        w.UInt(std::uint32_t(f.particles.size()));
+        for (const PaintedParticle& p : f.particles) {
+            w.Float(p.position[0]).Float(p.position[1]).Float(p.position[2]).UInt(5);
+            for (int i = 0; i < 5; ++i) {
+                w.Float(p.channels[std::size_t(i)]);
+                if (f.version >= 3) w.Float(p.channels[std::size_t(5 + i)]);
+            }
+        }
+    } else {
+        w.Int(std::int32_t(f.particles.size()));
+        for (const PaintedParticle& p : f.particles)
+            w.Float(p.position[0]).Float(p.position[1]).Float(p.position[2]);
+    }
+    return TexGeneratorSection(w, f.generator, objectSection);
+}
+
+struct BlingFields {
+    std::int32_t version = 2;
+    std::uint32_t processSpeedRaw = 50;
+    std::uint32_t shrinkTimeRaw = 100;
+    std::uint32_t growTimeRaw = 100;
+    std::uint32_t rotationSpeedRaw = 10;
+    std::uint32_t minimumSizeRaw = 0;
+    AirBrushFields airBrush;
+};
+
+inline ArchiveWriter& Bling(ArchiveWriter& w, const BlingFields& f,
+                            const ObjectSectionWriter& objectSection) {
+    w.Header("VX_Bling", f.version).UInt(f.processSpeedRaw).UInt(f.shrinkTimeRaw).UInt(f.growTimeRaw);
+    if (f.version >= 2) w.UInt(f.rotationSpeedRaw).UInt(f.minimumSizeRaw);
+    return AirBrushSection(w, f.airBrush, objectSection);
+}
+
+struct CustomAirBrushFields {
+    GeneratorLink image{u"common_res.dll", 262};
+    std::uint32_t frameSpeedRaw = 100;
+    AirBrushFields airBrush;
+};
+
+inline ArchiveWriter& CustomAirBrush(ArchiveWriter& w, const CustomAirBrushFields& f,
+                                     const ObjectSectionWriter& objectSection) {
+    w.Header("VX_CustomAirBrush", 1).WString(f.image.first).Int64(f.image.second);
+    w.UInt(f.frameSpeedRaw);
+    return AirBrushSection(w, f.airBrush, objectSection);
+}
+
+struct TwinklingStarsFields {
+    std::uint32_t twinkleSpeedRaw = 0;
+    AirBrushFields airBrush;
+};
+
+inline ArchiveWriter& TwinklingStars(ArchiveWriter& w, const TwinklingStarsFields& f,
+                                     const ObjectSectionWriter& objectSection) {
+    w.Header("VX_TwinklingStars", 1).UInt(f.twinkleSpeedRaw);
+    return AirBrushSection(w, f.airBrush, objectSection);
+}
+
+struct AuroraFields {
+    std::uint32_t height = 80;
+    // Speed, amplitude and length raws of the height, transparency and displacement waves.
+    std::array<std::uint32_t, 9> waves{30, 20, 40, 30, 30, 60, 30, 10, 50};
+    std::uint32_t direction = 0;
+    AirBrushFields airBrush;
+};
+
+inline ArchiveWriter& Aurora(ArchiveWriter& w, const AuroraFields& f,
+                             const ObjectSectionWriter& objectSection) {
+    w.Header("VX_Aurora", 1).UInt(f.height);
+    for (std::uint32_t raw : f.waves) w.UInt(raw);
+    w.UInt(f.direction);
+    return AirBrushSection(w, f.airBrush, objectSection);
 }
 
 }  // namespace tools::scene_objects
