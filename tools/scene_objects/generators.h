@@ -1,6 +1,7 @@
 // Field writers for the particle generators: the generator sections every generator record
 // ends with ("VX_StaticGenerator", "VX_TexParticleGenerator", "VX_ParticleGenerator") and the
-// concrete generators: the radial rays and the airbrush family. The scene-object sections after them are written by `objectSection`.
+// concrete generators: the radial rays and the airbrush family. Without a writer of their
+// own, the object's base sections are ObjectSection's (an object that is always on). The scene-object sections after them are written by `objectSection`.
 #pragma once
 
 #include <array>
@@ -11,11 +12,14 @@
 #include <vector>
 
 #include "tools/ArchiveWriter.h"
+#include "tools/scene_objects/scene.h"
 
 namespace tools::scene_objects {
 
 // Writes the object's base sections ("VX_ABObj_Constructor" and what follows it).
 using ObjectSectionWriter = std::function<void(ArchiveWriter&)>;
+
+inline void DefaultObjectSection(ArchiveWriter& w) { ObjectSection(w); }
 
 // A link: a file path and its stamp, or a module name and a resource id.
 using GeneratorLink = std::pair<std::u16string, std::int64_t>;
@@ -48,7 +52,7 @@ struct TexGeneratorFields {
 };
 
 inline ArchiveWriter& ParticleGeneratorSection(ArchiveWriter& w, const ParticleGeneratorFields& f,
-                                               const ObjectSectionWriter& objectSection) {
+                                               const ObjectSectionWriter& objectSection = DefaultObjectSection) {
     w.Header("VX_ParticleGenerator", f.version);
     if (f.version >= 2) {
         w.Int(std::int32_t(f.particles.size()));
@@ -62,7 +66,7 @@ inline ArchiveWriter& ParticleGeneratorSection(ArchiveWriter& w, const ParticleG
 }
 
 inline ArchiveWriter& TexGeneratorSection(ArchiveWriter& w, const TexGeneratorFields& f,
-                                          const ObjectSectionWriter& objectSection) {
+                                          const ObjectSectionWriter& objectSection = DefaultObjectSection) {
     w.Header("VX_TexParticleGenerator", f.version).Int(std::int32_t(f.textures.size()));
     for (const auto& link : f.textures) w.WString(link.first).Int64(link.second);
     w.WString(f.effect.first).Int64(f.effect.second);
@@ -76,7 +80,7 @@ inline ArchiveWriter& TexGeneratorSection(ArchiveWriter& w, const TexGeneratorFi
 
 inline ArchiveWriter& StaticGeneratorSection(ArchiveWriter& w, const std::array<float, 3>& position,
                                              const TexGeneratorFields& f,
-                                             const ObjectSectionWriter& objectSection) {
+                                             const ObjectSectionWriter& objectSection = DefaultObjectSection) {
     w.Header("VX_StaticGenerator", 1).Float(position[0]).Float(position[1]).Float(position[2]);
     return TexGeneratorSection(w, f, objectSection);
 }
@@ -99,7 +103,7 @@ struct RadialRaysFields {
 };
 
 inline ArchiveWriter& RadialRays(ArchiveWriter& w, const RadialRaysFields& f,
-                                 const ObjectSectionWriter& objectSection) {
+                                 const ObjectSectionWriter& objectSection = DefaultObjectSection) {
     w.Header("VX_RadialRays", 1)
         .UInt(f.length)
         .UInt(f.width)
@@ -131,7 +135,7 @@ struct AirBrushFields {
 };
 
 inline ArchiveWriter& AirBrushSection(ArchiveWriter& w, const AirBrushFields& f,
-                                      const ObjectSectionWriter& objectSection) {
+                                      const ObjectSectionWriter& objectSection = DefaultObjectSection) {
     w.Header("VX_AirBrush", f.version).UInt(f.brushSize);
     if (f.version >= 2) {
         w.UInt(std::uint32_t(f.particles.size()));
@@ -161,7 +165,7 @@ struct BlingFields {
 };
 
 inline ArchiveWriter& Bling(ArchiveWriter& w, const BlingFields& f,
-                            const ObjectSectionWriter& objectSection) {
+                            const ObjectSectionWriter& objectSection = DefaultObjectSection) {
     w.Header("VX_Bling", f.version).UInt(f.processSpeedRaw).UInt(f.shrinkTimeRaw).UInt(f.growTimeRaw);
     if (f.version >= 2) w.UInt(f.rotationSpeedRaw).UInt(f.minimumSizeRaw);
     return AirBrushSection(w, f.airBrush, objectSection);
@@ -174,7 +178,7 @@ struct CustomAirBrushFields {
 };
 
 inline ArchiveWriter& CustomAirBrush(ArchiveWriter& w, const CustomAirBrushFields& f,
-                                     const ObjectSectionWriter& objectSection) {
+                                     const ObjectSectionWriter& objectSection = DefaultObjectSection) {
     w.Header("VX_CustomAirBrush", 1).WString(f.image.first).Int64(f.image.second);
     w.UInt(f.frameSpeedRaw);
     return AirBrushSection(w, f.airBrush, objectSection);
@@ -186,7 +190,7 @@ struct TwinklingStarsFields {
 };
 
 inline ArchiveWriter& TwinklingStars(ArchiveWriter& w, const TwinklingStarsFields& f,
-                                     const ObjectSectionWriter& objectSection) {
+                                     const ObjectSectionWriter& objectSection = DefaultObjectSection) {
     w.Header("VX_TwinklingStars", 1).UInt(f.twinkleSpeedRaw);
     return AirBrushSection(w, f.airBrush, objectSection);
 }
@@ -200,7 +204,7 @@ struct AuroraFields {
 };
 
 inline ArchiveWriter& Aurora(ArchiveWriter& w, const AuroraFields& f,
-                             const ObjectSectionWriter& objectSection) {
+                             const ObjectSectionWriter& objectSection = DefaultObjectSection) {
     w.Header("VX_Aurora", 1).UInt(f.height);
     for (std::uint32_t raw : f.waves) w.UInt(raw);
     w.UInt(f.direction);
