@@ -1,6 +1,7 @@
 // Field writers for the particle generators: the generator sections every generator record
 // ends with ("VX_StaticGenerator", "VX_TexParticleGenerator", "VX_ParticleGenerator") and the
-// concrete generators: the radial rays and the airbrush family. Without a writer of their
+// concrete generators: the radial rays, the airbrush family and the
+// falling stars. Without a writer of their
 // own, the object's base sections are ObjectSection's (an object that is always on). The scene-object sections after them are written by `objectSection`.
 #pragma once
 
@@ -209,6 +210,34 @@ inline ArchiveWriter& Aurora(ArchiveWriter& w, const AuroraFields& f,
     for (std::uint32_t raw : f.waves) w.UInt(raw);
     w.UInt(f.direction);
     return AirBrushSection(w, f.airBrush, objectSection);
+}
+
+// A "VX_FallingStars" record: its own fields, the emission region inline, then the textured
+// sections (core images 0 and 1, glow images 2 and 3).
+struct FallingStarsFields {
+    std::uint32_t fallSpeedRaw = 10;
+    std::uint32_t rateRaw = 100;
+    std::uint32_t direction = 300;
+    std::uint32_t starSize = 12;
+    std::uint32_t glowRaw = 50;
+    std::uint32_t shownRaw = 100;
+    std::uint32_t fadeInRaw = 20;
+    std::uint32_t fadeOutRaw = 30;
+    std::array<float, 12> region{0, 0, 0, 0, 128, 0, 256, 0, 0, 256, 128, 0};
+    TexGeneratorFields generator{.textures = {{u"common_res.dll", 262},
+                                              {u"common_res.dll", 262},
+                                              {u"common_res.dll", 262},
+                                              {u"common_res.dll", 262}},
+                                 .firstColour = 0x00FFFFFF,
+                                 .secondColour = 0x00FFC080};
+};
+
+inline ArchiveWriter& FallingStars(ArchiveWriter& w, const FallingStarsFields& f,
+                                   const ObjectSectionWriter& objectSection = DefaultObjectSection) {
+    w.Header("VX_FallingStars", 1).UInt(f.fallSpeedRaw).UInt(f.rateRaw).UInt(f.direction);
+    w.UInt(f.starSize).UInt(f.glowRaw).UInt(f.shownRaw).UInt(f.fadeInRaw).UInt(f.fadeOutRaw);
+    for (float v : f.region) w.Float(v);
+    return TexGeneratorSection(w, f.generator, objectSection);
 }
 
 }  // namespace tools::scene_objects
