@@ -4,10 +4,7 @@
 #include <cmath>
 
 #include "platform/win32/crt_random.h"
-#include "player/CurrentDevice.h"
-#include "player/LayerQuad.h"
 #include "scene/IOF_Virtual_Reader.h"
-#include "scene/VX_ABRender.h"
 #include "scene/VX_IOF_Archive.h"
 #include "sprites/VX_ParticlesObj.h"
 
@@ -16,11 +13,6 @@ namespace {
 IOF_Virtual_ReaderT<VX_FallingStars> fallingStarsReader(u"VX_FallingStars");
 
 float Uniform() { return float(platform::Rand()) / 32767.0f; }
-
-void ClearTarget() {
-    if (IDirect3DDevice9* device = CurrentD3DDevice())
-        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0x00000000, 1.0f, 0);
-}
 
 }  // namespace
 
@@ -112,36 +104,8 @@ void VX_FallingStars::WriteQuads(VX_ParticlesObj* object) {
     if (trailHalo) object->UnlockBatch(3);
 }
 
-void DrawGlowingMasks(VX_TexParticleGenerator& g, VX_ABRender* renderer, VX_ParticlesObj* object) {
-    ID3DXEffect* fx = g.Effect();
-    RenderTargetSet* mask = g.MaskTarget();
-    if (!fx || !mask || !mask->current || !renderer || !object || object->BatchCount() < 4) return;
-    fx->SetTechnique("BlendMask_Max");
-    mask->BeginRenderTo(mask->current.Get());
-    renderer->PushView(mask->width, mask->height, 3);
-    ClearTarget();
-    const auto draw = [&](std::size_t batch) {
-        fx->SetTexture("Texture1", g.FrameTexture(int(batch)));
-        renderer->DrawSpriteRangeFx(object->Batch(batch), &g.effect, 0, object->QuadCount(batch));
-    };
-    draw(0);
-    draw(1);
-    mask->Select((mask->index + 1) % 2);
-    ClearTarget();
-    ClearTarget();
-    draw(3);
-    draw(2);
-    mask->EndRenderTo();
-    renderer->PopView();
-    fx->SetTechnique("Main");
-    fx->SetTexture("Texture1", renderer->GetTargetTexture().Get());
-    fx->SetTexture("Texture2", mask->current.Get());
-    fx->SetTexture("Texture3", mask->textures[std::size_t((mask->index + 1) % 2)].Get());
-    renderer->DrawFx(renderer->GetScreenQuad(), &g.effect);
-}
-
 void VX_FallingStars::Draw(VX_ABRender* renderer, VX_ParticlesObj* object) {
-    DrawGlowingMasks(*this, renderer, object);
+    DrawGlowing(renderer, object, {{0, 0}, {1, 1}}, {{3, 3}, {2, 2}});
 }
 
 bool VX_FallingStars::Load(VX_IOF_Archive& archive, int version) {

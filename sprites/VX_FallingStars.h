@@ -37,8 +37,3 @@ public:
     TimeParam fadeInTime;
     TimeParam fadeOutTime;
 };
-
-// Draws the cores (batches 0 and 1) and the glows (batches 3 and 2) of a glowing generator
-// into the two masks with "BlendMask_Max", then lays them and the scene over the frame with
-// "Main". Nothing without an effect or a mask.
-void DrawGlowingMasks(VX_TexParticleGenerator& g, VX_ABRender* renderer, VX_ParticlesObj* object);

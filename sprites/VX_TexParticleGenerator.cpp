@@ -141,6 +141,35 @@ void VX_TexParticleGenerator::ComposeMask(VX_ABRender* renderer) {
     renderer->DrawFx(renderer->GetScreenQuad(), &effect);
 }
 
+void VX_TexParticleGenerator::DrawGlowing(VX_ABRender* renderer, VX_ParticlesObj* object,
+                                          std::initializer_list<MaskBatch> cores,
+                                          std::initializer_list<MaskBatch> glows) {
+    IDirect3DDevice9* device = CurrentD3DDevice();
+    if (!effect || !maskTarget || !maskTarget->current || !renderer || !object || !device) return;
+    const auto clear = [device] { device->Clear(0, nullptr, D3DCLEAR_TARGET, 0x00000000, 1.0f, 0); };
+    const auto draw = [&](const MaskBatch& m) {
+        if (m.batch >= object->BatchCount()) return;
+        effect->SetTexture("Texture1", FrameTexture(m.texture));
+        renderer->DrawSpriteRangeFx(object->Batch(m.batch), &effect, 0, object->QuadCount(m.batch));
+    };
+    effect->SetTechnique("BlendMask_Max");
+    maskTarget->BeginRenderTo(maskTarget->current.Get());
+    renderer->PushView(maskTarget->width, maskTarget->height, 3);
+    clear();
+    for (const MaskBatch& m : cores) draw(m);
+    maskTarget->Select((maskTarget->index + 1) % 2);
+    clear();
+    clear();
+    for (const MaskBatch& m : glows) draw(m);
+    maskTarget->EndRenderTo();
+    renderer->PopView();
+    effect->SetTechnique("Main");
+    effect->SetTexture("Texture1", renderer->GetTargetTexture().Get());
+    effect->SetTexture("Texture2", maskTarget->current.Get());
+    effect->SetTexture("Texture3", maskTarget->textures[std::size_t((maskTarget->index + 1) % 2)].Get());
+    renderer->DrawFx(renderer->GetScreenQuad(), &effect);
+}
+
 bool VX_TexParticleGenerator::Load(VX_IOF_Archive& archive, int version) {
     archive.ReadImageLinkVector(textureLinks);
     archive.ReadFileLink(effectLink);

@@ -3,6 +3,7 @@
 // of the particles into a mask target that is then composited over the scene.
 #pragma once
 
+#include <initializer_list>
 #include <vector>
 
 #include "platform/d3dx9/d3dx9effect.h"
@@ -44,6 +45,18 @@ public:
     // The mask over the scene by the blend mode; nothing without an effect or for a blend
     // mode outside 0 to 3, which names no composite.
     void ComposeMask(VX_ABRender* renderer);
+
+    // A batch drawn with the current frame of a frames record.
+    struct MaskBatch {
+        std::size_t batch;
+        int texture;
+    };
+    // The glowing generators' drawing: the core batches into the mask's current texture and
+    // the glow batches into its other one, both with "BlendMask_Max", then "Main" lays the
+    // scene behind the object, the glows and the cores over the frame. Nothing without an
+    // effect or a mask.
+    void DrawGlowing(VX_ABRender* renderer, VX_ParticlesObj* object,
+                     std::initializer_list<MaskBatch> cores, std::initializer_list<MaskBatch> glows);
 
     // The current frame of the frames record i, or null when there is none. An index outside
     // the list takes the nearest record, so an archived index never reads past the list.

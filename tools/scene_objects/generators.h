@@ -1,7 +1,7 @@
 // Field writers for the particle generators: the generator sections every generator record
 // ends with ("VX_StaticGenerator", "VX_TexParticleGenerator", "VX_ParticleGenerator") and the
-// concrete generators: the radial rays, the airbrush family and the
-// falling stars. Without a writer of their
+// concrete generators: the radial rays, the airbrush family, the
+// falling stars and the fireworks. Without a writer of their
 // own, the object's base sections are ObjectSection's (an object that is always on). The scene-object sections after them are written by `objectSection`.
 #pragma once
 
@@ -238,6 +238,44 @@ inline ArchiveWriter& FallingStars(ArchiveWriter& w, const FallingStarsFields& f
     w.UInt(f.starSize).UInt(f.glowRaw).UInt(f.shownRaw).UInt(f.fadeInRaw).UInt(f.fadeOutRaw);
     for (float v : f.region) w.Float(v);
     return TexGeneratorSection(w, f.generator, objectSection);
+}
+
+// The "VX_ParticleOriginGenerator" fields (version 2 has the sector's half-width).
+struct OriginGeneratorFields {
+    std::int32_t version = 2;
+    std::uint32_t lifeRaw = 50;
+    std::uint32_t rate = 10;
+    std::uint32_t particleSize = 32;
+    std::uint32_t direction = 90;
+    std::uint32_t halfWidth = 20;
+    std::uint32_t speedRaw = 50;
+    std::array<float, 3> position{128.0f, 128.0f, 0.0f};
+    TexGeneratorFields generator{.textures = {{u"common_res.dll", 262}}};
+};
+
+inline ArchiveWriter& OriginGeneratorSection(ArchiveWriter& w, const OriginGeneratorFields& f,
+                                             const ObjectSectionWriter& objectSection = DefaultObjectSection) {
+    w.Header("VX_ParticleOriginGenerator", f.version).UInt(f.lifeRaw).UInt(f.rate);
+    w.UInt(f.particleSize).UInt(f.direction);
+    if (f.version >= 2) w.UInt(f.halfWidth);
+    w.UInt(f.speedRaw);
+    return StaticGeneratorSection(w, f.position, f.generator, objectSection);
+}
+
+// A "VX_FireworkSimple" record; the sparks' life, rate and size are the generator section's.
+struct FireworkFields {
+    std::uint32_t shellCount = 12;
+    std::uint32_t coreSize = 6;
+    std::uint32_t shellSpeedRaw = 20;
+    std::uint32_t glowRaw = 50;
+    OriginGeneratorFields origin;
+};
+
+inline ArchiveWriter& FireworkSimple(ArchiveWriter& w, const FireworkFields& f,
+                                     const ObjectSectionWriter& objectSection = DefaultObjectSection) {
+    w.Header("VX_FireworkSimple", 1).UInt(f.shellCount).UInt(f.coreSize);
+    w.UInt(f.shellSpeedRaw).UInt(f.glowRaw);
+    return OriginGeneratorSection(w, f.origin, objectSection);
 }
 
 }  // namespace tools::scene_objects
