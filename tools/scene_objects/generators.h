@@ -1,7 +1,7 @@
 // Field writers for the particle generators: the generator sections every generator record
 // ends with ("VX_StaticGenerator", "VX_TexParticleGenerator", "VX_ParticleGenerator") and the
 // concrete generators: the radial rays, the airbrush family, the
-// falling stars and the fireworks. Without a writer of their
+// falling stars, the fireworks and the lightning. Without a writer of their
 // own, the object's base sections are ObjectSection's (an object that is always on). The scene-object sections after them are written by `objectSection`.
 #pragma once
 
@@ -276,6 +276,51 @@ inline ArchiveWriter& FireworkSimple(ArchiveWriter& w, const FireworkFields& f,
     w.Header("VX_FireworkSimple", 1).UInt(f.shellCount).UInt(f.coreSize);
     w.UInt(f.shellSpeedRaw).UInt(f.glowRaw);
     return OriginGeneratorSection(w, f.origin, objectSection);
+}
+
+// The "VX_StringGenerator" section: start and end points, then the textured sections.
+inline ArchiveWriter& StringGeneratorSection(ArchiveWriter& w, const std::array<float, 3>& start,
+                                             const std::array<float, 3>& end,
+                                             const TexGeneratorFields& f,
+                                             const ObjectSectionWriter& objectSection = DefaultObjectSection) {
+    w.Header("VX_StringGenerator", 1).Float(start[0]).Float(start[1]).Float(start[2]);
+    w.Float(end[0]).Float(end[1]).Float(end[2]);
+    return TexGeneratorSection(w, f, objectSection);
+}
+
+// A "VX_LightningGN" record, version 2 (version 1 adds the seven old timing values).
+struct LightningFields {
+    std::int32_t version = 2;
+    std::uint32_t coreWidth = 4;
+    std::uint32_t detail = 5;
+    std::uint32_t jaggednessRaw = 50;
+    std::uint32_t seed = 17;
+    std::uint32_t branchLengthRaw = 40;
+    std::uint32_t branchAngleRaw = 30;
+    std::uint32_t startWidthRaw = 50;
+    std::uint32_t branches = 3;
+    std::uint32_t secondBranches = 2;
+    std::uint32_t thirdBranches = 1;
+    std::array<std::uint32_t, 7> legacy{500, 700, 1500, 2000, 4000, 0, 0};
+    std::uint32_t flickerRaw = 30;
+    std::uint32_t glowWidth = 12;
+    std::int32_t random = 0;
+    std::array<float, 3> start{128.0f, 0.0f, 0.0f};
+    std::array<float, 3> end{100.0f, 200.0f, 0.0f};
+    TexGeneratorFields generator{.textures = {{u"common_res.dll", 261}},
+                                 .firstColour = 0x00FFFFFF,
+                                 .secondColour = 0x00FFA080};
+};
+
+inline ArchiveWriter& Lightning(ArchiveWriter& w, const LightningFields& f,
+                                const ObjectSectionWriter& objectSection = DefaultObjectSection) {
+    w.Header("VX_LightningGN", f.version).UInt(f.coreWidth).UInt(f.detail).UInt(f.jaggednessRaw);
+    w.UInt(f.seed).UInt(f.branchLengthRaw).UInt(f.branchAngleRaw).UInt(f.startWidthRaw);
+    w.UInt(f.branches).UInt(f.secondBranches).UInt(f.thirdBranches);
+    if (f.version == 1)
+        for (std::uint32_t v : f.legacy) w.UInt(v);
+    w.UInt(f.flickerRaw).UInt(f.glowWidth).Long(f.random);
+    return StringGeneratorSection(w, f.start, f.end, f.generator, objectSection);
 }
 
 }  // namespace tools::scene_objects
