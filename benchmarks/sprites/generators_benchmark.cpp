@@ -3,7 +3,9 @@
 // generators (the measured time), the same frame without them, one bare GL pass (clear, then a
 // textured quad over 1280x720) on a context of its own, and the bare passes the generators'
 // frame needs: per mask, a clear of a back-buffer-sized target and a pass into it, then a
-// full-screen composite over the back buffer. Counters as in the effect benchmarks: "fx/pass",
+// full-screen composite over the back buffer; the generators that read the frame below (the
+// glowing ones, and the screened fans) add the layer's copy into its target of three times the
+// back buffer and a second mask. Counters as in the effect benchmarks: "fx/pass",
 // "effect/pass", "plain/pass", "fx/needed" and "pass_ms"; "fx_ms" is the frame with the
 // generators in milliseconds (60 frames per second leave 16.7).
 #include <benchmark/benchmark.h>
@@ -11,6 +13,10 @@
 #include <memory>
 
 #include "benchmarks/player/effect_bench.h"
+#include "sprites/VX_AirBrush.h"
+#include "sprites/VX_FallingStars.h"
+#include "sprites/VX_Firework.h"
+#include "sprites/VX_LightningGN.h"
 #include "sprites/VX_RadialRays.h"
 
 namespace {
@@ -84,7 +90,160 @@ void RadialRays(benchmark::State& state) {
     glDeleteTextures(1, &mask);
 }
 
+enum Case { Bling, CustomAirBrush, TwinklingStars, Aurora, FallingStars, Fireworks, Lightning };
+const char* const CaseNames[] = {"bling",         "custom_airbrush", "twinkling_stars", "aurora",
+                                 "falling_stars", "fireworks",       "lightning"};
+
+// 600 painted particles over the picture, in rows.
+template <class G>
+void Paint(G& g, Player& player) {
+    g.textureLinks.emplace_back(player.layer->backgroundLink);
+    g.textureLinks.emplace_back(player.layer->backgroundLink);
+    g.effectLink = VX_HLSLEffectFile(260, u"common_res.dll");
+    g.brushSize.value = 24;
+    for (int i = 0; i < 600; ++i) {
+        g.painted.emplace_back(float(40 + (i % 30) * 32), float(40 + (i / 30) * 34), 0.0f);
+        g.painted.back().channel[GenParticle::Life] = float(i) * 0.05f;
+    }
+}
+
+// The case's generator on the player's layer; whether it reads the frame below.
+bool MakeGenerator(Player& player, Case which) {
+    const auto add = [&](VX_ParticleGenerator& g) {
+        player.objects.push_back(VX_SafePtr<KVI_RenderObj>(g.CreateRenderObject()));
+    };
+    switch (which) {
+        case Bling: {
+            VX_Bling g;
+            Paint(g, player);
+            g.growTime.SetValue(80u);
+            g.shrinkTime.SetValue(120u);
+            add(g);
+            return false;
+        }
+        case CustomAirBrush: {
+            VX_CustomAirBrush g;
+            Paint(g, player);
+            g.image = player.layer->backgroundLink;
+            add(g);
+            return false;
+        }
+        case TwinklingStars: {
+            VX_TwinklingStars g;
+            Paint(g, player);
+            add(g);
+            return false;
+        }
+        case Aurora: {
+            VX_Aurora g;
+            Paint(g, player);
+            g.height.value = 120;
+            g.wave1Amplitude.SetValue(30u);
+            g.wave2Amplitude.SetValue(40u);
+            g.wave3Amplitude.SetValue(20u);
+            add(g);
+            return false;
+        }
+        case FallingStars: {
+            VX_FallingStars g;
+            for (int i = 0; i < 4; ++i) g.textureLinks.emplace_back(player.layer->backgroundLink);
+            g.effectLink = VX_HLSLEffectFile(260, u"common_res.dll");
+            g.fallSpeed.SetValue(40u);
+            g.starRate.SetValue(1000u);  // 20 a second
+            g.starSize.value = 16;
+            g.glowFactor.SetValue(50u);
+            g.shownTime.SetValue(150u);
+            g.fadeInTime.SetValue(30u);
+            g.fadeOutTime.SetValue(30u);
+            g.region.SetRect(1000.0f, 600.0f, D3DXVECTOR3(512, 384, 0));
+            g.trail.value = 1;
+            g.rate.SetValue(20u);
+            g.life.SetValue(60u);
+            g.size.SetValue(40u);
+            add(g);
+            return true;
+        }
+        case Fireworks: {
+            VX_FireworkSimple g;
+            g.textureLinks.emplace_back(player.layer->backgroundLink);
+            g.effectLink = VX_HLSLEffectFile(260, u"common_res.dll");
+            g.position.value = D3DXVECTOR3(512, 384, 0);
+            g.originSpeed.SetValue(50u);
+            g.shellCount.value = 20;
+            g.shellSpeed.SetValue(50u);
+            g.coreSize.value = 8;
+            g.glowFactor.SetValue(50u);
+            g.trail.value = 1;
+            g.rate.SetValue(30u);
+            g.life.SetValue(80u);
+            g.size.SetValue(10u);
+            add(g);
+            return true;
+        }
+        case Lightning: {
+            VX_LightningGN g;
+            g.textureLinks.emplace_back(player.layer->backgroundLink);
+            g.effectLink = VX_HLSLEffectFile(260, u"common_res.dll");
+            g.startPoint.value = D3DXVECTOR3(500, 0, 0);
+            g.endPoint.value = D3DXVECTOR3(400, 760, 0);
+            g.coreWidth.value = 6;
+            g.glowWidth.value = 24;
+            g.detail.value = 7;
+            g.jaggedness.SetValue(50u);
+            g.branchLength.SetValue(50u);
+            g.branchAngle.SetValue(30u);
+            g.branches.value = 8;
+            g.secondBranches.value = 8;
+            g.thirdBranches.value = 8;
+            g.flicker.SetValue(30u);
+            add(g);
+            return true;
+        }
+    }
+    return false;
+}
+
+void Generator(benchmark::State& state) {
+    const Case which = Case(state.range(0));
+    state.SetLabel(CaseNames[which]);
+    Player player;
+    if (!player.Open(std::make_unique<VX_2D_Light>())) {
+        state.SkipWithError("no device");
+        return;
+    }
+    const bool reads = MakeGenerator(player, which);
+    auto* g = static_cast<VX_TexParticleGenerator*>(
+        static_cast<VX_ABObj*>(player.objects.front().Get())->Constructor());
+    if (!g->Effect() || !g->MaskTarget() || g->MaskTarget()->width != W) {
+        state.SkipWithError("the generator effect or its back-buffer-sized mask did not load");
+        return;
+    }
+    BarePasses bare;
+    if (!bare.Make(false)) {
+        state.SkipWithError("no bare GL context");
+        return;
+    }
+    GLuint mask = 0, maskFbo = 0;
+    bench::BareTarget(W, H, &mask, &maskFbo);
+    effect_bench::RunEffectFrames(state, player, bare, true, [&](BarePasses& b) {
+        if (reads) {
+            b.Pass(b.targetFbo, 3 * W, 3 * H, b.picture, true);
+            b.Pass(maskFbo, W, H, b.picture, true);
+        }
+        b.Pass(maskFbo, W, H, b.picture, true);
+        b.Pass(b.fbo, W, H, mask, false);
+    });
+    if (state.iterations() > 0)
+        state.counters["fx_ms"] = state.counters["fx/pass"] * state.counters["pass_ms"];
+    bare.context->MakeCurrent();
+    glDeleteFramebuffers(1, &maskFbo);
+    glDeleteTextures(1, &mask);
+}
+
 }  // namespace
+
+// One row per generator of the mask-composite family.
+BENCHMARK(Generator)->DenseRange(0, 6)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Fans 1 and 3 with the common composite (the built-in scene's three), and three screened
 // fans, which also read the frame below.
