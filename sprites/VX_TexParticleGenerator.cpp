@@ -41,7 +41,7 @@ void VX_TexParticleGenerator::BindRenderObject(VX_ParticlesObj* object) {
     if (!document) return;
     frames = imageSource == 0 ? document->GetAnimatedTextures(textureLinks)
                               : document->GetModuleImageSequences(textureLinks);
-    const VX_HLSLEffectFile fallback(DefaultEffectId, Module);
+    const VX_HLSLEffectFile fallback(FallbackEffectId(), Module);
     ComHolder<ID3DXEffect> made;
     document->GetEffect(made, effectLink, &fallback);
     effect = made;

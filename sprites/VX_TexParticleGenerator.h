@@ -33,6 +33,9 @@ public:
     void BindRenderObject(VX_ParticlesObj* object) override;
     // Screen and colour dodge read the scene behind the particles.
     bool NeedsScreenCopy() override;
+    // The common_res.dll effect that serves an empty link or one whose bytes are not our
+    // effect format.
+    virtual int FallbackEffectId() const { return DefaultEffectId; }
 
     // The document's target for the mask, made at the back buffer's size.
     void EnsureMaskTarget();

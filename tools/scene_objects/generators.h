@@ -1,7 +1,8 @@
 // Field writers for the particle generators: the generator sections every generator record
 // ends with ("VX_StaticGenerator", "VX_TexParticleGenerator", "VX_ParticleGenerator") and the
 // concrete generators: the radial rays, the airbrush family, the
-// falling stars, the fireworks and the lightning. Without a writer of their
+// falling stars, the fireworks, the lightning, the
+// plant, the smoke and the animated font. Without a writer of their
 // own, the object's base sections are ObjectSection's (an object that is always on). The scene-object sections after them are written by `objectSection`.
 #pragma once
 
@@ -321,6 +322,63 @@ inline ArchiveWriter& Lightning(ArchiveWriter& w, const LightningFields& f,
         for (std::uint32_t v : f.legacy) w.UInt(v);
     w.UInt(f.flickerRaw).UInt(f.glowWidth).Long(f.random);
     return StringGeneratorSection(w, f.start, f.end, f.generator, objectSection);
+}
+
+// A "VX_Plant" record over its "VX_SingleRectGN" section (version 2: the quad only).
+struct PlantFields {
+    std::uint32_t swayRaw = 50;
+    std::uint32_t frequencyRaw = 5;
+    std::uint32_t wRaw = 40;
+    std::uint32_t bRaw = 10;
+    std::array<float, 12> quad{96, 96, 0, 96, 224, 0, 160, 96, 0, 160, 224, 0};
+    std::array<float, 3> position{128.0f, 128.0f, 0.0f};
+    TexGeneratorFields generator{.textures = {{u"common_res.dll", 262}},
+                                 .effect = {u"common_res.dll", 263}};
+};
+
+inline ArchiveWriter& Plant(ArchiveWriter& w, const PlantFields& f,
+                            const ObjectSectionWriter& objectSection = DefaultObjectSection) {
+    w.Header("VX_Plant", 1).UInt(f.swayRaw).UInt(f.frequencyRaw).UInt(f.wRaw).UInt(f.bRaw);
+    w.Header("VX_SingleRectGN", 2);
+    for (float v : f.quad) w.Float(v);
+    return StaticGeneratorSection(w, f.position, f.generator, objectSection);
+}
+
+// A "VX_Smoke" record over its origin generator's section.
+struct SmokeFields {
+    std::uint32_t windRaw = 55;
+    OriginGeneratorFields origin{.generator = {.textures = {{u"common_res.dll", 262}},
+                                               .effect = {u"common_res.dll", 264}}};
+};
+
+inline ArchiveWriter& Smoke(ArchiveWriter& w, const SmokeFields& f,
+                            const ObjectSectionWriter& objectSection = DefaultObjectSection) {
+    w.Header("VX_Smoke", 1).UInt(f.windRaw);
+    return OriginGeneratorSection(w, f.origin, objectSection);
+}
+
+// A "VX_AnimatedFont" record; the letter positions are the generator section's particles.
+struct AnimatedFontFields {
+    std::u16string text = u"Lumen";
+    std::uint32_t frameSpeedRaw = 100;
+    std::uint32_t scaleRaw = 100;
+    std::array<std::uint32_t, 3> layout{1, 2, 3};
+    std::int32_t layoutSigned = 0;
+    std::vector<std::pair<char16_t, GeneratorLink>> letters;
+    std::vector<GeneratorLink> images;
+    std::array<float, 3> position{128.0f, 128.0f, 0.0f};
+    TexGeneratorFields generator{.effect = {u"common_res.dll", 264}};
+};
+
+inline ArchiveWriter& AnimatedFont(ArchiveWriter& w, const AnimatedFontFields& f,
+                                   const ObjectSectionWriter& objectSection = DefaultObjectSection) {
+    w.Header("VX_AnimatedFont", 1).WString(f.text).UInt(f.frameSpeedRaw).UInt(f.scaleRaw);
+    w.UInt(f.layout[0]).UInt(f.layout[1]).UInt(f.layout[2]).Long(f.layoutSigned);
+    w.Int(std::int32_t(f.letters.size()));
+    for (const auto& [letter, key] : f.letters) w.Short(std::int16_t(letter)).WString(key.first).Int64(key.second);
+    w.Int(std::int32_t(f.images.size()));
+    for (const auto& link : f.images) w.WString(link.first).Int64(link.second);
+    return StaticGeneratorSection(w, f.position, f.generator, objectSection);
 }
 
 }  // namespace tools::scene_objects
