@@ -292,12 +292,15 @@ bool PBrownian::Apply(float dt, GenParticle& p) {
         }
     }
 
+    // The acceleration acts for the time it has left, also when that ends within this step:
+    // a course change shorter than a frame still reaches its new velocity.
+    const float accelerated = std::min(dt, accelerationLeft);
+    p.position += (velocity * dt + acceleration * (accelerated * (dt - accelerated / 2.0f))) * k;
+    velocity += acceleration * accelerated;
     accelerationLeft -= dt;
     if (accelerationLeft < 0.0f) {
         accelerationLeft = 0.0f;
         acceleration = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
     }
-    p.position += (velocity * dt + acceleration * (dt * dt / 2.0f)) * k;
-    velocity += acceleration * dt;
     return true;
 }

@@ -180,7 +180,8 @@ struct BrownianSettings {
     const float* accelerationTime = nullptr;  // seconds
 };
 
-// A random walk that steers back into the bounds once it has left them.
+// A random walk that steers back into the bounds once it has left them. Its acceleration acts
+// for exactly the acceleration time, however the frame steps fall across it.
 class PBrownian final : public PProcess {
 public:
     // Draws the first velocity (two draws) and the first wait (one draw).

@@ -111,9 +111,7 @@ void VX_Smoke::WritePuffs(VX_ParticlesObj* object) {
 }
 
 void VX_Smoke::Draw(VX_ABRender* renderer, VX_ParticlesObj* object) {
-    if (!renderer || !object || object->BatchCount() == 0) return;
-    SetStageTexture(FrameTexture(0));
-    renderer->DrawSpriteRangeFx(object->Batch(0), effect ? &effect : nullptr, 0, object->QuadCount(0));
+    DrawOnStageZero(renderer, object);
 }
 
 bool VX_Smoke::Load(VX_IOF_Archive& archive, int version) {

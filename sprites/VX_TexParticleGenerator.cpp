@@ -141,6 +141,12 @@ void VX_TexParticleGenerator::ComposeMask(VX_ABRender* renderer) {
     renderer->DrawFx(renderer->GetScreenQuad(), &effect);
 }
 
+void VX_TexParticleGenerator::DrawOnStageZero(VX_ABRender* renderer, VX_ParticlesObj* object) {
+    if (!renderer || !object || object->BatchCount() == 0) return;
+    if (IDirect3DDevice9* device = CurrentD3DDevice()) device->SetTexture(0, FrameTexture(0));
+    renderer->DrawSpriteRangeFx(object->Batch(0), effect ? &effect : nullptr, 0, object->QuadCount(0));
+}
+
 void VX_TexParticleGenerator::DrawGlowing(VX_ABRender* renderer, VX_ParticlesObj* object,
                                           std::initializer_list<MaskBatch> cores,
                                           std::initializer_list<MaskBatch> glows) {

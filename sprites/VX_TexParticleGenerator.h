@@ -49,6 +49,10 @@ public:
     // mode outside 0 to 3, which names no composite.
     void ComposeMask(VX_ABRender* renderer);
 
+    // Batch 0 with the first link's current frame on the device's stage 0, through the
+    // effect's current technique (the fixed pipeline without an effect).
+    void DrawOnStageZero(VX_ABRender* renderer, VX_ParticlesObj* object);
+
     // A batch drawn with the current frame of a frames record.
     struct MaskBatch {
         std::size_t batch;

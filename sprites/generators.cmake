@@ -7,6 +7,7 @@ vx_module(vx_sprites_generators
           ${CMAKE_CURRENT_LIST_DIR}/VX_RadialRays.cpp ${CMAKE_CURRENT_LIST_DIR}/VX_AirBrush.cpp
           ${CMAKE_CURRENT_LIST_DIR}/VX_FallingStars.cpp ${CMAKE_CURRENT_LIST_DIR}/VX_Firework.cpp
           ${CMAKE_CURRENT_LIST_DIR}/VX_LightningGN.cpp ${CMAKE_CURRENT_LIST_DIR}/VX_Plant.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/VX_StaticAnimation.cpp
   DEPS vx_player_layer vx_player_resources vx_player_view vx_scene_objects vx_scene_params
        vx_scene_geometry vx_scene_archive vx_d3dx9_effect vx_d3dx9_math vx_d3d9 vx_win32)
 

@@ -14,5 +14,6 @@ vx_test(sprites_generators_pixel_tests
           ${CMAKE_CURRENT_LIST_DIR}/generators_firework_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/generators_lightning_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/generators_direct_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/generators_animation_test.cpp
   MODULES vx_sprites_generators vx_player_show)
 vx_use_common_res(sprites_generators_pixel_tests)

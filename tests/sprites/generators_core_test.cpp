@@ -195,7 +195,8 @@ TEST(GenParticle, TwinkleRestsOrFlashesByItsDraws) {
 TEST(GenParticle, BrownianWalkReturnsIntoItsBoundsAndStaysFinite) {
     MediaQuad bounds;
     bounds.SetRect(200.0f, 100.0f, D3DXVECTOR3(0, 0, 0));
-    for (float accelerationTime : {0.5f, 0.0f}) {
+    // Steering times longer than a step, shorter than one (a course change within a frame) and 0.
+    for (float accelerationTime : {0.5f, 0.02f, 0.0f}) {
         float k = 1.0f, interval = 1.0f, t = accelerationTime;
         BrownianSettings settings{&bounds, &k, &interval, &t};
         platform::SeedRand(5);
@@ -203,7 +204,7 @@ TEST(GenParticle, BrownianWalkReturnsIntoItsBoundsAndStaysFinite) {
         p.processes.Add(new PBrownian(&settings));
         bool entered = false;
         for (int i = 0; i < 2000 && !entered; ++i) {
-            p.Step(0.02f);
+            p.Step(0.05f);
             ASSERT_TRUE(std::isfinite(p.position.x) && std::isfinite(p.position.y)) << t;
             entered = std::fabs(p.position.x) <= 100.0f && std::fabs(p.position.y) <= 50.0f;
         }

@@ -2,7 +2,7 @@
 // ends with ("VX_StaticGenerator", "VX_TexParticleGenerator", "VX_ParticleGenerator") and the
 // concrete generators: the radial rays, the airbrush family, the
 // falling stars, the fireworks, the lightning, the
-// plant, the smoke and the animated font. Without a writer of their
+// plant, the smoke, the animated font and the static, Brownian and path animations. Without a writer of their
 // own, the object's base sections are ObjectSection's (an object that is always on). The scene-object sections after them are written by `objectSection`.
 #pragma once
 
@@ -379,6 +379,72 @@ inline ArchiveWriter& AnimatedFont(ArchiveWriter& w, const AnimatedFontFields& f
     w.Int(std::int32_t(f.images.size()));
     for (const auto& link : f.images) w.WString(link.first).Int64(link.second);
     return StaticGeneratorSection(w, f.position, f.generator, objectSection);
+}
+
+// A "VX_StaticAnimation" record over its "VX_SingleRectGN" section; effect 116 by default.
+struct StaticAnimationFields {
+    std::uint32_t frameSpeedRaw = 100;
+    std::int32_t reverse = 0;
+    std::array<float, 12> quad{96, 96, 0, 96, 160, 0, 160, 96, 0, 160, 160, 0};
+    std::array<float, 3> position{128.0f, 128.0f, 0.0f};
+    TexGeneratorFields generator{.textures = {{u"common_res.dll", 262}},
+                                 .effect = {u"common_res.dll", 116}};
+};
+
+inline ArchiveWriter& StaticAnimation(ArchiveWriter& w, const StaticAnimationFields& f,
+                                      const ObjectSectionWriter& objectSection = DefaultObjectSection) {
+    w.Header("VX_StaticAnimation", 1).UInt(f.frameSpeedRaw).Long(f.reverse);
+    w.Header("VX_SingleRectGN", 2);
+    for (float v : f.quad) w.Float(v);
+    return StaticGeneratorSection(w, f.position, f.generator, objectSection);
+}
+
+// A "VX_BrownAnimation" record over its "VX_ParticleRctRgnGenerator" section.
+struct BrownAnimationFields {
+    std::int32_t version = 2;
+    std::uint32_t count = 6;
+    std::uint32_t sizeRaw = 40;
+    std::uint32_t speedRaw = 25;
+    std::uint32_t intervalRaw = 10;
+    std::uint32_t accelerationRaw = 20;
+    std::uint32_t frameSpeedRaw = 100;
+    std::array<float, 12> region{32, 32, 0, 32, 224, 0, 224, 32, 0, 224, 224, 0};
+    TexGeneratorFields generator{.textures = {{u"common_res.dll", 262}},
+                                 .effect = {u"common_res.dll", 264}};
+};
+
+inline ArchiveWriter& BrownAnimation(ArchiveWriter& w, const BrownAnimationFields& f,
+                                     const ObjectSectionWriter& objectSection = DefaultObjectSection) {
+    w.Header("VX_BrownAnimation", f.version).UInt(f.count).UInt(f.sizeRaw).UInt(f.speedRaw);
+    w.UInt(f.intervalRaw).UInt(f.accelerationRaw);
+    if (f.version >= 2) w.UInt(f.frameSpeedRaw);
+    w.Header("VX_ParticleRctRgnGenerator", 1);
+    for (float v : f.region) w.Float(v);
+    return TexGeneratorSection(w, f.generator, objectSection);
+}
+
+// A "VX_PathAnimtion" record over its "VX_PathGenerator" section.
+struct PathAnimationFields {
+    std::int32_t version = 2;
+    std::uint32_t motionSpeedRaw = 20;
+    std::uint32_t sizeRaw = 40;
+    std::int32_t orientation = 1;
+    std::int32_t verticalFlip = 0;
+    std::int32_t horizontalFlip = 0;
+    std::uint32_t frameSpeedRaw = 100;
+    std::vector<std::array<float, 3>> path{{32, 200, 0}, {128, 64, 0}, {224, 200, 0}};
+    TexGeneratorFields generator{.textures = {{u"common_res.dll", 262}},
+                                 .effect = {u"common_res.dll", 264}};
+};
+
+inline ArchiveWriter& PathAnimation(ArchiveWriter& w, const PathAnimationFields& f,
+                                    const ObjectSectionWriter& objectSection = DefaultObjectSection) {
+    w.Header("VX_PathAnimtion", f.version).UInt(f.motionSpeedRaw).UInt(f.sizeRaw);
+    w.Long(f.orientation).Long(f.verticalFlip).Long(f.horizontalFlip);
+    if (f.version >= 2) w.UInt(f.frameSpeedRaw);
+    w.Header("VX_PathGenerator", 1).Int(std::int32_t(f.path.size()));
+    for (const auto& p : f.path) w.Float(p[0]).Float(p[1]).Float(p[2]);
+    return TexGeneratorSection(w, f.generator, objectSection);
 }
 
 }  // namespace tools::scene_objects
