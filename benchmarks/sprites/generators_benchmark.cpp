@@ -17,6 +17,8 @@
 #include "sprites/VX_FallingStars.h"
 #include "sprites/VX_Firework.h"
 #include "sprites/VX_LightningGN.h"
+#include "sprites/VX_Plant.h"
+#include "sprites/VX_StaticAnimation.h"
 #include "sprites/VX_RadialRays.h"
 
 namespace {
@@ -90,9 +92,17 @@ void RadialRays(benchmark::State& state) {
     glDeleteTextures(1, &mask);
 }
 
-enum Case { Bling, CustomAirBrush, TwinklingStars, Aurora, FallingStars, Fireworks, Lightning };
-const char* const CaseNames[] = {"bling",         "custom_airbrush", "twinkling_stars", "aurora",
-                                 "falling_stars", "fireworks",       "lightning"};
+enum Case {
+    Bling, CustomAirBrush, TwinklingStars, Aurora, FallingStars, Fireworks, Lightning,
+    Plant, Smoke, AnimatedFont, StaticAnimation, BrownAnimation, PathAnimation
+};
+const char* const CaseNames[] = {"bling",         "custom_airbrush", "twinkling_stars",
+                                 "aurora",        "falling_stars",   "fireworks",
+                                 "lightning",     "plant",           "smoke",
+                                 "animated_font", "static_animation", "brown_animation",
+                                 "path_animation"};
+// The direct-draw generators draw straight into the frame: no mask.
+bool Masked(Case c) { return c < Plant; }
 
 // 600 painted particles over the picture, in rows.
 template <class G>
@@ -199,6 +209,76 @@ bool MakeGenerator(Player& player, Case which) {
             add(g);
             return true;
         }
+        case Plant: {
+            VX_Plant g;
+            g.textureLinks.emplace_back(player.layer->backgroundLink);
+            g.effectLink = VX_HLSLEffectFile(VX_Plant::PlantEffectId, u"common_res.dll");
+            g.quad.SetRect(600.0f, 500.0f, D3DXVECTOR3(512, 384, 0));
+            g.swaySpeed.SetValue(50u);
+            g.frequency.SetValue(5u);
+            g.wMagnitude.SetValue(40u);
+            g.bMagnitude.SetValue(10u);
+            add(g);
+            return false;
+        }
+        case Smoke: {
+            VX_Smoke g;
+            g.textureLinks.emplace_back(player.layer->backgroundLink);
+            g.effectLink = VX_HLSLEffectFile(GeneratorSpritesEffectId, u"common_res.dll");
+            g.position.value = D3DXVECTOR3(512, 700, 0);
+            g.emissionRate.value = 60;
+            g.particleLife.SetValue(100u);  // 4 s: about 240 puffs in the air
+            g.particleSize.value = 120;
+            g.sector.value = 90;
+            g.sector.halfWidth.value = 20;
+            g.sector.Update();
+            g.originSpeed.SetValue(50u);
+            g.wind.SetValue(55u);
+            add(g);
+            return false;
+        }
+        case AnimatedFont: {
+            VX_AnimatedFont g;
+            g.effectLink = VX_HLSLEffectFile(GeneratorSpritesEffectId, u"common_res.dll");
+            // Forty letters of one picture, so neighbours share a texture.
+            for (int i = 0; i < 40; ++i) {
+                g.letterImages.push_back(player.layer->backgroundLink);
+                g.primary.emplace_back(float(20 + (i % 10) * 100), float(40 + (i / 10) * 180), 0.0f);
+            }
+            g.position.value = D3DXVECTOR3(512, 384, 0);
+            g.scale.SetValue(10u);
+            add(g);
+            return false;
+        }
+        case StaticAnimation: {
+            VX_StaticAnimation g;
+            g.textureLinks.emplace_back(player.layer->backgroundLink);
+            g.quad.SetRect(600.0f, 500.0f, D3DXVECTOR3(512, 384, 0));
+            add(g);
+            return false;
+        }
+        case BrownAnimation: {
+            VX_BrownAnimation g;
+            g.textureLinks.emplace_back(player.layer->backgroundLink);
+            g.effectLink = VX_HLSLEffectFile(GeneratorSpritesEffectId, u"common_res.dll");
+            g.particleCount.value = 200;
+            g.pictureSize.SetValue(8u);
+            g.speedFactor.SetValue(25u);
+            g.region.SetRect(1000.0f, 700.0f, D3DXVECTOR3(512, 384, 0));
+            add(g);
+            return false;
+        }
+        case PathAnimation: {
+            VX_PathAnimtion g;
+            g.textureLinks.emplace_back(player.layer->backgroundLink);
+            g.effectLink = VX_HLSLEffectFile(GeneratorSpritesEffectId, u"common_res.dll");
+            g.path = {D3DXVECTOR3(50, 700, 0), D3DXVECTOR3(512, 100, 0), D3DXVECTOR3(970, 700, 0)};
+            g.pictureSize.SetValue(30u);
+            g.orientationMode.value = 1;
+            g.motionSpeed.SetValue(40u);
+            add(g);
+            return false;
+        }
     }
     return false;
 }
@@ -214,7 +294,7 @@ void Generator(benchmark::State& state) {
     const bool reads = MakeGenerator(player, which);
     auto* g = static_cast<VX_TexParticleGenerator*>(
         static_cast<VX_ABObj*>(player.objects.front().Get())->Constructor());
-    if (!g->Effect() || !g->MaskTarget() || g->MaskTarget()->width != W) {
+    if (!g->Effect() || (Masked(which) && (!g->MaskTarget() || g->MaskTarget()->width != W))) {
         state.SkipWithError("the generator effect or its back-buffer-sized mask did not load");
         return;
     }
@@ -226,6 +306,11 @@ void Generator(benchmark::State& state) {
     GLuint mask = 0, maskFbo = 0;
     bench::BareTarget(W, H, &mask, &maskFbo);
     effect_bench::RunEffectFrames(state, player, bare, true, [&](BarePasses& b) {
+        if (!Masked(which)) {
+            // One blended pass over the back buffer stands for the sprites drawn into it.
+            b.Pass(b.fbo, W, H, b.picture, false);
+            return;
+        }
         if (reads) {
             b.Pass(b.targetFbo, 3 * W, 3 * H, b.picture, true);
             b.Pass(maskFbo, W, H, b.picture, true);
@@ -242,8 +327,8 @@ void Generator(benchmark::State& state) {
 
 }  // namespace
 
-// One row per generator of the mask-composite family.
-BENCHMARK(Generator)->DenseRange(0, 6)->UseManualTime()->Unit(benchmark::kMillisecond);
+// One row per generator: the mask-composite family, then those that draw straight.
+BENCHMARK(Generator)->DenseRange(0, 12)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Fans 1 and 3 with the common composite (the built-in scene's three), and three screened
 // fans, which also read the frame below.
