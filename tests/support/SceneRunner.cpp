@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <errno.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -130,7 +131,8 @@ RunningProgram::~RunningProgram() {
 }
 
 std::string ProgramWithScene(const std::string& name, const std::vector<std::uint8_t>& scene) {
-    const fs::path dir = fs::absolute("program-copies");
+    // A folder per test binary: binaries run side by side in one working folder.
+    const fs::path dir = fs::absolute(std::string("program-copies-") + program_invocation_short_name);
     fs::create_directories(dir);
     const fs::path copy = dir / name;
     fs::copy_file(VX_PROGRAM, copy, fs::copy_options::overwrite_existing);
@@ -145,15 +147,36 @@ std::string ProgramWithScene(const std::string& name, const std::vector<std::uin
     return copy.string();
 }
 
+namespace {
+
+// The next number of a PPM header, past white space and comment lines; -1 when there is none.
+int HeaderNumber(FILE* in) {
+    int c = std::fgetc(in);
+    for (;;) {
+        while (c == ' ' || c == '\n' || c == '\r' || c == '\t') c = std::fgetc(in);
+        if (c != '#') break;
+        while (c != '\n' && c != EOF) c = std::fgetc(in);
+    }
+    if (c < '0' || c > '9') return -1;
+    long v = 0;
+    while (c >= '0' && c <= '9' && v < 1000000) {
+        v = v * 10 + (c - '0');
+        c = std::fgetc(in);
+    }
+    return int(v);  // the one white-space byte after the number is taken
+}
+
+}  // namespace
+
 Picture Screenshot(const std::string& png) {
     const std::string xwd = "screenshot-" + std::to_string(getpid()) + ".xwd";
-    std::string command = "xwd -root -silent > " + xwd + " && convert " + xwd + " ppm:-";
+    std::string command = "xwd -root -silent > " + xwd + " && convert " + xwd + " -depth 8 ppm:-";
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return {};
     Picture shot;
     int w = 0, h = 0, max = 0;
-    if (std::fscanf(pipe, "P6 %d %d %d", &w, &h, &max) == 3 && w > 0 && h > 0 && max == 255 &&
-        std::fgetc(pipe) != EOF) {
+    if (std::fgetc(pipe) == 'P' && std::fgetc(pipe) == '6' && (w = HeaderNumber(pipe)) > 0 &&
+        (h = HeaderNumber(pipe)) > 0 && (max = HeaderNumber(pipe)) == 255) {
         std::vector<std::uint8_t> rgb(std::size_t(w) * std::size_t(h) * 3);
         if (std::fread(rgb.data(), 1, rgb.size(), pipe) == rgb.size()) {
             shot.width = w;

@@ -55,8 +55,8 @@ std::vector<Picture> PlayOnX(const std::string& name, const std::vector<std::uin
 
 // The pieces PlayOnX is made of, for tests that drive the program themselves.
 
-// A copy of the program (with common_res.dll beside it) in the folder "program-copies" whose
-// built-in scene is `scene`; its path.
+// A copy of the program (with common_res.dll beside it) in the folder
+// "program-copies-<test binary>" whose built-in scene is `scene`; its path.
 std::string ProgramWithScene(const std::string& name, const std::vector<std::uint8_t>& scene);
 
 // The X server's whole screen (also written to `png` when it is not empty).
