@@ -1,4 +1,4 @@
-// What the generator tests on the offscreen device share: the layer fixture showing a grey
+// What the generator tests on the offscreen device share: the pixel fixture showing a grey
 // picture, a white opaque image under the link "white.png" in the document, the frame drawn
 // with one generator's render object, the batch's vertices read back, a time line with a fade
 // the test sets, and the 15-bit generator by its formula.
@@ -11,11 +11,11 @@
 #include "scene/KVI_Timing.h"
 #include "sprites/VX_ParticlesObj.h"
 #include "sprites/VX_TexParticleGenerator.h"
-#include "tests/player/layer_fixture.h"
+#include "tests/support/PixelFixture.h"
 
 namespace generators_test {
 
-using layer_test::ObjectList;
+using test_support::ObjectList;
 
 struct Lcg {
     std::uint32_t state;
@@ -35,10 +35,10 @@ public:
 
 constexpr D3DCOLOR Grey = 0xFF404040u;
 
-class GeneratorTest : public layer_test::LayerTest {
+class GeneratorTest : public test_support::PixelFixture {
 protected:
     void SetUp() override {
-        LayerTest::SetUp();
+        PixelFixture::SetUp();
         StartLayer(W, H, nullptr, [](UINT, UINT) { return Grey; });
         std::vector<D3DCOLOR> white(8 * 8, 0xFFFFFFFFu);
         document.imageFramesByLink[ResourceKey{u"white.png", 1}].SetSingle(Info(white, 8, 8));
