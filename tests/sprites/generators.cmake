@@ -17,3 +17,12 @@ vx_test(sprites_generators_pixel_tests
           ${CMAKE_CURRENT_LIST_DIR}/generators_animation_test.cpp
   MODULES vx_sprites_generators vx_player_show)
 vx_use_common_res(sprites_generators_pixel_tests)
+
+# A scene per generator played by the saver application headless, and by the program under X.
+vx_test(sprites_generators_app_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/generators_app_test.cpp
+  MODULES vx_sprites_generators vx_test_support)
+vx_use_common_res(sprites_generators_app_tests)
+vx_x11_program_test(sprites_generators_program_x11_tests
+  ${CMAKE_CURRENT_LIST_DIR}/generators_program_x11_test.cpp
+  MODULES vx_sprites_generators)

@@ -1,0 +1,25 @@
+// The program on an X server (run under xvfb-run) given a scene per generator by `vxpack put`:
+// each screenshot of its test window shows the generator against the same scene without it,
+// and the animated ones change between two screenshots.
+#include <gtest/gtest.h>
+
+#include "tests/sprites/generators_scenes.h"
+#include "tests/support/SceneRunner.h"
+
+namespace {
+
+using namespace test_support;
+
+TEST(GeneratorsOnX, EachGeneratorShowsAndAnimates) {
+    PlayOptions options;
+    options.times = {1.5, 2.5};
+    const std::vector<Picture> plain = PlayOnX("generators-plain", generators_scenes::PlainScene(), options);
+    ASSERT_EQ(plain.size(), 2u);
+    for (const generators_scenes::GeneratorCase& c : generators_scenes::Cases()) {
+        const std::vector<Picture> shots = PlayOnX("generators-" + c.name, c.scene, options);
+        ASSERT_EQ(shots.size(), 2u) << c.name;
+        generators_scenes::ExpectGenerator(c, plain[0], shots[0], shots[1]);
+    }
+}
+
+}  // namespace
