@@ -44,6 +44,7 @@ public:
         r->DrawFx(r->GetScreenQuad(), fx);
     }
     bool NeedsScreenCopy() override { return true; }
+    bool ReadsFrameBelow() override { return true; }
     void Update(float) override {}
     ComHolder<ID3DXEffect>* fx;
 };
