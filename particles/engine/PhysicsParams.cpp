@@ -22,6 +22,12 @@ float SpreadValue(const ValueSpreadPair& pair, float r) {
     return pair.value.Derived() * (s + (1.0f - s) * r);
 }
 
+float SpreadRef::operator()(float r) const {
+    if (!value) return 0.0f;
+    const float s = spread->Derived();
+    return value->Derived() * (s + (1.0f - s) * r);
+}
+
 float GraphSpreadValue(const GraphSpreadParams& record, float x, float r) {
     const KVI_VGraph* graph = record.graph.value.Get();
     const float g = graph ? graph->Evaluate(x) : 1.0f;

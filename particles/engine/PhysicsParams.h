@@ -13,6 +13,21 @@ class VX_IOF_Archive;
 // V(pair, r) = value * (s + (1 - s) * r), s the spread's factor 1 - raw/100.
 float SpreadValue(const ValueSpreadPair& pair, float r);
 
+// A value and its spread as a transform reads them: a ValueSpreadPair, or a KVI_JitterParam
+// (the value itself and its jitter). Null reads as 0.
+struct SpreadRef {
+    SpreadRef(const ValueSpreadPair* pair)
+        : value(pair ? &pair->value : nullptr), spread(pair ? &pair->spread : nullptr) {}
+    SpreadRef(const KVI_JitterParam* param)
+        : value(param), spread(param ? &param->jitter : nullptr) {}
+    explicit operator bool() const { return value != nullptr; }
+    // value * (s + (1 - s) * r).
+    float operator()(float r) const;
+
+    const UINTSclaleTo<float>* value;
+    const UINTSclaleTo<float>* spread;
+};
+
 struct SpinParams {
     SpinParams();
     // 0 sign +1, 1 sign -1, otherwise the transform's own random sign.

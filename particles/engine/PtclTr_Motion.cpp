@@ -44,7 +44,7 @@ bool PtclTr_Circular::Apply(float dt, TransformParticle& p) {
     if (!speed) return true;
     const int mode = directionMode ? directionMode->value : 0;
     const float s = mode <= 0 ? 1.0f : mode == 1 ? -1.0f : float(sign);
-    const float angle = SpreadValue(*speed, r) * s * dt;
+    const float angle = speed(r) * s * dt;
     p.position = RotateAbout(p.position, centre, angle);
     p.velocity = D3DXVECTOR3(-(p.position.y - centre.y) * s, (p.position.x - centre.x) * s, 0.0f);
     return true;
@@ -65,16 +65,16 @@ bool PtclTr_Radial::Apply(float dt, TransformParticle& p) {
     if (!speed) return true;
     const int mode = directionMode ? directionMode->value : 0;
     p.position +=
-        UnitOrZero(p.position - centre) * SpreadValue(*speed, r) * float(1 - 2 * mode) * dt;
+        UnitOrZero(p.position - centre) * speed(r) * float(1 - 2 * mode) * dt;
     return true;
 }
 
-PtclTr_PathTracker::PtclTr_PathTracker(const KVI_Curve& curve, const ValueSpreadPair* speed)
+PtclTr_PathTracker::PtclTr_PathTracker(const KVI_Curve& curve, SpreadRef speed)
     : cursor(curve.NewCursor()), speed(speed), r(Uniform()) {}
 
 bool PtclTr_PathTracker::Apply(float dt, TransformParticle& p) {
     KVI_PathCursor* c = cursor.Get();
-    const float d = speed ? SpreadValue(*speed, r) * dt : 0.0f;
+    const float d = speed(r) * dt;
     const bool inside = c->Advance(d, &p.position, &p.direction);
     p.velocity = p.direction;
     const auto* samples = c->samples;

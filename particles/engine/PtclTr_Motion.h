@@ -10,14 +10,14 @@
 // Circles the centre at V(speed, r) degrees per second; the velocity is the circle's tangent.
 class PtclTr_Circular : public KVI_PtclTransform {
 public:
-    PtclTr_Circular(float r, int sign, const D3DXVECTOR3& centre, const ValueSpreadPair* speed,
+    PtclTr_Circular(float r, int sign, const D3DXVECTOR3& centre, SpreadRef speed,
                     const MediaParamT<int>* directionMode)
         : r(r), sign(sign), centre(centre), speed(speed), directionMode(directionMode) {}
     bool Apply(float dt, TransformParticle& p) override;
     float r;
     int sign;
     D3DXVECTOR3 centre;
-    const ValueSpreadPair* speed;
+    SpreadRef speed;
     const MediaParamT<int>* directionMode;
 };
 
@@ -36,13 +36,13 @@ public:
 // Moves away from the centre (mode 0) or toward it (mode 1) at V(speed, r) units per second.
 class PtclTr_Radial : public KVI_PtclTransform {
 public:
-    PtclTr_Radial(float r, const D3DXVECTOR3& centre, const ValueSpreadPair* speed,
+    PtclTr_Radial(float r, const D3DXVECTOR3& centre, SpreadRef speed,
                   const MediaParamT<int>* directionMode)
         : r(r), centre(centre), speed(speed), directionMode(directionMode) {}
     bool Apply(float dt, TransformParticle& p) override;
     float r;
     D3DXVECTOR3 centre;
-    const ValueSpreadPair* speed;
+    SpreadRef speed;
     const MediaParamT<int>* directionMode;
 };
 
@@ -50,10 +50,10 @@ public:
 // of the path covered, and the particle ends at the path's end. r is drawn at construction.
 class PtclTr_PathTracker : public KVI_PtclTransform {
 public:
-    PtclTr_PathTracker(const KVI_Curve& curve, const ValueSpreadPair* speed);
+    PtclTr_PathTracker(const KVI_Curve& curve, SpreadRef speed);
     bool Apply(float dt, TransformParticle& p) override;
     VX_SafePtr<KVI_PathCursor> cursor;
-    const ValueSpreadPair* speed;
+    SpreadRef speed;
     float r;
 };
 
