@@ -105,17 +105,19 @@ bool PtclTr_StandardForces::Apply(float, TransformParticle& p) {
 KVI_PSGeometry_Emitter::KVI_PSGeometry_Emitter() = default;
 
 int KVI_PSGeometry_Emitter::EmissionCount(float step, float parentAge) const {
-    const double d = duration.value;
-    const double e = double(parentAge) - double(delay.value);
-    if (count.value == 0 || !(d > 0.0) || !(e >= 0.0) || !(step >= 0.0f)) return 0;
-    double period = double(pause.value) + d;
-    if (!(period > 0.0)) period = d;
-    const double g = std::fmod(e, period);
+    // In single precision, as the stored values are: a step that ends on the end of the emission
+    // time then reaches it exactly.
+    const float d = duration.value;
+    const float e = parentAge - delay.value;
+    if (count.value == 0 || !(d > 0.0f) || !(e >= 0.0f) || !(step >= 0.0f)) return 0;
+    float period = pause.value + d;
+    if (!(period > 0.0f)) period = d;
+    const float g = std::fmod(e, period);
     if (!(g < d)) return 0;
-    const double interval = d / double(count.value);
-    const double n = std::floor(std::min(g + double(step), d) / interval) - std::floor(g / interval);
-    if (!(n > 0.0)) return 0;
-    return int(std::min(n, double(MaxParticlesPerCall)));
+    const float interval = d / float(count.value);
+    const float n = std::trunc(std::min(g + step, d) / interval) - std::trunc(g / interval);
+    if (!(n > 0.0f)) return 0;
+    return int(std::min(n, float(MaxParticlesPerCall)));
 }
 
 ParticleList KVI_PSGeometry_Emitter::EmitParticles(float step, const ParticleHolder& parent) {
