@@ -4,16 +4,28 @@
 // position-colour-texture vertices per particle from plain arrays. Counters: nanoseconds per
 // particle for both, their ratio "step/quads", and the heap allocations per step once the
 // population is steady ("allocs/step", counted by this program's operator new).
+//
+// Then every emitter geometry with a steady population of 1,000 and 10,000 particles (a count
+// per second and a lifetime that hold it there, warmed up for three lifetimes): one step is
+// one parent's emission plus the update of the whole population; the same counters against the
+// same bare quad loop.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <new>
 #include <vector>
 
+#include "particles/engine/KVI_PSGeomEmit_Perspective.h"
+#include "particles/engine/KVI_PSGeometry_Direct.h"
+#include "particles/engine/KVI_PSGeometry_Emitter.h"
+#include "particles/engine/KVI_PSGeometry_Line.h"
 #include "particles/engine/KVI_PtclSys_Physics.h"
+#include "scene/DX_SmartPnt.h"
 #include "particles/engine/PtclTr_Basic.h"
 #include "scene/OscillationParams.h"
 #include "scene/ParticleColorParams.h"
@@ -126,5 +138,119 @@ void BM_ProcessorStep(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ProcessorStep)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+enum EmitterKind { Point, Circular, Sector, Rect, Field, Stream, Line, Path, Swarm };
+
+std::unique_ptr<KVI_PtclSys_Geometry> MakeEmitter(EmitterKind kind, int population) {
+    std::unique_ptr<KVI_PtclSys_Geometry> g;
+    switch (kind) {
+        case Point: g = std::make_unique<KVI_PSGeomEmit_Point>(); break;
+        case Circular: g = std::make_unique<KVI_PSGeomEmit_Circular>(); break;
+        case Sector: g = std::make_unique<KVI_PSGeomEmit_Sector>(); break;
+        case Rect: g = std::make_unique<KVI_PSGeomEmit_Rect>(); break;
+        case Field: {
+            auto f = std::make_unique<KVI_PSGeomEmit_Field>();
+            f->width.value = 800;
+            f->depth.value = 300;
+            f->tilt.SetValue(40u);
+            g = std::move(f);
+            break;
+        }
+        case Stream: {
+            auto s = std::make_unique<KVI_PSGeomEmit_Stream>();
+            s->end.value = D3DXVECTOR3(0.0f, 400.0f, 0.0f);
+            s->endDirection.SetValue(40u);
+            s->perspective.value = 1;
+            g = std::move(s);
+            break;
+        }
+        case Line:
+        case Path: {
+            auto l = kind == Line ? std::unique_ptr<KVI_PSGeometry_Line>(new KVI_PSGeomEmit_Line())
+                                  : std::unique_ptr<KVI_PSGeometry_Line>(new KVI_PSGeomEmit_Path());
+            DX_SmartPnt a, b, c;
+            a.value = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
+            b.value = D3DXVECTOR3(600.0f, 200.0f, 0.0f);
+            c.value = D3DXVECTOR3(1200.0f, 0.0f, 0.0f);
+            l->path.InsertPoint(a, nullptr);
+            l->path.InsertPoint(b, nullptr);
+            l->path.InsertPoint(c, nullptr);
+            l->path.Rebuild();
+            // Line particles live as long as the path takes them: 2 s at 600 units per second.
+            l->speed.SetValue(kind == Line ? 600u : 40u);
+            g = std::move(l);
+            break;
+        }
+        case Swarm: {
+            auto w = std::make_unique<KVI_PSGeometry_Swarm>();
+            w->count.value = unsigned(population);
+            w->width.value = 800;
+            w->height.value = 400;
+            w->speedFactor.SetValue(25u);
+            w->changeRate.SetValue(50u);
+            w->steeringTime.SetValue(20u);
+            w->SpawnFor(ParticleHolder(new TransformParticle()));
+            return w;
+        }
+    }
+    auto* e = static_cast<KVI_PSGeometry_Emitter*>(g.get());
+    // population = count per second x lifetime.
+    e->lifetime.value = 2.0f;
+    e->duration.value = 1.0f;
+    e->count.value = unsigned(population / 2);
+    e->speed.SetValue(60u);
+    auto* rect = new KVI_VFigure_Rect();
+    rect->width.value = 200;
+    rect->height.value = 100;
+    e->figure.SetFigure(VX_SafePtr<KVI_VFigure>(rect), nullptr);
+    return g;
+}
+
+void BM_EmitterStep(benchmark::State& state) {
+    const auto kind = EmitterKind(state.range(0));
+    const int population = int(state.range(1));
+    auto geometry = MakeEmitter(kind, population);
+    ParticleHolder parent(new TransformParticle(D3DXVECTOR3(640.0f, 360.0f, 0.0f)));
+    const float dt = 1.0f / 60.0f;
+    auto step = [&] {
+        parent->Update(dt);
+        geometry->Emit(dt, parent);
+        geometry->UpdateParticles(dt);
+    };
+    for (int i = 0; i < 360; ++i) step();
+    const std::size_t n = std::max<std::size_t>(geometry->particles.size(), 1);
+    std::vector<float> xs(n, 100.0f), ys(n, 100.0f), sizes(n, 8.0f);
+    std::vector<Vertex> quads(n * 4);
+    double stepSeconds = 0.0, quadSeconds = 0.0;
+    std::int64_t steps = 0;
+    std::size_t particlesSeen = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        step();
+        const auto t1 = Clock::now();
+        WriteQuads(xs, ys, sizes, quads);
+        benchmark::DoNotOptimize(quads.data());
+        const auto t2 = Clock::now();
+        stepSeconds += std::chrono::duration<double>(t1 - t0).count();
+        quadSeconds += std::chrono::duration<double>(t2 - t1).count();
+        particlesSeen += geometry->particles.size();
+        ++steps;
+    }
+    const double perParticle = 1e9 / double(std::max<std::size_t>(particlesSeen, 1));
+    state.counters["particles"] = double(particlesSeen) / double(steps);
+    state.counters["step ns/particle"] = stepSeconds * perParticle;
+    state.counters["quads ns/particle"] = quadSeconds * 1e9 / double(steps) / double(n);
+    state.counters["step/quads"] = quadSeconds > 0.0 ? stepSeconds / quadSeconds : 0.0;
+}
+
+void EmitterCases(benchmark::internal::Benchmark* b) {
+    const char* names[] = {"point", "circular", "sector", "rect", "field",
+                           "stream", "line", "path", "swarm"};
+    (void)names;
+    for (int kind = Point; kind <= Swarm; ++kind)
+        for (int population : {1000, 10000}) b->Args({kind, population});
+}
+
+BENCHMARK(BM_EmitterStep)->Apply(EmitterCases)->ArgNames({"emitter", "particles"})->Unit(benchmark::kMicrosecond);
 
 }  // namespace
