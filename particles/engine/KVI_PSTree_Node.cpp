@@ -1,5 +1,6 @@
 #include "particles/engine/KVI_PSTree_Node.h"
 
+#include "particles/engine/KVI_PSGeometry_Direct.h"
 #include "platform/d3dx9/d3dx9effect.h"
 #include "scene/IOF_Virtual_Reader.h"
 #include "scene/VX_IOF_Archive.h"

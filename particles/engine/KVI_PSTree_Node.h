@@ -4,7 +4,6 @@
 // carries particles for its children and draws nothing.
 #pragma once
 
-#include "particles/engine/KVI_PSGeometry_Direct.h"
 #include "particles/engine/KVI_PtclSys_Geometry.h"
 #include "scene/KVI_SmartVector.h"
 #include "scene/VX_IOF_Item.h"
