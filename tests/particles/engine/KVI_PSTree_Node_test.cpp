@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine_support.h"
+#include "particles/engine/KVI_PSGeometry_Direct.h"
 #include "particles/engine/KVI_PSGeometry_Emitter.h"
 #include "tests/scene/RecordingStream.h"
 #include "tools/scene_objects/particles_engine.h"
