@@ -1,7 +1,11 @@
-// The program on an X server (run under xvfb-run) given a scene per generator by `vxpack put`:
-// each screenshot of its test window shows the generator against the same scene without it,
-// and the animated ones change between two screenshots.
+// The program on an X server (run under xvfb-run) given generator scenes by `vxpack put`: each
+// screenshot of its test window shows the generator against the same scene without it, and
+// the animated ones change between two screenshots. One generator of each way of drawing
+// (mask and composite, joined mask, glowing masks over the frame below, the plant's own
+// effect, stage-0 sprites, effect 116); the application test plays every class headless.
 #include <gtest/gtest.h>
+
+#include <set>
 
 #include "tests/sprites/generators_scenes.h"
 #include "tests/support/SceneRunner.h"
@@ -10,12 +14,15 @@ namespace {
 
 using namespace test_support;
 
-TEST(GeneratorsOnX, EachGeneratorShowsAndAnimates) {
+TEST(GeneratorsOnX, EachWayOfDrawingShowsAndAnimates) {
+    const std::set<std::string> ways = {"radial-rays", "bling",  "falling-stars",
+                                        "plant",       "smoke", "static-animation"};
     PlayOptions options;
     options.times = {1.5, 2.5};
     const std::vector<Picture> plain = PlayOnX("generators-plain", generators_scenes::PlainScene(), options);
     ASSERT_EQ(plain.size(), 2u);
     for (const generators_scenes::GeneratorCase& c : generators_scenes::Cases()) {
+        if (!ways.count(c.name)) continue;
         const std::vector<Picture> shots = PlayOnX("generators-" + c.name, c.scene, options);
         ASSERT_EQ(shots.size(), 2u) << c.name;
         generators_scenes::ExpectGenerator(c, plain[0], shots[0], shots[1]);

@@ -1,6 +1,7 @@
 // Scenes with one generator each over common_res.dll's picture 6 (256 x 256), shared by the
 // application test and the program test under X: each scene, the same scene without the
-// generator, and whether the generator animates.
+// generator, and whether the generator animates. Bright objects keep off the top of the
+// picture, where the runner looks for the picture before it takes screenshots.
 #pragma once
 
 #include <cmath>
@@ -59,13 +60,13 @@ inline std::vector<GeneratorCase> Cases() {
     add("custom-airbrush", [](tools::ArchiveWriter& w) {
         so::CustomAirBrushFields f;
         f.airBrush.brushSize = 24;
-        f.airBrush.particles = Ring(16, 70);
+        f.airBrush.particles = Ring(16, 60);
         so::CustomAirBrush(w, f);
     }, false);
     add("twinkling-stars", [](tools::ArchiveWriter& w) {
         so::TwinklingStarsFields f;
         f.airBrush.brushSize = 20;
-        f.airBrush.particles = Ring(20, 80);
+        f.airBrush.particles = Ring(20, 60);
         so::TwinklingStars(w, f);
     }, false);
     add("aurora", [](tools::ArchiveWriter& w) {
@@ -86,6 +87,7 @@ inline std::vector<GeneratorCase> Cases() {
         f.rateRaw = 400;  // 8 a second
         f.fallSpeedRaw = 12;
         f.starSize = 16;
+        f.region = {20, 110, 0, 20, 220, 0, 236, 110, 0, 236, 220, 0};
         so::FallingStars(w, f);
     });
     add("fireworks", [](tools::ArchiveWriter& w) {
@@ -100,11 +102,16 @@ inline std::vector<GeneratorCase> Cases() {
         f.origin.generator.secondColour = 0x0040A0FF;
         so::FireworkSimple(w, f);
     });
-    add("lightning", [](tools::ArchiveWriter& w) { so::Lightning(w, so::LightningFields{}); });
+    add("lightning", [](tools::ArchiveWriter& w) {
+        so::LightningFields f;
+        f.start = {40.0f, 90.0f, 0.0f};
+        f.end = {230.0f, 240.0f, 0.0f};
+        so::Lightning(w, f);
+    });
     add("plant", [](tools::ArchiveWriter& w) { so::Plant(w, so::PlantFields{}); });
     add("smoke", [](tools::ArchiveWriter& w) {
         so::SmokeFields f;
-        f.origin.position = {128.0f, 230.0f, 0.0f};
+        f.origin.position = {60.0f, 240.0f, 0.0f};
         f.origin.rate = 12;
         f.origin.particleSize = 40;
         so::Smoke(w, f);
@@ -113,7 +120,9 @@ inline std::vector<GeneratorCase> Cases() {
         so::StaticAnimation(w, so::StaticAnimationFields{});
     }, false);
     add("brown-animation", [](tools::ArchiveWriter& w) {
-        so::BrownAnimation(w, so::BrownAnimationFields{});
+        so::BrownAnimationFields f;
+        f.region = {32, 110, 0, 32, 224, 0, 224, 110, 0, 224, 224, 0};
+        so::BrownAnimation(w, f);
     });
     add("path-animation", [](tools::ArchiveWriter& w) {
         so::PathAnimation(w, so::PathAnimationFields{});
