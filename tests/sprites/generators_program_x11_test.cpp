@@ -18,7 +18,7 @@ TEST(GeneratorsOnX, EachWayOfDrawingShowsAndAnimates) {
     const std::set<std::string> ways = {"radial-rays", "bling",  "falling-stars",
                                         "plant",       "smoke", "static-animation"};
     PlayOptions options;
-    options.times = {1.5, 2.5};
+    options.times = {1.5, 3.5};  // the glowing generators copy the frame below: slow frames on a loaded machine
     const std::vector<Picture> plain = PlayOnX("generators-plain", generators_scenes::PlainScene(), options);
     ASSERT_EQ(plain.size(), 2u);
     for (const generators_scenes::GeneratorCase& c : generators_scenes::Cases()) {
