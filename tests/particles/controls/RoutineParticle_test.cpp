@@ -307,8 +307,9 @@ TEST(Conditions, InteractionWithDieEndsTheParticleWhenItLeavesTheQuad) {
     p.AddRoutine(RoutineHolder(interaction), false);
     int steps = 0;
     while (p.Update(0.1f) && steps < 100) ++steps;
-    // y: 4.5, 3.5, 2.5, 1.5, 0.5, then -0.5: out in the sixth step.
-    EXPECT_EQ(steps, 5);
+    // The test point leads the position by Direction (0, -1) and Side (1, 0) at multipliers 1:
+    // its y runs 3.5, 2.5, 1.5, 0.5, then -0.5, out in the fifth step.
+    EXPECT_EQ(steps, 4);
 }
 
 TEST(Modulation, AttachByMode) {
