@@ -9,6 +9,7 @@
 #include "player/VX_DocResManager.h"
 #include "player/VX_SimpleMesh.h"
 #include "player/ViewState.h"
+#include "scene/KVI_Timing.h"
 #include "scene/VX_Frame.h"
 #include "scene/VX_IOF_Archive.h"
 
@@ -554,6 +555,21 @@ bool KVI_ParticleSystemCtrl::Load(VX_IOF_Archive& archive, int version) {
     params.colours.transparency.Rescale();
     if (archive.Failed()) return false;
     return VX_ABObj_Constructor::Load(archive, archive.ReadSectionHeader());
+}
+
+float KVI_ParticleSystemCtrl::TimeLineFade() const {
+    const KVI_Timing* line = timing.Current();
+    return line ? line->GetFade() : 1.0f;
+}
+
+int KVI_ParticleSystemCtrl::TimeLineState() const {
+    const KVI_Timing* line = timing.Current();
+    return line ? line->GetState() : 0;
+}
+
+float KVI_ParticleSystemCtrl::TimeLinePeriod() const {
+    const KVI_Timing* line = timing.Current();
+    return line ? line->GetPeriod() : 0.0f;
 }
 
 bool KVI_ParticleSystemCtrl::LoadSection(VX_IOF_Archive& archive) {

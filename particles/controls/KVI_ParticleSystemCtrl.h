@@ -164,6 +164,12 @@ public:
     // Unrotated quads of image size * k * SizeValue, coloured by the first colour.
     void WriteSimpleQuads(float k, const RoutineParticleList& list);
 
+    // The fade of the current time line, 1 without one.
+    float TimeLineFade() const;
+    // The current time line's state (0 shown), 0 without one.
+    int TimeLineState() const;
+    float TimeLinePeriod() const;
+
     // Pre-warm steps run by the last Restart (for tests and the closing figures).
     int preWarmSteps = 0;
 
