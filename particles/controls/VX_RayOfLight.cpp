@@ -66,8 +66,10 @@ RoutineParticleList VX_RayOfLight::EmitParticles(float) {
         const float beamLife = Spread(life);
         p->AddRoutine(RoutineHolder(new IPR_ConstantAge(beamLife)), false);
         const float half = beamLife / 2;
+        // Rise by 1 over the first half of the life, fall by 1 over the second: the amount is
+        // the magnitude, the rate's sign the direction, so the beam is dark again when it dies.
         p->AddRoutine(RoutineHolder(new IPR_Increment(ValueOpacity, 0.0f, 1.0f, 1.0f / half)), false);
-        p->AddRoutine(RoutineHolder(new IPR_Increment(ValueOpacity, half, -1.0f, -1.0f / half)),
+        p->AddRoutine(RoutineHolder(new IPR_Increment(ValueOpacity, half, 1.0f, -1.0f / half)),
                       false);
         p->AddRoutine(RoutineHolder(new IPR_Kinematic()), false);
         p->values[ValueOpacity] = 0.0f;
@@ -124,7 +126,7 @@ void VX_RayOfLight::WriteBeams() {
         const D3DXVECTOR3 hT = Scaled(upper, w), hB = Scaled(lower, w * widening.Derived());
         const D3DXVECTOR3 hS = Lerp(hT, hB, s), hE = Lerp(hB, hT, e);
         const float vs = s * V, ve = V * (1.0f - e);
-        DX_V::PCT* q = v + 12 * written;
+        DX_V::PCT* q = v + 4 * written;
         // Body, head, tail.
         Put(q[0], E - hE, 0, ve), Put(q[1], S - hS, 0, vs), Put(q[2], E + hE, U, ve),
             Put(q[3], S + hS, U, vs);

@@ -144,4 +144,124 @@ inline ArchiveWriter& ParticleControlSection(ArchiveWriter& w, const ParticleBlo
     return w;
 }
 
+struct QuadFields {
+    float corners[4][3] = {};
+};
+
+inline ArchiveWriter& WriteQuad(ArchiveWriter& w, const QuadFields& q) {
+    for (const auto& c : q.corners) w.Vector3(c[0], c[1], c[2]);
+    return w;
+}
+
+// The corners of the rectangle (x, y, w, h) in MediaQuad order: (-x, -y), (-x, +y), (+x, -y),
+// (+x, +y).
+inline QuadFields RectQuad(float x, float y, float w, float h) {
+    return QuadFields{{{x, y, 0}, {x, y + h, 0}, {x + w, y, 0}, {x + w, y + h, 0}}};
+}
+
+struct ThroughSpaceFields {
+    std::uint32_t rateRaw = 100;
+    QuadFields area = RectQuad(0, 0, 640, 400);
+    std::uint32_t turnSpeedRaw = 1;
+    std::int32_t turnBackwards = 0;
+    float centre[3] = {320, 200, 0};
+    bool outwards = false;
+    std::uint32_t flightSpeedRaw = 100;
+};
+
+// "KVI_ThroughSpaceCtrl" (versions 1 to 3), then the control section.
+inline ArchiveWriter& ThroughSpaceSection(ArchiveWriter& w, const ThroughSpaceFields& f,
+                                          const ParticleBlockFields& block,
+                                          std::int32_t version = 3) {
+    w.Header("KVI_ThroughSpaceCtrl", version).UInt(f.rateRaw);
+    WriteQuad(w, f.area);
+    w.UInt(f.turnSpeedRaw).Int(f.turnBackwards).Vector3(f.centre[0], f.centre[1], f.centre[2]);
+    w.Byte(f.outwards ? 1 : 0);
+    if (version >= 2) w.UInt(f.flightSpeedRaw);
+    return ParticleControlSection(w, block);
+}
+
+// A B-spline point: tag, position, out and in handles.
+struct SplinePointFields {
+    float x = 0, y = 0, z = 0;
+    float out[3] = {0, 0, 0};
+    float in[3] = {0, 0, 0};
+};
+
+inline ArchiveWriter& WriteSplinePoints(ArchiveWriter& w, const std::vector<SplinePointFields>& pts) {
+    w.Int(std::int32_t(pts.size()));
+    for (const SplinePointFields& p : pts) {
+        w.Long(0).Vector3(p.x, p.y, p.z);
+        w.Vector3(p.out[0], p.out[1], p.out[2]).Vector3(p.in[0], p.in[1], p.in[2]);
+    }
+    return w;
+}
+
+// The built-in scene's values.
+struct ParticlePathFields {
+    std::vector<SplinePointFields> points{{100, 300, 0}, {1180, 420, 0}};
+    std::uint32_t rateRaw = 12, speedRaw = 42, speedSpreadRaw = 78, width = 164;
+    std::int32_t mode = 0;
+    std::uint32_t frequencyRaw = 18, startScaleRaw = 0, endScaleRaw = 0;
+    std::uint32_t fadeInEndRaw = 40, fadeOutStartRaw = 60;
+};
+
+inline ArchiveWriter& ParticlePathSection(ArchiveWriter& w, const ParticlePathFields& f,
+                                          const ParticleBlockFields& block) {
+    w.Header("KVI_ParticlePath", 1);
+    WriteSplinePoints(w, f.points);
+    w.UInt(f.rateRaw).UInt(f.speedRaw).UInt(f.speedSpreadRaw).UInt(f.width).Long(f.mode);
+    w.UInt(f.frequencyRaw).UInt(f.startScaleRaw).UInt(f.endScaleRaw);
+    w.UInt(f.fadeInEndRaw).UInt(f.fadeOutStartRaw);
+    return ParticleControlSection(w, block);
+}
+
+struct ParticleTraceFields {
+    std::vector<SplinePointFields> points{{100, 200, 0}, {540, 200, 0}};
+    std::uint32_t count = 20, lifeRaw = 200, scatterRadius = 4, sideSpeedRaw = 10;
+};
+
+inline ArchiveWriter& ParticleTraceSection(ArchiveWriter& w, const ParticleTraceFields& f,
+                                           const ParticleBlockFields& block) {
+    w.Header("KVI_ParticleTrace", 1);
+    WriteSplinePoints(w, f.points);
+    w.UInt(f.count).UInt(f.lifeRaw).UInt(f.scatterRadius).UInt(f.sideSpeedRaw);
+    return ParticleControlSection(w, block);
+}
+
+// The built-in scene's values.
+struct RayOfLightFields {
+    QuadFields area{{{440, 60, 0}, {128, 660, 0}, {840, 60, 0}, {1152, 660, 0}}};
+    std::uint32_t count = 16;
+    std::uint32_t lifeRaw = 40, lifeJitterRaw = 50;
+    std::uint32_t widthRaw = 20, widthJitterRaw = 50;
+    std::uint32_t driftRaw = 30, driftJitterRaw = 80;
+    std::uint32_t wideningRaw = 73, headRaw = 4, tailRaw = 30, edgeBandRaw = 50;
+    std::int32_t mode = 0;
+};
+
+inline ArchiveWriter& RayOfLightSection(ArchiveWriter& w, const RayOfLightFields& f,
+                                        const ParticleBlockFields& block) {
+    w.Header("VX_RayOfLight", 1);
+    WriteQuad(w, f.area);
+    w.UInt(f.count).UInt(f.lifeRaw).UInt(f.lifeJitterRaw).UInt(f.widthRaw).UInt(f.widthJitterRaw);
+    w.UInt(f.driftRaw).UInt(f.driftJitterRaw).UInt(f.wideningRaw).UInt(f.headRaw).UInt(f.tailRaw);
+    w.UInt(f.edgeBandRaw).Long(f.mode);
+    return ParticleControlSection(w, block);
+}
+
+struct StaticObjectFields {
+    std::uint32_t spinSpeedRaw = 0;
+    std::int32_t direction = 0;
+    QuadFields quad = RectQuad(100, 100, 200, 200);
+};
+
+inline ArchiveWriter& StaticObjectSection(ArchiveWriter& w, const StaticObjectFields& f,
+                                          const ParticleBlockFields& block) {
+    w.Header("KVI_StaticObject", 1).UInt(f.spinSpeedRaw).Int(f.direction);
+    w.Header("KVI_SingleParticle", 1);
+    WriteQuad(w, f.quad);
+    return ParticleControlSection(w, block);
+}
+
 }  // namespace tools::scene_objects

@@ -9,6 +9,7 @@
 #include "particles/controls/KVI_ParticleSystemCtrl.h"
 #include "particles/controls/KVI_ParticleSystemMech.h"
 #include "particles/controls/ParticleRoutines.h"
+#include "scene/KVI_Timing.h"
 #include "tools/ArchiveWriter.h"
 
 namespace controls_test {
@@ -60,6 +61,15 @@ private:
         }
         std::vector<float>* out;
     };
+};
+
+// A time line of fixed fade and period, shown.
+class FixedTimeLine final : public KVI_Timing {
+public:
+    FixedTimeLine(float fadeValue, float periodValue) : fadeValue(fadeValue), periodValue(periodValue) {}
+    float GetFade() const override { return fadeValue; }
+    float GetPeriod() const override { return periodValue; }
+    float fadeValue, periodValue;
 };
 
 // The scene-object sections: name, parallax, the data section, a continuous time line.
