@@ -3,6 +3,9 @@
 // the glow under them.
 #include <gtest/gtest.h>
 
+#include "particles/controls/KVI_ParticlePath.h"
+#include "particles/controls/KVI_StaticObject.h"
+#include "particles/controls/VX_RayOfLight.h"
 #include "player/KVI_DocResManagerTmp.h"
 #include "tests/particles/controls/control_support.h"
 #include "tests/player/layer_fixture.h"
@@ -15,13 +18,14 @@ namespace {
 
 class ControlPixels : public LayerTest {
 protected:
-    // A 16 x 16 picture under the link: opaque white in a disc of radius 6, clear outside.
-    void SetParticlePicture(const VX_ImageFileLink& link) {
+    // A 16 x 16 picture under the link: opaque white in a disc of radius 6, clear outside (or
+    // opaque white all over).
+    void SetParticlePicture(const VX_ImageFileLink& link, bool disc = true) {
         std::vector<D3DCOLOR> argb(256);
         for (UINT y = 0; y < 16; ++y)
             for (UINT x = 0; x < 16; ++x) {
                 const float dx = float(x) + 0.5f - 8, dy = float(y) + 0.5f - 8;
-                argb[y * 16 + x] = dx * dx + dy * dy <= 36 ? 0xFFFFFFFFu : 0x00FFFFFFu;
+                argb[y * 16 + x] = !disc || dx * dx + dy * dy <= 36 ? 0xFFFFFFFFu : 0x00FFFFFFu;
             }
         Ref<IDirect3DTexture9> tex = d3d9_test::MakeTexture(device.get(), 16, 16, argb);
         TextureFrames& frames = document.textureFramesByLink[LinkKey(link)];
@@ -107,6 +111,90 @@ TEST_F(ControlPixels, GlowLightsTheSurroundingsInItsColour) {
         EXPECT_TRUE(ColorNear(At(glow, 32, 24), 0xFFFF0000u, 3));
         EXPECT_TRUE(ColorNear(At(glow, 2, 2), At(plain, 2, 2), 2));
     }
+}
+
+class ControlClasses : public ControlPixels {
+protected:
+    template <class T>
+    std::vector<D3DCOLOR> Draw(T* made, int frames = 10) {
+        StartLayer();
+        ObjectList list;
+        if (made) {
+            VX_NamedFileLinkData pictures;
+            pictures.links.emplace_back(u"Q:\\square.png", 2);
+            made->params.pictures.value = pictures;
+            SetParticlePicture(pictures.links[0], false);
+            list.push_back(VX_SafePtr<KVI_RenderObj>(made->CreateRenderObject()));
+        }
+        for (int i = 1; i <= frames; ++i) list.empty() ? void() : list[0]->Update(float(i) / 30);
+        DrawFrame(list);
+        EXPECT_FALSE(layer->IsOffscreen());
+        return BackBuffer();
+    }
+    static int Brightness(D3DCOLOR c) { return Channel(c, 16) + Channel(c, 8) + Channel(c, 0); }
+};
+
+TEST_F(ControlClasses, RayOfLightBrightensItsAreaOnly) {
+    VX_RayOfLight ray;
+    // The area: x 16 .. 48 across the whole height.
+    ray.area.corners[0].value = D3DXVECTOR3(16, 0, 0);
+    ray.area.corners[1].value = D3DXVECTOR3(16, 48, 0);
+    ray.area.corners[2].value = D3DXVECTOR3(48, 0, 0);
+    ray.area.corners[3].value = D3DXVECTOR3(48, 48, 0);
+    ray.count.value = 12;
+    ray.life.SetValue(40u);
+    ray.width.SetValue(6u);
+    ray.edgeBand.SetValue(10u);
+    ray.params.colours.colours.value = {0x00FFFFFFu};
+    ray.params.blendMode.value = 1;
+    const std::vector<D3DCOLOR> plain = Draw<VX_RayOfLight>(nullptr);
+    const std::vector<D3DCOLOR> lit = Draw(&ray);
+    long inside = 0, outside = 0;
+    for (UINT y = 4; y < 44; ++y) {
+        for (UINT x = 20; x < 44; ++x) inside += Brightness(At(lit, x, y)) - Brightness(At(plain, x, y));
+        for (UINT x : {0u, 2u, 4u, 59u, 61u, 63u})
+            outside += std::abs(Brightness(At(lit, x, y)) - Brightness(At(plain, x, y)));
+    }
+    EXPECT_GT(inside, 40L * 24 * 20) << "beams add light inside the area";
+    EXPECT_EQ(outside, 0L) << "nothing outside it";
+}
+
+TEST_F(ControlClasses, PathParticlesShowAlongTheirPath) {
+    KVI_ParticlePath path;
+    for (float x : {0.0f, 64.0f}) {
+        auto* p = new DX_BSplinePnt();
+        p->value = D3DXVECTOR3(x, 24, 0);
+        path.path.points.push_back(VX_SafePtr<DX_BSplinePnt>(p));
+    }
+    path.counter.rate.SetValue(200u);  // 40 per second
+    path.pathSpeed.SetValue(20u);
+    path.width.value = 0;
+    path.params.size.value = 4;
+    path.params.colours.colours.value = {0x000000FFu};
+    const std::vector<D3DCOLOR> plain = Draw<KVI_ParticlePath>(nullptr);
+    const std::vector<D3DCOLOR> drawn = Draw(&path);
+    int red = 0;
+    for (UINT x = 2; x < 62; ++x) red += Channel(At(drawn, x, 24), 16) > 240 && Channel(At(drawn, x, 24), 8) < 40;
+    EXPECT_GT(red, 30) << "the path's row is covered by red particles";
+    for (UINT y : {4u, 12u, 36u, 44u})
+        for (UINT x = 0; x < 64; x += 4)
+            ASSERT_TRUE(ColorNear(At(drawn, x, y), At(plain, x, y), 1)) << x << "," << y;
+}
+
+TEST_F(ControlClasses, StaticObjectCoversItsQuadInItsColourAndTurns) {
+    KVI_StaticObject object;
+    object.quad.SetRect(32, 16, D3DXVECTOR3(32, 24, 0));  // x 16 .. 48, y 16 .. 32
+    object.params.colours.colours.value = {0x00FF0000u};  // blue
+    object.spinSpeed.SetValue(0u);
+    std::vector<D3DCOLOR> px = Draw(&object);
+    EXPECT_TRUE(ColorNear(At(px, 20, 20), 0xFF0000FFu, 3));
+    EXPECT_TRUE(ColorNear(At(px, 44, 28), 0xFF0000FFu, 3));
+    EXPECT_TRUE(ColorNear(At(px, 32, 10), GradientPixel(32, 10), 2));
+    // Turned by 90 degrees about its centre: now x 24 .. 40, y 8 .. 40.
+    object.spinSpeed.SetValue(25u * 9);  // 90 degrees per second
+    px = Draw(&object, 31);
+    EXPECT_TRUE(ColorNear(At(px, 32, 10), 0xFF0000FFu, 3));
+    EXPECT_TRUE(ColorNear(At(px, 18, 24), GradientPixel(18, 24), 2));
 }
 
 }  // namespace
