@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tools/SceneWriter.h"
+#include "tools/scene_objects/particle_controls.h"
 
 namespace {
 
@@ -31,14 +32,53 @@ bool ReadFile(const char* path, std::vector<std::uint8_t>& out) {
     return !out.empty();
 }
 
-// One slide of mode 0 on a plain 2D light layer whose only field is its background link, no
-// objects; one track at full volume; the background's picture in the image-link table.
+namespace so = tools::scene_objects;
+
+// The ray of light falling from the top of the picture, with the values of the scene's object
+// (16 beams, 4 s life, width 20, drift 0.006, widening 4.65, head 4 %, tail 30 %, edge band
+// 0.25); drawn with common_res.dll's light beam, warm white, added to the picture.
+tools::ObjectWriter RayOfLight() {
+    so::RayOfLightFields ray;
+    ray.area = so::QuadFields{{{88, 8, 0}, {24, 248, 0}, {168, 8, 0}, {232, 248, 0}}};
+    so::ParticleBlockFields block;
+    block.pictureName = u"Light beam";
+    block.pictures = {{u"common_res.dll", 272}};
+    block.colours = {0x00B0E8FFu};
+    block.transparencyRaw = 88;
+    block.blendMode = 1;
+    return so::RayOfLight(ray, block);
+}
+
+// One of the two particle paths (rate 2.4 per second, speed 42, spread 0.22, width 164, a
+// harmonic swing of frequency 0.0072 that swells in until 40 % of the path and out from 60 %):
+// soft dots along a two-point path across the picture, growing in and shrinking out.
+tools::ObjectWriter ParticlePath(float y0, float y1, std::uint32_t colour) {
+    so::ParticlePathFields path;
+    path.points = {{-8, y0, 0, {80, -30, 0}}, {264, y1, 0, {0, 0, 0}, {-80, 30, 0}}};
+    so::ParticleBlockFields block;
+    block.pictureName = u"Soft dot";
+    block.pictures = {{u"common_res.dll", 271}};
+    block.size = 14;
+    block.colours = {colour, 0x00FFFFFFu};
+    block.colourMode = 1;
+    block.transparencyRaw = 15;
+    block.sizeEnvelope[0] = 15, block.sizeEnvelope[1] = 85;
+    block.opacityEnvelope[0] = 10, block.opacityEnvelope[1] = 80;
+    block.sizeSpreadRaw = 40;
+    return so::ParticlePath(path, block);
+}
+
+// One slide of mode 0 on a plain 2D light layer whose only field is its background link, with
+// the ray of light and the two particle paths; one track at full volume; the background's
+// picture in the image-link table.
 tools::SceneDescription BuiltInScene(std::vector<std::uint8_t> picture,
                                      std::vector<std::uint8_t> track) {
     const tools::SceneLink background{BackgroundPath, BackgroundStamp};
     tools::SceneSlide slide;
     slide.mode = 0;
     slide.layer.background = background;
+    slide.objects = {RayOfLight(), ParticlePath(150, 120, 0x0000A0FFu),
+                     ParticlePath(196, 214, 0x00FF6020u)};
     tools::SceneDescription scene;
     scene.slides.push_back(std::move(slide));
     scene.playlist.push_back({TrackName, std::move(track), TrackPath, 100});

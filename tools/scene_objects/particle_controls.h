@@ -1,13 +1,14 @@
 // Field writers for the particle controls: the "KVI_ParticleSystemCtrl" section with its
-// parameter block in any stored version, and the sections of the concrete controls. Each writes
-// its own section; the caller ends the record with the object's base sections.
+// parameter block in any stored version (without the object's base sections), and the whole
+// records of the concrete controls (their section, the control section, the base sections).
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "tools/ArchiveWriter.h"
+#include "tools/SceneWriter.h"
+#include "tools/scene_objects/scene.h"
 
 namespace tools::scene_objects {
 
@@ -178,7 +179,8 @@ inline ArchiveWriter& ThroughSpaceSection(ArchiveWriter& w, const ThroughSpaceFi
     w.UInt(f.turnSpeedRaw).Int(f.turnBackwards).Vector3(f.centre[0], f.centre[1], f.centre[2]);
     w.Byte(f.outwards ? 1 : 0);
     if (version >= 2) w.UInt(f.flightSpeedRaw);
-    return ParticleControlSection(w, block);
+    ParticleControlSection(w, block);
+    return ObjectSection(w, u"particles");
 }
 
 // A B-spline point: tag, position, out and in handles.
@@ -213,7 +215,8 @@ inline ArchiveWriter& ParticlePathSection(ArchiveWriter& w, const ParticlePathFi
     w.UInt(f.rateRaw).UInt(f.speedRaw).UInt(f.speedSpreadRaw).UInt(f.width).Long(f.mode);
     w.UInt(f.frequencyRaw).UInt(f.startScaleRaw).UInt(f.endScaleRaw);
     w.UInt(f.fadeInEndRaw).UInt(f.fadeOutStartRaw);
-    return ParticleControlSection(w, block);
+    ParticleControlSection(w, block);
+    return ObjectSection(w, u"particles");
 }
 
 struct ParticleTraceFields {
@@ -226,7 +229,8 @@ inline ArchiveWriter& ParticleTraceSection(ArchiveWriter& w, const ParticleTrace
     w.Header("KVI_ParticleTrace", 1);
     WriteSplinePoints(w, f.points);
     w.UInt(f.count).UInt(f.lifeRaw).UInt(f.scatterRadius).UInt(f.sideSpeedRaw);
-    return ParticleControlSection(w, block);
+    ParticleControlSection(w, block);
+    return ObjectSection(w, u"particles");
 }
 
 // The built-in scene's values.
@@ -247,7 +251,8 @@ inline ArchiveWriter& RayOfLightSection(ArchiveWriter& w, const RayOfLightFields
     w.UInt(f.count).UInt(f.lifeRaw).UInt(f.lifeJitterRaw).UInt(f.widthRaw).UInt(f.widthJitterRaw);
     w.UInt(f.driftRaw).UInt(f.driftJitterRaw).UInt(f.wideningRaw).UInt(f.headRaw).UInt(f.tailRaw);
     w.UInt(f.edgeBandRaw).Long(f.mode);
-    return ParticleControlSection(w, block);
+    ParticleControlSection(w, block);
+    return ObjectSection(w, u"particles");
 }
 
 struct StaticObjectFields {
@@ -261,7 +266,25 @@ inline ArchiveWriter& StaticObjectSection(ArchiveWriter& w, const StaticObjectFi
     w.Header("KVI_StaticObject", 1).UInt(f.spinSpeedRaw).Int(f.direction);
     w.Header("KVI_SingleParticle", 1);
     WriteQuad(w, f.quad);
-    return ParticleControlSection(w, block);
+    ParticleControlSection(w, block);
+    return ObjectSection(w, u"particles");
+}
+
+// Whole records as the scene writer takes them.
+inline ObjectWriter RayOfLight(RayOfLightFields f, ParticleBlockFields block) {
+    return [f, block](ArchiveWriter& w) { RayOfLightSection(w, f, block); };
+}
+inline ObjectWriter ParticlePath(ParticlePathFields f, ParticleBlockFields block) {
+    return [f, block](ArchiveWriter& w) { ParticlePathSection(w, f, block); };
+}
+inline ObjectWriter ParticleTrace(ParticleTraceFields f, ParticleBlockFields block) {
+    return [f, block](ArchiveWriter& w) { ParticleTraceSection(w, f, block); };
+}
+inline ObjectWriter ThroughSpace(ThroughSpaceFields f, ParticleBlockFields block) {
+    return [f, block](ArchiveWriter& w) { ThroughSpaceSection(w, f, block); };
+}
+inline ObjectWriter StaticObject(StaticObjectFields f, ParticleBlockFields block) {
+    return [f, block](ArchiveWriter& w) { StaticObjectSection(w, f, block); };
 }
 
 }  // namespace tools::scene_objects

@@ -26,7 +26,6 @@ protected:
     std::unique_ptr<T> Read(const std::function<void(ArchiveWriter&)>& section) {
         ArchiveWriter w;
         section(w);
-        ObjectTail(w);
         MemoryArchive archive(w.Data().data(), w.Size());
         std::unique_ptr<VX_IOF_Item> item(archive->ReadObject());
         EXPECT_FALSE(archive->Failed()) << archive->Error();
@@ -228,9 +227,15 @@ TEST_F(Controls, PathSwingEnvelopeAndSpread) {
     made.fadeOutStart.SetValue(50u);
     made.width.value = 10;
     made.timing.value = 1;
+    made.params.colours.colours.value = {0x0000A0FFu, 0x00FFFFFFu};
+    made.params.colours.firstMode.value = 1;
     KVI_ParticlePath& c = Build(made);
     ParticleHolder p(new RoutineParticle(D3DXVECTOR3(0, 0, 0)));
     c.InitPathParticle(p);
+    EXPECT_EQ(p->colour, 0x0000A0FFu) << "the colour by distance: the first at the start";
+    p->Age() = 50;
+    p->routines[3]->Update(0, *p);
+    EXPECT_EQ(p->colour, 0x007FCFFFu) << "half-way along the path";
     // Routines: swing, two ramps, colour (the tracker is the age routine).
     ASSERT_EQ(p->routines.size(), 4u);
     auto* rise = dynamic_cast<IPR_IncrementM*>(p->routines[1].Get());
