@@ -2,8 +2,9 @@
 // textured, alpha-blended quads born in the view and drifting, each with the standard set-up)
 // updated and drawn through the layer, beside a bare-GL frame of the same N quads rewritten
 // into a buffer and drawn with one blended textured pass in the same iterations. Counters:
-// "frame/bare" (the ratio), "frame_ms", "bare_ms", and for the start "first_frame_ms": making
-// the render object (binding and the 5 s pre-warm) and the first frame, timed once per case.
+// "frame/bare" (the ratio), "frame_ms", "bare_ms", and for the start "prewarm_ms" (making the
+// render object with the effect already in the document: binding and the 5 s pre-warm, 51 steps)
+// and "first_frame_ms" (that and the first frame), timed once per case.
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
@@ -162,10 +163,15 @@ void BM_ParticleControlFrame(benchmark::State& state) {
         bench::ManagedTexture(player.device, 16, 16, bench::NoisePixels(16, 16, 0xC0)));
     frames.delays = {0.1f};
 
+    // A first render object compiles the effect into the document's cache, as the first control
+    // of a scene does; the one timed binds and pre-warms as every further control.
+    delete made.CreateRenderObject();
     const auto s0 = Clock::now();
     player.objects.push_back(VX_SafePtr<KVI_RenderObj>(made.CreateRenderObject()));
+    const auto s1 = Clock::now();
     player.Frame(true, 0.016f);
     const double firstFrame = Milliseconds(Clock::now() - s0);
+    const double preWarm = Milliseconds(s1 - s0);
     auto* mech = static_cast<KVI_ParticleSystemMech*>(player.objects.back().Get());
 
     BareQuads bare;
@@ -191,6 +197,7 @@ void BM_ParticleControlFrame(benchmark::State& state) {
     state.counters["frame_ms"] = frameMs / double(state.iterations());
     state.counters["bare_ms"] = bareMs / double(state.iterations());
     state.counters["first_frame_ms"] = firstFrame;
+    state.counters["prewarm_ms"] = preWarm;
     state.counters["quads"] = double(mech->QuadCount(0));
 }
 BENCHMARK(BM_ParticleControlFrame)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(60);

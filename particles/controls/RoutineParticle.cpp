@@ -8,7 +8,11 @@ bool IPR_ConstantAge::Update(float dt, RoutineParticle& p) {
     return p.Age() <= GetMaximum();
 }
 
-RoutineParticle::RoutineParticle(const D3DXVECTOR3& start) { Init(start); }
+RoutineParticle::RoutineParticle(const D3DXVECTOR3& start) {
+    // The standard set-up gives most particles a few routines: room for them at once.
+    routines.reserve(4);
+    Init(start);
+}
 
 RoutineParticle::~RoutineParticle() {
     ClearSafePtrList(routines);
