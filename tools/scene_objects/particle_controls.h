@@ -270,6 +270,46 @@ inline ArchiveWriter& StaticObjectSection(ArchiveWriter& w, const StaticObjectFi
     return ObjectSection(w, u"particles");
 }
 
+struct BurstFields {
+    float position[3] = {128, 128, 0};
+    std::uint32_t burstCount = 100, speedRaw = 10, range = 80;
+    std::int32_t cone = 0;
+    std::uint32_t angle = 90, span = 60;
+    std::uint32_t gravityRaw = 0;
+    std::int32_t gravityDown = 0;
+    std::int32_t focus = 0;
+    std::uint32_t scatter = 0;
+};
+
+inline ArchiveWriter& BurstFields4(ArchiveWriter& w, const BurstFields& f, std::int32_t version) {
+    w.Vector3(f.position[0], f.position[1], f.position[2]).UInt(f.burstCount).UInt(f.speedRaw);
+    w.UInt(f.range).Int(f.cone).UInt(f.angle).UInt(f.span);
+    if (version < 4) w.UInt(f.gravityRaw).Int(f.gravityDown);
+    if (version > 1) w.Int(f.focus).UInt(f.scatter);
+    return w;
+}
+
+// "KVI_BurstPtclSys" (versions 1 to 4), the control section and the object's sections.
+inline ArchiveWriter& BurstSection(ArchiveWriter& w, const BurstFields& f,
+                                   const ParticleBlockFields& block, std::int32_t version = 4) {
+    w.Header("KVI_BurstPtclSys", version);
+    BurstFields4(w, f, version);
+    ParticleControlSection(w, block);
+    return ObjectSection(w, u"particles");
+}
+
+// "KVI_FontainPtclSys": version 2 embeds a burst section; version 1 keeps the older fields
+// without a header of their own.
+inline ArchiveWriter& FountainSection(ArchiveWriter& w, std::uint32_t rateRaw, const BurstFields& f,
+                                      const ParticleBlockFields& block, std::int32_t version = 2) {
+    w.Header("KVI_FontainPtclSys", version).UInt(rateRaw);
+    if (version >= 2) return BurstSection(w, f, block);
+    w.Vector3(f.position[0], f.position[1], f.position[2]).UInt(f.speedRaw).UInt(f.range);
+    w.Int(f.cone).UInt(f.angle).UInt(f.span).UInt(f.gravityRaw).Int(f.gravityDown);
+    ParticleControlSection(w, block);
+    return ObjectSection(w, u"particles");
+}
+
 // Whole records as the scene writer takes them.
 inline ObjectWriter RayOfLight(RayOfLightFields f, ParticleBlockFields block) {
     return [f, block](ArchiveWriter& w) { RayOfLightSection(w, f, block); };
@@ -285,6 +325,13 @@ inline ObjectWriter ThroughSpace(ThroughSpaceFields f, ParticleBlockFields block
 }
 inline ObjectWriter StaticObject(StaticObjectFields f, ParticleBlockFields block) {
     return [f, block](ArchiveWriter& w) { StaticObjectSection(w, f, block); };
+}
+
+inline ObjectWriter Burst(BurstFields f, ParticleBlockFields block) {
+    return [f, block](ArchiveWriter& w) { BurstSection(w, f, block); };
+}
+inline ObjectWriter Fountain(std::uint32_t rateRaw, BurstFields f, ParticleBlockFields block) {
+    return [rateRaw, f, block](ArchiveWriter& w) { FountainSection(w, rateRaw, f, block); };
 }
 
 }  // namespace tools::scene_objects
