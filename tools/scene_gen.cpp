@@ -39,7 +39,9 @@ namespace so = tools::scene_objects;
 // 0.25); drawn with common_res.dll's light beam, warm white, added to the picture.
 tools::ObjectWriter RayOfLight() {
     so::RayOfLightFields ray;
-    ray.area = so::QuadFields{{{88, 8, 0}, {24, 248, 0}, {168, 8, 0}, {232, 248, 0}}};
+    // Falling on the left of the picture: the middle column stays clear, where the sky and the
+    // hills are looked for.
+    ray.area = so::QuadFields{{{30, -8, 0}, {0, 256, 0}, {64, -8, 0}, {56, 256, 0}}};
     so::ParticleBlockFields block;
     block.pictureName = u"Light beam";
     block.pictures = {{u"common_res.dll", 272}};
@@ -52,9 +54,10 @@ tools::ObjectWriter RayOfLight() {
 // One of the two particle paths (rate 2.4 per second, speed 42, spread 0.22, width 164, a
 // harmonic swing of frequency 0.0072 that swells in until 40 % of the path and out from 60 %):
 // soft dots along a two-point path across the picture, growing in and shrinking out.
-tools::ObjectWriter ParticlePath(float y0, float y1, std::uint32_t colour) {
+tools::ObjectWriter ParticlePath(float x0, float y0, float x1, float y1, std::uint32_t colour) {
     so::ParticlePathFields path;
-    path.points = {{-8, y0, 0, {80, -30, 0}}, {264, y1, 0, {0, 0, 0}, {-80, 30, 0}}};
+    const float h = x1 > x0 ? 40.0f : -40.0f;  // handles along the way the path runs
+    path.points = {{x0, y0, 0, {h, -20, 0}}, {x1, y1, 0, {0, 0, 0}, {-h, 20, 0}}};
     so::ParticleBlockFields block;
     block.pictureName = u"Soft dot";
     block.pictures = {{u"common_res.dll", 271}};
@@ -77,8 +80,10 @@ tools::SceneDescription BuiltInScene(std::vector<std::uint8_t> picture,
     tools::SceneSlide slide;
     slide.mode = 0;
     slide.layer.background = background;
-    slide.objects = {RayOfLight(), ParticlePath(150, 120, 0x0000A0FFu),
-                     ParticlePath(196, 214, 0x00FF6020u)};
+    // The paths run on either side of the middle column; their swing fades out before their
+    // ends there.
+    slide.objects = {RayOfLight(), ParticlePath(-8, 96, 112, 128, 0x0000A0FFu),
+                     ParticlePath(264, 96, 144, 128, 0x00FF6020u)};
     tools::SceneDescription scene;
     scene.slides.push_back(std::move(slide));
     scene.playlist.push_back({TrackName, std::move(track), TrackPath, 100});
