@@ -8,7 +8,7 @@
 #include "platform/win32/crt_random.h"
 #include "scene/VX_IOF_Archive.h"
 #include "tests/particles/controls/control_support.h"
-#include "tests/player/layer_fixture.h"
+#include "tests/support/PixelFixture.h"
 #include "tools/scene_objects/particle_controls.h"
 
 using namespace controls_test;
@@ -16,7 +16,7 @@ namespace so = tools::scene_objects;
 
 namespace {
 
-class Control : public layer_test::LayerTest {
+class Control : public test_support::PixelFixture {
 protected:
     // The render object made as a slide makes it, around a clone of `made`.
     KVI_ParticleSystemMech& Build(TestControl& made) {

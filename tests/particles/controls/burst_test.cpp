@@ -9,7 +9,7 @@
 #include "platform/win32/crt_random.h"
 #include "scene/VX_IOF_Archive.h"
 #include "tests/particles/controls/control_support.h"
-#include "tests/player/layer_fixture.h"
+#include "tests/support/PixelFixture.h"
 #include "tools/scene_objects/particle_controls.h"
 
 using namespace controls_test;
@@ -17,7 +17,7 @@ namespace so = tools::scene_objects;
 
 namespace {
 
-class Bursts : public layer_test::LayerTest {
+class Bursts : public test_support::PixelFixture {
 protected:
     template <class T>
     std::unique_ptr<T> Read(const std::function<void(ArchiveWriter&)>& section) {
@@ -221,14 +221,14 @@ TEST_F(Bursts, DrawnThroughTheLayer) {
         made->params.pictures.value = pictures;
         {
             std::vector<D3DCOLOR> argb(16, 0xFFFFFFFFu);
-            layer_test::Ref<IDirect3DTexture9> tex = d3d9_test::MakeTexture(device.get(), 4, 4, argb);
+            test_support::Ref<IDirect3DTexture9> tex = d3d9_test::MakeTexture(device.get(), 4, 4, argb);
             TextureFrames& frames = document.textureFramesByLink[LinkKey(pictures.links[0])];
             tex->AddRef();
             frames.textures.emplace_back();
             frames.textures.back().Attach(tex.get());
             frames.delays = {0.1f};
         }
-        layer_test::ObjectList list;
+        test_support::ObjectList list;
         list.push_back(VX_SafePtr<KVI_RenderObj>(made->CreateRenderObject()));
         auto& sys = static_cast<KVI_BurstPtclSys&>(*static_cast<KVI_ParticleSystemMech*>(list[0].Get())->Control());
         for (int i = 1; i <= 20; ++i) list[0]->Update(0.05f * float(i));
@@ -241,8 +241,8 @@ TEST_F(Bursts, DrawnThroughTheLayer) {
         for (UINT y = 10; y < 40; ++y)
             red += d3d9_test::Channel(At(px, 32, y), 16) > 200 && d3d9_test::Channel(At(px, 32, y), 8) < 60;
         EXPECT_GT(red, 5) << (fountain ? "fountain" : "burst") << ": the flight up from the point";
-        EXPECT_TRUE(layer_test::ColorNear(At(px, 5, 5), layer_test::GradientPixel(5, 5), 2));
-        EXPECT_TRUE(layer_test::ColorNear(At(px, 32, 46), layer_test::GradientPixel(32, 46), 2))
+        EXPECT_TRUE(test_support::ColorNear(At(px, 5, 5), test_support::GradientPixel(5, 5), 2));
+        EXPECT_TRUE(test_support::ColorNear(At(px, 32, 46), test_support::GradientPixel(32, 46), 2))
             << "nothing below the point";
     }
 }

@@ -8,15 +8,15 @@
 #include "particles/controls/VX_RayOfLight.h"
 #include "player/KVI_DocResManagerTmp.h"
 #include "tests/particles/controls/control_support.h"
-#include "tests/player/layer_fixture.h"
+#include "tests/support/PixelFixture.h"
 
 using namespace controls_test;
-using namespace layer_test;
+using namespace test_support;
 using d3d9_test::Channel;
 
 namespace {
 
-class ControlPixels : public LayerTest {
+class ControlPixels : public PixelFixture {
 protected:
     // A 16 x 16 picture under the link: opaque white in a disc of radius 6, clear outside (or
     // opaque white all over).

@@ -11,7 +11,7 @@
 #include "platform/win32/crt_random.h"
 #include "scene/VX_IOF_Archive.h"
 #include "tests/particles/controls/control_support.h"
-#include "tests/player/layer_fixture.h"
+#include "tests/support/PixelFixture.h"
 #include "tools/scene_objects/particle_controls.h"
 
 using namespace controls_test;
@@ -19,7 +19,7 @@ namespace so = tools::scene_objects;
 
 namespace {
 
-class Controls : public layer_test::LayerTest {
+class Controls : public test_support::PixelFixture {
 protected:
     // Reads the record through the generic registry; null when it does not load.
     template <class T>
