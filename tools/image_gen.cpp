@@ -299,6 +299,23 @@ Rgba Sparkle(float x, float y, int w, int h) {
     return {1.0f, 1.0f, 1.0f, Clamp01(core + rays * Clamp01(1.0f - r))};
 }
 
+// The particle controls' soft dot: white, opaque in the middle and falling off smoothly to clear
+// at the rim (a Gaussian-like profile 1 - smoothstep over the radius).
+Rgba SoftDot(float x, float y, int w, int h) {
+    const float dx = (x - w * 0.5f) / (w * 0.5f), dy = (y - h * 0.5f) / (h * 0.5f);
+    const float r = Clamp01(std::sqrt(dx * dx + dy * dy));
+    const float a = 1.0f - r * r * (3.0f - 2.0f * r);
+    return {1.0f, 1.0f, 1.0f, a * a};
+}
+
+// A beam of light across its width (u): clear at both sides and brightest in the middle, the
+// same all along its length (v).
+Rgba LightBeam(float x, float, int w, int) {
+    const float u = x / float(w);
+    const float a = std::sin(3.14159265f * Clamp01(u));
+    return {1.0f, 1.0f, 1.0f, a * a};
+}
+
 const Image Images[] = {
     {2, "fallback", 64, 64, Fallback},
     {5, "splash", 512, 512, Splash},
@@ -315,6 +332,8 @@ const Image Images[] = {
     {2016, "sound-preview", 64, 64, SoundPreview},
     {261, "ray", 128, 32, Ray},
     {262, "sparkle", 64, 64, Sparkle},
+    {271, "soft-dot", 64, 64, SoftDot},
+    {272, "light-beam", 32, 128, LightBeam},
 };
 
 // Four by four samples per pixel, averaged.

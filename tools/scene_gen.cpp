@@ -17,6 +17,7 @@
 
 #include "tools/SceneWriter.h"
 #include "tools/scene_objects/generators.h"
+#include "tools/scene_objects/particle_controls.h"
 
 namespace {
 
@@ -70,14 +71,58 @@ bool ReadFile(const char* path, std::vector<std::uint8_t>& out) {
     return !out.empty();
 }
 
-// One slide of mode 0 on a plain 2D light layer whose only field is its background link, no
-// objects; one track at full volume; the background's picture in the image-link table.
+namespace so = tools::scene_objects;
+
+// The ray of light falling from the top of the picture, with the values of the scene's object
+// (16 beams, 4 s life, width 20, drift 0.006, widening 4.65, head 4 %, tail 30 %, edge band
+// 0.25); drawn with common_res.dll's light beam, warm white, added to the picture.
+tools::ObjectWriter RayOfLight() {
+    so::RayOfLightFields ray;
+    // Falling on the left of the picture: the middle column stays clear, where the sky and the
+    // hills are looked for.
+    ray.area = so::QuadFields{{{30, -8, 0}, {0, 256, 0}, {64, -8, 0}, {56, 256, 0}}};
+    so::ParticleBlockFields block;
+    block.pictureName = u"Light beam";
+    block.pictures = {{u"common_res.dll", 272}};
+    block.colours = {0x00B0E8FFu};
+    block.transparencyRaw = 88;
+    block.blendMode = 1;
+    return so::RayOfLight(ray, block);
+}
+
+// One of the two particle paths (rate 2.4 per second, speed 42, spread 0.22, width 164, a
+// harmonic swing of frequency 0.0072 that swells in until 40 % of the path and out from 60 %):
+// soft dots along a two-point path across the picture, growing in and shrinking out.
+tools::ObjectWriter ParticlePath(float x0, float y0, float x1, float y1, std::uint32_t colour) {
+    so::ParticlePathFields path;
+    const float h = x1 > x0 ? 40.0f : -40.0f;  // handles along the way the path runs
+    path.points = {{x0, y0, 0, {h, -20, 0}}, {x1, y1, 0, {0, 0, 0}, {-h, 20, 0}}};
+    so::ParticleBlockFields block;
+    block.pictureName = u"Soft dot";
+    block.pictures = {{u"common_res.dll", 271}};
+    block.size = 14;
+    block.colours = {colour, 0x00FFFFFFu};
+    block.colourMode = 1;
+    block.transparencyRaw = 15;
+    block.sizeEnvelope[0] = 15, block.sizeEnvelope[1] = 85;
+    block.opacityEnvelope[0] = 10, block.opacityEnvelope[1] = 80;
+    block.sizeSpreadRaw = 40;
+    return so::ParticlePath(path, block);
+}
+
+// One slide of mode 0 on a plain 2D light layer whose only field is its background link, with
+// the ray of light and the two particle paths; one track at full volume; the background's
+// picture in the image-link table.
 tools::SceneDescription BuiltInScene(std::vector<std::uint8_t> picture,
                                      std::vector<std::uint8_t> track) {
     const tools::SceneLink background{BackgroundPath, BackgroundStamp};
     tools::SceneSlide slide;
     slide.mode = 0;
     slide.layer.background = background;
+    // The paths run on either side of the middle column; their swing fades out before their
+    // ends there.
+    slide.objects = {RayOfLight(), ParticlePath(-8, 96, 112, 128, 0x0000A0FFu),
+                     ParticlePath(264, 96, 144, 128, 0x00FF6020u)};
     AddRayFans(slide);
     tools::SceneDescription scene;
     scene.slides.push_back(std::move(slide));
