@@ -281,6 +281,14 @@ Rgba BallStand(float x, float y, int w, int h) {
     return Over({0, 0, 0, 0}, bronze, Coverage(d * float(h)));
 }
 
+// The text fill: warm gold bands running diagonally, brightening towards their middle, so a
+// filled text shows a sheen that tiles seamlessly.
+Rgba TextFill(float x, float y, int w, int h) {
+    const float t = (x / float(w) + y / float(h)) * 2.0f;  // two bands across the tile
+    const float band = 0.5f - 0.5f * std::cos(6.2831853f * t);
+    return Mix({0.55f, 0.36f, 0.08f, 1.0f}, {1.0f, 0.90f, 0.55f, 1.0f}, band);
+}
+
 const Image Images[] = {
     {2, "fallback", 64, 64, Fallback},
     {5, "splash", 512, 512, Splash},
@@ -295,6 +303,7 @@ const Image Images[] = {
     {184, "ball-stand", 256, 104, BallStand},
     {89, "water-bump", 128, 128, WaterBump},
     {2016, "sound-preview", 64, 64, SoundPreview},
+    {297, "text-fill", 64, 64, TextFill},
 };
 
 // Four by four samples per pixel, averaged.
