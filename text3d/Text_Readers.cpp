@@ -1,9 +1,11 @@
 // The readers of the text and 3D objects, filed under their class names at start-up.
 #include "scene/IOF_Virtual_Reader.h"
 #include "text3d/KVI_2DTex.h"
+#include "text3d/KVI_3DTex.h"
 
 namespace {
 
 IOF_Virtual_ReaderT<KVI_2DTex> text2D(u"KVI_2DTex");
+IOF_Virtual_ReaderT<KVI_3DTex> text3D(u"KVI_3DTex");
 
 }  // namespace

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -132,4 +133,101 @@ inline ArchiveWriter& Write2DText(ArchiveWriter& w, const Text2D& t) {
     return WriteTextSection(w, t.text, t.object);
 }
 
+// One letter's quad in mesh units: corners 0 top-left, 1 bottom-left, 2 top-right,
+// 3 bottom-right.
+struct Box {
+    float left = 0, top = 0, right = 1, bottom = 1;
+};
+
+inline ArchiveWriter& WriteBox(ArchiveWriter& w, const Box& b) {
+    w.Vector3(b.left, b.top, 0).Vector3(b.left, b.bottom, 0);
+    return w.Vector3(b.right, b.top, 0).Vector3(b.right, b.bottom, 0);
+}
+
+// The raw mesh block: header, vertex bytes, indices (16- or 32-bit by the options) and one
+// subset id per face.
+struct MeshBlock {
+    std::int32_t options = 0x20;
+    std::int32_t fvf = 0x012;  // XYZ | NORMAL
+    std::int32_t vertexSize = 24;
+    std::vector<float> vertices;  // vertexSize / 4 floats each
+    std::vector<std::uint32_t> indices;
+    std::vector<std::uint32_t> subsets;
+    // Counts written in the header in place of the real ones, when set.
+    std::optional<std::int32_t> faceCount, vertexCount;
+};
+
+inline ArchiveWriter& WriteMeshBlock(ArchiveWriter& w, const MeshBlock& m) {
+    const std::int32_t floatsPerVertex = m.vertexSize > 0 ? m.vertexSize / 4 : 1;
+    w.Int(m.faceCount.value_or(std::int32_t(m.subsets.size())));
+    w.Int(m.vertexCount.value_or(std::int32_t(m.vertices.size()) / floatsPerVertex));
+    w.Int(m.options).Int(m.fvf).Int(m.vertexSize);
+    for (float f : m.vertices) w.Float(f);
+    for (std::uint32_t i : m.indices) {
+        if (m.options & 1) w.UInt(i);
+        else w.Raw<std::uint16_t>(std::uint16_t(i));
+    }
+    for (std::uint32_t s : m.subsets) w.UInt(s);
+    return w;
+}
+
+// A 3D text: its placement, light, motion, letter animation, mesh, bounds, letters and bend.
+struct Text3D {
+    std::int32_t version = 2;
+    float x = 0, y = 0, z = 0;
+    std::uint32_t depthRaw = 25;
+    std::uint32_t ambient = 64, lightB = 90, lightA = 90;
+    std::int32_t axis = 1, motionMode = 0;
+    std::uint32_t motionAmplitudeRaw = 0, motionSpeedRaw = 0;
+    std::int32_t letterMode = 0, letterRepeat = 0;
+    std::uint32_t letterAmplitude = 0, letterSpeedRaw = 100, letterDelayRaw = 0,
+                  letterPeriodRaw = 0;
+    MeshBlock mesh;
+    Box bounds;
+    std::vector<Box> letters;
+    std::uint32_t bendRaw = 0;
+    std::int32_t bendSide = 0;
+    TextBlock text;
+    SceneObject object;
+};
+
+inline ArchiveWriter& Write3DText(ArchiveWriter& w, const Text3D& t) {
+    w.Header("KVI_3DTex", t.version).Vector3(t.x, t.y, t.z).UInt(t.depthRaw);
+    w.Int(1).UInt(t.ambient).UInt(t.lightB).UInt(t.lightA);
+    w.Long(t.axis).Long(t.motionMode).UInt(t.motionAmplitudeRaw).UInt(t.motionSpeedRaw);
+    w.Long(t.letterMode).Long(t.letterRepeat).UInt(t.letterAmplitude).UInt(t.letterSpeedRaw);
+    w.UInt(t.letterDelayRaw).UInt(t.letterPeriodRaw);
+    WriteMeshBlock(w, t.mesh);
+    WriteBox(w, t.bounds);
+    w.Int(std::int32_t(t.letters.size()));
+    for (const Box& b : t.letters) WriteBox(w, b);
+    if (t.version >= 2) w.UInt(t.bendRaw).Long(t.bendSide);
+    return WriteTextSection(w, t.text, t.object);
+}
+
+// A box per letter, from (left, top, 0) to (right, bottom, -depth) in mesh units, each face
+// written with both windings (so no culling hides it) and with outward normals; the faces
+// away from the viewer come last in each subset. Letter i is subset i + 1.
+inline MeshBlock LetterBoxes(const std::vector<Box>& boxes, float depth) {
+    MeshBlock m;
+    auto quad = [&](std::uint32_t subset, const float (&c)[4][3], const float (&n)[3]) {
+        const std::uint32_t base = std::uint32_t(m.vertices.size() / 6);
+        for (const auto& p : c) m.vertices.insert(m.vertices.end(), {p[0], p[1], p[2], n[0], n[1], n[2]});
+        for (std::uint32_t tri : {0u, 1u, 2u, 2u, 1u, 3u, 0u, 2u, 1u, 2u, 3u, 1u})
+            m.indices.push_back(base + tri);
+        m.subsets.insert(m.subsets.end(), 4, subset);
+    };
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        const Box& b = boxes[i];
+        const std::uint32_t s = std::uint32_t(i + 1);
+        const float d = -depth;
+        quad(s, {{b.left, b.top, 0}, {b.left, b.bottom, 0}, {b.right, b.top, 0}, {b.right, b.bottom, 0}},
+             {0, 0, 1});
+        quad(s, {{b.left, b.top, d}, {b.left, b.bottom, d}, {b.right, b.top, d}, {b.right, b.bottom, d}},
+             {0, 0, -1});
+    }
+    return m;
+}
+
 }  // namespace tools::text3d
+
