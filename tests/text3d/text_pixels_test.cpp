@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "player/KVI_DocResManagerTmp.h"
+#include "tests/layers/fx_support.h"
 #include "tests/player/layer_fixture.h"
 #include "tests/text3d/text_support.h"
 #include "text3d/KVI_2DTex.h"
@@ -245,6 +246,69 @@ TEST_F(TextPixels, FewerThanThreePicturesDrawNothing) {
     made.pictures.value.links.resize(2);
     Add(list, made);
     EXPECT_EQ(Frame(list), plain);
+}
+
+TEST_F(TextPixels, ParametersOfEachPassFollowTheStateAndTheMask) {
+    struct Case {
+        const char* what;
+        int state;
+        float fade;
+        int fillMode;
+        std::vector<std::string> techniques;
+    };
+    const Case cases[] = {
+        {"shown", TimeLineShown, 1.0f, 0, {"Background", "Shadow", "MainColorFill"}},
+        {"fading in", TimeLineFadingIn, 0.5f, 1, {"Background", "Shadow", "MainTexFill"}},
+        {"hidden", TimeLineHidden, 1.0f, 0, {"Background"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ObjectList list;
+        KVI_2DTex made;
+        Describe(made);
+        // A 512-texel-wide mask: the shadow moves 3/512 along its direction 0.
+        made.pictures.value.links[0] =
+            Picture(u"{wide mask}", 512, 16, [](UINT, UINT) { return 0xFFFFFFFFu; });
+        made.shadow.switchValue.value = 1;
+        made.shadow.amount.value = 3;
+        made.shadow.colour.transparency.SetValue(80u);
+        made.fillMode.value = c.fillMode;
+        made.fillScale.SetValue(200u);
+        made.fillPictures.value.links = {
+            Picture(u"{fill}", 8, 4, [](UINT, UINT) { return 0xFF00FF00u; })};
+        made.fadeInMode.value = 3;
+        KVI_2DTex& text = Add(list, made, c.state, c.fade);
+        fx_test::RecordingEffect* fx = fx_test::Record(text);
+        fx_test::RecordingRenderer renderer(W, H);
+        device->SetRenderState(D3DRS_CLIPPLANEENABLE, 5);
+        text.Draw(&renderer);
+        DWORD clip = 0;
+        device->GetRenderState(D3DRS_CLIPPLANEENABLE, &clip);
+        EXPECT_EQ(clip, 5u) << "the clip planes are put back";
+        EXPECT_EQ(fx->techniques, c.techniques);
+        EXPECT_EQ(renderer.gridDraws, int(c.techniques.size()));
+        EXPECT_EQ(fx->textures["TaxtImg"], c.techniques.size() > 1
+                                               ? text.pictureFrames[0].CurrentTexture()
+                                               : text.pictureFrames[2].CurrentTexture());
+        if (c.state == TimeLineHidden) continue;
+        // The window of a 32-unit quad in 512 texels, fading in from the right: shift x is
+        // (ou + du) x (1 - fade).
+        const float du = 32.0f / 512.0f, ou = (1.0f - du) * 0.5f;
+        const float shiftX = c.state == TimeLineShown ? 0.0f : (ou + du) * (1 - c.fade);
+        const std::vector<float>& shift = fx->Floats("Shift");  // the text pass's
+        EXPECT_NEAR(shift[0], shiftX, 1e-6f);
+        EXPECT_NEAR(shift[2], shiftX * 32.0f, 1e-4f);  // in scene units (W / U1)
+        EXPECT_NEAR(fx->Floats("Fade_Alpha")[0], 1.0f, 1e-6f);
+        const std::vector<float>& pos = fx->Floats("fade_pos");
+        EXPECT_EQ(pos, (std::vector<float>{0, 0, 32, 24}));
+        const std::vector<float>& colour = fx->Floats("Color");  // the font colour, opaque
+        EXPECT_EQ(colour, (std::vector<float>{1, 0, 0, 1}));
+        if (c.fillMode != 0) {
+            // One tile is fill scale x the fill image's size in scene units.
+            EXPECT_EQ(fx->Floats("fill_tex_scale"), (std::vector<float>{1 / 16.0f, 1 / 8.0f}));
+            EXPECT_EQ(fx->textures["Filling"], text.fillFrames.CurrentTexture());
+        }
+    }
 }
 
 }  // namespace
