@@ -7,17 +7,17 @@
 #include <iterator>
 
 #include "player/SceneDocument.h"
-#include "tests/player/layer_fixture.h"
+#include "tests/support/PixelFixture.h"
 #include "text3d/KVI_2DTex.h"
 
-using namespace layer_test;
+using namespace test_support;
 
 namespace {
 
-class BuiltInTexts : public LayerTest {
+class BuiltInTexts : public PixelFixture {
 protected:
     void SetUp() override {
-        LayerTest::SetUp();
+        PixelFixture::SetUp();
         std::ifstream in(VX_BUILTIN_SCENE_FILE, std::ios::binary);
         bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         ASSERT_FALSE(bytes.empty()) << VX_BUILTIN_SCENE_FILE;
@@ -26,7 +26,7 @@ protected:
     }
     void TearDown() override {
         scene.reset();
-        LayerTest::TearDown();
+        PixelFixture::TearDown();
     }
     std::vector<KVI_2DTex*> Texts() {
         std::vector<KVI_2DTex*> texts;

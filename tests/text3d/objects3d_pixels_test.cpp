@@ -2,11 +2,11 @@
 // project's reader, textured with a module image, both faces drawn, moving with the stream.
 #include <gtest/gtest.h>
 
-#include "tests/player/layer_fixture.h"
+#include "tests/support/PixelFixture.h"
 #include "tests/text3d/text_support.h"
 #include "text3d/VX_3D_in_2D_array.h"
 
-using namespace layer_test;
+using namespace test_support;
 using tools::ArchiveWriter;
 namespace tx = tools::text3d;
 
@@ -23,10 +23,10 @@ Mesh {
  MeshTextureCoords { 4; 0.0;1.0;, 0.0;0.0;, 1.0;0.0;, 1.0;1.0;; }
 })";
 
-class Objects3DPixels : public LayerTest {
+class Objects3DPixels : public PixelFixture {
 protected:
     void SetUp() override {
-        LayerTest::SetUp();
+        PixelFixture::SetUp();
         StartLayer();
         GetCurrentDocView().sceneWidth = int(W);
         GetCurrentDocView().sceneHeight = int(H);

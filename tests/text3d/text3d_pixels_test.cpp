@@ -3,20 +3,20 @@
 // its motion; the frame read back from the back buffer.
 #include <gtest/gtest.h>
 
-#include "tests/player/layer_fixture.h"
+#include "tests/support/PixelFixture.h"
 #include "tests/text3d/text_support.h"
 #include "text3d/KVI_3DTex.h"
 
-using namespace layer_test;
+using namespace test_support;
 using tools::ArchiveWriter;
 namespace tx = tools::text3d;
 
 namespace {
 
-class Text3DPixels : public LayerTest {
+class Text3DPixels : public PixelFixture {
 protected:
     void SetUp() override {
-        LayerTest::SetUp();
+        PixelFixture::SetUp();
         StartLayer();
     }
 

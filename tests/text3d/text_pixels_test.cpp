@@ -8,11 +8,11 @@
 
 #include "player/KVI_DocResManagerTmp.h"
 #include "tests/layers/fx_support.h"
-#include "tests/player/layer_fixture.h"
+#include "tests/support/PixelFixture.h"
 #include "tests/text3d/text_support.h"
 #include "text3d/KVI_2DTex.h"
 
-using namespace layer_test;
+using namespace test_support;
 using d3d9_test::Channel;
 using text_test::FixedTimeLine;
 
@@ -28,10 +28,10 @@ constexpr D3DCOLOR Red = 0xFFFF0000u;
 constexpr D3DCOLOR Black = 0xFF000000u;
 constexpr D3DCOLOR Cyan = 0xFF00FFFFu;
 
-class TextPixels : public LayerTest {
+class TextPixels : public PixelFixture {
 protected:
     void SetUp() override {
-        LayerTest::SetUp();
+        PixelFixture::SetUp();
         StartLayer();
     }
 
