@@ -316,6 +316,14 @@ Rgba LightBeam(float x, float, int w, int) {
     return {1.0f, 1.0f, 1.0f, a * a};
 }
 
+// The text fill: warm gold bands running diagonally, brightening towards their middle, so a
+// filled text shows a sheen that tiles seamlessly.
+Rgba TextFill(float x, float y, int w, int h) {
+    const float t = (x / float(w) + y / float(h)) * 2.0f;  // two bands across the tile
+    const float band = 0.5f - 0.5f * std::cos(6.2831853f * t);
+    return Mix({0.55f, 0.36f, 0.08f, 1.0f}, {1.0f, 0.90f, 0.55f, 1.0f}, band);
+}
+
 const Image Images[] = {
     {2, "fallback", 64, 64, Fallback},
     {5, "splash", 512, 512, Splash},
@@ -334,6 +342,7 @@ const Image Images[] = {
     {262, "sparkle", 64, 64, Sparkle},
     {271, "soft-dot", 64, 64, SoftDot},
     {272, "light-beam", 32, 128, LightBeam},
+    {297, "text-fill", 64, 64, TextFill},
 };
 
 // Four by four samples per pixel, averaged.
