@@ -58,7 +58,7 @@ void ParticleGeomArray::InitSpriteState(SpriteRecord& s) const {
 }
 
 void ParticleGeomArray::FillVertices() {
-    const unsigned int count = control->spriteCount.value;
+    const unsigned int count = std::min(control->spriteCount.value, VX_BaseSpriteProp::MaxSprites);
     if (count == 0 || vertices.vertexCount != 4 * count || sprites.size() < count) return;
     auto* v = vertices.LockAs<DX_V::PCT>();
     if (!v) return;
@@ -100,7 +100,7 @@ void ParticleGeomArray::FillVertices() {
 }
 
 void ParticleGeomArray::FillExtents(float eu, float ev) {
-    const unsigned int count = control->spriteCount.value;
+    const unsigned int count = std::min(control->spriteCount.value, VX_BaseSpriteProp::MaxSprites);
     if (count == 0 || vertices.vertexCount != 4 * count) return;
     auto* v = vertices.LockAs<DX_V::PCT>();
     if (!v) return;

@@ -27,7 +27,8 @@ public:
     // The side-rule state, timers, alpha, pulse (one draw) and colour.
     void InitSpriteState(SpriteRecord& sprite) const;
     // Writes the four corners, colours and texture coordinates of every sprite; nothing when
-    // the buffer does not hold 4 x the control's count or cannot be locked.
+    // the buffer does not hold 4 x the control's count (held at MaxSprites) or cannot be
+    // locked.
     void FillVertices();
     // Texture coordinates of every quad for the frame's extents (image source 2).
     void FillExtents(float uExtent, float vExtent);

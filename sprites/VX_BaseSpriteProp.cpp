@@ -34,7 +34,7 @@ VX_BaseSpriteProp::VX_BaseSpriteProp(const VX_BaseSpriteProp& o)
       legacyDelays(o.legacyDelays),
       legacyImages(o.legacyImages),
       legacySecondImage(o.legacySecondImage),
-      speed(o.speed) {}
+      spriteSpeed(o.spriteSpeed) {}
 
 bool VX_BaseSpriteProp::Load(VX_IOF_Archive& archive, int version) {
     if (!VX_ViewObjCtrl::Load(archive, archive.ReadSectionHeader())) return false;
@@ -73,7 +73,7 @@ bool VX_BaseSpriteProp::Load(VX_IOF_Archive& archive, int version) {
         horizontalMirror.value = archive.ReadLong();
     }
     if (version >= 6) staticVertices.value = archive.ReadLong();
-    if (version >= 7) speed.SetValue(archive.ReadUInt());
+    if (version >= 7) spriteSpeed.SetValue(archive.ReadUInt());
     return !archive.Failed();
 }
 
@@ -97,7 +97,7 @@ void VX_BaseSpriteProp::StepClock(float t) {
     float step = t - spriteLastTime;
     spriteLastTime = t;
     if (step > 0.2f) step = 0.2f;
-    spriteStep = step * speed.Derived();
+    spriteStep = step * spriteSpeed.Derived();
     spriteTotal += spriteStep;
 }
 

@@ -111,7 +111,7 @@ public:
     std::list<VX_EmbeddedFile> legacyImages;
     VX_EmbeddedFile legacySecondImage;
     // Time scale of the sprite clock (raw 100 is 1.0).
-    UINTSclaleTo<float> speed{0.01f, 0.0f, 100u};
+    UINTSclaleTo<float> spriteSpeed{0.01f, 0.0f, 100u};
     float spriteStep = 0.0f;
     float spriteTotal = 0.0f;
     float spriteLastTime = 0.0f;

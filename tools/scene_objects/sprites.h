@@ -1,0 +1,125 @@
+// Field writers of the sprite systems: the view-object, sprite and flow sections in the
+// archive's byte format, each from a plain record of the values a scene gives, so test scenes
+// and the built-in scene name their sprite systems the way the reader expects them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "tools/ArchiveWriter.h"
+
+namespace tools::sprites {
+
+// What happens at one side of the view: mode 0 wrap with fade, 1 bounce, 2 bounce and pause.
+struct SideFields {
+    std::int32_t mode = 0;
+    std::uint32_t fadeOutMs = 0;
+    std::uint32_t fadeInMs = 0;
+    std::uint32_t minPauseMs = 0;
+    std::uint32_t maxPauseMs = 0;
+};
+
+// The sprite appearance of a "VX_BaseSpriteProp" section, version 7 unless told otherwise.
+struct SpriteFields {
+    std::int32_t version = 7;
+    float view[4] = {0.0f, 1.0f, 0.0f, 1.0f};  // left, right, top, bottom fractions
+    std::uint32_t viewSpeedRaw = 50;
+    std::uint32_t count = 10;
+    std::uint32_t size = 32;
+    std::uint32_t transparencyRaw = 0;
+    std::int32_t blend = 0;
+    std::uint32_t colour = 0x00FFFFFF;  // COLORREF
+    float pulseSpeed = 0.0f, minAlpha = 0.0f, maxAlpha = 1.0f;
+    float minScale = 1.0f, maxScale = 1.0f;
+    std::u16string imagePath;  // an image link: a path and a value (empty: the fallback image)
+    std::int64_t imageValue = 0;
+    std::u16string secondPath;
+    std::int64_t secondValue = 0;
+    std::uint32_t sheetColumns = 1;
+    float sheetRate = 0.0f;
+    bool sheet = false;
+    std::int32_t imageSource = 0;
+    std::int32_t verticalMirror = 0, horizontalMirror = 0, staticVertices = 0;
+    std::uint32_t speedRaw = 100;
+    // The scene-object part: name, and the time line's fade target (0 counts, 1 alpha).
+    std::u16string name = u"sprites";
+    std::int32_t fadeTarget = 0;
+};
+
+// A "VX_FlowConstructor" section (version 4 unless told otherwise) with its sprite section.
+struct FlowFields {
+    std::int32_t version = 4;
+    std::uint32_t direction = 0;  // degrees; 270 falls down the screen
+    std::uint32_t swayRaw = 0;
+    std::uint32_t swayFrequencyRaw = 0;
+    float speed = 100.0f;  // scene pixels per second
+    std::int32_t orientation = 0;
+    std::array<SideFields, 4> sides{};  // top, bottom, left, right
+    SpriteFields sprite;
+};
+
+// The scene-object section with a data section and a continuous time line.
+inline void WriteSceneObject(ArchiveWriter& w, const SpriteFields& f) {
+    w.Header("VX_ABObj_Constructor", 4).WString(f.name).UInt(100);
+    w.Header("KVI_RenderObjData", 1).Guid(GUID{0x5A17E000u, 1, 2, {3, 4, 5, 6, 7, 8, 9, 10}});
+    w.Header("KVI_SmartTiming", 1).Long(0).Long(f.fadeTarget).Long(0);
+    w.Header("KVI_ContinuesTimeLine", 1).Header("KVI_Timing", 1);
+}
+
+inline void WriteViewObject(ArchiveWriter& w, const SpriteFields& f) {
+    w.Header("VX_ViewObjCtrl", 2);
+    for (int i = 0; i < 6; ++i) w.Long(0);  // the pixel rectangle, derived again on use
+    for (float v : f.view) w.Float(v);
+    w.Bool(false).UInt(f.viewSpeedRaw);
+    WriteSceneObject(w, f);
+}
+
+inline void WriteSprite(ArchiveWriter& w, const SpriteFields& f) {
+    const int v = f.version;
+    w.Header("VX_BaseSpriteProp", v);
+    WriteViewObject(w, f);
+    w.UInt(f.count);
+    if (v < 3) w.UInt(f.viewSpeedRaw);
+    w.UInt(f.size).UInt(f.transparencyRaw).Long(f.blend).Int(std::int32_t(f.colour));
+    w.Float(f.pulseSpeed).Float(f.minAlpha).Float(f.maxAlpha).Float(f.minScale).Float(f.maxScale);
+    if (v == 1) {
+        w.Int(0);                               // no legacy images
+        w.EmbeddedFile(0, u"", {}, u"");        // no legacy second image
+    } else {
+        w.WString(f.imagePath).Int64(f.imageValue);
+        w.WString(f.secondPath).Int64(f.secondValue);
+    }
+    w.UInt(1).Float(0.0f).UInt(f.sheetColumns).Float(f.sheetRate).Bool(f.sheet);
+    if (v == 1) {
+        w.Int(0);  // no legacy delays
+        return;
+    }
+    if (v >= 4) w.Long(f.imageSource);
+    if (v >= 5) w.Long(f.verticalMirror).Long(f.horizontalMirror);
+    if (v >= 6) w.Long(f.staticVertices);
+    if (v >= 7) w.UInt(f.speedRaw);
+}
+
+inline void WriteFlow(ArchiveWriter& w, const FlowFields& f) {
+    w.Header("VX_FlowConstructor", f.version);
+    w.UInt(f.direction).UInt(f.swayRaw).UInt(f.swayFrequencyRaw).Float(f.speed);
+    if (f.version >= 2) w.Long(f.orientation);
+    if (f.version >= 4)
+        for (const SideFields& s : f.sides)
+            w.Header("VX_BoundControl", 1)
+                .Long(s.mode)
+                .UInt(s.fadeOutMs)
+                .UInt(s.fadeInMs)
+                .UInt(s.minPauseMs)
+                .UInt(s.maxPauseMs);
+    WriteSprite(w, f.sprite);
+}
+
+// A rain system: its own header, then a flow section.
+inline void WriteRain(ArchiveWriter& w, const FlowFields& f) {
+    w.Header("VX_RainConstructor", 1);
+    WriteFlow(w, f);
+}
+
+}  // namespace tools::sprites
