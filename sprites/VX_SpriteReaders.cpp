@@ -1,10 +1,17 @@
 // The readers of the sprite systems, filed under their class names at start-up.
 #include "scene/IOF_Virtual_Reader.h"
+#include "sprites/VX_FishConstructor.h"
 #include "sprites/VX_FlowConstructor.h"
+#include "sprites/VX_SparkleConstructor.h"
 
 namespace {
 
 IOF_Virtual_ReaderT<VX_FlowConstructor> flow(u"VX_FlowConstructor");
 IOF_Virtual_ReaderT<VX_RainConstructor> rain(u"VX_RainConstructor");
+IOF_Virtual_ReaderT<VX_SparkleConstructor> sparkle(u"VX_SparkleConstructor");
+IOF_Virtual_ReaderT<VX_GodRayConstructor> godRay(u"VX_GodRayConstructor");
+IOF_Virtual_ReaderT<VX_FishConstructor> fish(u"VX_FishConstructor");
+IOF_Virtual_ReaderT<VX_GhostConstructor> ghost(u"VX_GhostConstructor");
+IOF_Virtual_ReaderT<VX_BirdConstructor> bird(u"VX_BirdConstructor");
 
 }  // namespace

@@ -122,4 +122,40 @@ inline void WriteRain(ArchiveWriter& w, const FlowFields& f) {
     WriteFlow(w, f);
 }
 
+// Twinkling points: the sprite section only.
+inline void WriteSparkle(ArchiveWriter& w, const SpriteFields& f) {
+    w.Header("VX_SparkleConstructor", 1);
+    WriteSprite(w, f);
+}
+
+// Slanted light beams: the slant in degrees (90 upright), then the sprite section.
+inline void WriteGodRay(ArchiveWriter& w, const SpriteFields& f, std::uint32_t slant = 80) {
+    w.Header("VX_GodRayConstructor", 1).UInt(slant);
+    WriteSprite(w, f);
+}
+
+// Swimmers: the maximum horizontal and vertical speeds, then the sprite section.
+struct FishFields {
+    float maxSpeedX = 80.0f;
+    float maxSpeedY = 50.0f;
+    SpriteFields sprite;
+};
+
+inline void WriteFish(ArchiveWriter& w, const FishFields& f) {
+    w.Header("VX_FishConstructor", 1).Float(f.maxSpeedX).Float(f.maxSpeedY);
+    WriteSprite(w, f.sprite);
+}
+
+// Ghosts (version 2 keeps the stored timing; 1 gets a fading random time line) and birds:
+// their own header, then a fish section.
+inline void WriteGhost(ArchiveWriter& w, const FishFields& f, std::int32_t version = 2) {
+    w.Header("VX_GhostConstructor", version);
+    WriteFish(w, f);
+}
+
+inline void WriteBird(ArchiveWriter& w, const FishFields& f) {
+    w.Header("VX_BirdConstructor", 1);
+    WriteFish(w, f);
+}
+
 }  // namespace tools::sprites
