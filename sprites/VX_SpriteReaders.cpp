@@ -1,6 +1,7 @@
 // The readers of the sprite systems, filed under their class names at start-up.
 #include "scene/IOF_Virtual_Reader.h"
 #include "sprites/VX_FishConstructor.h"
+#include "sprites/VX_FogConstructor.h"
 #include "sprites/VX_FlowConstructor.h"
 #include "sprites/VX_SparkleConstructor.h"
 
@@ -13,5 +14,8 @@ IOF_Virtual_ReaderT<VX_GodRayConstructor> godRay(u"VX_GodRayConstructor");
 IOF_Virtual_ReaderT<VX_FishConstructor> fish(u"VX_FishConstructor");
 IOF_Virtual_ReaderT<VX_GhostConstructor> ghost(u"VX_GhostConstructor");
 IOF_Virtual_ReaderT<VX_BirdConstructor> bird(u"VX_BirdConstructor");
+IOF_Virtual_ReaderT<VX_FogConstructor> fog(u"VX_FogConstructor");
+IOF_Virtual_ReaderT<VX_LightingConstructor> lighting(u"VX_LightingConstructor");
+IOF_Virtual_ReaderT<VX_GrassConstructor> grass(u"VX_GrassConstructor");
 
 }  // namespace

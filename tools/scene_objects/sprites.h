@@ -158,4 +158,26 @@ inline void WriteBird(ArchiveWriter& w, const FishFields& f) {
     WriteFish(w, f);
 }
 
+// Mist: the maximum horizontal and vertical drifts, then the sprite section.
+inline void WriteFog(ArchiveWriter& w, const SpriteFields& f, float driftX = 40.0f,
+                     float driftY = 40.0f) {
+    w.Header("VX_FogConstructor", 1).Float(driftX).Float(driftY);
+    WriteSprite(w, f);
+}
+
+// Flashes: the shortest and longest dark pause in hundredths of a second (version 2), then the
+// sprite section.
+inline void WriteLighting(ArchiveWriter& w, const SpriteFields& f, std::uint32_t minDark = 100,
+                          std::uint32_t maxDark = 500, std::int32_t version = 2) {
+    w.Header("VX_LightingConstructor", version);
+    if (version > 1) w.UInt(minDark).UInt(maxDark);
+    WriteSprite(w, f);
+}
+
+// Grass: the largest lean in degrees, then the sprite section.
+inline void WriteGrass(ArchiveWriter& w, const SpriteFields& f, float swayAngle = 3.0f) {
+    w.Header("VX_GrassConstructor", 1).Float(swayAngle);
+    WriteSprite(w, f);
+}
+
 }  // namespace tools::sprites
