@@ -4,6 +4,7 @@
 #include "sprites/VX_FogConstructor.h"
 #include "sprites/VX_FlowConstructor.h"
 #include "sprites/VX_SparkleConstructor.h"
+#include "sprites/VX_StatObjConstructor.h"
 
 namespace {
 
@@ -17,5 +18,8 @@ IOF_Virtual_ReaderT<VX_BirdConstructor> bird(u"VX_BirdConstructor");
 IOF_Virtual_ReaderT<VX_FogConstructor> fog(u"VX_FogConstructor");
 IOF_Virtual_ReaderT<VX_LightingConstructor> lighting(u"VX_LightingConstructor");
 IOF_Virtual_ReaderT<VX_GrassConstructor> grass(u"VX_GrassConstructor");
+IOF_Virtual_ReaderT<VX_StatObjConstructor> statObj(u"VX_StatObjConstructor");
+IOF_Virtual_ReaderT<VX_FlowerConstructor> flower(u"VX_FlowerConstructor");
+IOF_Virtual_ReaderT<VX_DischargeConstructor> discharge(u"VX_DischargeConstructor");
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tools/SceneWriter.h"
+#include "tools/scene_objects/sprites.h"
 
 namespace {
 
@@ -39,6 +40,8 @@ tools::SceneDescription BuiltInScene(std::vector<std::uint8_t> picture,
     tools::SceneSlide slide;
     slide.mode = 0;
     slide.layer.background = background;
+    for (const tools::sprites::FlowFields& flow : tools::sprites::BuiltInFlows())
+        slide.objects.push_back([flow](tools::ArchiveWriter& w) { tools::sprites::WriteFlow(w, flow); });
     tools::SceneDescription scene;
     scene.slides.push_back(std::move(slide));
     scene.playlist.push_back({TrackName, std::move(track), TrackPath, 100});

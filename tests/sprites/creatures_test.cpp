@@ -172,7 +172,9 @@ TEST_F(CreatureTest, FishChangeCourseAtMostOnceASecondKeepingDirection) {
         const float before = f.kindA[1];
         const float decided = f.wobbleTime;
         obj->Update(t);
-        if (f.wobbleTime != decided) EXPECT_GT(t - decided, 1.0f);
+        if (f.wobbleTime != decided) {
+            EXPECT_GT(t - decided, 1.0f);
+        }
         if (f.kindA[1] != before) {
             ++changes;
             EXPECT_EQ(std::signbit(f.kindA[1]), std::signbit(before));

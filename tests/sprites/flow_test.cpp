@@ -129,7 +129,9 @@ TEST_F(FlowTest, PauseHoldsTheSpriteOutsideThenBringsItBack) {
             // Once wholly outside it turns, is held within a half size of the edge and stands
             // still there.
             if (++frozenSteps > 1) {
-                if (frozenSteps > 2) EXPECT_EQ(one.Sprite().position.x, before);
+                if (frozenSteps > 2) {
+                    EXPECT_EQ(one.Sprite().position.x, before);
+                }
                 EXPECT_EQ(one.Sprite().position.x, 809.0f);
                 frozenFor += 0.05f;
             }
@@ -307,6 +309,40 @@ TEST_F(FlowTest, HostileSectionsGiveNullOrHeldValues) {
     EXPECT_EQ(flow->spriteCount.value, VX_BaseSpriteProp::MaxSprites);
     EXPECT_EQ(flow->SheetColumns(), 1u);
     EXPECT_EQ(flow->NextFrame(0), 0u);
+}
+
+}  // namespace
+}  // namespace sprite_test
+
+namespace sprite_test {
+namespace {
+
+// The built-in scene's flows keep to their sides of the picture's middle column, where the
+// program tests look for sky and ground, and move.
+TEST_F(FlowTest, BuiltInFlowsKeepClearOfTheMiddleColumn) {
+    document.docView.sceneWidth = 256;
+    document.docView.sceneHeight = 256;
+    for (const FlowFields& f : tools::sprites::BuiltInFlows()) {
+        auto flow = ReadFlow(f);
+        ASSERT_TRUE(flow);
+        auto obj = Render(*flow);
+        std::vector<D3DXVECTOR3> start;
+        for (const SpriteRecord& s : obj->Array().sprites) start.push_back(s.position);
+        for (float t = 0.0f; t < 30.0f; t += 0.05f) {
+            obj->Update(t);
+            for (const SpriteRecord& s : obj->Array().sprites) {
+                // The turned quad's extent along x: half diagonal at most.
+                const float reach = std::hypot(s.halfWidth, s.halfHeight);
+                EXPECT_TRUE(s.position.x + reach < 118.0f || s.position.x - reach > 138.0f)
+                    << f.sprite.name.size() << " at " << s.position.x << " t " << t;
+                if (HasFailure()) return;
+            }
+        }
+        int moved = 0;
+        for (std::size_t i = 0; i < start.size(); ++i)
+            if (obj->Array().sprites[i].position != start[i]) ++moved;
+        EXPECT_EQ(moved, int(start.size()));
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "tools/ArchiveWriter.h"
 
@@ -42,8 +43,10 @@ struct SpriteFields {
     std::int32_t imageSource = 0;
     std::int32_t verticalMirror = 0, horizontalMirror = 0, staticVertices = 0;
     std::uint32_t speedRaw = 100;
-    // The scene-object part: name, and the time line's fade target (0 counts, 1 alpha).
+    // The scene-object part: name, its GUID's first word (objects of one scene differ), and
+    // the time line's fade target (0 counts, 1 alpha).
     std::u16string name = u"sprites";
+    std::uint32_t id = 0x5A17E000u;
     std::int32_t fadeTarget = 0;
 };
 
@@ -62,7 +65,7 @@ struct FlowFields {
 // The scene-object section with a data section and a continuous time line.
 inline void WriteSceneObject(ArchiveWriter& w, const SpriteFields& f) {
     w.Header("VX_ABObj_Constructor", 4).WString(f.name).UInt(100);
-    w.Header("KVI_RenderObjData", 1).Guid(GUID{0x5A17E000u, 1, 2, {3, 4, 5, 6, 7, 8, 9, 10}});
+    w.Header("KVI_RenderObjData", 1).Guid(GUID{f.id, 1, 2, {3, 4, 5, 6, 7, 8, 9, 10}});
     w.Header("KVI_SmartTiming", 1).Long(0).Long(f.fadeTarget).Long(0);
     w.Header("KVI_ContinuesTimeLine", 1).Header("KVI_Timing", 1);
 }
@@ -178,6 +181,77 @@ inline void WriteLighting(ArchiveWriter& w, const SpriteFields& f, std::uint32_t
 inline void WriteGrass(ArchiveWriter& w, const SpriteFields& f, float swayAngle = 3.0f) {
     w.Header("VX_GrassConstructor", 1).Float(swayAngle);
     WriteSprite(w, f);
+}
+
+// The built-in scene's two flows, one on each side of the picture's middle column (where the
+// program tests look for sky at the top and ground at the foot): snow falling and swaying over
+// the left 38% (common_res.dll image 1701), and fewer, larger petals drifting down over the
+// right 30%, turned with their travel (image 1702). They wrap at the top, the bottom and the
+// outer side with a short fade, and bounce off the inner side.
+inline std::vector<FlowFields> BuiltInFlows() {
+    FlowFields snow;
+    snow.sprite.view[1] = 0.38f;
+    snow.direction = 270;
+    snow.speed = 60.0f;
+    snow.swayRaw = 10;          // 30 pixels per second sideways
+    snow.swayFrequencyRaw = 2;  // a new sway every two seconds
+    for (SideFields& side : snow.sides) side = {0, 300, 300, 0, 400};
+    snow.sides[3] = {1, 0, 0, 0, 0};
+    snow.sprite.count = 40;
+    snow.sprite.size = 14;
+    snow.sprite.minScale = 0.5f;
+    snow.sprite.imagePath = u"common_res.dll";
+    snow.sprite.imageValue = 1701;
+    snow.sprite.name = u"Snow";
+    snow.sprite.id = 0x5A17E001u;
+
+    FlowFields petals;
+    petals.sprite.view[0] = 0.7f;
+    petals.direction = 300;
+    petals.speed = 45.0f;
+    petals.swayRaw = 6;
+    petals.swayFrequencyRaw = 1;
+    petals.orientation = 1;
+    for (SideFields& side : petals.sides) side = {0, 250, 500, 200, 1500};
+    petals.sides[2] = {1, 0, 0, 0, 0};
+    petals.sprite.count = 12;
+    petals.sprite.size = 26;
+    petals.sprite.transparencyRaw = 15;
+    petals.sprite.minScale = 0.7f;
+    petals.sprite.imagePath = u"common_res.dll";
+    petals.sprite.imageValue = 1702;
+    petals.sprite.name = u"Petals";
+    petals.sprite.id = 0x5A17E002u;
+    return {snow, petals};
+}
+
+// A static object: its centre in scene pixels, its angle in degrees, the mirrors (version 1
+// only), then the sprite section. The rectangle's edges are derived again on use.
+struct StaticFields {
+    std::int32_t version = 2;
+    std::int32_t centreX = 400, centreY = 300;
+    std::uint32_t angle = 0;
+    std::int32_t verticalMirror = 0, horizontalMirror = 0;
+    SpriteFields sprite;
+};
+
+inline void WriteStatic(ArchiveWriter& w, const StaticFields& f) {
+    w.Header("VX_StatObjConstructor", f.version);
+    w.Long(0).Long(0).Long(0).Long(0).Long(f.centreX).Long(f.centreY).UInt(f.angle);
+    if (f.version < 2) w.Long(f.verticalMirror).Long(f.horizontalMirror);
+    WriteSprite(w, f.sprite);
+}
+
+// A flower: the sway angle in degrees, then the static section.
+inline void WriteFlower(ArchiveWriter& w, const StaticFields& f, float swayAngle = 1.5f) {
+    w.Header("VX_FlowerConstructor", 1).Float(swayAngle);
+    WriteStatic(w, f);
+}
+
+// A spark: the static section.
+inline void WriteDischarge(ArchiveWriter& w, const StaticFields& f) {
+    w.Header("VX_DischargeConstructor", 1);
+    WriteStatic(w, f);
 }
 
 }  // namespace tools::sprites
