@@ -11,9 +11,13 @@ TextureFrames FramesOf(const VX_BaseSpriteProp& control) {
     VX_DocResManager* document = GetCurrentResManager();
     if (!document) return {};
     switch (control.imageSource) {
-    case 1: return TextureFrames::FromAnimatedTexture(document->GetModuleImageSequence(control.image));
-    case 2: return document->GetImageTextures(control.image, D3DX_FILTER_NONE);
-    default: return TextureFrames::FromAnimatedTexture(document->GetAnimatedTexture(control.image));
+        case 1:
+            return TextureFrames::FromAnimatedTexture(
+                document->GetModuleImageSequence(control.image));
+        case 2:
+            return document->GetImageTextures(control.image, D3DX_FILTER_NONE);
+        default:
+            return TextureFrames::FromAnimatedTexture(document->GetAnimatedTexture(control.image));
     }
 }
 
@@ -89,7 +93,7 @@ SpriteArrayDraw SpriteArrayRenderObj::GetDrawData() {
     d.secondTexture = secondTexture;
     d.blendMode = control->blend.value;
     // Never more quads than the buffers hold.
-    d.spriteCount = std::min<unsigned int>(control->GetSpriteCount(),
-                                           unsigned(array.vertices.vertexCount / 4));
+    d.spriteCount =
+        std::min<unsigned int>(control->GetSpriteCount(), unsigned(array.vertices.vertexCount / 4));
     return d;
 }

@@ -28,10 +28,10 @@ struct SpriteRecord {
     float uRange[2] = {0.0f, 1.0f};  // u at its left and right edge
     float halfWidth = 0.0f;
     float halfHeight = 0.0f;
-    float aspect = 1.0f;  // height / width of one frame
+    float aspect = 1.0f;                  // height / width of one frame
     D3DXVECTOR3 axisA{1.0f, 0.0f, 0.0f};  // direction of the quad's width
     D3DXVECTOR3 axisB{0.0f, 1.0f, 0.0f};  // direction of its height
-    float alpha = 1.0f;                    // multiplies the alpha byte
+    float alpha = 1.0f;                   // multiplies the alpha byte
     float wobbleTime = 0.0f;
     float spareTime = 0.0f;
     int activeSide = -1;  // the side rule dealing with the sprite, or -1
@@ -89,7 +89,7 @@ public:
 
     MediaParamT<unsigned int> spriteCount{1u};
     MediaParamT<unsigned int> spriteSize{0u};
-    MediaParamT<int> blend{0};  // 0 alpha blending, 1 additive
+    MediaParamT<int> blend{0};         // 0 alpha blending, 1 additive
     SmartCOLORREF colour{0x00FFFFFF};  // its transparency is the alpha byte
     float pulseSpeed = 0.0f;
     float minAlpha = 0.0f;

@@ -41,22 +41,32 @@ void VX_BoundControl::Init(int newSide, const VX_ViewObjCtrl* newOwner) {
 bool VX_BoundControl::Leaves(const SpriteRecord& s) const {
     const D3DXVECTOR3& p = s.position;
     switch (side) {
-    case Top: return owner->TopEdge() > p.y + std::fabs(s.halfHeight);
-    case Bottom: return p.y - std::fabs(s.halfHeight) > owner->BottomEdge();
-    case Left: return owner->LeftEdge() > p.x + std::fabs(s.halfWidth);
-    case Right: return p.x - std::fabs(s.halfWidth) > owner->RightEdge();
-    default: return false;
+        case Top:
+            return owner->TopEdge() > p.y + std::fabs(s.halfHeight);
+        case Bottom:
+            return p.y - std::fabs(s.halfHeight) > owner->BottomEdge();
+        case Left:
+            return owner->LeftEdge() > p.x + std::fabs(s.halfWidth);
+        case Right:
+            return p.x - std::fabs(s.halfWidth) > owner->RightEdge();
+        default:
+            return false;
     }
 }
 
 bool VX_BoundControl::Touches(const SpriteRecord& s) const {
     const D3DXVECTOR3& p = s.position;
     switch (side) {
-    case Top: return owner->TopEdge() > p.y - s.halfHeight;
-    case Bottom: return p.y + s.halfHeight > owner->BottomEdge();
-    case Left: return owner->LeftEdge() > p.x - s.halfWidth;
-    case Right: return p.x + s.halfWidth > owner->RightEdge();
-    default: return false;
+        case Top:
+            return owner->TopEdge() > p.y - s.halfHeight;
+        case Bottom:
+            return p.y + s.halfHeight > owner->BottomEdge();
+        case Left:
+            return owner->LeftEdge() > p.x - s.halfWidth;
+        case Right:
+            return p.x + s.halfWidth > owner->RightEdge();
+        default:
+            return false;
     }
 }
 
@@ -80,42 +90,51 @@ bool VX_BoundControl::Apply(SpriteRecord& sprite) const {
 bool VX_BoundControl::ApplyInactive(SpriteRecord& s) const {
     const float now = owner->viewTotal;
     switch (mode.value) {
-    case Bounce:
-        if (!Touches(s)) return false;
-        CrossSign(s) = -CrossSign(s);
-        s.activeSide = side;
-        return true;
-    case BouncePause:
-        if (!Leaves(s)) return false;
-        CrossSign(s) = -CrossSign(s);
-        s.pauseEnd = now + RandomPause();
-        s.pauseClock = now;
-        s.frozen = true;
-        s.activeSide = side;
-        return true;
-    case Wrap: {
-        if (!Leaves(s)) return false;
-        if (s.alpha > 0.0f) {
-            s.activeSide = side;  // fades out first
+        case Bounce:
+            if (!Touches(s)) return false;
+            CrossSign(s) = -CrossSign(s);
+            s.activeSide = side;
+            return true;
+        case BouncePause:
+            if (!Leaves(s)) return false;
+            CrossSign(s) = -CrossSign(s);
+            s.pauseEnd = now + RandomPause();
+            s.pauseClock = now;
+            s.frozen = true;
+            s.activeSide = side;
+            return true;
+        case Wrap: {
+            if (!Leaves(s)) return false;
+            if (s.alpha > 0.0f) {
+                s.activeSide = side;  // fades out first
+                return true;
+            }
+            const float l = owner->LeftEdge(), r = owner->RightEdge();
+            const float t = owner->TopEdge(), b = owner->BottomEdge();
+            switch (side) {
+                case Top:
+                    s.position.y = s.halfHeight + b - 1.0f;
+                    break;
+                case Bottom:
+                    s.position.y = t - s.halfHeight + 1.0f;
+                    break;
+                case Left:
+                    s.position.x = s.halfWidth + r - 1.0f;
+                    break;
+                case Right:
+                    s.position.x = l - s.halfWidth + 1.0f;
+                    break;
+            }
+            if (side == Top || side == Bottom)
+                s.position.x = RandUnit() * (r - l) + l;
+            else
+                s.position.y = RandUnit() * (b - t) + t;
+            s.fadingIn = 1;
+            s.activeSide = side;
             return true;
         }
-        const float l = owner->LeftEdge(), r = owner->RightEdge();
-        const float t = owner->TopEdge(), b = owner->BottomEdge();
-        switch (side) {
-        case Top: s.position.y = s.halfHeight + b - 1.0f; break;
-        case Bottom: s.position.y = t - s.halfHeight + 1.0f; break;
-        case Left: s.position.x = s.halfWidth + r - 1.0f; break;
-        case Right: s.position.x = l - s.halfWidth + 1.0f; break;
-        }
-        if (side == Top || side == Bottom)
-            s.position.x = RandUnit() * (r - l) + l;
-        else
-            s.position.y = RandUnit() * (b - t) + t;
-        s.fadingIn = 1;
-        s.activeSide = side;
-        return true;
-    }
-    default: return false;
+        default:
+            return false;
     }
 }
 
@@ -128,46 +147,48 @@ bool VX_BoundControl::ApplyActive(SpriteRecord& s) const {
     const float lo = horizontal ? owner->LeftEdge() : owner->TopEdge();
     const float hi = horizontal ? owner->RightEdge() : owner->BottomEdge();
     switch (mode.value) {
-    case Bounce:
-        if (pos > hi - half) pos = hi - half - 1.0f;
-        if (pos < half + lo) pos = half + lo + 1.0f;
-        if (!Touches(s)) s.activeSide = -1;
-        return true;
-    case BouncePause:
-        if (pos > half + hi) pos = half + hi - 1.0f;
-        if (pos < lo - half) pos = lo - half + 1.0f;
-        s.pauseClock += step;
-        if (s.pauseClock <= s.pauseEnd) return true;
-        s.frozen = false;
-        if (!Leaves(s)) s.activeSide = -1;
-        return true;
-    case Wrap:
-        if (!s.fadingIn) {
-            if (s.alpha > 0.0f) {
-                const unsigned int ms = fadeOutTime.value;
-                s.alpha = ms == 0 ? 0.0f : std::fmax(0.0f, s.alpha - step * 1000.0f / float(ms));
+        case Bounce:
+            if (pos > hi - half) pos = hi - half - 1.0f;
+            if (pos < half + lo) pos = half + lo + 1.0f;
+            if (!Touches(s)) s.activeSide = -1;
+            return true;
+        case BouncePause:
+            if (pos > half + hi) pos = half + hi - 1.0f;
+            if (pos < lo - half) pos = lo - half + 1.0f;
+            s.pauseClock += step;
+            if (s.pauseClock <= s.pauseEnd) return true;
+            s.frozen = false;
+            if (!Leaves(s)) s.activeSide = -1;
+            return true;
+        case Wrap:
+            if (!s.fadingIn) {
+                if (s.alpha > 0.0f) {
+                    const unsigned int ms = fadeOutTime.value;
+                    s.alpha =
+                        ms == 0 ? 0.0f : std::fmax(0.0f, s.alpha - step * 1000.0f / float(ms));
+                }
+                // Faded out: released for the wrap, standing still for a pause.
+                if (s.alpha <= 0.0f) {
+                    s.activeSide = -1;
+                    s.pauseEnd = now + RandomPause();
+                    s.pauseClock = now;
+                    s.frozen = true;
+                }
+                return true;
             }
-            // Faded out: released for the wrap, standing still for a pause.
-            if (s.alpha <= 0.0f) {
+            s.pauseClock += step;
+            if (s.pauseClock <= s.pauseEnd) return true;
+            s.frozen = false;
+            if (s.alpha < 1.0f) {
+                const unsigned int ms = fadeInTime.value;
+                s.alpha = ms == 0 ? 1.0f : std::fmin(1.0f, s.alpha + step * 1000.0f / float(ms));
+            }
+            if (s.alpha >= 1.0f) {
                 s.activeSide = -1;
-                s.pauseEnd = now + RandomPause();
-                s.pauseClock = now;
-                s.frozen = true;
+                s.fadingIn = 0;
             }
             return true;
-        }
-        s.pauseClock += step;
-        if (s.pauseClock <= s.pauseEnd) return true;
-        s.frozen = false;
-        if (s.alpha < 1.0f) {
-            const unsigned int ms = fadeInTime.value;
-            s.alpha = ms == 0 ? 1.0f : std::fmin(1.0f, s.alpha + step * 1000.0f / float(ms));
-        }
-        if (s.alpha >= 1.0f) {
-            s.activeSide = -1;
-            s.fadingIn = 0;
-        }
-        return true;
-    default: return true;
+        default:
+            return true;
     }
 }

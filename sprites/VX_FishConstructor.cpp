@@ -127,5 +127,6 @@ void VX_BirdConstructor::UpdateSprite(SpriteRecord& s) {
     float& vy = SpeedY(s);
     if (std::fabs(vy) < 0.7f * maxSpeedY) vy = vy * 0.3f / 0.7f + 0.7f * maxSpeedY;
     if (std::fabs(vx) < 0.7f * maxSpeedX)
-        vx = std::copysign(std::fabs(RandUnit() * (maxSpeedX - 0.7f * maxSpeedX) + 0.7f * maxSpeedX), vx);
+        vx = std::copysign(
+            std::fabs(RandUnit() * (maxSpeedX - 0.7f * maxSpeedX) + 0.7f * maxSpeedX), vx);
 }

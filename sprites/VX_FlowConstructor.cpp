@@ -107,7 +107,8 @@ void VX_FlowConstructor::UpdateSprite(SpriteRecord& s) {
 
 unsigned int VX_FlowConstructor::GetSpriteCount() {
     const unsigned int n = spriteCount.value;
-    if (timing.clockMode.value == 0 && n > 1) return unsigned(std::max(0, TruncToInt(Fade() * float(n))));
+    if (timing.clockMode.value == 0 && n > 1)
+        return unsigned(std::max(0, TruncToInt(Fade() * float(n))));
     return n;
 }
 

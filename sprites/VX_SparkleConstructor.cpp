@@ -62,7 +62,8 @@ void VX_GodRayConstructor::InitSprite(SpriteRecord& s) {
     s.wobble = 0.0f;
     s.halfWidth = float(spriteSize.value) / 2.0f;
     s.halfHeight = CurrentSceneSize().h / 2.0f;
-    const float degrees = slant.value < 180 ? 180.0f - float(slant.value) : 360.0f - float(slant.value);
+    const float degrees =
+        slant.value < 180 ? 180.0f - float(slant.value) : 360.0f - float(slant.value);
     s.axisA = {1.0f, 0.0f, 0.0f};
     s.axisB = {1.0f / std::tan(DegreesToRadians(degrees)), 1.0f, 0.0f};
     s.alpha = RandUnit();

@@ -1,8 +1,8 @@
 // The readers of the sprite systems, filed under their class names at start-up.
 #include "scene/IOF_Virtual_Reader.h"
 #include "sprites/VX_FishConstructor.h"
-#include "sprites/VX_FogConstructor.h"
 #include "sprites/VX_FlowConstructor.h"
+#include "sprites/VX_FogConstructor.h"
 #include "sprites/VX_SparkleConstructor.h"
 #include "sprites/VX_StatObjConstructor.h"
 

@@ -297,8 +297,10 @@ Rgba Petal(float x, float y, int w, int h) {
     const float u = (x - float(w) / 2.0f) / (float(w) * 0.32f);
     const float v = (y - float(h) / 2.0f) / (float(h) * 0.46f);
     const float e = std::sqrt(u * u + v * v);
-    Rgba pink = Mix({0.93f, 0.45f, 0.62f, 1.0f}, {1.0f, 0.82f, 0.9f, 1.0f}, Clamp01(0.5f - v * 0.5f));
-    if (std::fabs(u) < 0.08f && std::fabs(v) < 0.8f) pink = Mix(pink, {0.75f, 0.3f, 0.45f, 1.0f}, 0.5f);
+    Rgba pink =
+        Mix({0.93f, 0.45f, 0.62f, 1.0f}, {1.0f, 0.82f, 0.9f, 1.0f}, Clamp01(0.5f - v * 0.5f));
+    if (std::fabs(u) < 0.08f && std::fabs(v) < 0.8f)
+        pink = Mix(pink, {0.75f, 0.3f, 0.45f, 1.0f}, 0.5f);
     return Over({0, 0, 0, 0}, pink, Coverage((e - 1.0f) * float(w) * 0.32f));
 }
 

@@ -41,7 +41,8 @@ tools::SceneDescription BuiltInScene(std::vector<std::uint8_t> picture,
     slide.mode = 0;
     slide.layer.background = background;
     for (const tools::sprites::FlowFields& flow : tools::sprites::BuiltInFlows())
-        slide.objects.push_back([flow](tools::ArchiveWriter& w) { tools::sprites::WriteFlow(w, flow); });
+        slide.objects.push_back(
+            [flow](tools::ArchiveWriter& w) { tools::sprites::WriteFlow(w, flow); });
     tools::SceneDescription scene;
     scene.slides.push_back(std::move(slide));
     scene.playlist.push_back({TrackName, std::move(track), TrackPath, 100});

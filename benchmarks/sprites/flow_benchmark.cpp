@@ -54,8 +54,9 @@ struct BareQuads {
         std::vector<std::uint16_t> indices;
         for (std::uint16_t j = 0; j < Count; ++j) {
             const std::uint16_t b = std::uint16_t(4 * j);
-            for (std::uint16_t k : {b, std::uint16_t(b + 1), std::uint16_t(b + 2), std::uint16_t(b + 2),
-                                    std::uint16_t(b + 1), std::uint16_t(b + 3)})
+            for (std::uint16_t k :
+                 {b, std::uint16_t(b + 1), std::uint16_t(b + 2), std::uint16_t(b + 2),
+                  std::uint16_t(b + 1), std::uint16_t(b + 3)})
                 indices.push_back(k);
         }
         glNamedBufferData(ibo, GLsizeiptr(indices.size() * 2), indices.data(), GL_STATIC_DRAW);

@@ -194,7 +194,8 @@ TEST_F(CreatureTest, BirdsKeepMinimumSpeeds) {
     SpriteRecord& b = obj->Array().sprites[0];
     const struct {
         float vy, expected;
-    } cases[] = {{0.0f, 35.0f}, {-25.0f, -25.0f * 0.3f / 0.7f + 35.0f}, {45.0f, 45.0f}, {-45.0f, -45.0f}};
+    } cases[] = {
+        {0.0f, 35.0f}, {-25.0f, -25.0f * 0.3f / 0.7f + 35.0f}, {45.0f, 45.0f}, {-45.0f, -45.0f}};
     c.viewStep = 0.0f;
     for (const auto& k : cases) {
         b.position = {400, 300, 0};

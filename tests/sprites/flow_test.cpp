@@ -35,7 +35,8 @@ TEST_F(FlowTest, SpritesTravelByDirectionAndSpeed) {
     const struct {
         unsigned int direction;
         float dx, dy;
-    } cases[] = {{0, 100, 0}, {270, 0, 100}, {90, 0, -100}, {180, -100, 0}, {45, 70.7107f, -70.7107f}};
+    } cases[] = {
+        {0, 100, 0}, {270, 0, 100}, {90, 0, -100}, {180, -100, 0}, {45, 70.7107f, -70.7107f}};
     for (const auto& c : cases) {
         FlowFields f;
         f.direction = c.direction;

@@ -132,8 +132,10 @@ TEST_F(ArrayTest, VerticesOfEachSpriteWithMirrors) {
         const std::vector<DX_V::PCT> v = Vertices(array);
         ASSERT_EQ(v.size(), 8u);
         // Sprite 1: 40 x 20 around (100, 50); bottom-left, top-left, bottom-right, top-right.
-        const float expected[4][4] = {{80, 60, c.u0, c.v1}, {80, 40, c.u0, c.v0},
-                                      {120, 60, c.u1, c.v1}, {120, 40, c.u1, c.v0}};
+        const float expected[4][4] = {{80, 60, c.u0, c.v1},
+                                      {80, 40, c.u0, c.v0},
+                                      {120, 60, c.u1, c.v1},
+                                      {120, 40, c.u1, c.v0}};
         for (int k = 0; k < 4; ++k) {
             const DX_V::PCT& p = v[4 + k];
             EXPECT_FLOAT_EQ(p.x, expected[k][0]) << k;

@@ -4,18 +4,18 @@
 
 #include "sprites/SpriteArrayRenderObj.h"
 #include "sprites/VX_FlowConstructor.h"
-#include "tests/player/layer_fixture.h"
+#include "tests/support/PixelFixture.h"
 
 namespace {
 
-using layer_test::ColorNear;
-using layer_test::LayerTest;
-using layer_test::ObjectList;
+using d3d9_test::ColorNear;
+using test_support::ObjectList;
+using test_support::PixelFixture;
 using platform::com::Ref;
 
 constexpr D3DCOLOR Red = 0xFFFF0000u;
 
-class SpritePixels : public LayerTest {
+class SpritePixels : public PixelFixture {
 protected:
     // A flow of one 16-pixel sprite with a red image, moving right at `speed`.
     SpriteArrayRenderObj& AddFlow(ObjectList& objects, float speed, int blend, D3DCOLOR texel) {
@@ -49,13 +49,13 @@ TEST_F(SpritePixels, TheSpriteIsDrawnWhereItIsAndMoves) {
     std::vector<D3DCOLOR> frame = BackBuffer();
     EXPECT_TRUE(ColorNear(At(frame, 16, 16), Red, 8));
     EXPECT_TRUE(ColorNear(At(frame, 10, 10), Red, 8));
-    EXPECT_TRUE(ColorNear(At(frame, 40, 16), layer_test::GradientPixel(40, 16), 8));
+    EXPECT_TRUE(ColorNear(At(frame, 40, 16), test_support::GradientPixel(40, 16), 8));
     // 0.25 s at 100 pixels per second (in four frames): 25 pixels to the right.
     for (float t : {0.0625f, 0.125f, 0.1875f, 0.25f}) sprite.Update(t);
     DrawFrame(objects);
     frame = BackBuffer();
     EXPECT_TRUE(ColorNear(At(frame, 41, 16), Red, 8));
-    EXPECT_TRUE(ColorNear(At(frame, 16, 16), layer_test::GradientPixel(16, 16), 8));
+    EXPECT_TRUE(ColorNear(At(frame, 16, 16), test_support::GradientPixel(16, 16), 8));
 }
 
 TEST_F(SpritePixels, BlendModesAndTransparency) {
@@ -73,7 +73,7 @@ TEST_F(SpritePixels, BlendModesAndTransparency) {
         sprite.Array().sprites[0].position = {16, 16, 0};
         sprite.Update(0.0f);
         DrawFrame(objects);
-        const D3DCOLOR below = layer_test::GradientPixel(16, 16);
+        const D3DCOLOR below = test_support::GradientPixel(16, 16);
         const D3DCOLOR got = At(BackBuffer(), 16, 16);
         const int r = d3d9_test::Channel(got, 16), g = d3d9_test::Channel(got, 8);
         const int belowR = d3d9_test::Channel(below, 16), belowG = d3d9_test::Channel(below, 8);

@@ -13,7 +13,8 @@ using namespace test_support;
 TEST(SpritesOnX, EachSystemShowsAndMoves) {
     PlayOptions options;
     options.times = {1.5, 2.5};
-    const std::vector<Picture> plainFrames = PlayOnX("sprites-plain", sprite_scenes::PlainScene(), options);
+    const std::vector<Picture> plainFrames =
+        PlayOnX("sprites-plain", sprite_scenes::PlainScene(), options);
     const Picture plain = plainFrames.at(0);
     // Without an object the picture stands still, so what moves below is the object.
     EXPECT_LT(Moved(plainFrames.at(0), plainFrames.at(1)), plain.width * plain.height / 2000);

@@ -56,11 +56,13 @@ inline std::vector<SpriteCase> SpriteCases() {
     sw::SpriteFields sparkle = Look(1701, 40, 48);
     sparkle.minAlpha = 0.5f;
     sparkle.pulseSpeed = 0.8f;
-    cases.push_back(Case("sparkle", true, [sparkle](ArchiveWriter& w) { sw::WriteSparkle(w, sparkle); }));
+    cases.push_back(
+        Case("sparkle", true, [sparkle](ArchiveWriter& w) { sw::WriteSparkle(w, sparkle); }));
     sw::SpriteFields rays = Look(1701, 6, 60);
     rays.minAlpha = 0.5f;
     rays.pulseSpeed = 0.5f;
-    cases.push_back(Case("godray", true, [rays](ArchiveWriter& w) { sw::WriteGodRay(w, rays, 80); }));
+    cases.push_back(
+        Case("godray", true, [rays](ArchiveWriter& w) { sw::WriteGodRay(w, rays, 80); }));
     sw::FishFields fish;
     fish.sprite = Look(1702, 20, 50);
     cases.push_back(Case("fish", true, [fish](ArchiveWriter& w) { sw::WriteFish(w, fish); }));
@@ -68,20 +70,24 @@ inline std::vector<SpriteCase> SpriteCases() {
     cases.push_back(Case("bird", true, [fish](ArchiveWriter& w) { sw::WriteBird(w, fish); }));
     sw::SpriteFields fog = Look(1702, 20, 80);
     fog.minAlpha = 0.6f;
-    cases.push_back(Case("fog", true, [fog](ArchiveWriter& w) { sw::WriteFog(w, fog, 60.0f, 60.0f); }));
-    sw::SpriteFields flashes = Look(1701, 80, 60);
     cases.push_back(
-        Case("lighting", false, [flashes](ArchiveWriter& w) { sw::WriteLighting(w, flashes, 5, 10); }));
+        Case("fog", true, [fog](ArchiveWriter& w) { sw::WriteFog(w, fog, 60.0f, 60.0f); }));
+    sw::SpriteFields flashes = Look(1701, 80, 60);
+    cases.push_back(Case("lighting", false,
+                         [flashes](ArchiveWriter& w) { sw::WriteLighting(w, flashes, 5, 10); }));
     sw::SpriteFields grass = Look(1702, 40, 60);
-    cases.push_back(Case("grass", true, [grass](ArchiveWriter& w) { sw::WriteGrass(w, grass, 12.0f); }));
+    cases.push_back(
+        Case("grass", true, [grass](ArchiveWriter& w) { sw::WriteGrass(w, grass, 12.0f); }));
     sw::StaticFields stat;
     stat.centreX = 128;
     stat.centreY = 128;
     stat.angle = 30;
     stat.sprite = Look(1702, 1, 120);
     cases.push_back(Case("static", false, [stat](ArchiveWriter& w) { sw::WriteStatic(w, stat); }));
-    cases.push_back(Case("flower", true, [stat](ArchiveWriter& w) { sw::WriteFlower(w, stat, 15.0f); }));
-    cases.push_back(Case("discharge", false, [stat](ArchiveWriter& w) { sw::WriteDischarge(w, stat); }));
+    cases.push_back(
+        Case("flower", true, [stat](ArchiveWriter& w) { sw::WriteFlower(w, stat, 15.0f); }));
+    cases.push_back(
+        Case("discharge", false, [stat](ArchiveWriter& w) { sw::WriteDischarge(w, stat); }));
     return cases;
 }
 

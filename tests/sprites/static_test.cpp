@@ -15,7 +15,8 @@ using tools::sprites::StaticFields;
 class StaticTest : public SpriteTest {};
 
 template <class T>
-std::unique_ptr<T> ReadStatic(const StaticFields& f, void (*write)(ArchiveWriter&, const StaticFields&)) {
+std::unique_ptr<T> ReadStatic(const StaticFields& f,
+                              void (*write)(ArchiveWriter&, const StaticFields&)) {
     ArchiveWriter w;
     write(w, f);
     return ReadAs<T>(w);

@@ -66,16 +66,16 @@ TEST_F(ViewTest, RandomPointsDrawXThenY) {
 
 TEST_F(ViewTest, ClocksStepByTheirOwnRules) {
     VX_FlowConstructor flow;
-    flow.viewSpeed.value = 100;  // factor 2
-    flow.spriteSpeed.SetValue(50u);    // sprite clock at half speed
+    flow.viewSpeed.value = 100;      // factor 2
+    flow.spriteSpeed.SetValue(50u);  // sprite clock at half speed
     const struct {
         float t;
         float viewStep;
         float spriteStep;
     } steps[] = {
         {0.1f, 0.2f, 0.05f},
-        {0.05f, 0.1f, 0.0f},   // backwards: the view clock takes the size, the sprite clock 0
-        {1.05f, 0.4f, 0.1f},   // both clamped to 0.2 s before the speed
+        {0.05f, 0.1f, 0.0f},  // backwards: the view clock takes the size, the sprite clock 0
+        {1.05f, 0.4f, 0.1f},  // both clamped to 0.2 s before the speed
         {1.10f, 0.1f, 0.025f},
     };
     float viewTotal = 0.0f, spriteTotal = 0.0f;

@@ -100,9 +100,7 @@ TEST_F(WeatherTest, AFlashWithoutFlickerLastsASixthOfASecond) {
 }
 
 TEST_F(WeatherTest, GrassLeansAboutItsRoot) {
-    const struct {
-        float sway;
-    } cases[] = {{0.0f}, {3.0f}, {10.0f}};
+    const struct { float sway; } cases[] = {{0.0f}, {3.0f}, {10.0f}};
     for (const auto& c : cases) {
         SpriteFields f;
         f.count = 4;

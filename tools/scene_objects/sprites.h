@@ -87,8 +87,8 @@ inline void WriteSprite(ArchiveWriter& w, const SpriteFields& f) {
     w.UInt(f.size).UInt(f.transparencyRaw).Long(f.blend).Int(std::int32_t(f.colour));
     w.Float(f.pulseSpeed).Float(f.minAlpha).Float(f.maxAlpha).Float(f.minScale).Float(f.maxScale);
     if (v == 1) {
-        w.Int(0);                               // no legacy images
-        w.EmbeddedFile(0, u"", {}, u"");        // no legacy second image
+        w.Int(0);                         // no legacy images
+        w.EmbeddedFile(0, u"", {}, u"");  // no legacy second image
     } else {
         w.WString(f.imagePath).Int64(f.imageValue);
         w.WString(f.secondPath).Int64(f.secondValue);
@@ -185,19 +185,19 @@ inline void WriteGrass(ArchiveWriter& w, const SpriteFields& f, float swayAngle 
 
 // The built-in scene's two flows, one on each side of the picture's middle column (where the
 // program tests look for sky at the top and ground at the foot): snow falling and swaying over
-// the left 38% (common_res.dll image 1701), and fewer, larger petals drifting down over the
+// the left 35% (common_res.dll image 1701), and fewer, larger petals drifting down over the
 // right 30%, turned with their travel (image 1702). They wrap at the top, the bottom and the
 // outer side with a short fade, and bounce off the inner side.
 inline std::vector<FlowFields> BuiltInFlows() {
     FlowFields snow;
-    snow.sprite.view[1] = 0.38f;
+    snow.sprite.view[1] = 0.35f;
     snow.direction = 270;
     snow.speed = 60.0f;
     snow.swayRaw = 10;          // 30 pixels per second sideways
     snow.swayFrequencyRaw = 2;  // a new sway every two seconds
     for (SideFields& side : snow.sides) side = {0, 300, 300, 0, 400};
     snow.sides[3] = {1, 0, 0, 0, 0};
-    snow.sprite.count = 40;
+    snow.sprite.count = 36;
     snow.sprite.size = 14;
     snow.sprite.minScale = 0.5f;
     snow.sprite.imagePath = u"common_res.dll";
