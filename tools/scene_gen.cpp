@@ -1,7 +1,8 @@
 // vxscenegen: writes the player's built-in scene archive through the scene writer: a slide
 // show of one slide whose layer shows a background picture with a ray of light, two particle
-// paths, three fans of light rays turning over it and two 2D texts; a playlist of one embedded
-// music track; and the document resource manager that carries the pictures' bytes.
+// paths, three fans of light rays turning over it, two flows of sprites and two 2D texts; a
+// playlist of one embedded music track; and the document resource manager that carries the
+// pictures' bytes.
 //
 //   vxscenegen <out.lrx> <background picture> <music track> <text picture folder>
 //
@@ -20,6 +21,7 @@
 #include "tools/scene_objects/generators.h"
 #include "tools/scene_objects/particle_controls.h"
 #include "tools/scene_objects/text3d.h"
+#include "tools/scene_objects/sprites.h"
 
 namespace {
 
@@ -150,7 +152,8 @@ tools::ObjectWriter BuiltInText(const std::u16string& name, const GUID& id,
 }
 
 // One slide of mode 0 on a plain 2D light layer whose only field is its background link, with
-// the ray of light, the two particle paths, the three ray fans, the title and the subtitle;
+// the ray of light, the two particle paths, the three ray fans, the two flows, the title and
+// the subtitle;
 // one track at full volume; the background's picture in the
 // image-link table and the texts' pictures in the GUID-image table.
 tools::SceneDescription BuiltInScene(std::vector<std::uint8_t> picture,
@@ -171,6 +174,9 @@ tools::SceneDescription BuiltInScene(std::vector<std::uint8_t> picture,
     slide.objects = {RayOfLight(), ParticlePath(-8, 96, 112, 128, 0x0000A0FFu),
                      ParticlePath(264, 96, 144, 128, 0x00FF6020u)};
     AddRayFans(slide);
+    for (const tools::sprites::FlowFields& flow : tools::sprites::BuiltInFlows())
+        slide.objects.push_back(
+            [flow](tools::ArchiveWriter& w) { tools::sprites::WriteFlow(w, flow); });
     // The scene is the background's 256 x 256 pixels; the texts' pictures are drawn at the
     // size of their quads (one texel per scene unit).
     slide.objects.push_back(BuiltInText(u"Title", GUID{0x5B1C0A27, 0x3E6D, 0x4F80, {0x9A, 0x11, 0x2C, 0x7D, 0x4E, 0x8F, 0x0A, 0x10}},
