@@ -566,7 +566,14 @@ ComHolder<IDirect3DTexture9> VX_2D_Light::NextTarget(bool clear) {
 void VX_2D_Light::DrawTextureOverTarget(IDirect3DTexture9* texture, bool replace) {
     IDirect3DDevice9* device = Device();
     if (!device || !screenQuad.Buffer()) return;
-    if (ViewState* view = GetCurrentViewState()) SetParallax(*view, 0.0f);
+    // The frame goes over the whole back buffer unshifted; the parallax of the object being
+    // drawn is put back afterwards, so its own draw keeps its shift.
+    ViewState* view = GetCurrentViewState();
+    D3DXMATRIX parallax;
+    if (view) {
+        parallax = view->parallax;
+        SetParallax(*view, 0.0f);
+    }
     SetTransforms(screenQuad.world);
     DWORD blend = FALSE;
     if (replace) {
@@ -578,6 +585,7 @@ void VX_2D_Light::DrawTextureOverTarget(IDirect3DTexture9* texture, bool replace
     device->SetStreamSource(0, screenQuad.Buffer(), 0, LayerQuad::Stride);
     device->DrawPrimitive(screenQuad.primitiveType, 0, screenQuad.primitiveCount);
     if (replace) device->SetRenderState(D3DRS_ALPHABLENDENABLE, blend);
+    if (view) view->parallax = parallax;
 }
 
 void VX_2D_Light::SwapTarget(int& depth, bool keep) {

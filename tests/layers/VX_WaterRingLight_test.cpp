@@ -93,6 +93,30 @@ TEST_F(WaterRingTest, ModeOneShowsTheObjectsUnderTheWater) {
     EXPECT_TRUE(ColorNear(At(pixels, 52, 24) & 0xFFFFFFu, GradientPixel(52, 24) & 0xFFFFFFu, 24));
 }
 
+TEST_F(WaterRingTest, AGridAskedBeyondTheCapOnBothSidesStillShowsThePicture) {
+    // A square picture; the stored column count 51,100 asks for 65,536 columns and as many
+    // rows.
+    for (unsigned int columns : {0u, 51100u}) {
+        SCOPED_TRACE(testing::Message() << "columns raw " << columns);
+        auto made = std::make_unique<VX_WaterRingLight>();
+        made->columns.value = columns;
+        StartLayer(H, H, std::move(made));
+        const RippleField& ripple = Water().ripple;
+        EXPECT_GT(ripple.CellCount(), 0u);
+        EXPECT_LE(ripple.CellCount(), RippleField::MaxCells);
+        EXPECT_EQ(ripple.CellCount(), ripple.Columns() * ripple.Rows());
+        Still();
+        layer->Update(0.0f);
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFF00FFu, 1.0f, 0);
+        DrawFrame();
+        const std::vector<D3DCOLOR> pixels = BackBuffer();
+        // The picture's middle through flat water, not the cleared frame.
+        const D3DCOLOR middle = At(pixels, W / 2, H / 2);
+        EXPECT_TRUE(ColorNear(middle & 0xFFFFFFu, GradientPixel(H / 2, H / 2) & 0xFFFFFFu, 24))
+            << std::hex << middle;
+    }
+}
+
 TEST(WaterRingParameters, MapTheRawValues) {
     VX_WaterRingLight l;
     struct Case {

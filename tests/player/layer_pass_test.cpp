@@ -413,6 +413,42 @@ TEST_F(PassTest, ParallaxShiftsObjectsByTheZoomOffset) {
     }
 }
 
+TEST_F(PassTest, ReaderWithoutKeepDrawsWithItsOwnParallaxUnderAMovingCamera) {
+    auto made = std::make_unique<VX_2D_Light>();
+    VXM_Camera& camera = made->camera;
+    camera.mode.value = 2;
+    camera.speed.SetValue(50);
+    auto point = [](float x, float y, unsigned int zoom) {
+        VX_SafePtr<DX_CamPathPnt> p(new DX_CamPathPnt());
+        p->value = D3DXVECTOR3(x, y, 0);
+        p->travelTime.value = 1.0f;
+        p->scalePercent.value = zoom;
+        return p;
+    };
+    camera.path.points = {point(24, 18, 100), point(40, 30, 200)};
+    StartLayer(W, H, std::move(made));
+    ObjectList objects;
+    TestObject& reader = Add(objects);
+    reader.readsFrame = true;
+    reader.keep = false;     // the swap draws the previous target over the back buffer first
+    reader.SetParallax(50);  // shifts by the zoom offset x 1
+    D3DXVECTOR3 offset;
+    D3DXMATRIX seen;
+    reader.draw = [&](VX_ABRender&) {
+        offset = view.zoomOffset;
+        seen = view.parallax;
+    };
+    bool moved = false;
+    for (int frame = 1; frame <= 6; ++frame) {
+        layer->Update(0.1f * float(frame));
+        DrawFrame(objects);
+        moved = moved || offset.x != 0 || offset.y != 0;
+        EXPECT_FLOAT_EQ(seen._41, offset.x) << "frame " << frame;
+        EXPECT_FLOAT_EQ(seen._42, offset.y) << "frame " << frame;
+    }
+    EXPECT_TRUE(moved) << "the camera never moved the view off the picture's centre";
+}
+
 // A layer that keeps every frame off-screen and finishes it itself, drawing it inverted.
 class OffscreenLayer : public VX_2D_Light {
 public:
