@@ -50,6 +50,39 @@ TEST(MatrixCodeGrid, FeedChanceFollowsTheDensityBands) {
         EXPECT_EQ(S::FeedChance(c.density), c.chance) << c.density;
 }
 
+TEST(MatrixCodeSpinners, RepeatedRandomPicksForEveryReasonableCount) {
+    // 17 x 13 = 221 cells. The picks repeat cells: 499 picks leave about 1 - e^(-499/221),
+    // some 90 %, of the cells spinning; a count far past the cells spins every one.
+    struct Case {
+        unsigned int spinners;
+        double least, most;  // the share of spinning cells
+    };
+    for (const Case c :
+         {Case{11, 0.0, 10 / 221.0}, Case{500, 0.85, 0.94}, Case{4000000000u, 1.0, 1.0}}) {
+        SCOPED_TRACE(testing::Message() << c.spinners << " spinners");
+        platform::SeedRand(11);
+        S s(Params(10, 18, 0, c.spinners), 160, 120);
+        ASSERT_EQ(s.cells.size(), 221u);
+        // The Part's picks over the same generator: column, then row, count - 1 times.
+        platform::SeedRand(11);
+        std::set<std::size_t> picked;
+        for (unsigned int i = 0; i + 1 < std::min(c.spinners, 10000u); ++i) {
+            const unsigned int x = unsigned(platform::Rand()) % s.columns;
+            const unsigned int y = unsigned(platform::Rand()) % s.rows;
+            picked.insert(std::size_t(y) * s.columns + x);
+        }
+        std::size_t spinning = 0;
+        for (std::size_t i = 0; i < s.cells.size(); ++i) {
+            const bool spins = (s.cells[i] & S::Spinner) != 0;
+            spinning += spins;
+            if (c.spinners < 10000u) EXPECT_EQ(spins, picked.count(i) == 1) << "cell " << i;
+        }
+        const double share = double(spinning) / 221.0;
+        EXPECT_GE(share, c.least);
+        EXPECT_LE(share, c.most);
+    }
+}
+
 TEST(MatrixCodeInsert, FromTheTopShiftsTheColumnAndFadesWhereABlankArrives) {
     S s(Params(10, 18), 0, 30);  // one column of 4 rows
     ASSERT_EQ(s.rows, 4u);

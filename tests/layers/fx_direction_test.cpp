@@ -304,7 +304,8 @@ TEST(WaterfallFX, NoisePassSwitchesAndHostileValues) {
         {"the frame drawn back first after a swap", 1, 0, 50, 1, 0, 1, 1, true},
         {"switched off", 2, 10, 50, 1, 1, 0, 0, false},
         {"no layers and no noise", 0, 0, 50, 1, 0, 0, 0, false},
-        {"a layer count no prepare should make", 4000000000u, 0, 50, 0, 0, 64, 0, true},
+        {"a few hundred layers, each drawn", 300, 0, 50, 0, 0, 300, 0, true},
+        {"a layer count no prepare should make", 4000000000u, 0, 50, 0, 0, 1024, 0, true},
     };
     for (const Case& c : cases) {
         VX_WaterfallFX fx;
