@@ -15,6 +15,7 @@
 #include "player/KVI_DocResManager.h"
 #include "player/ViewState.h"
 #include "scene/KVI_Timing.h"
+#include "scene/PerlinNoise.h"
 #include "scene/VX_IOF_Archive.h"
 #include "tests/scene/RecordingStream.h"
 
@@ -199,6 +200,9 @@ TEST_F(LineBased, CentreIsDefinedAndFollowsThePictureWhenIdentityIsRenewed) {
 
 // ---- Move and waterfall ---------------------------------------------------------------------
 
+// The amount along the direction for the wave value w: 1 gives a1, -1 gives -a2.
+float Swing(double w, float a1, float a2) { return float(w) * (a1 + a2) * 0.5f + (a1 - a2) * 0.5f; }
+
 TEST(MoveFX, ShiftForEachModeAndFade) {
     struct Case {
         int mode;
@@ -215,6 +219,11 @@ TEST(MoveFX, ShiftForEachModeAndFade) {
         {3, 1, 3 * Pi / 2, -a2},      // at its bottom: the back end
         {2, 1, 0, -a2},               // triangle at T = 0: -1
         {9, 1, 0, (a1 - a2) * 0.5f},  // no wave: half way
+        // The swing modes fade too.
+        {2, 0.5f, 0, -a2},
+        {3, 0.5f, Pi / 2, a1},
+        {4, 0.5f, 0.25f, Swing(PerlinNoise1D(3, 0.25 * 50, 75.0, 0.5), a1, a2)},
+        {5, 0.5f, 0.5f, Swing(0.6 * std::sin(2 * 0.5 + 1.5707964) + std::sin(0.5), a1, a2)},
     };
     for (const Case& c : cases) {
         VX_MoveFX fx;

@@ -269,6 +269,26 @@ TEST_F(LightPixels, BlurMatchesTheGaussianVerticalThenHorizontal) {
     }
 }
 
+TEST_F(LightPixels, BlurPassesTakeTheTechniqueOfTheDrawModeAndFinishWithTheFinalPass) {
+    // The two techniques of a pass may run the same code in our effect file, so the choice
+    // is checked on the technique names set, pass by pass.
+    for (int drawMode : {0, 1, 2}) {
+        VX_BlureFX fx;
+        fx.drawMode.value = drawMode;
+        fx.radius.value = 10;
+        fx.PrepareDevice();
+        ASSERT_TRUE(fx.HasTargets());
+        fx_test::RecordingEffect* effect = fx_test::Record(fx);
+        fx_test::RecordingRenderer renderer(W, H);
+        fx.Draw(&renderer);
+        const std::string pass = drawMode == 0 ? "BlurPassBG" : "BlurPass";
+        const std::vector<std::string> expected = {pass, "FinalPass"};
+        EXPECT_EQ(effect->techniques, expected) << "draw mode " << drawMode;
+        EXPECT_EQ(renderer.quadDraws, 3) << "draw mode " << drawMode;
+        fx.ReleaseDevice();
+    }
+}
+
 TEST_F(LightPixels, BlurTargetsFallBackToSmallerSizesAndWithoutThemTheFrameStays) {
     D3DCAPS9 caps{};
     device->GetDeviceCaps(&caps);
