@@ -477,6 +477,52 @@ TEST_F(Central, ExpandAmplitudeForEachMode) {
     EXPECT_FLOAT_EQ(fresh.speed.Derived(), 1.0f);
 }
 
+TEST_F(Central, EachSizeComesFromItsOwnSource) {
+    // The view state's picture, the document view's scene and the renderer's target all of
+    // different sizes: the centre at (200, 100) tells which one each parameter divides by.
+    view.sceneWidth = 800;
+    view.sceneHeight = 600;
+    SetCurrentViewState(&view);
+    GetCurrentDocView().sceneWidth = 400;
+    GetCurrentDocView().sceneHeight = 200;
+    const D3DXVECTOR3 centre(200, 100, 0);
+    const float byView[2] = {200.0f / 800, 100.0f / 600};
+    RecordingRenderer renderer(1000, 500);
+    {
+        VX_ExpandFX fx;
+        fx.centre.value = centre;
+        fx.AdvanceTime(0.0f);
+        RecordingEffect* effect = Record(fx);
+        fx.Draw(&renderer);
+        Near(effect->Floats("Center"), {byView[0], byView[1]}, 1e-6f, "expand: the view state");
+    }
+    {
+        VX_RadialWaveFX fx;
+        fx.centre.value = centre;
+        RecordingEffect* effect = Record(fx);
+        fx.Draw(&renderer);
+        Near(effect->Floats("center"), {0.5f, 0.5f}, 1e-6f, "radial wave: the document view");
+        Near(effect->Floats("bg_scale_factor"), {1.0f, 0.5f}, 1e-6f, "radial wave: the renderer");
+    }
+    {
+        VX_RotationFX fx;
+        fx.ellipseRatio.SetValue(1000u);
+        fx.centre.value = centre;
+        fx.AdvanceTime(0.0f);
+        RecordingEffect* effect = Record(fx);
+        fx.Draw(&renderer);
+        Near(effect->Floats("offset"), {-byView[0], -byView[1]}, 1e-6f, "rotation: the view state");
+    }
+    {
+        VX_BendFX fx;
+        fx.centre.value = centre;
+        fx.AdvanceTime(0.0f);
+        RecordingEffect* effect = Record(fx);
+        fx.Draw(&renderer);
+        Near(effect->Floats("Center"), {byView[0], byView[1]}, 1e-6f, "bend: the view state");
+    }
+}
+
 TEST_F(Central, RadialWaveParameters) {
     struct Case {
         unsigned w, h;
