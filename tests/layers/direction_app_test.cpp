@@ -15,15 +15,12 @@
 #include "player/CZedezScreensaver.h"
 #include "player/SaverSettings.h"
 #include "player/VX_AudioFile.h"
-#include "tests/layers/fx_support.h"
 #include "tests/platform/d3d9/d3d9_fixture.h"
 #include "tests/player/saver_fixture.h"
+#include "tools/SceneWriter.h"
+#include "tools/scene_objects/layers.h"
 
 namespace {
-
-using fx_test::ArchiveWriter;
-using fx_test::FxFields;
-using fx_test::FxSection;
 
 class TestApp : public CZedezScreensaver {
 public:
@@ -35,49 +32,13 @@ public:
     std::vector<std::vector<D3DCOLOR>> frames;
 };
 
-using Writer = std::function<void(ArchiveWriter&)>;
+using Writer = tools::ObjectWriter;
+namespace objects = tools::scene_objects;
 
 // A show of one slide whose plain layer shows common_res.dll's picture 6 (256 x 256), with the
 // given objects.
 std::vector<BYTE> Scene(const std::vector<Writer>& objects) {
-    ArchiveWriter w;
-    w.WString(u"LRX v 5.0.0").UInt(1);
-    w.Header("VX_SlideShow_Light", 2).Int(1);
-    w.Header("VX_SlideContainer", 6).Int(1).Float(1.0f).Float(1.0f).Float(10.0f);
-    w.Int(0).WString(u"Slide 0");
-    w.Header("VX_2D_Light", 2).WString(u"common_res.dll").Int64(6);
-    w.Int(int(objects.size()));
-    for (const Writer& object : objects) object(w);
-    w.Int(0);
-    w.Int(0);   // no playlist
-    w.Long(1);  // the show's value
-    w.Header("VX_DocResManager", 4).Int(0);
-    w.Int(0).Int(0).Int(0).Int(0);
-    w.Int(1).Int(0);
-    return w.Data();
-}
-
-// The "VX_FX_Constructor" section: the draw mode, a link to a compiled effect of the scene's
-// own (not our format: the class's file of ours serves it), the whole picture as the quad.
-ArchiveWriter& Fx(ArchiveWriter& w, int drawMode, std::uint32_t speedRaw = 1) {
-    FxFields f;
-    f.drawMode = drawMode;
-    f.speedRaw = speedRaw;
-    f.effectPath = u"C:\\Scenes\\effect.fxo";
-    f.effectValue = 3;
-    const float quad[12] = {0, 0, 0, 0, 256, 0, 256, 0, 0, 256, 256, 0};
-    std::copy(std::begin(quad), std::end(quad), f.quad);
-    return FxSection(w, 4, f);
-}
-
-ArchiveWriter& Direction(ArchiveWriter& w, unsigned amplitudeRaw, unsigned angle) {
-    return w.Header("VX_DirectionBased", 1).UInt(amplitudeRaw).UInt(angle);
-}
-ArchiveWriter& Centre(ArchiveWriter& w) {
-    return w.Header("VX_CentralBased", 1).Vector3(128, 128, 0);
-}
-ArchiveWriter& Line(ArchiveWriter& w, unsigned angle) {
-    return w.Header("VX_LineBased", 1).UInt(angle).Vector3(128, 128, 0);
+    return tools::WriteScene(tools::OneSlide(objects));
 }
 
 // The last frame of the test window for the scene (splash, load, then scene frames for a
@@ -165,79 +126,16 @@ TEST_F(DirectionApplication, EachEffectChangesTheScene) {
         double least, most;  // bounds of the mean difference from the plain scene
     };
     const Case cases[] = {
-        {"waterfall",
-         [](ArchiveWriter& w) {
-             w.Header("VX_WaterfallFX", 1).UInt(0).UInt(4).UInt(30).UInt(0).UInt(0);
-             w.WString(u"common_res.dll").Int64(62).Int(0x00402010).Long(0);
-             Direction(w, 60, 270);
-             Fx(w, 1, 25);
-         },
-         0.3, 60},
-        {"cloud",
-         [](ArchiveWriter& w) {
-             w.Header("VX_CloudFX", 1).Int(0x00FFFFFF).Int(0x00808080);
-             w.WString(u"common_res.dll").Int64(62).WString(u"").Int64(0);
-             w.UInt(0).UInt(40).UInt(0).UInt(0).UInt(0).Long(0).UInt(0).UInt(0);
-             Direction(w, 0, 0);
-             Fx(w, 0);
-         },
-         2, 200},
-        {"radial wave",
-         [](ArchiveWriter& w) {
-             w.Header("VX_RadialWaveFX", 3).UInt(200).UInt(500).UInt(50).Long(0);
-             Centre(w);
-             Fx(w, 1, 50);
-         },
-         0.3, 60},
-        {"rotation",
-         [](ArchiveWriter& w) {
-             w.Header("VX_RotationFX", 1).UInt(1000).UInt(0).Long(0);
-             Centre(w);
-             Fx(w, 1, 100);  // half a radian a second: well short of a whole turn
-         },
-         2, 200},
-        {"bend",
-         [](ArchiveWriter& w) {
-             w.Header("VX_BendFX", 2).UInt(200).UInt(0).UInt(50).Long(1);
-             Centre(w);
-             Fx(w, 1);
-         },
-         2, 200},
-        {"kestrel linear",
-         [](ArchiveWriter& w) {
-             w.Header("VX_KestrelLinear", 1);
-             Direction(w, 100, 90);  // up: the picture changes from top to bottom
-             Fx(w, 1, 8);            // 0.8 a second: within the first half cycle for 3 s
-         },
-         0.3, 200},
-        {"kestrel radial",
-         [](ArchiveWriter& w) {
-             w.Header("VX_KestrelRadial", 2).UInt(100).Long(0);  // on the vertical axis
-             Centre(w);
-             Fx(w, 1, 8);
-         },
-         0.3, 200},
-        {"kestrel vortical",
-         [](ArchiveWriter& w) {
-             w.Header("VX_KestrelVortical", 1).UInt(200).UInt(30).Long(0).UInt(200);
-             Centre(w);
-             Fx(w, 1, 8);
-         },
-         0.3, 200},
-        {"stretch",
-         [](ArchiveWriter& w) {
-             w.Header("VX_StretchFX", 1).Long(1).UInt(60).UInt(0);
-             Line(w, 30);
-             Fx(w, 1);
-         },
-         1, 200},
-        {"perspective",
-         [](ArchiveWriter& w) {
-             w.Header("VX_PerspectiveFX", 3).UInt(400).UInt(1).Long(0).UInt(0);
-             Line(w, 0);
-             Fx(w, 1);
-         },
-         1, 200},
+        {"waterfall", objects::WaterfallFX(), 0.3, 60},
+        {"cloud", objects::CloudFX(), 2, 200},
+        {"radial wave", objects::RadialWaveFX(), 0.3, 60},
+        {"rotation", objects::RotationFX(), 2, 200},
+        {"bend", objects::BendFX(), 2, 200},
+        {"kestrel linear", objects::KestrelLinear(), 0.3, 200},
+        {"kestrel radial", objects::KestrelRadial(), 0.3, 200},
+        {"kestrel vortical", objects::KestrelVortical(), 0.3, 200},
+        {"stretch", objects::StretchFX(), 1, 200},
+        {"perspective", objects::PerspectiveFX(), 1, 200},
     };
     for (const Case& c : cases) {
         const std::vector<D3DCOLOR> px = Play(c.object);
@@ -251,11 +149,7 @@ TEST_F(DirectionApplication, EachEffectChangesTheScene) {
 TEST_F(DirectionApplication, MoveShiftsTheSceneAlongItsDirection) {
     // Raw 625 moves the picture by an eighth of its height downwards (angle 270), at full
     // fade. The picture is a sky over a horizon: it changes from top to bottom.
-    const std::vector<D3DCOLOR> px = Play([](ArchiveWriter& w) {
-        w.Header("VX_MoveFX", 3).Long(0).UInt(0);
-        Direction(w, 625, 270);
-        Fx(w, 1, 50);
-    });
+    const std::vector<D3DCOLOR> px = Play(objects::MoveFX(625, 270));
     ASSERT_EQ(px.size(), plain.size());
     int best = 0;
     double least = 1e9;
@@ -268,11 +162,7 @@ TEST_F(DirectionApplication, MoveShiftsTheSceneAlongItsDirection) {
 }
 
 TEST_F(DirectionApplication, ExpandZoomsAboutTheCentre) {
-    const std::vector<D3DCOLOR> px = Play([](ArchiveWriter& w) {
-        w.Header("VX_ExpandFX", 2).UInt(100).UInt(0).Long(0);  // magnified by 1.5
-        Centre(w);
-        Fx(w, 1, 50);
-    });
+    const std::vector<D3DCOLOR> px = Play(objects::ExpandFX());  // magnified by 1.5
     ASSERT_EQ(px.size(), plain.size());
     const double centre = Difference(px, plain, w, 0.49, 0.51, 0.49, 0.51);
     const double outer = Difference(px, plain, w, 0.3, 0.7, 0.2, 0.3);

@@ -17,11 +17,10 @@
 #include "tests/platform/d3d9/d3d9_fixture.h"
 #include "tests/player/resources_support.h"
 #include "tests/player/saver_fixture.h"
-#include "tools/ArchiveWriter.h"
+#include "tools/SceneWriter.h"
+#include "tools/scene_objects/layers.h"
 
 namespace {
-
-using tools::ArchiveWriter;
 
 class TestApp : public CZedezScreensaver {
 public:
@@ -33,28 +32,13 @@ public:
     std::vector<std::vector<D3DCOLOR>> frames;
 };
 
-using Writer = std::function<void(ArchiveWriter&)>;
+namespace objects = tools::scene_objects;
 
-ArchiveWriter& ModuleLink(ArchiveWriter& w, int id) {
-    return w.WString(u"common_res.dll").Int64(id);
-}
-
-// A show of one slide whose layer is written by `layer`, ending in the base section that
-// shows common_res.dll's picture 6.
-std::vector<BYTE> Scene(const Writer& layer) {
-    ArchiveWriter w;
-    w.WString(u"LRX v 5.0.0").UInt(1);
-    w.Header("VX_SlideShow_Light", 2).Int(1);
-    w.Header("VX_SlideContainer", 6).Int(1).Float(1.0f).Float(1.0f).Float(10.0f);
-    w.Int(0).WString(u"Slide 0");
-    layer(w);
-    ModuleLink(w.Header("VX_2D_Light", 2), 6);
-    w.Int(0);
-    w.Int(0);
-    w.Int(0);   // no playlist
-    w.Long(1);  // the show's value
-    w.Header("VX_DocResManager", 4).Int(0).Int(0).Int(0).Int(0).Int(0).Int(0);
-    return w.Data();
+// A show of one slide whose layer is the derived layer `layer` over common_res.dll's picture 6.
+std::vector<BYTE> Scene(const tools::ObjectWriter& layer) {
+    tools::SceneLayer l;
+    l.derived = layer;
+    return tools::WriteScene(tools::OneSlide({}, l));
 }
 
 struct Played {
@@ -142,19 +126,12 @@ protected:
 };
 
 TEST_F(FixedLayerApplication, WaterRingsSpread) {
-    const Played p = Play(Scene([](ArchiveWriter& w) {
-        w.Header("VX_WaterRingLight", 2).UInt(0).UInt(0).UInt(0).UInt(100).UInt(50).UInt(20);
-        w.UInt(600).UInt(90).UInt(50).Int(0);
-    }));
+    const Played p = Play(Scene(objects::WaterRingLight()));
     EXPECT_GT(Moved(p), 500);
 }
 
 TEST_F(FixedLayerApplication, GlyphsFall) {
-    const Played p = Play(Scene([](ArchiveWriter& w) {
-        w.Header("VX_MatrixCodeLight", 3).UInt(16).UInt(100).UInt(50);
-        w.Long(0).Long(0).Long(2).Int(0x0000FF00).Int(0x00FFFFFF).UInt(0);
-        ModuleLink(w, 40).Long(1);
-    }));
+    const Played p = Play(Scene(objects::MatrixCodeLight()));
     int green = 0;
     for (D3DCOLOR c : p.after)
         if (((c >> 8) & 0xFF) > 200 && ((c >> 16) & 0xFF) < 60) ++green;
@@ -163,25 +140,14 @@ TEST_F(FixedLayerApplication, GlyphsFall) {
 }
 
 TEST_F(FixedLayerApplication, TheLakeRipplesAndThePictureAboveStaysStill) {
-    const Played p = Play(Scene([](ArchiveWriter& w) {
-                              w.Header("FakeLake2D", 2).UInt(100).UInt(100).UInt(25).UInt(100);
-                              w.UInt(31).UInt(58).UInt(25).UInt(7).Long(1).Int(0x00408000);
-                              w.WString(u"{6A1C93E0-3B57-4C2D-9E0A-55F1D2C3B4A5}");
-                              w.WString(u"lake").Bool(true);
-                          }),
-                          {FallbackPicture()});
+    const Played p = Play(Scene(objects::FakeLake2D()), {FallbackPicture()});
     // The picture fills the window's height; the lake is its lower 37.5 %.
     EXPECT_EQ(Moved(p, 0.0f, 0.6f), 0);
     EXPECT_GT(Moved(p, 0.64f, 1.0f), 500);
 }
 
 TEST_F(FixedLayerApplication, TheGlassBallSways) {
-    const Played p = Play(Scene([](ArchiveWriter& w) {
-        w.Header("VX_GlassBallLight", 2);
-        for (int id : {58, 59, 184, 5}) ModuleLink(w, id);
-        w.UInt(3000).Int(0).Int(0).UInt(100).UInt(60);
-        w.Int(1).Int(1).Int(1).Int(0).Int(3).Int(0x00804020).Int(0x00201008);
-    }));
+    const Played p = Play(Scene(objects::GlassBallLight()));
     EXPECT_GT(Moved(p), 500);
 }
 

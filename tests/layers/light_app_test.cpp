@@ -23,6 +23,7 @@
 namespace {
 
 using namespace light_scenes;
+namespace objects = tools::scene_objects;
 
 class TestApp : public CZedezScreensaver {
 public:
@@ -117,15 +118,15 @@ TEST_F(LightApplication, EachEffectChangesTheSceneAsItShould) {
         Sign sign;
     };
     const Case cases[] = {
-        {"light", LightObject, 5, 120, Brighter},
-        {"light blended on screen", ScreenLightObject, 10, 200, Brighter},
-        {"light blended from a version-1 record: the sum", OldSumLightObject, 10, 200, Darker},
-        {"light wave", LightWaveObject, 3, 200, Brighter},
-        {"blur", BlurObject, 0.2, 30, Any},
-        {"fire", FireObject, 3, 200, Any},
-        {"day to night", DayToNightObject, 10, 200, Darker},
-        {"heat distortion", HeatObject, 0.2, 30, Any},
-        {"bump", BumpObject, 1, 100, Any},
+        {"light", objects::LightFX(), 5, 120, Brighter},
+        {"light blended on screen", objects::LightFX_II(true), 10, 200, Brighter},
+        {"light blended from a version-1 record: the sum", objects::LightFX_II(false), 10, 200, Darker},
+        {"light wave", objects::LightWaveFX(), 3, 200, Brighter},
+        {"blur", objects::BlureFX(), 0.2, 30, Any},
+        {"fire", objects::FireFX(), 3, 200, Any},
+        {"day to night", objects::DayToNight(), 10, 200, Darker},
+        {"heat distortion", objects::HeatDistortion(), 0.2, 30, Any},
+        {"bump", objects::BumpFX(), 1, 100, Any},
     };
     for (const Case& c : cases) {
         const std::vector<D3DCOLOR> px = SceneFrame(Scene(-1, {c.object}), w);

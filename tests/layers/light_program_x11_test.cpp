@@ -19,6 +19,7 @@ extern char** environ;
 
 using namespace std::chrono_literals;
 using namespace light_scenes;
+namespace objects = tools::scene_objects;
 namespace fs = std::filesystem;
 
 namespace {
@@ -144,10 +145,10 @@ TEST(LightProgramOnX, ScenesWithTheEffectsAndAFlameSlide) {
         Sign sign;
     };
     const Case cases[] = {
-        {"light-screen", -1, ScreenLightObject, 0.1, 0.9, 10, 200, Brighter},
-        {"light-blur", -1, BlurObject, 0.1, 0.9, 0.2, 30, Any},
-        {"light-fire", -1, FireObject, 0.55, 0.95, 3, 200, Any},
-        {"light-day-to-night", -1, DayToNightObject, 0.1, 0.9, 10, 200, Darker},
+        {"light-screen", -1, objects::LightFX_II(true), 0.1, 0.9, 10, 200, Brighter},
+        {"light-blur", -1, objects::BlureFX(), 0.1, 0.9, 0.2, 30, Any},
+        {"light-fire", -1, objects::FireFX(), 0.55, 0.95, 3, 200, Any},
+        {"light-day-to-night", -1, objects::DayToNight(), 0.1, 0.9, 10, 200, Darker},
         {"light-flame-slide", 1, nullptr, 0.6, 0.95, 3, 200, Any},
     };
     for (const Case& c : cases) {
