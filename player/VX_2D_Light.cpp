@@ -282,7 +282,7 @@ void VX_2D_Light::DrawBackground(int) {
     device->SetTexture(0, screenQuad.Texture());
     device->SetFVF(FvfXyzTex);
     device->SetStreamSource(0, screenQuad.Buffer(), 0, LayerQuad::Stride);
-    device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
+    WithoutAntialiasing(device, [&] { device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2); });
 }
 
 void VX_2D_Light::DrawIndexedFx(TexturedGrid& grid, ComHolder<ID3DXEffect>* effect) {
@@ -307,10 +307,16 @@ void VX_2D_Light::DrawFx(LayerQuad& mesh, ComHolder<ID3DXEffect>* effect) {
     device->SetFVF(FvfXyzTex);
     device->SetStreamSource(0, mesh.Buffer(), 0, LayerQuad::Stride);
     const bool copy = CopyMode();
-    EffectLoop(fx, [&] {
-        if (copy) SetCopyBlend(device);
-        device->DrawPrimitive(mesh.primitiveType, 0, mesh.primitiveCount);
-    });
+    auto draw = [&] {
+        EffectLoop(fx, [&] {
+            if (copy) SetCopyBlend(device);
+            device->DrawPrimitive(mesh.primitiveType, 0, mesh.primitiveCount);
+        });
+    };
+    if (&mesh == &screenQuad)
+        WithoutAntialiasing(device, draw);
+    else
+        draw();
 }
 
 void VX_2D_Light::DrawSpriteRangeFx(VX_IndexedMesh<DX_V::PCT>& mesh, ComHolder<ID3DXEffect>* effect,
@@ -583,7 +589,9 @@ void VX_2D_Light::DrawTextureOverTarget(IDirect3DTexture9* texture, bool replace
     device->SetTexture(0, texture);
     device->SetFVF(FvfXyzTex);
     device->SetStreamSource(0, screenQuad.Buffer(), 0, LayerQuad::Stride);
-    device->DrawPrimitive(screenQuad.primitiveType, 0, screenQuad.primitiveCount);
+    WithoutAntialiasing(device, [&] {
+        device->DrawPrimitive(screenQuad.primitiveType, 0, screenQuad.primitiveCount);
+    });
     if (replace) device->SetRenderState(D3DRS_ALPHABLENDENABLE, blend);
     if (view) view->parallax = parallax;
 }
