@@ -108,7 +108,7 @@ private:
     ComHolder<IDirect3DIndexBuffer9> indexBuffer;
     ComHolder<IDirect3DVertexBuffer9> vertexBuffer;
     float stepFactor = 1.0f;
-    float requestedStep = 1.0f;  // as set; stepFactor is it held to the damping's bound
+    float requestedStep = 1.0f;  // the step as set; stepFactor holds it within the bound
     float dropStrength = 0.5f;
     float damping = 0.99f;
     float refractionDepth = 0.2f;
