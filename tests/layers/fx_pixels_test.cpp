@@ -13,35 +13,14 @@
 #include "player/VX_SlideShow_Light.h"
 #include "scene/VX_IOF_Archive.h"
 #include "tests/layers/fx_support.h"
-#include "tests/player/layer_fixture.h"
+#include "tests/support/PixelFixture.h"
 
-using namespace layer_test;
+using namespace test_support;
 using d3d9_test::Channel;
 
 namespace {
 
-class FxPixels : public LayerTest {
-protected:
-    // The effect's render object in a list of its own, built as a slide builds it.
-    template <class Fx>
-    Fx& AddEffect(ObjectList& list, Fx& made) {
-        KVI_RenderObj* object = made.CreateRenderObject();
-        list.push_back(VX_SafePtr<KVI_RenderObj>(object));
-        auto* brush = static_cast<VX_BrushObj*>(object);
-        EXPECT_TRUE(brush->Effect()->effect) << "the effect file did not load";
-        return static_cast<Fx&>(*brush->Effect());
-    }
-    std::vector<D3DCOLOR> Frame(ObjectList& list, float t = 0.1f) {
-        for (auto& o : list) o->Update(t);
-        DrawFrame(list);
-        EXPECT_FALSE(layer->IsOffscreen()) << "the frame was left off-screen";
-        return BackBuffer();
-    }
-    std::vector<D3DCOLOR> Plain() {
-        ObjectList none;
-        return Frame(none);
-    }
-};
+using FxPixels = fx_test::EffectPixels;
 
 TEST_F(FxPixels, BackgroundCopyDrawsTheFrameAgainAtItsOffset) {
     struct Case {

@@ -44,4 +44,21 @@ inline Writer Waves() { return tools::scene_objects::WavesFX(); }
 inline Writer Water() { return tools::scene_objects::WaterFX(); }
 inline Writer PatternOfTile() { return tools::scene_objects::PatternBrush({TilePath, 1}); }
 
+// The scenes the application and the program play, each against the plain scene: the bounds
+// of the mean difference over the middle (the effect shows; the scene is still seen through
+// it).
+struct EffectCase {
+    const char* name;
+    std::vector<std::uint8_t> scene;
+    double least, most;
+};
+inline std::vector<EffectCase> EffectCases() {
+    return {
+        {"fx-waves", Scene(false, {Waves()}), 0.5, 40},
+        {"fx-water", Scene(false, {Water()}), 0.5, 40},
+        {"fx-pattern", Scene(false, {PatternOfTile()}), 20, 255},
+        {"fx-underwater", Scene(true, {}), 0.5, 40},
+    };
+}
+
 }  // namespace fx_test

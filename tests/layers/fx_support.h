@@ -12,7 +12,9 @@
 #include "platform/com/com.h"
 #include "player/LayerQuad.h"
 #include "player/TexturedGrid.h"
+#include "layers/VX_FX_Constructor.h"
 #include "scene/VX_ABRender.h"
+#include "tests/support/PixelFixture.h"
 #include "tools/ArchiveWriter.h"
 #include "tools/scene_objects/layers.h"
 
@@ -118,6 +120,31 @@ RecordingEffect* Record(Fx& fx) {
     fx.effect.Attach(recording);
     return recording;
 }
+
+// The pixel tests of the effects: the offscreen fixture with an effect's render object built as
+// a slide builds it, and the slide's frame drawn with a list of them.
+class EffectPixels : public test_support::PixelFixture {
+protected:
+    using ObjectList = test_support::ObjectList;
+    template <class Fx>
+    Fx& AddEffect(ObjectList& list, Fx& made) {
+        KVI_RenderObj* object = made.CreateRenderObject();
+        list.push_back(VX_SafePtr<KVI_RenderObj>(object));
+        auto* brush = static_cast<VX_BrushObj*>(object);
+        EXPECT_TRUE(brush->Effect()->effect) << "the effect file did not load";
+        return static_cast<Fx&>(*brush->Effect());
+    }
+    std::vector<D3DCOLOR> Frame(ObjectList& list, float t = 0.1f) {
+        for (auto& o : list) o->Update(t);
+        DrawFrame(list);
+        EXPECT_FALSE(layer->IsOffscreen()) << "the frame was left off-screen";
+        return BackBuffer();
+    }
+    std::vector<D3DCOLOR> Plain() {
+        ObjectList none;
+        return Frame(none);
+    }
+};
 
 // The archive sections every effect record ends with.
 using tools::scene_objects::FxFields;
