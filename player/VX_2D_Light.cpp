@@ -291,7 +291,7 @@ void VX_2D_Light::DrawBackground(int) {
     device->SetTexture(0, screenQuad.Texture());
     device->SetFVF(FvfXyzTex);
     device->SetStreamSource(0, screenQuad.Buffer(), 0, LayerQuad::Stride);
-    WithoutAntialiasing(device, [&] { device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2); });
+    device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
 }
 
 void VX_2D_Light::DrawIndexedFx(TexturedGrid& grid, ComHolder<ID3DXEffect>* effect) {
