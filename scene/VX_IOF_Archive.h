@@ -32,6 +32,7 @@ class KVI_TextureSRC;
 class KVI_PtclSys_Geometry;
 class KVI_PSTree_Node;
 class KVI_PtclSys_Physics;
+class KVI_ParticlSystem_Effect;
 class VX_FileLink3;
 class VX_ImageFileLink;
 struct VX_NamedFileLinkData;
@@ -135,6 +136,7 @@ public:
     KVI_PtclSys_Geometry* ReadGeometry();
     KVI_PSTree_Node* ReadTreeNode();
     KVI_PtclSys_Physics* ReadPhysics();
+    KVI_ParticlSystem_Effect* ReadEffect();
 
     bool Failed() const { return stream->Failed(); }
     const std::string& Error() const { return stream->Error(); }
