@@ -33,6 +33,7 @@ class KVI_PtclSys_Geometry;
 class KVI_PSTree_Node;
 class KVI_PtclSys_Physics;
 class KVI_ParticlSystem_Effect;
+class KVI_PtclSys_Node;
 class VX_FileLink3;
 class VX_ImageFileLink;
 struct VX_NamedFileLinkData;
@@ -137,6 +138,7 @@ public:
     KVI_PSTree_Node* ReadTreeNode();
     KVI_PtclSys_Physics* ReadPhysics();
     KVI_ParticlSystem_Effect* ReadEffect();
+    KVI_PtclSys_Node* ReadNode();
 
     bool Failed() const { return stream->Failed(); }
     const std::string& Error() const { return stream->Error(); }
