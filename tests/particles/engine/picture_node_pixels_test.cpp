@@ -152,3 +152,48 @@ TEST_F(PictureNodePixels, ANodeTreeDrawsOneQuadPerParticleWhereItsParticlesAre) 
     EXPECT_TRUE(ColorNear(At(pixels, 40, 24) | 0xFF000000u, 0xFFFF0000, 4));
     EXPECT_TRUE(ColorNear(At(pixels, 16, 24) | 0xFF000000u, 0xFF000000, 2));
 }
+
+TEST(PictureNodeArchive, AStoredPictureNodeReadsBackAndTheFirstVersionKeepsItsPhysicsInItsOwnSection) {
+    KVI_PtclSysNode_Picture stored;
+    stored.texture.SetValue(VX_SafePtr<KVI_TextureSRC>(new KVI_SoftCircleTex()));
+    stored.size.SetValue(12u);
+    stored.flipVertical.AssignValue(1);
+    stored.effectFile.Assign(u"effects.dll", 7);
+    static_cast<KVI_PtclSysPhys_ConstPntGroup&>(*stored.physics).count.AssignValue(4u);
+    scene_test::Recording rec;
+    stored.Store(rec.archive);
+    scene_test::Reading r(rec.Bytes());
+    std::unique_ptr<KVI_PtclSys_Node> read(r->ReadNode());
+    auto* back = dynamic_cast<KVI_PtclSysNode_Picture*>(read.get());
+    ASSERT_NE(back, nullptr) << r->Error();
+    EXPECT_EQ(r->Remaining(), 0u);
+    EXPECT_EQ(back->size.value, 12u);
+    EXPECT_EQ(back->flipVertical.value, 1);
+    EXPECT_EQ(back->effectFile.GetValue(), 7);
+    EXPECT_NE(dynamic_cast<KVI_SoftCircleTex*>(back->texture.value.Get()), nullptr);
+    auto* group = dynamic_cast<KVI_PtclSysPhys_ConstPntGroup*>(back->physics.Get());
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->count.value, 4u);
+
+    // Version 1: the physics and then the node section, with no emitter section between.
+    const std::vector<std::uint8_t>& all = rec.Bytes();
+    scene_test::Recording head;
+    WriteSectionHeader(head.archive, u"KVI_PtclSysNode_Picture", 1);
+    const std::size_t headerBytes = head.Bytes().size();
+    scene_test::Recording emitterHeader;
+    WriteSectionHeader(emitterHeader.archive, u"KVI_PtclSysNode_Emitter", 1);
+    // The stored bytes: [picture header][picture fields][emitter header][physics][node].
+    const std::string bytes(all.begin(), all.end());
+    const std::string marker(emitterHeader.Bytes().begin(), emitterHeader.Bytes().end());
+    const std::size_t at = bytes.find(marker);
+    ASSERT_NE(at, std::string::npos);
+    std::vector<std::uint8_t> v1(head.Bytes());
+    v1.insert(v1.end(), all.begin() + long(headerBytes), all.begin() + long(at));
+    v1.insert(v1.end(), all.begin() + long(at + marker.size()), all.end());
+    scene_test::Reading r1(v1);
+    std::unique_ptr<KVI_PtclSys_Node> old(r1->ReadNode());
+    auto* oldPicture = dynamic_cast<KVI_PtclSysNode_Picture*>(old.get());
+    ASSERT_NE(oldPicture, nullptr) << r1->Error();
+    EXPECT_EQ(r1->Remaining(), 0u);
+    EXPECT_EQ(static_cast<KVI_PtclSysPhys_ConstPntGroup&>(*oldPicture->physics).count.value, 4u);
+}
