@@ -281,6 +281,24 @@ Rgba BallStand(float x, float y, int w, int h) {
     return Over({0, 0, 0, 0}, bronze, Coverage(d * float(h)));
 }
 
+// A light ray for the radial-ray fans: u runs from the fan's centre (bright) to the tip
+// (gone), v across the ray with a soft core; warm white.
+Rgba Ray(float x, float y, int w, int h) {
+    const float u = x / float(w), v = y / float(h);
+    const float along = std::pow(Clamp01(1.0f - u), 0.7f);
+    const float across = std::exp(-((v - 0.5f) * (v - 0.5f)) / (2.0f * 0.16f * 0.16f));
+    return {1.0f, 0.96f, 0.85f, Clamp01(along * across)};
+}
+
+// A sparkle for the airbrush generators: a soft white core with four thin rays.
+Rgba Sparkle(float x, float y, int w, int h) {
+    const float dx = (x - w * 0.5f) / (w * 0.5f), dy = (y - h * 0.5f) / (h * 0.5f);
+    const float r = std::sqrt(dx * dx + dy * dy);
+    const float core = std::exp(-(r * r) / (2.0f * 0.18f * 0.18f));
+    const float rays = std::exp(-std::fabs(dx) * 30.0f) + std::exp(-std::fabs(dy) * 30.0f);
+    return {1.0f, 1.0f, 1.0f, Clamp01(core + rays * Clamp01(1.0f - r))};
+}
+
 const Image Images[] = {
     {2, "fallback", 64, 64, Fallback},
     {5, "splash", 512, 512, Splash},
@@ -295,6 +313,8 @@ const Image Images[] = {
     {184, "ball-stand", 256, 104, BallStand},
     {89, "water-bump", 128, 128, WaterBump},
     {2016, "sound-preview", 64, 64, SoundPreview},
+    {261, "ray", 128, 32, Ray},
+    {262, "sparkle", 64, 64, Sparkle},
 };
 
 // Four by four samples per pixel, averaged.

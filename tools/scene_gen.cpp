@@ -1,11 +1,13 @@
 // vxscenegen: writes the player's built-in scene archive through the scene writer: a slide
-// show of one slide whose layer shows a background picture, a playlist of one embedded music
-// track, and the document resource manager that carries the picture's bytes.
+// show of one slide whose layer shows a background picture with three fans of light rays
+// turning over it, a playlist of one embedded music track, and the document resource manager
+// that carries the picture's bytes.
 //
 //   vxscenegen <out.lrx> <background picture> <music track>
 //
 // The picture and the track are made at build time (vximagegen, sox and lame); the same
 // inputs always give the same bytes.
+#include <array>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "tools/SceneWriter.h"
+#include "tools/scene_objects/generators.h"
 
 namespace {
 
@@ -23,6 +26,42 @@ constexpr char16_t BackgroundPath[] = u"C:\\Lumen Reel\\Scenes\\Reel\\sky.png";
 constexpr std::int64_t BackgroundStamp = 0x01D9A3C41E2B7000;  // the file's time stamp
 constexpr char16_t TrackName[] = u"Reel theme";
 constexpr char16_t TrackPath[] = u"C:\\Lumen Reel\\Music\\reel-theme.mp3";
+
+// The three radial-ray fans: 15 seeded rays each, lengths 439, 439 and 457, turning at raw
+// speeds 9, 9 and 10, common_res.dll's ray image through its generator effect, added to the
+// picture in pale light from the two top corners and the left of the sky.
+void AddRayFans(tools::SceneSlide& slide) {
+    namespace so = tools::scene_objects;
+    const std::uint32_t lengths[] = {439, 439, 457};
+    const std::uint32_t speeds[] = {9, 9, 10};
+    const std::array<float, 3> centres[] = {{0, 0, 0}, {256, 0, 0}, {64, 120, 0}};
+    const std::int32_t colours[] = {0x00FFD8A0, 0x00FFE0B0, 0x00F0D0A0};
+    for (int i = 0; i < 3; ++i) {
+        so::RadialRaysFields f;
+        f.length = lengths[i];
+        f.width = 33;
+        f.count = 15;
+        f.textureIndex = 0;
+        f.random = 1;
+        f.seed = 0;
+        f.jitterRaw = 50;
+        f.speedRaw = speeds[i];
+        f.rotationMode = 0;
+        f.fadeDepthRaw = 50;
+        f.swingRaw = 50;
+        f.position = centres[i];
+        f.generator.textures = {{u"common_res.dll", 261}};
+        f.generator.effect = {u"common_res.dll", 260};
+        f.generator.firstColour = colours[i];
+        f.generator.firstTransparencyRaw = 70;
+        f.generator.blendMode = 3;
+        const std::u16string name = u"Rays " + std::u16string(1, char16_t(u'1' + i));
+        const GUID id{0x5A700000u + std::uint32_t(i), 0x11, 0x22, {0, 1, 2, 3, 4, 5, 6, 7}};
+        slide.objects.push_back([f, name, id](tools::ArchiveWriter& w) {
+            so::RadialRays(w, f, [&](tools::ArchiveWriter& out) { so::ObjectSection(out, name, id); });
+        });
+    }
+}
 
 bool ReadFile(const char* path, std::vector<std::uint8_t>& out) {
     std::ifstream in(path, std::ios::binary);
@@ -39,6 +78,7 @@ tools::SceneDescription BuiltInScene(std::vector<std::uint8_t> picture,
     tools::SceneSlide slide;
     slide.mode = 0;
     slide.layer.background = background;
+    AddRayFans(slide);
     tools::SceneDescription scene;
     scene.slides.push_back(std::move(slide));
     scene.playlist.push_back({TrackName, std::move(track), TrackPath, 100});
