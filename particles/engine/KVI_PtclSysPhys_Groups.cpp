@@ -5,6 +5,9 @@
 #include "scene/IOF_Virtual_Reader.h"
 #include "scene/ReaderRegistry.h"
 #include "scene/VX_IOF_Archive.h"
+#include "platform/win32/crt_random.h"
+
+#include <memory>
 
 namespace {
 
@@ -16,6 +19,16 @@ IOF_Virtual_ReaderT_II<KVI_PtclSysPhys_ConstPntGroup, KVI_IOF_Item> cloudReader(
 IOF_Virtual_ReaderT_II<KVI_PtclSysPhys_Track, KVI_IOF_Item> trackReader(u"KVI_PtclSysPhys_Track");
 IOF_Virtual_ReaderT_II<KVI_PtclSysPhys_TrackPerspective, KVI_IOF_Item> perspectiveReader(
     u"KVI_PtclSysPhys_TrackPerspective");
+IOF_Virtual_ReaderT_II<KVI_PtclSysPhys_Swarm, KVI_IOF_Item> swarmReader(u"KVI_PtclSysPhys_Swarm");
+IOF_Virtual_ReaderT_II<KVI_PtclSysPhys_Flow, KVI_IOF_Item> flowReader(u"KVI_PtclSysPhys_Flow");
+
+// Two draws a, b; the figure's point at (b, a).
+void PlaceInFigure(TransformParticle& particle, const KVI_VGeom2D_Figure* figure) {
+    const float a = float(platform::Rand()) / 32767.0f;
+    const float b = float(platform::Rand()) / 32767.0f;
+    D3DXVECTOR3 at(0.0f, 0.0f, 0.0f), direction;
+    if (figure && figure->PointAt(b, a, &at, &direction)) particle.position = at;
+}
 
 void WriteU(VX_IOF_Archive& archive, unsigned int v) {
     const std::uint32_t raw = v;
@@ -150,4 +163,92 @@ bool KVI_PtclSysPhys_TrackPerspective::Load(VX_IOF_Archive& archive, int) {
 void KVI_PtclSysPhys_TrackPerspective::Store(VX_IOF_Archive& archive) const {
     WriteSectionHeader(archive, u"KVI_PtclSysPhys_TrackPerspective", 1);
     StoreTrackSection(archive);
+}
+
+// ----- figure groups
+
+KVI_PtclSysPhys_PntNest::KVI_PtclSysPhys_PntNest() {
+    KVI_VGeom2D* made = CreateVGeom2D("KVI_VGeom2D_Rect");
+    if (auto* f = dynamic_cast<KVI_VGeom2D_Figure*>(made)) {
+        figure.AssignValue(VX_SafePtr<KVI_VGeom2D_Figure>(f));
+    } else {
+        delete made;
+    }
+}
+
+void KVI_PtclSysPhys_PntNest::Generate(TransformParticle& particle) {
+    PlaceInFigure(particle, figure.value.Get());
+}
+
+void KVI_PtclSysPhys_PntNest::ReadFigure(VX_IOF_Archive& archive) {
+    KVI_VGeom2D* shape = archive.ReadVGeom2D();
+    auto* f = dynamic_cast<KVI_VGeom2D_Figure*>(shape);
+    if (!f) delete shape;
+    figure.SetValue(VX_SafePtr<KVI_VGeom2D_Figure>(f));
+}
+
+bool KVI_PtclSysPhys_PntNest::Load(VX_IOF_Archive& archive, int) {
+    ReadFigure(archive);
+    return KVI_PtclSysPhys_ConstPntGroup::Load(archive, archive.ReadSectionHeader());
+}
+
+void KVI_PtclSysPhys_PntNest::StoreFigure(VX_IOF_Archive& archive) const {
+    if (const KVI_VGeom2D_Figure* f = figure.value.Get()) {
+        f->Store(archive);
+    } else {
+        std::unique_ptr<KVI_VGeom2D>(CreateVGeom2D("KVI_VGeom2D_Rect"))->Store(archive);
+    }
+}
+
+void KVI_PtclSysPhys_PntNest::StoreNestSection(VX_IOF_Archive& archive) const {
+    WriteSectionHeader(archive, u"KVI_PtclSysPhys_PntNest", 1);
+    StoreFigure(archive);
+    StoreGroupSection(archive);
+}
+
+void KVI_PtclSysPhys_PntNest::Store(VX_IOF_Archive& archive) const { StoreNestSection(archive); }
+
+void KVI_PtclSysPhys_Swarm::Generate(TransformParticle& particle) {
+    PlaceInFigure(particle, figure.value.Get());
+    particle.transforms.push_back(TransformHolder(new PtclTr_RandomFly(&figure, &swarm)));
+}
+
+bool KVI_PtclSysPhys_Swarm::Load(VX_IOF_Archive& archive, int version) {
+    if (version > 1) {
+        ReadSwarmParams(archive, swarm);
+        return KVI_PtclSysPhys_PntNest::Load(archive, archive.ReadSectionHeader());
+    }
+    // The first version kept the figure in its own section.
+    ReadFigure(archive);
+    ReadSwarmParams(archive, swarm);
+    return KVI_PtclSysPhys_ConstPntGroup::Load(archive, archive.ReadSectionHeader());
+}
+
+void KVI_PtclSysPhys_Swarm::Store(VX_IOF_Archive& archive) const {
+    WriteSectionHeader(archive, u"KVI_PtclSysPhys_Swarm", 2);
+    WriteSwarmParams(archive, swarm);
+    StoreNestSection(archive);
+}
+
+void KVI_PtclSysPhys_Flow::Generate(TransformParticle& particle) {
+    PlaceInFigure(particle, figure.value.Get());
+    const float r1 = float(platform::Rand()) / 32767.0f;
+    const float r2 = float(platform::Rand()) / 32767.0f;
+    particle.transforms.push_back(TransformHolder(new PtclTr_Flow(&figure, &flow, r1, r2)));
+}
+
+bool KVI_PtclSysPhys_Flow::Load(VX_IOF_Archive& archive, int version) {
+    if (version > 1) {
+        ReadFlowParams(archive, flow);
+        return KVI_PtclSysPhys_PntNest::Load(archive, archive.ReadSectionHeader());
+    }
+    ReadFigure(archive);
+    ReadFlowParams(archive, flow);
+    return KVI_PtclSysPhys_ConstPntGroup::Load(archive, archive.ReadSectionHeader());
+}
+
+void KVI_PtclSysPhys_Flow::Store(VX_IOF_Archive& archive) const {
+    WriteSectionHeader(archive, u"KVI_PtclSysPhys_Flow", 2);
+    WriteFlowParams(archive, flow);
+    StoreNestSection(archive);
 }

@@ -1,5 +1,6 @@
 // The point groups of the node systems: the one root particle of a system, a fixed number of
-// particles per parent that stay with it, and such groups travelling along a curve.
+// particles per parent that stay with it, such groups travelling along a curve, and groups that
+// sit, swarm or stream inside a 2D figure.
 #pragma once
 
 #include "particles/engine/KVI_PtclSys_Physics.h"
@@ -64,4 +65,40 @@ public:
     void Store(VX_IOF_Archive& archive) const override;
     void Generate(TransformParticle& particle) override;
     bool Load(VX_IOF_Archive& archive, int version);
+};
+
+// The group's particles are placed at random points of a figure (a rectangle by default).
+class KVI_PtclSysPhys_PntNest : public KVI_PtclSysPhys_ConstPntGroup {
+public:
+    KVI_PtclSysPhys_PntNest();
+    void Store(VX_IOF_Archive& archive) const override;
+    void Generate(TransformParticle& particle) override;
+    KVI_VGeom2D_Figure* GetShape() override { return figure.value.Get(); }
+    bool Load(VX_IOF_Archive& archive, int version);
+
+    KVI_SmartGeom<KVI_VGeom2D_Figure> figure;
+
+protected:
+    // The figure (a default rectangle when there is none), so the section stays in step.
+    void StoreFigure(VX_IOF_Archive& archive) const;
+    void ReadFigure(VX_IOF_Archive& archive);
+    void StoreNestSection(VX_IOF_Archive& archive) const;
+};
+
+// Placed in the figure, then flying about inside it with the swarm settings.
+class KVI_PtclSysPhys_Swarm : public KVI_PtclSysPhys_PntNest {
+public:
+    void Store(VX_IOF_Archive& archive) const override;
+    void Generate(TransformParticle& particle) override;
+    bool Load(VX_IOF_Archive& archive, int version);
+    SwarmParams swarm;
+};
+
+// Placed in the figure, then streaming through it with the flow settings.
+class KVI_PtclSysPhys_Flow : public KVI_PtclSysPhys_PntNest {
+public:
+    void Store(VX_IOF_Archive& archive) const override;
+    void Generate(TransformParticle& particle) override;
+    bool Load(VX_IOF_Archive& archive, int version);
+    FlowParams flow;
 };

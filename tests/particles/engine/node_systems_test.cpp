@@ -10,6 +10,7 @@
 #include "particles/engine/KVI_PtclSysEffects.h"
 #include "particles/engine/KVI_PtclSysPhys_Groups.h"
 #include "particles/engine/PtclTr_Motion.h"
+#include "scene/ReaderRegistry.h"
 #include "scene/VX_IOF_Archive.h"
 #include "tests/scene/RecordingStream.h"
 
@@ -290,6 +291,82 @@ TEST(NodeArchive, OldNodesHaveNoEffectsAndMismatchedOrHostileEntriesReadSafely) 
         } else {
             EXPECT_EQ(node, nullptr) << "a count the bytes cannot hold fails the read";
             EXPECT_TRUE(r->Failed());
+        }
+    }
+}
+
+TEST(PointGroups, FigureGroupsPlaceTheirParticlesInTheFigureAndOutliveTheirParent) {
+    KVI_PtclSysPhys_Swarm swarm;
+    auto* rect = static_cast<KVI_VGeom2D_Rect*>(swarm.figure.value.Get());
+    ASSERT_NE(rect, nullptr);
+    rect->position.SetValue(D3DXVECTOR3(100, 50, 0));
+    swarm.count.AssignValue(20u);
+    ParticleList parents{ParticleHolder(new TransformParticle())};
+    const std::vector<int> next = NextRandoms(4);
+    const ParticleList made = swarm.SpawnFor(parents);
+    ASSERT_EQ(made.size(), 20u);
+    // The new particle's own two draws, then a and b; the point at u = b, v = a.
+    ExpectNear(made[0]->position, D3DXVECTOR3(100 + 600 * (next[3] / 32767.0f - 0.5f),
+                                              50 + 400 * (next[2] / 32767.0f - 0.5f), 0),
+               1e-3f);
+    for (const ParticleHolder& p : made) {
+        EXPECT_TRUE(rect->Contains(p->position));
+        EXPECT_FALSE(p->flags & ParticleDiesWithParent);
+        EXPECT_NE(dynamic_cast<PtclTr_RandomFly*>(p->transforms.back().Get()), nullptr);
+    }
+    KVI_PtclSysPhys_Flow flow;
+    const ParticleList streamed = flow.SpawnFor(parents);
+    ASSERT_EQ(streamed.size(), 1u);
+    EXPECT_NE(dynamic_cast<PtclTr_Flow*>(streamed[0]->transforms.back().Get()), nullptr);
+}
+
+TEST(PointGroupArchive, TheFirstSwarmAndFlowVersionsReadTheFigureBeforeTheirGroup) {
+    auto rect = [](tools::ArchiveWriter& w, std::uint32_t width) {
+        std::unique_ptr<KVI_VGeom2D_Rect> r(static_cast<KVI_VGeom2D_Rect*>(CreateVGeom2D("KVI_VGeom2D_Rect")));
+        r->width.AssignValue(width);
+        scene_test::Recording rec;
+        r->Store(rec.archive);
+        w.Append(rec.Bytes());
+    };
+    auto tail = [](tools::ArchiveWriter& w) {
+        w.Header("KVI_PtclSysPhys_ConstPntGroup", 1).UInt(3);
+        w.Header("KVI_PtclSysPhys_Points", 1).Header("KVI_PtclSys_Physics", 2).WString("");
+    };
+    for (const char* name : {"KVI_PtclSysPhys_Swarm", "KVI_PtclSysPhys_Flow"}) {
+        const bool isSwarm = std::string(name) == "KVI_PtclSysPhys_Swarm";
+        auto group = [&](tools::ArchiveWriter& w) { w.Int(1).UInt(77).UInt(100).UInt(50).UInt(20); };
+        for (int version : {1, 2}) {
+            SCOPED_TRACE(std::string(name) + " " + std::to_string(version));
+            tools::ArchiveWriter w;
+            w.Header(name, version);
+            if (version == 1) {
+                rect(w, 123);
+                group(w);
+            } else {
+                group(w);
+                w.Header("KVI_PtclSysPhys_PntNest", 1);
+                rect(w, 123);
+            }
+            tail(w);
+            scene_test::Reading r(w);
+            std::unique_ptr<KVI_PtclSys_Physics> read(r->ReadPhysics());
+            auto* nest = dynamic_cast<KVI_PtclSysPhys_PntNest*>(read.get());
+            ASSERT_NE(nest, nullptr) << r->Error();
+            EXPECT_EQ(r->Remaining(), 0u);
+            EXPECT_EQ(static_cast<KVI_VGeom2D_Rect*>(nest->figure.value.Get())->width.value, 123u);
+            EXPECT_EQ(nest->count.value, 3u);
+            if (isSwarm) {
+                EXPECT_EQ(static_cast<KVI_PtclSysPhys_Swarm&>(*nest).swarm.speedScale.value, 77u);
+            } else {
+                EXPECT_EQ(static_cast<KVI_PtclSysPhys_Flow&>(*nest).flow.speed.value.value, 77u);
+            }
+            scene_test::Recording rec;
+            nest->Store(rec.archive);
+            scene_test::Reading back(rec.Bytes());
+            std::unique_ptr<KVI_PtclSys_Physics> again(back->ReadPhysics());
+            ASSERT_NE(again, nullptr);
+            EXPECT_EQ(typeid(*again), typeid(*nest));
+            EXPECT_EQ(back->Remaining(), 0u);
         }
     }
 }
