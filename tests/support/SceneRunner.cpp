@@ -119,6 +119,18 @@ RunningProgram::RunningProgram(const std::vector<std::string>& args) {
     if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) pid = -1;
 }
 
+bool RunningProgram::WaitForExit(std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (pid > 0 && std::chrono::steady_clock::now() < end) {
+        if (waitpid(pid, nullptr, WNOHANG) == pid) {
+            pid = -1;
+            return true;
+        }
+        std::this_thread::sleep_for(20ms);
+    }
+    return pid <= 0;
+}
+
 RunningProgram::~RunningProgram() {
     if (pid <= 0) return;
     kill(pid, SIGTERM);
