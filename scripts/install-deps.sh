@@ -8,7 +8,8 @@ packages=(
   xvfb x11-apps imagemagick sox lame
   libfontconfig-dev fonts-dejavu-core libxtst-dev libdbus-1-dev dbus-daemon dbus-bin
   xauth xdg-utils
-  libjpeg62-turbo-dev
+  libjpeg62-turbo-dev zlib1g-dev
+  assimp-testmodels libassimp-dev
 )
 missing=()
 for p in "${packages[@]}"; do

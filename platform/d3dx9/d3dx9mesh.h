@@ -96,7 +96,10 @@ HRESULT D3DXCreateMeshFVF(DWORD NumFaces, DWORD NumVertices, DWORD Options, DWOR
                           IDirect3DDevice9* pD3DDevice, ID3DXMesh** ppMesh);
 
 // Any of the buffer outputs and pNumMaterials may be null. Data that is not a readable .X
-// file gives D3DXERR_INVALIDDATA; a file that cannot be read gives D3DERR_NOTFOUND.
+// file gives D3DXERR_INVALIDDATA, no bytes (an empty file, or a size of 0) among it; a file
+// that cannot be read gives D3DERR_NOTFOUND; a null pointer D3DERR_INVALIDCALL. Text, binary
+// and compressed files are read; the vertex format has a normal, a diffuse colour and
+// texture coordinates when any mesh of the file carries them.
 HRESULT D3DXLoadMeshFromXInMemory(LPCVOID Memory, DWORD SizeOfMemory, DWORD Options,
                                   IDirect3DDevice9* pD3DDevice, LPD3DXBUFFER* ppAdjacency,
                                   LPD3DXBUFFER* ppMaterials, LPD3DXBUFFER* ppEffectInstances,

@@ -51,7 +51,7 @@ ID3DXBuffer* MaterialBuffer(const std::vector<XFileMaterial>& materials) {
 HRESULT BuildMesh(const XFileMesh& x, DWORD options, IDirect3DDevice9* device,
                   com::Ref<Mesh>* mesh) {
     DWORD fvf = D3DFVF_XYZ | (x.normals.empty() ? 0 : D3DFVF_NORMAL) |
-                (x.texCoords.empty() ? 0 : D3DFVF_TEX1);
+                (x.colors.empty() ? 0 : D3DFVF_DIFFUSE) | (x.texCoords.empty() ? 0 : D3DFVF_TEX1);
     Mesh* made = nullptr;
     HRESULT hr = Mesh::Create(DWORD(x.triangles.size()), DWORD(x.positions.size()), options, fvf,
                               device, &made);
@@ -63,6 +63,7 @@ HRESULT BuildMesh(const XFileMesh& x, DWORD options, IDirect3DDevice9* device,
         BYTE* at = vertices.data() + v * l.size;
         std::memcpy(at, &x.positions[v], 12);
         if (l.normal >= 0) std::memcpy(at + l.normal, &x.normals[v], 12);
+        if (l.diffuse >= 0) std::memcpy(at + l.diffuse, &x.colors[v], 4);
         if (l.texCount > 0) std::memcpy(at + l.tex[0], x.texCoords[v].data(), 8);
     }
     std::vector<WORD> indices;
@@ -136,7 +137,9 @@ HRESULT D3DXLoadMeshFromXInMemory(LPCVOID Memory, DWORD SizeOfMemory, DWORD Opti
     if (pNumMaterials) *pNumMaterials = 0;
     if (!ppMesh) return D3DERR_INVALIDCALL;
     *ppMesh = nullptr;
-    if (!Memory || SizeOfMemory == 0 || !pD3DDevice) return D3DERR_INVALIDCALL;
+    if (!Memory || !pD3DDevice) return D3DERR_INVALIDCALL;
+    // No bytes is data that is not an .X file, as an empty file is.
+    if (SizeOfMemory == 0) return D3DXERR_INVALIDDATA;
     try {
         XFileMesh x;
         std::string error;

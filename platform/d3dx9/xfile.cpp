@@ -4,6 +4,7 @@
 // nesting is bounded, and each token consumes input, so hostile files end in an error.
 #include "platform/d3dx9/xfile.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -13,6 +14,8 @@
 #include <new>
 #include <string_view>
 #include <unordered_map>
+
+#include <zlib.h>
 
 namespace platform::d3dx9 {
 namespace {
@@ -339,6 +342,8 @@ struct RawMesh {
     bool hasNormals = false;
     std::vector<std::array<float, 2>> texCoords;
     bool hasTexCoords = false;
+    std::vector<D3DCOLOR> colors;  // one per position when hasColors
+    bool hasColors = false;
     std::vector<DWORD> polygonMaterials;  // one per polygon when there is a material list
     std::vector<XFileMaterial> materials;
 };
@@ -367,6 +372,7 @@ public:
         if (out.triangles.empty()) return Fail("no mesh with faces in the file");
         if (!anyNormals) out.normals.clear();
         if (!anyTexCoords) out.texCoords.clear();
+        if (!anyColors) out.colors.clear();
         return true;
     }
 
@@ -613,6 +619,7 @@ private:
             if (SameName(type, "MeshNormals")) return ReadNormals(depth + 1, &mesh);
             if (SameName(type, "MeshTextureCoords")) return ReadTexCoords(depth + 1, &mesh);
             if (SameName(type, "MeshMaterialList")) return ReadMaterialList(depth + 1, &mesh);
+            if (SameName(type, "MeshVertexColors")) return ReadVertexColors(depth + 1, &mesh);
             return ReadNamedObject(type, depth + 1);
         });
         return ok && AddMesh(mesh);
@@ -650,6 +657,28 @@ private:
             if (i < mesh->texCoords.size()) mesh->texCoords[i] = {uv[0], uv[1]};
         }
         mesh->hasTexCoords = true;
+        return ReadAnyChildren(depth);
+    }
+
+    // Colours by vertex index, RGBA floats; vertices the list leaves out stay white.
+    bool ReadVertexColors(int depth, RawMesh* mesh) {
+        std::string name;
+        if (!OpenObject(&name)) return false;
+        DWORD count;
+        if (!ReadCount(&count, 5)) return false;
+        mesh->colors.assign(mesh->positions.size(), 0xFFFFFFFFu);
+        for (DWORD i = 0; i < count; ++i) {
+            DWORD index;
+            float rgba[4];
+            if (!ReadDword(&index) || !ReadFloats(rgba, 4)) return false;
+            if (index >= mesh->positions.size()) return Fail("vertex colour index out of range");
+            auto channel = [](float f) {
+                return DWORD(std::lround(std::clamp(f, 0.0f, 1.0f) * 255.0f));
+            };
+            mesh->colors[index] = (channel(rgba[3]) << 24) | (channel(rgba[0]) << 16) |
+                                  (channel(rgba[1]) << 8) | channel(rgba[2]);
+        }
+        mesh->hasColors = true;
         return ReadAnyChildren(depth);
     }
 
@@ -744,8 +773,10 @@ private:
             out.normals.push_back(normal);
             out.texCoords.push_back(mesh.hasTexCoords ? mesh.texCoords[p]
                                                       : std::array<float, 2>{0, 0});
+            out.colors.push_back(mesh.hasColors ? mesh.colors[p] : 0xFFFFFFFFu);
         }
         anyNormals = anyNormals || mesh.hasNormals;
+        anyColors = anyColors || mesh.hasColors;
         anyTexCoords = anyTexCoords || mesh.hasTexCoords;
 
         DWORD materialBase = DWORD(out.materials.size());
@@ -778,11 +809,68 @@ private:
     std::map<std::string, XFileMaterial> namedMaterials;
     bool anyNormals = false;
     bool anyTexCoords = false;
+    bool anyColors = false;
 };
 
 bool IsDigits(const BYTE* p) {
     for (int i = 0; i < 4; ++i)
         if (p[i] < '0' || p[i] > '9') return false;
+    return true;
+}
+
+
+// The compressed forms: after the header, the size of the whole uncompressed file (header
+// included), then blocks, each an uncompressed and a compressed size (16 bits each, the
+// compressed one counting the "CK" signature), "CK" and a deflate block whose window carries
+// over from the block before. Every size is checked before it is used.
+bool Inflate(const BYTE* data, std::size_t size, std::vector<BYTE>* out, std::string* error) {
+    constexpr std::size_t BlockMax = 32768;
+    auto fail = [&](std::size_t offset, const char* text) {
+        *error = "offset " + std::to_string(offset) + ": " + text;
+        return false;
+    };
+    if (size < 4) return fail(16, "truncated compressed header");
+    std::uint32_t total = std::uint32_t(data[0]) | (std::uint32_t(data[1]) << 8) |
+                          (std::uint32_t(data[2]) << 16) | (std::uint32_t(data[3]) << 24);
+    if (total < 16) return fail(16, "uncompressed size smaller than the header");
+    if (total - 16 > xfile::MaxInflatedBytes) return fail(16, "uncompressed size too large");
+    std::size_t expected = total - 16;
+    out->clear();
+    out->reserve(expected);
+    z_stream z{};
+    if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return fail(16, "cannot start inflating");
+    struct End {
+        z_stream* z;
+        ~End() { inflateEnd(z); }
+    } end{&z};
+    std::size_t pos = 4;
+    BYTE block[BlockMax];
+    while (out->size() < expected) {
+        std::size_t at = 16 + pos;
+        if (size - pos < 6) return fail(at, "truncated block header");
+        std::size_t plain = std::size_t(data[pos] | (data[pos + 1] << 8));
+        std::size_t packed = std::size_t(data[pos + 2] | (data[pos + 3] << 8));
+        if (data[pos + 4] != 'C' || data[pos + 5] != 'K') return fail(at, "missing block signature");
+        if (plain == 0 || plain > BlockMax || plain > expected - out->size())
+            return fail(at, "block size out of range");
+        if (packed < 2 || packed - 2 > size - pos - 6) return fail(at, "block longer than the file");
+        if (inflateReset(&z) != Z_OK) return fail(at, "cannot inflate");
+        // The window of the block before: up to 32 KB of what is already out.
+        if (!out->empty()) {
+            std::size_t dict = std::min<std::size_t>(out->size(), BlockMax);
+            if (inflateSetDictionary(&z, out->data() + out->size() - dict, uInt(dict)) != Z_OK)
+                return fail(at, "cannot inflate");
+        }
+        z.next_in = const_cast<Bytef*>(data + pos + 6);
+        z.avail_in = uInt(packed - 2);
+        z.next_out = block;
+        z.avail_out = uInt(plain);
+        int rc = inflate(&z, Z_FINISH);
+        if ((rc != Z_STREAM_END && rc != Z_BUF_ERROR && rc != Z_OK) || z.avail_out != 0)
+            return fail(at, "corrupt compressed block");
+        out->insert(out->end(), block, block + plain);
+        pos += 4 + packed;
+    }
     return true;
 }
 
@@ -803,17 +891,24 @@ bool ReadXFile(const BYTE* data, std::size_t size, XFileMesh* out, std::string* 
         return false;
     }
     try {
-        std::unique_ptr<Lexer> lexer;
-        if (format == "txt ")
-            lexer = std::make_unique<TextLexer>(data + HeaderBytes, size - HeaderBytes);
-        else if (format == "bin ")
-            lexer = std::make_unique<BinaryLexer>(data + HeaderBytes, size - HeaderBytes,
-                                                  HeaderBytes, floats == "0032" ? 4 : 8);
-        else {
-            *error = format == "tzip" || format == "bzip" ? "compressed .X files are not read"
-                                                          : "unknown .X format";
+        const BYTE* body = data + HeaderBytes;
+        std::size_t bodySize = size - HeaderBytes;
+        std::vector<BYTE> inflated;
+        bool text = format == "txt " || format == "tzip";
+        if (format == "tzip" || format == "bzip") {
+            if (!Inflate(body, bodySize, &inflated, error)) return false;
+            body = inflated.data();
+            bodySize = inflated.size();
+        } else if (format != "txt " && format != "bin ") {
+            *error = "unknown .X format";
             return false;
         }
+        std::unique_ptr<Lexer> lexer;
+        if (text)
+            lexer = std::make_unique<TextLexer>(body, bodySize);
+        else
+            lexer = std::make_unique<BinaryLexer>(body, bodySize, HeaderBytes,
+                                                  floats == "0032" ? 4 : 8);
         Parser parser(*lexer, *out);
         if (parser.ReadFile()) return true;
         *error = parser.Error();

@@ -22,6 +22,8 @@ struct XFileMesh {
     std::vector<D3DXVECTOR3> positions;
     std::vector<D3DXVECTOR3> normals;
     std::vector<std::array<float, 2>> texCoords;
+    // Vertex colours (ARGB) when a mesh carried them; vertices of meshes without get white.
+    std::vector<D3DCOLOR> colors;
     std::vector<std::array<DWORD, 3>> triangles;
     std::vector<DWORD> attributes;  // one material index per triangle
     std::vector<XFileMaterial> materials;
@@ -37,9 +39,11 @@ constexpr std::size_t MaxTriangles = std::size_t(1) << 20;
 // Materials of the whole file, and bytes of a texture file name (a Windows path).
 constexpr std::size_t MaxMaterials = 65535;
 constexpr std::size_t MaxFileName = 260;
+// Bytes a compressed file may inflate to (after its 16-byte header).
+constexpr std::size_t MaxInflatedBytes = std::size_t(64) << 20;
 }  // namespace xfile
 
-// Reads a whole .X file (text or binary form). On failure returns false with a message
+// Reads a whole .X file (text or binary form, plain or compressed). On failure returns false with a message
 // in *error ("line 12: ..." for text, "offset 340: ..." for binary) and leaves *out empty.
 bool ReadXFile(const BYTE* data, std::size_t size, XFileMesh* out, std::string* error);
 

@@ -561,6 +561,76 @@ TEST_F(MeshTest, ClonesCopyTheFieldsBothFormatsHave) {
     }
 }
 
+TEST_F(MeshTest, VertexColoursDrawAndTheCloneToThePlayersFormatDropsThem) {
+    // The left quad red at every corner, the right one blue, drawn unlit with the diffuse
+    // colour.
+    const char* text = R"(xof 0303txt 0032
+Mesh {
+ 8;
+ 8;8;0;, 30;8;0;, 30;56;0;, 8;56;0;, 34;8;0;, 56;8;0;, 56;56;0;, 34;56;0;;
+ 2; 4;0,1,2,3;, 4;4,5,6,7;;
+ MeshNormals { 1; 0;0;-1;; 2; 4;0,0,0,0;, 4;0,0,0,0;; }
+ MeshVertexColors { 8;
+  0;1;0;0;1;;, 1;1;0;0;1;;, 2;1;0;0;1;;, 3;1;0;0;1;;,
+  4;0;0;1;1;;, 5;0;0;1;1;;, 6;0;0;1;1;;, 7;0;0;1;1;;; }
+}
+)";
+    Ref<ID3DXMesh> mesh = Load(std::vector<BYTE>(text, text + std::strlen(text)));
+    ASSERT_TRUE(mesh);
+    EXPECT_EQ(mesh->GetFVF(), DWORD(D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE));
+    struct PNC {
+        D3DXVECTOR3 p, n;
+        D3DCOLOR c;
+    };
+    ASSERT_EQ(mesh->GetNumBytesPerVertex(), sizeof(PNC));
+    for (const PNC& v : Vertices<PNC>(mesh.get()))
+        EXPECT_EQ(v.c, v.p.x < 32 ? 0xFFFF0000u : 0xFF0000FFu) << v.p.x;
+
+    dev->SetTexture(0, nullptr);
+    dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    dev->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    dev->BeginScene();
+    EXPECT_EQ(mesh->DrawSubset(0), D3D_OK);
+    dev->EndScene();
+    std::vector<D3DCOLOR> px = ReadBackBuffer();
+    EXPECT_TRUE(ColorNear(px[30 * Width + 20], 0xFFFF0000, 2));
+    EXPECT_TRUE(ColorNear(px[30 * Width + 44], 0xFF0000FF, 2));
+
+    Ref<ID3DXMesh> clone;
+    ASSERT_EQ(mesh->CloneMeshFVF(D3DXMESH_MANAGED, D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1,
+                                 dev.get(), clone.out()),
+              D3D_OK);
+    EXPECT_EQ(clone->GetNumBytesPerVertex(), sizeof(Vertex112));
+    std::vector<Vertex112> cloned = Vertices<Vertex112>(clone.get());
+    std::vector<PNC> original = Vertices<PNC>(mesh.get());
+    ASSERT_EQ(cloned.size(), original.size());
+    for (std::size_t i = 0; i < cloned.size(); ++i) {
+        EXPECT_EQ(cloned[i].position, original[i].p);
+        EXPECT_EQ(cloned[i].normal, original[i].n);
+    }
+}
+
+TEST_F(MeshTest, EmptyDataIsInvalidDataFromMemoryAndFromAFile) {
+    Ref<ID3DXMesh> mesh;
+    const char nothing[1] = {0};
+    EXPECT_EQ(D3DXLoadMeshFromXInMemory(nothing, 0, D3DXMESH_SYSTEMMEM, dev.get(), nullptr,
+                                        nullptr, nullptr, nullptr, mesh.out()),
+              D3DXERR_INVALIDDATA);
+    std::filesystem::path file = std::filesystem::temp_directory_path() / "d3dx9_mesh_empty.x";
+    std::ofstream(file, std::ios::binary | std::ios::trunc).close();
+    WString path = platform::Utf8ToUtf16(file.string());
+    EXPECT_EQ(D3DXLoadMeshFromXW(path.c_str(), D3DXMESH_SYSTEMMEM, dev.get(), nullptr, nullptr,
+                                 nullptr, nullptr, mesh.out()),
+              D3DXERR_INVALIDDATA);
+    std::filesystem::remove(file);
+    EXPECT_FALSE(mesh);
+    // A null pointer is a wrong call, whatever the size.
+    EXPECT_EQ(D3DXLoadMeshFromXInMemory(nullptr, 0, D3DXMESH_SYSTEMMEM, dev.get(), nullptr,
+                                        nullptr, nullptr, nullptr, mesh.out()),
+              D3DERR_INVALIDCALL);
+}
+
 TEST_F(MeshTest, RefusedArguments) {
     Ref<ID3DXMesh> mesh;
     struct Case {

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "tests/platform/d3dx9/xfile_compress.h"
 #include "tests/platform/d3dx9/xfile_scenes.h"
 
 using namespace platform::d3dx9;
@@ -146,7 +147,7 @@ TEST(XFileTest, MalformedTextIsAnError) {
         const char* message;
     } cases[] = {
         {"no header", "Mesh { " + tri + " }", "not an .X file"},
-        {"compressed", "xof 0303tzip0032", "compressed"},
+        {"compressed, no size", "xof 0303tzip0032", "truncated compressed header"},
         {"float size", "xof 0303txt 0016", "float size"},
         {"no mesh", "xof 0303txt 0032\nHeader { 1; 0; 1; }", "no mesh"},
         {"truncated", "xof 0303txt 0032\nMesh { 3; 0;0;0;, 1;0;", "expected a number"},
@@ -250,6 +251,100 @@ TEST(XFileTest, MalformedBinaryIsAnError) {
         EXPECT_NE(error.find(c.message), std::string::npos) << error;
         EXPECT_NE(error.find("offset "), std::string::npos) << error;
     }
+}
+
+TEST(XFileTest, CompressedFormsReadLikeThePlainOnes) {
+    // Small blocks put back references across block boundaries: each block inflates only
+    // with the window of the ones before it.
+    struct Case {
+        const char* what;
+        std::vector<BYTE> plain;
+    } cases[] = {{"text", Bytes(SceneText)}, {"binary", SceneBinary(false)},
+                 {"binary, 64-bit floats", SceneBinary(true)}};
+    for (const Case& c : cases)
+        for (std::size_t block : {std::size_t(32768), std::size_t(97)}) {
+            SCOPED_TRACE(std::string(c.what) + ", blocks of " + std::to_string(block));
+            std::vector<BYTE> bytes = d3dx9_test::CompressX(c.plain, block);
+            ASSERT_EQ(std::string(bytes.begin() + 8, bytes.begin() + 12),
+                      c.plain[8] == 't' ? "tzip" : "bzip");
+            XFileMesh mesh;
+            std::string error;
+            ASSERT_TRUE(ReadXFile(bytes.data(), bytes.size(), &mesh, &error)) << error;
+            ExpectScene(mesh);
+        }
+}
+
+TEST(XFileTest, MalformedCompressedFilesAreErrors) {
+    const std::vector<BYTE> good = d3dx9_test::CompressX(Bytes(SceneText), 97);
+    // The first block's header is at 20: uncompressed size, compressed size, "CK".
+    auto with = [&](std::size_t at, std::initializer_list<BYTE> bytes) {
+        std::vector<BYTE> b = good;
+        std::copy(bytes.begin(), bytes.end(), b.begin() + std::ptrdiff_t(at));
+        return b;
+    };
+    auto cut = [&](std::size_t size) { return std::vector<BYTE>(good.begin(), good.begin() + size); };
+    struct Case {
+        const char* what;
+        std::vector<BYTE> bytes;
+        const char* message;
+    } cases[] = {
+        {"size smaller than the header", with(16, {8, 0, 0, 0}), "smaller than the header"},
+        {"size over the bound", with(16, {0, 0, 0, 0x7F}), "too large"},
+        {"size past the blocks", with(16, {0, 0, 1, 0}), "truncated block header"},
+        {"no signature", with(24, {'C', 'X'}), "signature"},
+        {"empty block", with(20, {0, 0}), "block size"},
+        {"block over 32 KB", with(20, {1, 0x80}), "block size"},
+        {"block past the declared size", with(16, {50, 0, 0, 0}), "block size"},
+        {"compressed size past the file", with(22, {0xFF, 0xFF}), "longer than the file"},
+        {"truncated in a block", cut(good.size() - 5), "block longer than the file"},
+        {"corrupt deflate data", with(26, {0xFF, 0xFF, 0xFF, 0xFF}), "corrupt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        XFileMesh out;
+        std::string error;
+        EXPECT_FALSE(ReadXFile(c.bytes.data(), c.bytes.size(), &out, &error));
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+        EXPECT_TRUE(out.positions.empty());
+    }
+}
+
+TEST(XFileTest, VertexColoursAreReadClampedAndWhiteWhereAMeshHasNone) {
+    const char* text = R"(xof 0303txt 0032
+Mesh coloured {
+  4; 0;0;0;, 1;0;0;, 1;1;0;, 0;1;0;;
+  1; 4; 0,1,2,3;;
+  MeshVertexColors {
+    3;
+    0; 1.0; 0.0; 0.0; 1.0;;,
+    2; 0.5; 1.5; -0.2; 0.25;;,
+    3; 0.0; 0.0; 1.0; 0.0;;;
+  }
+}
+Mesh plain {
+  3; 5;0;0;, 6;0;0;, 5;1;0;;
+  1; 3; 0,1,2;;
+}
+)";
+    std::vector<BYTE> bytes = Bytes(text);
+    XFileMesh mesh;
+    std::string error;
+    ASSERT_TRUE(ReadXFile(bytes.data(), bytes.size(), &mesh, &error)) << error;
+    // ARGB; vertex 1 is not listed, and the second mesh has no colours: both white.
+    EXPECT_EQ(mesh.colors, (std::vector<D3DCOLOR>{0xFFFF0000u, 0xFFFFFFFFu, 0x4080FF00u,
+                                                  0x000000FFu, 0xFFFFFFFFu, 0xFFFFFFFFu,
+                                                  0xFFFFFFFFu}));
+
+    std::string outOfRange = std::string(text);
+    outOfRange.replace(outOfRange.find("3; 0.0; 0.0; 1.0"), 1, "4");
+    bytes = Bytes(outOfRange);
+    EXPECT_FALSE(ReadXFile(bytes.data(), bytes.size(), &mesh, &error));
+    EXPECT_NE(error.find("vertex colour index out of range"), std::string::npos) << error;
+
+    // Without any colours the list stays empty.
+    bytes = Bytes(SceneText);
+    ASSERT_TRUE(ReadXFile(bytes.data(), bytes.size(), &mesh, &error)) << error;
+    EXPECT_TRUE(mesh.colors.empty());
 }
 
 }  // namespace
