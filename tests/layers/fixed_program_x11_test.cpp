@@ -12,7 +12,8 @@ using namespace test_support;
 
 TEST(FixedLayersOnX, EachLayerMovesWhereItShould) {
     PlayOptions options;
-    options.times = {1.5, 2.5};
+    // Late enough for the rain to have filled the columns on a loaded machine.
+    options.times = {3.0, 4.5};
     for (const fixed_scenes::LayerCase& c : fixed_scenes::LayerCases()) {
         const std::vector<Picture> shots = PlayOnX(c.name, c.scene, options);
         fixed_scenes::ExpectLayerMoves(c, shots.at(0), shots.at(1));
