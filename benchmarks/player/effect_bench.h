@@ -33,11 +33,12 @@ constexpr UINT PictureW = 1024, PictureH = 768;
 
 // A device with its view state and document made current, and a layer showing the picture.
 struct Player {
-    // The device and the layer, started as a slide starts it (`before` runs first, with the
-    // device and the document current); false without a device.
-    bool Open(std::unique_ptr<VX_2D_Light> made,
+    // The device and the layer (with a depth buffer when asked), started as a slide starts
+    // it (`before` runs first, with the device and the document current); false without a
+    // device.
+    bool Open(std::unique_ptr<VX_2D_Light> made, bool depth = false,
               const std::function<void(Player&)>& before = nullptr) {
-        device = bench::MakeDevice(W, H, &d3d);
+        device = bench::MakeDevice(W, H, &d3d, depth);
         if (!device) return false;
         MakeDeviceCurrent(device);
         view.sceneTransform = &sceneTransform;

@@ -166,7 +166,7 @@ void LayerFrame(benchmark::State& state) {
     Player player;
     std::function<void(Player&)> before;
     std::unique_ptr<VX_2D_Light> layer = MakeLayer(which, before);
-    if (!player.Open(std::move(layer), before)) {
+    if (!player.Open(std::move(layer), false, before)) {
         state.SkipWithError("no device");
         return;
     }
