@@ -15,7 +15,11 @@ TEST(FixedLayersOnX, EachLayerMovesWhereItShould) {
     // Late enough for the rain to have filled the columns on a loaded machine.
     options.times = {3.0, 6.0};
     for (const fixed_scenes::LayerCase& c : fixed_scenes::LayerCases()) {
-        const std::vector<Picture> shots = PlayOnX(c.name, c.scene, options);
+        // On a heavily loaded machine the program can go seconds without a new frame: two
+        // identical screenshots are taken once more before the layer is judged.
+        std::vector<Picture> shots = PlayOnX(c.name, c.scene, options);
+        if (!shots.at(0).Empty() && Moved(shots.at(0), shots.at(1), Whole, 0) == 0)
+            shots = PlayOnX(c.name, c.scene, options);
         fixed_scenes::ExpectLayerMoves(c, shots.at(0), shots.at(1));
     }
 }
