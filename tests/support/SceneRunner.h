@@ -13,6 +13,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -70,6 +71,8 @@ public:
     RunningProgram(const RunningProgram&) = delete;
     RunningProgram& operator=(const RunningProgram&) = delete;
     pid_t Pid() const { return pid; }
+    // True when the program ended within the time.
+    bool WaitForExit(std::chrono::milliseconds limit);
 
 private:
     pid_t pid = -1;
