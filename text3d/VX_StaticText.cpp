@@ -55,8 +55,10 @@ void VX_StaticText::BindRenderObject(KVI_ParticleSystemMech* mech) {
 
 void VX_StaticText::DrawPass(VX_ABRender& renderer, const TextureFrames* picture,
                              const char* technique) {
-    if (!renderObject || !params.effect) return;
-    params.effect->SetTexture("Texture", picture ? picture->CurrentTexture() : nullptr);
+    // An absent picture (a text without background) is not drawn: an unset texture would read
+    // as opaque black over the whole quad.
+    if (!renderObject || !params.effect || !picture || !picture->CurrentTexture()) return;
+    params.effect->SetTexture("Texture", picture->CurrentTexture());
     renderObject->DrawLayer(renderer, 0, &params.effect, technique);
 }
 

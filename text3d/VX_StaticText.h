@@ -66,8 +66,8 @@ public:
     MediaParamT<unsigned int> value6{0u};
 
 protected:
-    // Layer 0 with the technique, the pass's texture set to the picture's current frame (none
-    // when the picture is missing).
+    // Layer 0 with the technique, the pass's texture set to the picture's current frame;
+    // nothing without the picture or its texture.
     void DrawPass(VX_ABRender& renderer, const TextureFrames* picture, const char* technique);
     void LinkTextEffect();
 };

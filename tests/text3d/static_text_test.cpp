@@ -245,12 +245,12 @@ TEST_F(StaticTexts, LinkHitsItsQuadAndShowsTheHand) {
 TEST_F(StaticTexts, TextOverItsBackgroundWithAndWithoutShadow) {
     SetBarPictures();
     // Quad x 16 .. 48, y 8 .. 40: two scene units per texel; the bar covers y 16 .. 24.
-    auto make = [&](int shadowOn) {
+    auto make = [&](int shadowOn, bool background = true) {
         auto text = std::make_unique<VX_StaticText>();
         text->quad.SetRect(32, 32, D3DXVECTOR3(32, 24, 0));
         VX_NamedFileLinkData pictures;
         pictures.links.emplace_back(TextPicture.path, TextPicture.value);
-        pictures.links.emplace_back(BackPicture.path, BackPicture.value);
+        if (background) pictures.links.emplace_back(BackPicture.path, BackPicture.value);
         text->params.pictures.value = pictures;
         text->shadowOn.value = shadowOn;
         text->shadowColour.value = 0x000000FFu;  // red
@@ -272,6 +272,13 @@ TEST_F(StaticTexts, TextOverItsBackgroundWithAndWithoutShadow) {
     EXPECT_TRUE(ColorNear(At(px, 32, 12), 0xFFFF0000u, 3)) << "the shadow";
     EXPECT_TRUE(ColorNear(At(px, 32, 20), 0xFFFFFFFFu, 3)) << "the text over its shadow";
     EXPECT_TRUE(ColorNear(At(px, 32, 28), 0xFF00FF00u, 3));
+
+    // Without a background picture the layer's picture shows around the text.
+    auto bare = make(0, false);
+    px = Draw(*bare);
+    EXPECT_TRUE(ColorNear(At(px, 32, 20), 0xFFFFFFFFu, 3));
+    EXPECT_TRUE(ColorNear(At(px, 32, 12), GradientPixel(32, 12), 2));
+    EXPECT_TRUE(ColorNear(At(px, 32, 32), GradientPixel(32, 32), 2));
 }
 
 TEST_F(StaticTexts, ScrollingTextMovesThroughItsQuad) {
