@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tools/scene_objects/particle_controls.h"
+#include "tools/scene_objects/text3d.h"
 
 namespace tools::scene_objects {
 
@@ -31,6 +32,8 @@ struct StaticTextFields {
     std::uint32_t transparency3 = 0, transparency4 = 0;
     std::uint32_t value5 = 0, value6 = 0;
     StaticObjectFields object;
+    // The object's time line: a scrolling text crosses its quad once per shown period.
+    text3d::TimeLine timeLine;
 };
 
 inline ArchiveWriter& StaticTextSection(ArchiveWriter& w, const StaticTextFields& f,
@@ -43,7 +46,14 @@ inline ArchiveWriter& StaticTextSection(ArchiveWriter& w, const StaticTextFields
     w.UInt(f.shadowAmount).UInt(f.shadowDegrees);
     w.Int(f.colour3).UInt(f.transparency3).Int(f.colour4).UInt(f.transparency4);
     w.UInt(f.value5).UInt(f.value6);
-    return StaticObjectSection(w, f.object, block);
+    w.Header("KVI_StaticObject", 1).UInt(f.object.spinSpeedRaw).Int(f.object.direction);
+    w.Header("KVI_SingleParticle", 1);
+    WriteQuad(w, f.object.quad);
+    ParticleControlSection(w, block);
+    text3d::SceneObject object;
+    object.name = u"static text";
+    object.timeLine = f.timeLine;
+    return text3d::WriteSceneObject(w, object);
 }
 
 // Direction 0 and 1 scroll vertically, 2 and 3 horizontally.
