@@ -358,7 +358,7 @@ void WaitForInput(MessageQueue& queue) {
 struct StockCursor {
     int id;
 };
-StockCursor arrowCursor{32512}, ibeamCursor{32513}, waitCursor{32514};
+StockCursor arrowCursor{32512}, ibeamCursor{32513}, waitCursor{32514}, handCursor{32649};
 struct StockIcon {
     HINSTANCE instance;
     UINT_PTR id;
@@ -744,6 +744,8 @@ HCURSOR LoadCursorW(HINSTANCE instance, LPCWSTR name) {
                 return reinterpret_cast<HCURSOR>(&ibeamCursor);
             case 32514:
                 return reinterpret_cast<HCURSOR>(&waitCursor);
+            case 32649:
+                return reinterpret_cast<HCURSOR>(&handCursor);
             default:
                 break;
         }
