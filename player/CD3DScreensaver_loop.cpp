@@ -6,6 +6,7 @@
 #include "platform/win32/clock.h"
 #include "platform/win32/dialog.h"
 #include "platform/win32/gdi.h"
+#include "platform/win32/process.h"
 #include "platform/win32/resources.h"
 #include "platform/win32/system.h"
 #include "player/CD3DScreensaver.h"
@@ -137,6 +138,11 @@ HRESULT CD3DScreensaver::RunSaverLoop() {
     // at once and Run shows the pending error in a message box.
     if (!mainWindow) return errorMode && FAILED(errorCode) ? errorCode : E_FAIL;
 
+    // From here until the loop ends, an end signal ends the saver as input does.
+    platform::process::WatchEndSignals(true);
+    struct Unwatch {
+        ~Unwatch() { platform::process::WatchEndSignals(false); }
+    } unwatch;
     QueryFrameClock(TimerStart);
     if (!errorMode) {
         HRESULT hr = InitScene();
@@ -147,6 +153,8 @@ HRESULT CD3DScreensaver::RunSaverLoop() {
 
     MSG msg{};
     for (;;) {
+        // A front end or a terminal asking the saver to end ends it as input would.
+        if (platform::process::EndSignalled()) ShutdownSaver();
         if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
             if (msg.message == WM_QUIT) break;
             TranslateMessage(&msg);
