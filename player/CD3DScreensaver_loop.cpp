@@ -38,6 +38,8 @@ constexpr ErrorTextRow ErrorTexts[] = {
 constexpr UINT_PTR PreviewTimer = 1;
 constexpr UINT PreviewTimerMilliseconds = 500;
 constexpr float ErrorBoxWidth = 300, ErrorBoxHeight = 150;
+// The error box is drawn at most this often (about 60 times a second).
+constexpr DWORD ErrorFrameMilliseconds = 16;
 
 RECT BoxRect(const MonitorEntry& m) {
     return {LONG(m.errorX), LONG(m.errorY), LONG(m.errorX + m.errorWidth),
@@ -160,7 +162,14 @@ HRESULT CD3DScreensaver::RunSaverLoop() {
             TranslateMessage(&msg);
             DispatchMessageW(&msg);
         } else if (errorMode) {
-            AnimateErrorBox();
+            // The box moves by the time that passed, so 60 steps a second are smooth; in
+            // between the loop sleeps until input arrives instead of spinning.
+            DWORD since = timeGetTime() - errorClockLast;
+            if (!errorClockStarted || since >= ErrorFrameMilliseconds)
+                AnimateErrorBox();
+            else
+                MsgWaitForMultipleObjects(0, nullptr, FALSE, ErrorFrameMilliseconds - since,
+                                          QS_ALLINPUT);
         } else {
             RenderFrame();
         }

@@ -49,8 +49,11 @@ if [ -f tests/fuzz/CMakeLists.txt ]; then
     seeds="$(dirname "$target")/fuzz-seeds/$(basename "$target")"
     if [ -d "$seeds" ]; then cp "$seeds"/* "$corpus"/; fi
     # Bounded run: a crash, leak, hang (10 s) or an allocation over the limit fails the script.
+    # The MP3 decoder reports every broken frame it meets (a thousand lines a run); those
+    # lines stay out of the log, everything else (the fuzzer's and the sanitizers') stays in.
     ASAN_OPTIONS=detect_leaks=1 VX_HEADLESS=1 SDL_AUDIODRIVER=dummy "$target" -max_total_time="${VX_FUZZ_SECONDS:-20}" -max_len=65536 \
-      -rss_limit_mb=2048 -malloc_limit_mb="${entry##*:}" -timeout=10 -print_final_stats=1 "$corpus"
+      -rss_limit_mb=2048 -malloc_limit_mb="${entry##*:}" -timeout=10 -print_final_stats=1 "$corpus" 2>&1 |
+      { grep -v -E '^(Note: |\[src/libmpg123/)' || true; }
   done
 fi
 

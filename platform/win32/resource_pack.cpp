@@ -109,7 +109,11 @@ bool ResourceKey::Matches(const ResourceKey& other) const {
 
 std::string ResourceKey::Describe() const {
     if (IsNumber()) return std::to_string(std::get<0>(value));
-    return "\"" + Utf16ToUtf8(std::get<1>(value)) + "\"";
+    // Appended piece by piece: "literal" + string trips GCC 12's -Wrestrict at -O3.
+    std::string quoted(1, '"');
+    quoted += Utf16ToUtf8(std::get<1>(value));
+    quoted += '"';
+    return quoted;
 }
 
 bool PackView::Parse(const BYTE* bytes, std::size_t length, std::string* error) {
