@@ -1,4 +1,4 @@
-// vxscenegen: writes the player's built-in scene archive field by field: the header, a slide
+// vxscenegen: writes the player's built-in scene archive through the scene writer: a slide
 // show of one slide whose layer shows a background picture, a playlist of one embedded music
 // track, and the document resource manager that carries the picture's bytes.
 //
@@ -10,13 +10,12 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "tools/ArchiveWriter.h"
+#include "tools/SceneWriter.h"
 
 namespace {
-
-using tools::ArchiveWriter;
 
 // Where the scene's author kept the picture and the track; the player never reads these paths
 // while the archive carries the bytes.
@@ -32,36 +31,19 @@ bool ReadFile(const char* path, std::vector<std::uint8_t>& out) {
     return !out.empty();
 }
 
-// The layer: a 2D light layer of version 2, whose only field is its background link.
-void WriteLayer(ArchiveWriter& w) {
-    w.Header("VX_2D_Light", 2).WString(BackgroundPath).Int64(BackgroundStamp);
-}
-
-// One slide of version 6: mode, fade-in, fade-out, display, the stored integer, the name, the
-// layer and the two (empty) object lists.
-void WriteSlide(ArchiveWriter& w) {
-    w.Header("VX_SlideContainer", 6).Int(0).Float(1.0f).Float(1.0f).Float(10.0f);
-    w.Int(0).WString(u"Slide 0");
-    WriteLayer(w);
-    w.Int(0);  // first list
-    w.Int(0);  // second list
-}
-
-// A playlist entry of version 2: name, the file blob (size, bytes, path), the volume raw.
-void WriteTrack(ArchiveWriter& w, const std::vector<std::uint8_t>& track) {
-    w.Header("VX_AudioFile", 2).WString(TrackName).Blob(track, TrackPath).UInt(100);
-}
-
-// The manager of version 4: the background link's picture in the image-link table, and empty
-// frame-delay, other-link, GUID-image and pending-image tables.
-void WriteManager(ArchiveWriter& w, const std::vector<std::uint8_t>& picture) {
-    w.Header("VX_DocResManager", 4);
-    w.Int(1).WString(BackgroundPath).Int64(BackgroundStamp);
-    w.Int(1).EmbeddedFile(0, u"", picture, u"sky.png");
-    w.Int(0);  // frame delays
-    w.Int(0);  // other links
-    w.Int(0);  // GUID images
-    w.Int(0);  // pending image data
+// One slide of mode 0 on a plain 2D light layer whose only field is its background link, no
+// objects; one track at full volume; the background's picture in the image-link table.
+tools::SceneDescription BuiltInScene(std::vector<std::uint8_t> picture,
+                                     std::vector<std::uint8_t> track) {
+    const tools::SceneLink background{BackgroundPath, BackgroundStamp};
+    tools::SceneSlide slide;
+    slide.mode = 0;
+    slide.layer.background = background;
+    tools::SceneDescription scene;
+    scene.slides.push_back(std::move(slide));
+    scene.playlist.push_back({TrackName, std::move(track), TrackPath, 100});
+    scene.resources.images.push_back({background, {{0, u"", std::move(picture), u"sky.png"}}});
+    return scene;
 }
 
 }  // namespace
@@ -76,16 +58,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vxscenegen: cannot read %s or %s\n", argv[2], argv[3]);
         return 1;
     }
-    ArchiveWriter w;
-    w.WString(u"LRX v 5.0.0").UInt(1);
-    w.Header("VX_SlideShow_Light", 2).Int(1);
-    WriteSlide(w);
-    w.Int(1);
-    WriteTrack(w, track);
-    w.Long(1);  // the show's value
-    WriteManager(w, picture);
-    w.Int(1).Int(0);  // eight trailing bytes, never read
+    const std::vector<std::uint8_t> scene =
+        tools::WriteScene(BuiltInScene(std::move(picture), std::move(track)));
     std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(w.Data().data()), std::streamsize(w.Size()));
+    out.write(reinterpret_cast<const char*>(scene.data()), std::streamsize(scene.size()));
     return out.good() ? 0 : 1;
 }

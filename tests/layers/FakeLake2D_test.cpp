@@ -5,14 +5,14 @@
 
 #include <cmath>
 
-#include "tests/player/layer_fixture.h"
+#include "tests/support/PixelFixture.h"
 #include "tests/scene/RecordingStream.h"
 #include "tools/ArchiveWriter.h"
 
-namespace layer_test {
+namespace test_support {
 namespace {
 
-class FakeLakeTest : public LayerTest {
+class FakeLakeTest : public PixelFixture {
 protected:
     FakeLake2D& Lake() { return static_cast<FakeLake2D&>(*layer); }
     void StartLake(std::function<void(FakeLake2D&)> set = nullptr, UINT w = W, UINT h = H) {
@@ -184,4 +184,4 @@ TEST(FakeLakeArchive, ReadsBothVersionsAndWritesVersionTwo) {
 }
 
 }  // namespace
-}  // namespace layer_test
+}  // namespace test_support

@@ -5,11 +5,11 @@
 
 #include <cmath>
 
-#include "tests/player/layer_fixture.h"
+#include "tests/support/PixelFixture.h"
 #include "tests/scene/RecordingStream.h"
 #include "tools/ArchiveWriter.h"
 
-namespace layer_test {
+namespace test_support {
 namespace {
 
 constexpr COLORREF Red = 0x000000FFu;  // COLORREF: red in the lowest byte
@@ -124,7 +124,7 @@ TEST(GlassBallArchive, VersionOneTurnSpeedIsConverted) {
     }
 }
 
-class GlassBallTest : public LayerTest {
+class GlassBallTest : public PixelFixture {
 protected:
     VX_GlassBallLight& Ball() { return static_cast<VX_GlassBallLight&>(*layer); }
     void StartBall(std::function<void(VX_GlassBallLight&)> set = nullptr, UINT w = W, UINT h = H) {
@@ -201,4 +201,4 @@ TEST_F(GlassBallTest, ScrollingMovesTheFrameAndPortraitPicturesStayDefined) {
 }
 
 }  // namespace
-}  // namespace layer_test
+}  // namespace test_support

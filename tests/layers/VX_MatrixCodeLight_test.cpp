@@ -6,16 +6,16 @@
 #include <set>
 
 #include "platform/win32/crt_random.h"
-#include "tests/player/layer_fixture.h"
+#include "tests/support/PixelFixture.h"
 #include "tests/scene/RecordingStream.h"
 #include "tools/ArchiveWriter.h"
 
-namespace layer_test {
+namespace test_support {
 namespace {
 
 constexpr COLORREF Green = 0x0000FF00u;  // COLORREF: red in the lowest byte
 
-class MatrixCodeTest : public LayerTest {
+class MatrixCodeTest : public PixelFixture {
 protected:
     VX_MatrixCodeLight& Code() { return static_cast<VX_MatrixCodeLight&>(*layer); }
     // A layer of 4-unit glyphs over the picture, its strip w x h of opaque white.
@@ -202,4 +202,4 @@ TEST(MatrixCodeArchive, ReadsEveryVersionAndWritesVersionThree) {
 }
 
 }  // namespace
-}  // namespace layer_test
+}  // namespace test_support

@@ -3,14 +3,14 @@
 #include "layers/VX_WaterRingLight.h"
 
 #include "platform/win32/crt_random.h"
-#include "tests/player/layer_fixture.h"
+#include "tests/support/PixelFixture.h"
 #include "tests/scene/RecordingStream.h"
 #include "tools/ArchiveWriter.h"
 
-namespace layer_test {
+namespace test_support {
 namespace {
 
-class WaterRingTest : public LayerTest {
+class WaterRingTest : public PixelFixture {
 protected:
     VX_WaterRingLight& Water() { return static_cast<VX_WaterRingLight&>(*layer); }
     void StartWater(int mode = 0) {
@@ -182,4 +182,4 @@ TEST(WaterRingArchive, ReadsBothVersionsAndWritesVersionTwo) {
 }
 
 }  // namespace
-}  // namespace layer_test
+}  // namespace test_support

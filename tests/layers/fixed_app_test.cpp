@@ -3,67 +3,15 @@
 // where the layer moves (the water rings, the falling glyphs, the lake, the swaying ball).
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
-#include <filesystem>
-#include <functional>
-#include <thread>
 
-#include "platform/win32/registry.h"
-#include "platform/win32/resource_pack.h"
-#include "player/CZedezScreensaver.h"
-#include "player/SaverSettings.h"
-#include "player/VX_AudioFile.h"
-#include "tests/platform/d3d9/d3d9_fixture.h"
+#include "tests/layers/fixed_scenes.h"
 #include "tests/player/resources_support.h"
-#include "tests/player/saver_fixture.h"
-#include "tools/ArchiveWriter.h"
+#include "tests/support/SceneRunner.h"
 
 namespace {
 
-using tools::ArchiveWriter;
-
-class TestApp : public CZedezScreensaver {
-public:
-    HRESULT RenderScene() override {
-        HRESULT hr = CZedezScreensaver::RenderScene();
-        if (device) frames.push_back(d3d9_test::ReadBackBuffer(device));
-        return hr;
-    }
-    std::vector<std::vector<D3DCOLOR>> frames;
-};
-
-using Writer = std::function<void(ArchiveWriter&)>;
-
-ArchiveWriter& ModuleLink(ArchiveWriter& w, int id) {
-    return w.WString(u"common_res.dll").Int64(id);
-}
-
-// A show of one slide whose layer is written by `layer`, ending in the base section that
-// shows common_res.dll's picture 6.
-std::vector<BYTE> Scene(const Writer& layer) {
-    ArchiveWriter w;
-    w.WString(u"LRX v 5.0.0").UInt(1);
-    w.Header("VX_SlideShow_Light", 2).Int(1);
-    w.Header("VX_SlideContainer", 6).Int(1).Float(1.0f).Float(1.0f).Float(10.0f);
-    w.Int(0).WString(u"Slide 0");
-    layer(w);
-    ModuleLink(w.Header("VX_2D_Light", 2), 6);
-    w.Int(0);
-    w.Int(0);
-    w.Int(0);   // no playlist
-    w.Long(1);  // the show's value
-    w.Header("VX_DocResManager", 4).Int(0).Int(0).Int(0).Int(0).Int(0).Int(0);
-    return w.Data();
-}
-
-struct Played {
-    std::vector<D3DCOLOR> before, after;
-    UINT width = 0;
-};
-
-constexpr int Frames = 24;
-
+using namespace test_support;
 using platform::resources::PackItem;
 using platform::resources::ResourceKey;
 
@@ -82,107 +30,16 @@ PackItem FallbackPicture() {
             std::vector<BYTE>(png.begin(), png.end())};
 }
 
-// The first scene frames of the test window, then one more a second later.
-Played Play(const std::vector<BYTE>& scene, std::vector<PackItem> items = {}) {
-    items.push_back({ResourceKey::Name(u"DDS"), ResourceKey::Number(107), scene});
-    std::vector<BYTE> pack = platform::resources::WritePack(items);
-    platform::resources::SetProgramPackForTesting(pack.data(), pack.size());
-    saver_test::UseMonitors(1, 640, 480);
-    saver_test::SetCommandLine({"lumen-reel", "/t"});
-    Played out;
-    {
-        TestApp app;
-        EXPECT_EQ(app.Create(nullptr), S_OK);
-        app.CreateDevices();
-        // Splash, load, then scene frames enough for the rain to fill the columns.
-        for (int i = 0; i < Frames - 1 && !app.errorMode; ++i) app.RenderFrame();
-        std::this_thread::sleep_for(std::chrono::seconds(1));
-        if (!app.errorMode) app.RenderFrame();
-        EXPECT_FALSE(app.errorMode) << std::hex << app.errorCode;
-        EXPECT_EQ(app.frames.size(), std::size_t(Frames));
-        if (app.frames.size() == std::size_t(Frames)) {
-            out.before = app.frames[Frames - 2];
-            out.after = app.frames[Frames - 1];
-        }
-        out.width = app.backBufferDesc.Width;
-        app.ShutdownSaver();
+TEST(FixedLayerApplication, EachLayerMovesWhereItShould) {
+    PlayOptions options;
+    options.width = 640;
+    options.height = 480;
+    options.times = {2.0, 3.0};  // the rain has filled the columns by the first
+    options.resources = {FallbackPicture()};
+    for (const fixed_scenes::LayerCase& c : fixed_scenes::LayerCases()) {
+        const std::vector<Picture> frames = PlayHeadless(c.scene, options);
+        fixed_scenes::ExpectLayerMoves(c, frames.at(0), frames.at(1));
     }
-    platform::resources::SetProgramPackForTesting(nullptr, 0);
-    MusicPlaylist::Get().Clear();
-    saver_test::PumpMessages();
-    return out;
-}
-
-// Pixels whose channels differ by more than 8, in the rows from `top` to `bottom` (fractions).
-int Moved(const Played& p, float top = 0.0f, float bottom = 1.0f) {
-    if (p.before.empty() || p.width == 0) return 0;
-    const UINT h = UINT(p.before.size() / p.width);
-    int n = 0;
-    for (UINT y = UINT(top * float(h)); y < UINT(bottom * float(h)); ++y)
-        for (UINT x = 0; x < p.width; ++x) {
-            const std::size_t i = std::size_t(y) * p.width + x;
-            if (!d3d9_test::ColorNear(p.before[i], p.after[i], 8)) ++n;
-        }
-    return n;
-}
-
-class FixedLayerApplication : public ::testing::Test {
-protected:
-    void SetUp() override {
-        std::filesystem::remove(platform::registry::StorePath());
-        ResetSettingsCachesForTesting();
-        MusicPlaylist::Get().Clear();
-        saver_test::PumpMessages();
-    }
-    void TearDown() override {
-        saver_test::PumpMessages();
-        platform::display::ConfigureHeadless({});
-        MusicPlaylist::Get().Clear();
-    }
-};
-
-TEST_F(FixedLayerApplication, WaterRingsSpread) {
-    const Played p = Play(Scene([](ArchiveWriter& w) {
-        w.Header("VX_WaterRingLight", 2).UInt(0).UInt(0).UInt(0).UInt(100).UInt(50).UInt(20);
-        w.UInt(600).UInt(90).UInt(50).Int(0);
-    }));
-    EXPECT_GT(Moved(p), 500);
-}
-
-TEST_F(FixedLayerApplication, GlyphsFall) {
-    const Played p = Play(Scene([](ArchiveWriter& w) {
-        w.Header("VX_MatrixCodeLight", 3).UInt(16).UInt(100).UInt(50);
-        w.Long(0).Long(0).Long(2).Int(0x0000FF00).Int(0x00FFFFFF).UInt(0);
-        ModuleLink(w, 40).Long(1);
-    }));
-    int green = 0;
-    for (D3DCOLOR c : p.after)
-        if (((c >> 8) & 0xFF) > 200 && ((c >> 16) & 0xFF) < 60) ++green;
-    EXPECT_GT(green, 500);
-    EXPECT_GT(Moved(p), 500);
-}
-
-TEST_F(FixedLayerApplication, TheLakeRipplesAndThePictureAboveStaysStill) {
-    const Played p = Play(Scene([](ArchiveWriter& w) {
-                              w.Header("FakeLake2D", 2).UInt(100).UInt(100).UInt(25).UInt(100);
-                              w.UInt(31).UInt(58).UInt(25).UInt(7).Long(1).Int(0x00408000);
-                              w.WString(u"{6A1C93E0-3B57-4C2D-9E0A-55F1D2C3B4A5}");
-                              w.WString(u"lake").Bool(true);
-                          }),
-                          {FallbackPicture()});
-    // The picture fills the window's height; the lake is its lower 37.5 %.
-    EXPECT_EQ(Moved(p, 0.0f, 0.6f), 0);
-    EXPECT_GT(Moved(p, 0.64f, 1.0f), 500);
-}
-
-TEST_F(FixedLayerApplication, TheGlassBallSways) {
-    const Played p = Play(Scene([](ArchiveWriter& w) {
-        w.Header("VX_GlassBallLight", 2);
-        for (int id : {58, 59, 184, 5}) ModuleLink(w, id);
-        w.UInt(3000).Int(0).Int(0).UInt(100).UInt(60);
-        w.Int(1).Int(1).Int(1).Int(0).Int(3).Int(0x00804020).Int(0x00201008);
-    }));
-    EXPECT_GT(Moved(p), 500);
 }
 
 }  // namespace

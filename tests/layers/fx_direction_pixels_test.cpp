@@ -11,9 +11,10 @@
 #include "layers/VX_KestrelFX.h"
 #include "layers/VX_MoveFX.h"
 #include "layers/VX_StretchFX.h"
-#include "tests/player/layer_fixture.h"
+#include "tests/layers/fx_support.h"
+#include "tests/support/PixelFixture.h"
 
-using namespace layer_test;
+using namespace test_support;
 using d3d9_test::Channel;
 
 namespace {
@@ -26,26 +27,8 @@ struct Point {
 // From a pixel's centre to the picture point it should show, both in pixels.
 using Mapping = std::function<Point(Point)>;
 
-class DirectionPixels : public LayerTest {
+class DirectionPixels : public fx_test::EffectPixels {
 protected:
-    template <class Fx>
-    Fx& AddEffect(ObjectList& list, Fx& made) {
-        KVI_RenderObj* object = made.CreateRenderObject();
-        list.push_back(VX_SafePtr<KVI_RenderObj>(object));
-        auto* brush = static_cast<VX_BrushObj*>(object);
-        EXPECT_TRUE(brush->Effect()->effect) << "the effect file did not load";
-        return static_cast<Fx&>(*brush->Effect());
-    }
-    std::vector<D3DCOLOR> Frame(ObjectList& list, float t = 0.1f) {
-        for (auto& o : list) o->Update(t);
-        DrawFrame(list);
-        EXPECT_FALSE(layer->IsOffscreen()) << "the frame was left off-screen";
-        return BackBuffer();
-    }
-    std::vector<D3DCOLOR> Plain() {
-        ObjectList none;
-        return Frame(none);
-    }
     // The effect drawn in draw mode 1 over the started layer.
     template <class Fx>
     std::vector<D3DCOLOR> Draw(Fx& made, int drawMode = 1) {

@@ -13,35 +13,14 @@
 #include "player/VX_SlideShow_Light.h"
 #include "scene/VX_IOF_Archive.h"
 #include "tests/layers/fx_support.h"
-#include "tests/player/layer_fixture.h"
+#include "tests/support/PixelFixture.h"
 
-using namespace layer_test;
+using namespace test_support;
 using d3d9_test::Channel;
 
 namespace {
 
-class FxPixels : public LayerTest {
-protected:
-    // The effect's render object in a list of its own, built as a slide builds it.
-    template <class Fx>
-    Fx& AddEffect(ObjectList& list, Fx& made) {
-        KVI_RenderObj* object = made.CreateRenderObject();
-        list.push_back(VX_SafePtr<KVI_RenderObj>(object));
-        auto* brush = static_cast<VX_BrushObj*>(object);
-        EXPECT_TRUE(brush->Effect()->effect) << "the effect file did not load";
-        return static_cast<Fx&>(*brush->Effect());
-    }
-    std::vector<D3DCOLOR> Frame(ObjectList& list, float t = 0.1f) {
-        for (auto& o : list) o->Update(t);
-        DrawFrame(list);
-        EXPECT_FALSE(layer->IsOffscreen()) << "the frame was left off-screen";
-        return BackBuffer();
-    }
-    std::vector<D3DCOLOR> Plain() {
-        ObjectList none;
-        return Frame(none);
-    }
-};
+using FxPixels = fx_test::EffectPixels;
 
 TEST_F(FxPixels, BackgroundCopyDrawsTheFrameAgainAtItsOffset) {
     struct Case {
@@ -239,24 +218,14 @@ TEST_F(FxPixels, ASlideFromAnArchivePlaysItsEffects) {
     for (bool underwater : {false, true}) {
         StartLayer();
         const std::vector<D3DCOLOR> plain = Plain();
+        tools::SceneSlide description;
+        description.mode = 0;
+        description.name = u"Slide";
+        description.layer.background = {u"Q:\\sky.png", 7};
+        if (underwater) description.layer.derived = tools::scene_objects::FakeUndervater(0, 50);
+        description.objects = {tools::scene_objects::BackgroundCopy(4, 8)};
         ArchiveWriter w;
-        w.Header("VX_SlideContainer", 6).Int(0).Float(1.0f).Float(1.0f).Float(10.0f);
-        w.Int(0).WString(u"Slide");
-        if (underwater) {
-            w.Header("FakeUndervater", 2).Header("VX_UnderwaterFX", 1).UInt(0).UInt(50);
-            fx_test::FxFields f;
-            f.speedRaw = 25;
-            f.effectValue = 88;
-            fx_test::FxSection(w, 4, f);
-        }
-        w.Header("VX_2D_Light", 2).WString(u"Q:\\sky.png").Int64(7);
-        w.Int(1).Header("VX_BackgroundCopy", 1).Int(0).Int(0).Int(0).Int(0).Int(8).Int(4);
-        w.Long(0).Long(0);
-        fx_test::FxFields copy;
-        copy.drawMode = 1;
-        copy.effectValue = 75;
-        fx_test::FxSection(w, 4, copy);
-        w.Int(0);
+        tools::WriteSlide(w, description);
         MemoryArchive archive(w.Data().data(), w.Size());
         VX_SafePtr<VX_SlideContainer> slide(archive->ReadSlide());
         ASSERT_TRUE(slide.Get()) << archive->Error();

@@ -1,6 +1,6 @@
 // Shared pieces of the shader-effect tests: an effect that records every value set on it, a
 // renderer of a given picture size that records its draws, and the archive sections that
-// every effect record ends with.
+// every effect record ends with (the scene writer's).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,8 +12,11 @@
 #include "platform/com/com.h"
 #include "player/LayerQuad.h"
 #include "player/TexturedGrid.h"
+#include "layers/VX_FX_Constructor.h"
 #include "scene/VX_ABRender.h"
+#include "tests/support/PixelFixture.h"
 #include "tools/ArchiveWriter.h"
+#include "tools/scene_objects/layers.h"
 
 namespace fx_test {
 
@@ -118,42 +121,34 @@ RecordingEffect* Record(Fx& fx) {
     return recording;
 }
 
-// The scene-object section: name, parallax, data section with the GUID, a continuous time
-// line.
-inline ArchiveWriter& SceneSection(ArchiveWriter& w) {
-    w.Header("VX_ABObj_Constructor", 4).WString(u"effect").UInt(100);
-    w.Header("KVI_RenderObjData", 1).Guid(GUID{0x1234, 5, 6, {1, 2, 3, 4, 5, 6, 7, 8}});
-    return w.Header("KVI_SmartTiming", 1)
-        .Long(0)
-        .Long(0)
-        .Long(0)
-        .Header("KVI_ContinuesTimeLine", 1)
-        .Header("KVI_Timing", 1);
-}
-
-// The fields of a "VX_FX_Constructor" section of the given version.
-struct FxFields {
-    std::uint32_t speedRaw = 1;
-    std::int32_t drawMode = 0;
-    GUID mask{0xABCD, 1, 2, {9, 8, 7, 6, 5, 4, 3, 2}};
-    std::u16string effectPath = u"common_res.dll";
-    std::int64_t effectValue = 75;
-    std::uint32_t scaleRaw = 50;
-    float quad[12] = {0, 0, 0, 0, 100, 0, 200, 0, 0, 200, 100, 0};
-    std::int32_t spare = 7;
-    std::uint32_t phaseRaw = 25;
+// The pixel tests of the effects: the offscreen fixture with an effect's render object built as
+// a slide builds it, and the slide's frame drawn with a list of them.
+class EffectPixels : public test_support::PixelFixture {
+protected:
+    using ObjectList = test_support::ObjectList;
+    template <class Fx>
+    Fx& AddEffect(ObjectList& list, Fx& made) {
+        KVI_RenderObj* object = made.CreateRenderObject();
+        list.push_back(VX_SafePtr<KVI_RenderObj>(object));
+        auto* brush = static_cast<VX_BrushObj*>(object);
+        EXPECT_TRUE(brush->Effect()->effect) << "the effect file did not load";
+        return static_cast<Fx&>(*brush->Effect());
+    }
+    std::vector<D3DCOLOR> Frame(ObjectList& list, float t = 0.1f) {
+        for (auto& o : list) o->Update(t);
+        DrawFrame(list);
+        EXPECT_FALSE(layer->IsOffscreen()) << "the frame was left off-screen";
+        return BackBuffer();
+    }
+    std::vector<D3DCOLOR> Plain() {
+        ObjectList none;
+        return Frame(none);
+    }
 };
 
-inline ArchiveWriter& FxSection(ArchiveWriter& w, int version, const FxFields& f = {}) {
-    w.Header("VX_FX_Constructor", version).UInt(f.speedRaw).Long(f.drawMode);
-    w.Guid(f.mask).WString(u"mask").Bool(true).WString(f.effectPath).Int64(f.effectValue);
-    if (version >= 2) w.UInt(f.scaleRaw);
-    if (version >= 3) {
-        for (float v : f.quad) w.Float(v);
-        w.Long(f.spare);
-    }
-    if (version >= 4) w.UInt(f.phaseRaw);
-    return SceneSection(w);
-}
+// The archive sections every effect record ends with.
+using tools::scene_objects::FxFields;
+using tools::scene_objects::FxSection;
+inline ArchiveWriter& SceneSection(ArchiveWriter& w) { return tools::scene_objects::ObjectSection(w); }
 
 }  // namespace fx_test

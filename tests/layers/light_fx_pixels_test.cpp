@@ -15,36 +15,16 @@
 #include "layers/VX_LightFX.h"
 #include "player/CurrentDevice.h"
 #include "tests/layers/fx_support.h"
-#include "tests/player/layer_fixture.h"
+#include "tests/support/PixelFixture.h"
 
-using namespace layer_test;
+using namespace test_support;
 using d3d9_test::Channel;
 
 namespace {
 
 constexpr const char16_t* Module = VX_FX_Constructor::Module;
 
-class LightPixels : public LayerTest {
-protected:
-    template <class Fx>
-    Fx& AddEffect(ObjectList& list, Fx& made) {
-        KVI_RenderObj* object = made.CreateRenderObject();
-        list.push_back(VX_SafePtr<KVI_RenderObj>(object));
-        auto* brush = static_cast<VX_BrushObj*>(object);
-        EXPECT_TRUE(brush->Effect()->effect) << "the effect file did not load";
-        return static_cast<Fx&>(*brush->Effect());
-    }
-    std::vector<D3DCOLOR> Frame(ObjectList& list, float t = 0.1f) {
-        for (auto& o : list) o->Update(t);
-        DrawFrame(list);
-        EXPECT_FALSE(layer->IsOffscreen()) << "the frame was left off-screen";
-        return BackBuffer();
-    }
-    std::vector<D3DCOLOR> Plain() {
-        ObjectList none;
-        return Frame(none);
-    }
-};
+using LightPixels = fx_test::EffectPixels;
 
 // Per channel (0 blue, 8 green, 16 red) of the picture's pixel, as 0..1.
 float Unit(D3DCOLOR c, int shift) { return float(Channel(c, shift)) / 255.0f; }

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <regex>
 
+#include "platform/win32/clock.h"
 #include "platform/win32/dialog.h"
 #include "platform/win32/gdi.h"
 #include "platform/win32/window.h"
@@ -334,19 +335,33 @@ struct Sample {
     int width = 0, height = 0;
 };
 
-// Samples the second window's box and pixels a few times while the error box runs, then
-// presses a key.
+// The error box runs on a simulated clock: each step moves it a quarter of a second, and the
+// next timer tick after the loop has drawn the step samples the second window's box and
+// pixels. After four samples a key ends the saver. However slowly the loop runs, the box moves
+// by exactly a quarter second's drift between samples.
+constexpr std::int64_t Step = 250'000'000;  // nanoseconds
 RecordingSaver* sampled = nullptr;
 std::vector<Sample> samples;
+bool stepped = false;
+float xAtStep = 0;
 void SampleTimer(HWND w, UINT, UINT_PTR id, DWORD) {
-    Sample s;
-    s.box = sampled->monitors[1];
-    ReadClientPixels(sampled->monitors[1].window, &s.pixels, &s.width, &s.height);
-    samples.push_back(std::move(s));
-    if (samples.size() == 4) {
-        KillTimer(w, id);
-        InjectKey(w, VK_SPACE, true);
+    const MonitorEntry& box = sampled->monitors[1];
+    if (box.errorWidth == 0) return;                // the box is not up yet
+    if (stepped && box.errorX == xAtStep) return;  // the loop has not drawn the step yet
+    if (stepped) {
+        Sample s;
+        s.box = box;
+        ReadClientPixels(box.window, &s.pixels, &s.width, &s.height);
+        samples.push_back(std::move(s));
+        if (samples.size() == 4) {
+            KillTimer(w, id);
+            InjectKey(w, VK_SPACE, true);
+            return;
+        }
     }
+    xAtStep = box.errorX;
+    stepped = true;
+    platform::clock::AdvanceSimulatedClockForTesting(Step);
 }
 
 std::uint32_t PixelAt(const Sample& s, int x, int y) {
@@ -362,8 +377,11 @@ TEST_F(Loop, TheErrorBoxDriftsAcrossEveryFullScreenWindow) {
     ASSERT_TRUE(saver.errorMode);
     sampled = &saver;
     samples.clear();
-    SetTimer(saver.mainWindow, 7, 150, SampleTimer);
+    stepped = false;
+    platform::clock::UseSimulatedClockForTesting(true);
+    SetTimer(saver.mainWindow, 7, 40, SampleTimer);
     EXPECT_EQ(saver.Run(), 0);
+    platform::clock::UseSimulatedClockForTesting(false);
     EXPECT_EQ(saver.errorText, u"Could not load required media.");
     EXPECT_TRUE(saver.Calls("InitScene").empty());  // nothing starts under a pending error
     ASSERT_EQ(samples.size(), 4u);
@@ -373,12 +391,12 @@ TEST_F(Loop, TheErrorBoxDriftsAcrossEveryFullScreenWindow) {
         EXPECT_EQ(m.errorVelocityX, 64);  // a tenth of the width per second
         EXPECT_EQ(m.errorVelocityY, 24);  // a twentieth of the height
     }
-    float lastX = 170, lastY = 165;  // centred at the start
+    float x = 170, y = 165;  // centred at the start
     for (const Sample& s : samples) {
-        EXPECT_GT(s.box.errorX, lastX);
-        EXPECT_GT(s.box.errorY, lastY);
-        lastX = s.box.errorX;
-        lastY = s.box.errorY;
+        x += 64 * 0.25f;
+        y += 24 * 0.25f;
+        EXPECT_FLOAT_EQ(s.box.errorX, x);
+        EXPECT_FLOAT_EQ(s.box.errorY, y);
         ASSERT_EQ(s.width, 640);
         int left = int(s.box.errorX), top = int(s.box.errorY);
         // Black around the box, its one-pixel frame black, the window colour inside, and

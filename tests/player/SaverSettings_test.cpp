@@ -1,6 +1,9 @@
 // The saver's settings: one stored "PicPos" read as picture position and as antialiasing,
 // read once per process, and the sound values, with stored values out of range read as the
 // defaults.
+#include <cstdlib>
+#include <filesystem>
+
 #include "tests/player/saver_fixture.h"
 
 using namespace saver_test;
@@ -8,6 +11,17 @@ using namespace saver_test;
 namespace {
 
 class Settings : public SaverTest {};
+
+// A test binary keeps its settings in a temporary folder of its own, whoever runs it: never in
+// the user's configuration folder.
+TEST(SettingsStore, ATestBinaryKeepsItsSettingsInAFolderOfItsOwn) {
+    const std::filesystem::path store = platform::registry::StorePath();
+    const std::string temp = std::filesystem::temp_directory_path().string();
+    EXPECT_EQ(store.string().rfind(temp, 0), 0u) << store;
+    EXPECT_NE(store.string().find("settings-player_shell_tests-"), std::string::npos) << store;
+    if (const char* home = std::getenv("HOME"))
+        EXPECT_NE(store.string().rfind(std::string(home) + "/.config", 0), 0u) << store;
+}
 
 TEST_F(Settings, PicPosServesBothReaders) {
     struct Case {

@@ -5,11 +5,11 @@
 #include "player/VX_SimpleMesh.h"
 #include "scene/VX_IOF_Archive.h"
 #include "sprites/VX_SpriteArrayObj.h"
-#include "tests/player/layer_fixture.h"
+#include "tests/support/PixelFixture.h"
 #include "text3d/MeshPart.h"
 #include "tools/ArchiveWriter.h"
 
-namespace layer_test {
+namespace test_support {
 namespace {
 
 constexpr int Tolerance = 6;
@@ -76,10 +76,10 @@ void WriteQuads(VX_IndexedMesh<DX_V::PCT>& mesh, float x, float y,
     mesh.vertices.Unlock();
 }
 
-class DrawTest : public LayerTest {
+class DrawTest : public PixelFixture {
 protected:
     void SetUp() override {
-        LayerTest::SetUp();
+        PixelFixture::SetUp();
         StartLayer(W, H, nullptr, [](UINT, UINT) { return Grey; });
         white = d3d9_test::MakeTexture(device.get(), 1, 1, {0xFFFFFFFFu});
     }
@@ -487,4 +487,4 @@ TEST(LayerArchive, ReadsVersionsOneToThree) {
 }
 
 }  // namespace
-}  // namespace layer_test
+}  // namespace test_support

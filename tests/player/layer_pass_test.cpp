@@ -4,9 +4,9 @@
 
 #include "platform/win32/crt_random.h"
 #include "player/VX_SimpleMesh.h"
-#include "tests/player/layer_fixture.h"
+#include "tests/support/PixelFixture.h"
 
-namespace layer_test {
+namespace test_support {
 namespace {
 
 constexpr int Tolerance = 10;
@@ -56,7 +56,7 @@ struct Square {
     Ref<IDirect3DTexture9> white;
 };
 
-class PassTest : public LayerTest {
+class PassTest : public PixelFixture {
 protected:
     // An object that draws the frame below through the effect over the layer's screen quad.
     TestObject& AddReader(ObjectList& list, ComHolder<ID3DXEffect>& fx) {
@@ -507,4 +507,4 @@ TEST_F(PassTest, TargetsOfASlideThatGivesWayAreMadeAgainWhenItStarts) {
 }
 
 }  // namespace
-}  // namespace layer_test
+}  // namespace test_support

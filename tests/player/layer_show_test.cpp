@@ -1,9 +1,9 @@
 // The layer as the slide show drives it: two slides over several changes, a device loss in
 // the middle, and the off-screen targets of the slide that is not current given up.
 #include "player/VX_SlideShow_Light.h"
-#include "tests/player/layer_fixture.h"
+#include "tests/support/PixelFixture.h"
 
-namespace layer_test {
+namespace test_support {
 namespace {
 
 constexpr int Tolerance = 10;
@@ -20,7 +20,7 @@ technique Main { pass P0 { fragment = Main; CullMode = None; } }
 
 D3DCOLOR Invert(D3DCOLOR c) { return (c & 0xFF000000u) | (~c & 0x00FFFFFFu); }
 
-class ShowTest : public LayerTest {
+class ShowTest : public PixelFixture {
 protected:
     // A slide of 1 s (no fades) showing the picture of its own link, with one object that
     // reads the frame below and draws it inverted.
@@ -93,4 +93,4 @@ TEST_F(ShowTest, DeviceLossInTheMiddleOfAShowOfTwoSlides) {
 }
 
 }  // namespace
-}  // namespace layer_test
+}  // namespace test_support

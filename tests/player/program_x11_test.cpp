@@ -27,6 +27,7 @@
 #include "player/VX_AudioFile.h"
 #include "tests/player/saver_fixture.h"
 #include "tools/ArchiveWriter.h"
+#include "tools/SceneWriter.h"
 
 // Last: Xlib defines macros (None, Bool) that other headers use as names.
 #include <X11/Xlib.h>
@@ -386,23 +387,13 @@ std::vector<std::uint8_t> SolidBmp(std::uint8_t r, std::uint8_t g, std::uint8_t 
 
 // A scene of one slide whose layer shows a picture the manager carries.
 std::vector<std::uint8_t> OneSlideScene(const std::vector<std::uint8_t>& picture) {
-    tools::ArchiveWriter w;
-    w.WString(u"LRX v 5.0.0").UInt(1);
-    w.Header("VX_SlideShow_Light", 2).Int(1);
-    w.Header("VX_SlideContainer", 6).Int(0).Float(1.0f).Float(1.0f).Float(10.0f);
-    w.Int(0).WString(u"Slide 0");
-    w.Header("VX_2D_Light", 2).WString(u"C:\\scenes\\red.bmp").Int64(42);
-    w.Int(0).Int(0);
-    w.Int(0).Long(1);  // no tracks, the value
-    w.Header("VX_DocResManager", 4);
-    w.Int(1)
-        .WString(u"C:\\scenes\\red.bmp")
-        .Int64(42)
-        .Int(1)
-        .EmbeddedFile(0, u"", picture, u"red.bmp");
-    w.Int(0).Int(0).Int(0).Int(0);
-    w.Int(1).Int(0);
-    return w.Data();
+    const tools::SceneLink link{u"C:\\scenes\\red.bmp", 42};
+    tools::SceneLayer layer;
+    layer.background = link;
+    tools::SceneDescription scene = tools::OneSlide({}, layer);
+    scene.slides[0].mode = 0;
+    scene.resources.images.push_back({link, {{0, u"", picture, u"red.bmp"}}});
+    return tools::WriteScene(scene);
 }
 
 TEST_F(ProgramOnX, ACopyGivenAnotherScenePlaysItAndABrokenSceneShowsTheError) {

@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "player/VX_SlideShow_Light.h"
-#include "tests/player/layer_fixture.h"
+#include "tests/support/PixelFixture.h"
 
 namespace {
 
-class ShowRender : public layer_test::LayerTest {
+class ShowRender : public test_support::PixelFixture {
 protected:
     VX_SafePtr<VX_SlideContainer> Slide() {
         auto* slide = new VX_SlideContainer;  // fade-in 1, display 10, fade-out 1
@@ -46,7 +46,7 @@ TEST_F(ShowRender, TheOverlayFadesEachSlideOutAndTheNextIn) {
     };
     for (const Step& s : steps) {
         show.Update(s.at);
-        EXPECT_TRUE(layer_test::ColorNear(Centre(), s.expected, 3)) << "at " << s.at;
+        EXPECT_TRUE(test_support::ColorNear(Centre(), s.expected, 3)) << "at " << s.at;
     }
     EXPECT_EQ(show.current.Get(), show.slides[1].Get());
 }

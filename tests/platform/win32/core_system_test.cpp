@@ -28,6 +28,29 @@ TEST(Clock, CountersAdvanceTogether) {
     EXPECT_FALSE(QueryPerformanceCounter(nullptr));
 }
 
+// The simulated clock stands still through real time, moves both counters by exactly what it
+// is told, and hands back to a real clock that does not step back.
+TEST(Clock, SimulatedClockMovesOnlyWhenTold) {
+    using namespace platform::clock;
+    UseSimulatedClockForTesting(true);
+    LARGE_INTEGER a, b;
+    QueryPerformanceCounter(&a);
+    const DWORD t0 = timeGetTime();
+    Sleep(20);
+    QueryPerformanceCounter(&b);
+    EXPECT_EQ(b.QuadPart, a.QuadPart);
+    EXPECT_EQ(timeGetTime(), t0);
+    AdvanceSimulatedClockForTesting(2'500'000'000);  // 2.5 s
+    QueryPerformanceCounter(&b);
+    EXPECT_EQ(b.QuadPart - a.QuadPart, 2'500'000'000);
+    EXPECT_GE(timeGetTime() - t0, 2499u);
+    EXPECT_LE(timeGetTime() - t0, 2501u);
+    UseSimulatedClockForTesting(false);
+    LARGE_INTEGER c;
+    QueryPerformanceCounter(&c);
+    EXPECT_GE(c.QuadPart, b.QuadPart) << "the real clock goes on from the simulated time";
+}
+
 TEST(Version, IsAnNtFamilySystem) {
     OSVERSIONINFOW info{};
     EXPECT_FALSE(GetVersionExW(&info));  // the size must be set

@@ -1,6 +1,7 @@
-// Shared set-up of the layer tests: an offscreen device made current with a view state, a
-// scene transform and a document, a layer whose picture is a texture made here, small render
-// objects, and the frame sequence a slide runs.
+// PixelFixture: the offscreen pixel tests' set-up: a device on the real backend (software GL)
+// made current with a view state, a scene transform and a document, a layer whose picture is a
+// texture made here, small render objects, the frame sequence a slide runs, and read-back of
+// the back buffer and of textures.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,7 +19,7 @@
 #include "scene/KVI_RenderObj.h"
 #include "tests/platform/d3d9/d3d9_fixture.h"
 
-namespace layer_test {
+namespace test_support {
 
 using d3d9_test::ColorNear;
 using platform::com::Ref;
@@ -65,7 +66,7 @@ public:
 
 using ObjectList = std::vector<VX_SafePtr<KVI_RenderObj>>;
 
-class LayerTest : public ::testing::Test {
+class PixelFixture : public ::testing::Test {
 protected:
     static constexpr UINT W = 64;
     static constexpr UINT H = 48;
@@ -172,4 +173,4 @@ protected:
     std::unique_ptr<VX_2D_Light> layer;
 };
 
-}  // namespace layer_test
+}  // namespace test_support

@@ -1,0 +1,78 @@
+// SceneRunner: plays a scene archive in the saver application's test window ("/t") and hands
+// back its frames at given times, either headless in this process (the device's back buffer
+// read after each frame, the frame clock simulated, so times are exact whatever the load) or
+// through the real program under an X server (a copy of the program given the scene by
+// `vxpack put`, screenshots of its window's client area).
+//
+// A table row of a scene test is a scene with an object against the same scene without it:
+//
+//     const Picture plain = PlayHeadless(WriteScene(OneSlide({})))[0];
+//     const Picture with = PlayHeadless(WriteScene(OneSlide({objects::WavesFX()})))[0];
+//     EXPECT_GT(Compare(with, plain).mean, 0.5);
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/win32/resource_pack.h"
+#include "tests/support/Picture.h"
+
+namespace test_support {
+
+struct PlayOptions {
+    // Seconds after the scene's first frame (after the splash and the load) at which frames are
+    // handed back, ascending.
+    std::vector<double> times = {0.6};
+    // Headless: the simulated monitor, and the simulated time between two frames (frames are
+    // drawn at this rate up to each time, as the player draws them).
+    int width = 1024, height = 768;
+    double frameInterval = 0.1;
+    // More of the program's own resources besides the scene ("DDS" 107).
+    std::vector<platform::resources::PackItem> resources;
+    // Under X: when the window shows the scene (the default: the top of the window shows a
+    // picture, neither the black around the splash nor an undrawn white window).
+    std::function<bool(const Picture& window)> shown;
+};
+
+// Headless, in this process: the frames at the options' times (empty pictures, and a test
+// failure, when the saver could not play the scene).
+std::vector<Picture> PlayHeadless(const std::vector<std::uint8_t>& scene,
+                                  const PlayOptions& options = {});
+
+// The test window's client area on the X server's screen: 600 x 400 at (50, 50).
+inline constexpr int WindowLeft = 50, WindowTop = 50, WindowWidth = 600, WindowHeight = 400;
+
+// Under X (the test runs under xvfb-run): a copy of the program named `name` plays the scene;
+// the window's client area at the options' times (real seconds after the scene first shows).
+// A start that fails (the program then shows its error) is tried once more. Screenshots are
+// kept as <name>-<i>.png in the working folder.
+std::vector<Picture> PlayOnX(const std::string& name, const std::vector<std::uint8_t>& scene,
+                             const PlayOptions& options = {});
+
+// The pieces PlayOnX is made of, for tests that drive the program themselves.
+
+// A copy of the program (with common_res.dll beside it) in the folder
+// "program-copies-<test binary>" whose built-in scene is `scene`; its path.
+std::string ProgramWithScene(const std::string& name, const std::vector<std::uint8_t>& scene);
+
+// The X server's whole screen (also written to `png` when it is not empty).
+Picture Screenshot(const std::string& png = "");
+
+// A process of the program, ended (SIGTERM, then SIGKILL) when this goes.
+class RunningProgram {
+public:
+    explicit RunningProgram(const std::vector<std::string>& args);
+    ~RunningProgram();
+    RunningProgram(const RunningProgram&) = delete;
+    RunningProgram& operator=(const RunningProgram&) = delete;
+    pid_t Pid() const { return pid; }
+
+private:
+    pid_t pid = -1;
+};
+
+}  // namespace test_support
