@@ -6,6 +6,7 @@
 // which shows the error text.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -69,17 +70,20 @@ Shot TakeShot(int width, int height, const std::string& png) {
 // A child process of the program.
 struct Program {
     pid_t pid = -1;
+    // A process started by the test itself.
+    explicit Program(pid_t started) : pid(started) {}
     explicit Program(const std::vector<std::string>& args) {
         std::vector<char*> argv;
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
         if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) pid = -1;
     }
+    // The wait status once it has ended.
+    int status = -1;
     // True when it ended within the time.
     bool WaitForExit(std::chrono::milliseconds limit) {
         auto end = std::chrono::steady_clock::now() + limit;
         while (std::chrono::steady_clock::now() < end) {
-            int status = 0;
             if (waitpid(pid, &status, WNOHANG) == pid) {
                 pid = -1;
                 return true;
@@ -356,6 +360,63 @@ TEST_F(ProgramOnX, FullScreenCoversTheScreenAndEndsOnAKeyAndOnMouseMoves) {
         }
         EXPECT_TRUE(saver.WaitForExit(10s));
     }
+}
+
+// Screensaver front ends end their programs with SIGTERM, terminals with SIGINT, sessions with
+// SIGHUP: the saver ends as input ends it, exit status 0, its copies of the scene's sounds
+// (the music track's, in a folder of its own in the temporary folder) removed.
+TEST_F(ProgramOnX, EndSignalsEndTheSaverAsInputDoesAndLeaveNoSoundCopies) {
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        fs::path temp = fs::absolute("signal-temp");
+        fs::remove_all(temp);
+        fs::create_directories(temp);
+        setenv("TMPDIR", temp.c_str(), 1);
+        Program saver({VX_PROGRAM, "/t"});
+        unsetenv("TMPDIR");
+        ASSERT_GT(saver.pid, 0);
+        auto soundFolders = [&] {
+            int n = 0;
+            for (const auto& e : fs::recursive_directory_iterator(temp))
+                n += e.path().filename().string().rfind("sounds-", 0) == 0;
+            return n;
+        };
+        for (int i = 0; i < 200 && soundFolders() == 0; ++i) std::this_thread::sleep_for(100ms);
+        ASSERT_EQ(soundFolders(), 1) << "the music track's copy was never made";
+        kill(saver.pid, signal);
+        ASSERT_TRUE(saver.WaitForExit(10s));
+        EXPECT_TRUE(WIFEXITED(saver.status) && WEXITSTATUS(saver.status) == 0) << saver.status;
+        EXPECT_EQ(soundFolders(), 0);
+    }
+}
+
+// Without a sound device (ALSA given a configuration with no device in it), the saver plays
+// silently and says so in one line of its own, without ALSA's reports of each device it tried.
+TEST_F(ProgramOnX, WithoutASoundDeviceOneLineSaysSoAndALSAKeepsQuiet) {
+    std::ofstream("no-devices.conf").close();
+    fs::path log = fs::absolute("no-sound.log");
+    setenv("SDL_AUDIODRIVER", "alsa", 1);
+    setenv("ALSA_CONFIG_PATH", fs::absolute("no-devices.conf").c_str(), 1);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    std::string program = VX_PROGRAM, mode = "/t";
+    char* argv[] = {program.data(), mode.data(), nullptr};
+    ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    unsetenv("ALSA_CONFIG_PATH");
+    Program saver(pid);
+    // The test window's client area is 600 x 400 at (50, 50): the sky shows at its top.
+    Shot shown = WaitFor("program-no-sound.png", [](const Shot& s) { return s.Sky(350, 58); });
+    EXPECT_TRUE(shown.Sky(350, 58));
+    kill(saver.pid, SIGTERM);
+    ASSERT_TRUE(saver.WaitForExit(10s));
+    std::ifstream in(log);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text.find("ALSA lib"), std::string::npos) << text;
+    EXPECT_EQ(text, "No sound device could be opened: playing silently.\n");
 }
 
 TEST_F(ProgramOnX, PreviewDrawsInsideAnotherWindowAndEndsWithIt) {
