@@ -339,7 +339,7 @@ void FakeLake2D::SetDefaultStates() {
         device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
     }
     if (VX_DocResManager* document = GetCurrentResManager()) document->ResetDeviceResources();
-    CreateTargets();
+    PrepareTargets();
 }
 
 void FakeLake2D::DrawMeshObject(VX_SpriteArrayObj& object) {

@@ -111,6 +111,7 @@ public:
     // Draw mode 1 swaps the layer's target first, when the effect has something to draw.
     void Render(VX_ABRender* renderer, int& depth) override;
     bool NeedsScreenCopy() override { return visible && effect->NeedsBackground(); }
+    bool ReadsFrameBelow() override { return effect->NeedsBackground(); }
     bool IsSpareTargetMode() override {
         return effect->drawMode.value == 2 && effect->NeedsBackground();
     }

@@ -152,7 +152,7 @@ void VX_FlameLight::SetDefaultStates() {
     }
     if (VX_DocResManager* document = GetCurrentResManager()) document->ResetDeviceResources();
     ApplyView(placement);
-    CreateTargets();
+    PrepareTargets();
 }
 
 void VX_FlameLight::FlameBand(float h, float& top, float& bottom) const {

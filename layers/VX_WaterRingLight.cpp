@@ -168,7 +168,7 @@ void VX_WaterRingLight::SetDefaultStates() {
     ResizeRipple();
     ApplyView(placement);
     if (VX_DocResManager* document = GetCurrentResManager()) document->ResetDeviceResources();
-    CreateTargets();
+    PrepareTargets();
 }
 
 void VX_WaterRingLight::ReleaseDeviceResources() {

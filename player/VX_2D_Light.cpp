@@ -229,12 +229,20 @@ void VX_2D_Light::SetDefaultStates() {
         device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
     }
     if (VX_DocResManager* document = GetCurrentResManager()) document->ResetDeviceResources();
-    CreateTargets();
+    PrepareTargets();
 }
 
 void VX_2D_Light::ReleaseTargets() {
     targets.ReleaseTextures();
     targetTexture.Release();
+    targetsTried = false;
+}
+
+void VX_2D_Light::PrepareTargets() {
+    if (NeedsTargets())
+        CreateTargets();
+    else
+        ReleaseTargets();
 }
 
 void VX_2D_Light::ReleaseDeviceResources() {
@@ -251,6 +259,7 @@ void VX_2D_Light::CreateTargets() {
     const CurrentDevice& current = GetCurrentDevice();
     const UINT w = current.backBufferWidth;
     const UINT h = current.backBufferHeight;
+    targetsTried = true;
     for (UINT n = 3; n >= 1; --n)
         if (targets.Create(n * w, n * h)) return;
     targets.ReleaseTextures();
@@ -527,7 +536,10 @@ void VX_2D_Light::DrawScreenSprites(TexturedScreenQuad& quad) {
 void VX_2D_Light::BeginOffscreen() {
     const ViewState* view = GetCurrentViewState();
     viewMode = view ? view->placementMode : viewMode;
-    // Without targets (none could be made) the frame is drawn on the back buffer.
+    // An object that reads the frame on a slide that was thought to hold none: the targets
+    // are made now, once. Without targets (none could be made) the frame is drawn on the back
+    // buffer.
+    if (!targets.current && !targetsTried) CreateTargets();
     if (!targets.current) return;
     targets.BeginRenderTo(targets.current.Get());
     offscreen = true;

@@ -108,6 +108,13 @@ public:
     void LoadBackgroundImage(VX_ImageFileLink& link);
     // The targets at 3, 2 or 1 times the current back buffer, the first size that succeeds.
     void CreateTargets();
+    // Whether the slide holds an object that reads the frame below (true until told).
+    void SetFrameReaders(bool any) { frameReaders = any; }
+    // Targets are kept for a slide with frame readers or a layer that draws off-screen itself.
+    bool NeedsTargets() { return frameReaders || WantsOffscreen(); }
+    // The targets made when NeedsTargets, otherwise released: the frame then stays on the
+    // back buffer. Every layer's SetDefaultStates ends with it.
+    void PrepareTargets();
     void UpdateDocView(unsigned int w, unsigned int h, const QuadGeometry& fitted);
 
     bool IsOffscreen() const { return offscreen; }
@@ -146,6 +153,9 @@ protected:
     // Placements saved by BeginOffscreen, restored by EndOffscreen.
     std::vector<QuadGeometry> offscreenPlacements;
     bool offscreen = false;
+    bool frameReaders = true;
+    // CreateTargets ran since the targets were last released (whether it made them or not).
+    bool targetsTried = false;
 };
 
 // The 2D-light registry's reader of the base layer is filed under "VX_2D_Light".

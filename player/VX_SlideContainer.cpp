@@ -156,7 +156,12 @@ void VX_SlideContainer::Update(float t) {
 
 void VX_SlideContainer::StartObjects() {
     for (auto& r : firstObjects) r->Restart();
-    if (VX_2D_Light* l = layer.Get()) l->SetDefaultStates();
+    if (VX_2D_Light* l = layer.Get()) {
+        bool readers = false;
+        for (auto& r : firstObjects) readers = readers || r->ReadsFrameBelow();
+        l->SetFrameReaders(readers);
+        l->SetDefaultStates();
+    }
 }
 
 void VX_SlideContainer::SetVisibleAll(bool visible) {

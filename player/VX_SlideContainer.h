@@ -43,7 +43,8 @@ public:
     void Draw(int argument);
     // t: seconds since the slide became current.
     void Update(float t);
-    // Restarts the first list and resets the layer's states.
+    // Restarts the first list, tells the layer whether any of its objects reads the frame
+    // below (the layer keeps off-screen targets only then) and resets the layer's states.
     void StartObjects();
     void SetVisibleAll(bool visible);
     // The saver's picture position (0 stretch, 1 fit, 2 fill) for the layer.

@@ -72,6 +72,7 @@ int VX_SlideShow_Light::Update(float t) {
         overlay = std::make_unique<ScreenQuad>();
         overlay->SetGeometryColor(GetScreenQuad(), 0x00000000);
         overlayAlpha = 0.0f;
+        writtenAlpha = 0.0f;
     } else if (slides.size() >= 2) {
         float g = current->fadeIn.value, e = current->display.value, f = current->fadeOut.value;
         bool stay = current->mode.value == 1;
@@ -93,7 +94,11 @@ int VX_SlideShow_Light::Update(float t) {
             stay = current->mode.value == 1;
         }
         overlayAlpha = FadeAlpha(t - slideStart, g, e, f, stay);
-        overlay->SetCornerAlpha(overlayAlpha, overlayAlpha, overlayAlpha, overlayAlpha);
+        // The buffer is written only when the alpha changes: a still slide writes nothing.
+        if (overlayAlpha != writtenAlpha) {
+            overlay->SetCornerAlpha(overlayAlpha, overlayAlpha, overlayAlpha, overlayAlpha);
+            writtenAlpha = overlayAlpha;
+        }
     }
     current->Update(t - slideStart);
     return 0;
@@ -103,11 +108,16 @@ void VX_SlideShow_Light::Draw(int argument) {
     VX_SlideContainer* slide = current.Get();
     if (!slide) return;
     slide->Draw(argument);
-    if (overlay) {
+    IDirect3DDevice9* device = CurrentD3DDevice();
+    if (overlay && overlayAlpha > 0.0f) {
         if (VX_2D_Light* layer = slide->layer.Get()) layer->DrawScreenColored(overlay.get());
+    } else if (overlay && device) {
+        // A transparent overlay changes no pixel and is not drawn; the stage arguments are left
+        // as its draw leaves them.
+        device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+        device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
     }
-    if (IDirect3DDevice9* device = CurrentD3DDevice())
-        device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    if (device) device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
 }
 
 int VX_SlideShow_Light::ReleaseSlides() {

@@ -24,7 +24,8 @@ public:
 
     // Class name and version 2, the slides, the playlist and the value.
     void Store(VX_IOF_Archive& archive) const override;
-    // The current slide through its layer, then the overlay over it. Nothing without slides.
+    // The current slide through its layer, then the overlay over it unless it is fully
+    // transparent. Nothing without slides.
     virtual void Draw(int argument);
     // Device loss: every slide releases its device objects.
     virtual int ReleaseSlides();
@@ -53,4 +54,5 @@ private:
     std::unique_ptr<ScreenQuad> overlay;
     float lastTime = 0.0f;
     float overlayAlpha = 0.0f;
+    float writtenAlpha = 0.0f;  // the alpha in the overlay's buffer
 };

@@ -26,6 +26,10 @@ public:
     // Objects that read the frame drawn below them have the layer swap targets first.
     virtual void Render(VX_ABRender* renderer, int& depth);
     virtual bool NeedsScreenCopy() { return false; }
+    // Whether the object is of a kind that reads the frame drawn below it, visible or not
+    // (NeedsScreenCopy answers for the frame at hand): its slide's layer keeps off-screen
+    // targets while the slide is current.
+    virtual bool ReadsFrameBelow() { return false; }
     virtual bool IsSpareTargetMode() { return false; }
     virtual void SetVisible(bool on) { visible = on; }
     virtual void Restart();

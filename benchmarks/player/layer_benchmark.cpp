@@ -35,17 +35,21 @@ public:
     KVI_RenderObj* CreateRenderObject() override { return nullptr; }
 };
 
-// An object that reads the frame below and draws it inverted over the screen quad.
+// An object that reads the frame below and draws it inverted over the screen quad; made with
+// reads false, it draws the picture inverted the same way without asking for the frame.
 class Reader : public VX_ABObj {
 public:
-    explicit Reader(ComHolder<ID3DXEffect>* fx) : VX_ABObj(new BenchData()), fx(fx) {}
+    explicit Reader(ComHolder<ID3DXEffect>* fx, bool reads = true)
+        : VX_ABObj(new BenchData()), fx(fx), reads(reads) {}
     void Draw(VX_ABRender* r) override {
         (*fx)->SetTexture("Background", r->GetTargetTexture().Get());
         r->DrawFx(r->GetScreenQuad(), fx);
     }
-    bool NeedsScreenCopy() override { return true; }
+    bool NeedsScreenCopy() override { return reads; }
+    bool ReadsFrameBelow() override { return reads; }
     void Update(float) override {}
     ComHolder<ID3DXEffect>* fx;
+    bool reads;
 };
 
 const char* const InvertEffect = R"(vxfx 1 "invert";
@@ -220,12 +224,14 @@ void PeakResident(benchmark::State& state, Run run) {
     }
 }
 
-// Ten slides at 1920x1080 played by the slide show, each drawn with an object that reads the
-// frame below; every slide gives way after 0.4 s. Counter: the growth of the resident set
-// over the show, at its peak, once every slide has been current (the slides let go of their
-// targets as they give way).
+// Ten slides at 1920x1080 played by the slide show, each drawn with an effect; the first
+// `readers` of them (the argument) read the frame below, the others do not and keep no
+// off-screen targets. Every slide gives way after 0.4 s. Counter: the growth of the resident
+// set over the show, at its peak, once every slide has been current (the slides let go of
+// their targets as they give way).
 void ShowOfTenSlides(benchmark::State& state) {
-    PeakResident(state, [](Player& player, UINT, UINT, double& peak) {
+    const int readers = int(state.range(0));
+    PeakResident(state, [readers](Player& player, UINT, UINT, double& peak) {
         VX_SlideShow_Light show;
         for (int i = 0; i < 10; ++i) {
             auto* slide = new VX_SlideContainer();
@@ -237,7 +243,8 @@ void ShowOfTenSlides(benchmark::State& state) {
             player.document.imageFramesByLink[ResourceKey{link.GetPath(), link.GetValue()}]
                 .SetSingle(player.picture);
             slide->BuildRenderObjects();
-            slide->firstObjects.push_back(VX_SafePtr<KVI_RenderObj>(new Reader(&player.invert)));
+            slide->firstObjects.push_back(
+                VX_SafePtr<KVI_RenderObj>(new Reader(&player.invert, i < readers)));
             show.slides.push_back(VX_SafePtr<VX_SlideContainer>(slide));
         }
         // 0.1 s frames over the ten slides of 0.4 s each, and once more round to the first.
@@ -296,6 +303,12 @@ void BareGlTargetSet(benchmark::State& state) {
 
 BENCHMARK(LayerFrame)->Apply(FrameArgs)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BareGlFrame)->Apply(FrameArgs)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(ShowOfTenSlides)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(ShowOfTenSlides)
+    ->Arg(10)
+    ->Arg(1)
+    ->Arg(0)
+    ->ArgName("readers")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(TenSlidesKeepingTheirTargets)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BareGlTargetSet)->Iterations(1)->Unit(benchmark::kMillisecond);

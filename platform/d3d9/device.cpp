@@ -73,6 +73,9 @@ Device::~Device() {
         drawFramebuffer.Abandon();
         readFramebuffer.Abandon();
         blitFramebuffer.Abandon();
+        showFramebuffer.Abandon();
+        resolveFramebuffer.Abandon();
+        resolveTexture.Abandon();
         vertexStream.Abandon();
         uniformStream.Abandon();
     }
@@ -82,6 +85,9 @@ Device::~Device() {
     drawFramebuffer.Reset();
     readFramebuffer.Reset();
     blitFramebuffer.Reset();
+    showFramebuffer.Reset();
+    resolveFramebuffer.Reset();
+    resolveTexture.Reset();
     vertexStream.Release();
     uniformStream.Release();
 }
@@ -104,6 +110,8 @@ HRESULT Device::Initialise(const D3DPRESENT_PARAMETERS& pp) {
     drawFramebuffer = gl::Framebuffer::Create();
     readFramebuffer = gl::Framebuffer::Create();
     blitFramebuffer = gl::Framebuffer::Create();
+    showFramebuffer = gl::Framebuffer::Create();
+    resolveFramebuffer = gl::Framebuffer::Create();
     GLint alignment = 256;
     glGetIntegerv(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT, &alignment);
     vertexStream.Create(GL_ARRAY_BUFFER, std::size_t(8) << 20, 16);
@@ -116,6 +124,7 @@ HRESULT Device::Initialise(const D3DPRESENT_PARAMETERS& pp) {
 }
 
 HRESULT Device::CreateBackBuffer(const D3DPRESENT_PARAMETERS& in) {
+    ForgetPresentTargets();
     D3DPRESENT_PARAMETERS pp = in;
     const AdapterDesc& a = parent->AdapterInfo(adapter);
     if (pp.Windowed) {
@@ -167,7 +176,15 @@ HRESULT Device::CreateBackBuffer(const D3DPRESENT_PARAMETERS& in) {
         depth->samples = samples;
         if (!depth->Create()) return D3DERR_OUTOFVIDEOMEMORY;
     }
-    context->SetSwapInterval(pp.PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
+    // Intervals other than IMMEDIATE wait for the display's refresh. Where the window system
+    // cannot wait, Present sleeps to the mode's refresh rate itself.
+    const bool immediate = pp.PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE;
+    const bool synced = context->SetSwapInterval(immediate ? 0 : 1);
+    paced = !immediate && !synced;
+    const UINT rate = !pp.Windowed && pp.FullScreen_RefreshRateInHz
+                          ? pp.FullScreen_RefreshRateInHz
+                          : parent->AdapterInfo(adapter).refreshRate;
+    pacer.SetRate(rate);
     // The device keeps its implicit surfaces with private references only.
     backBuffer = new Surface(colour);
     backBuffer->AddRefPrivate();
@@ -294,14 +311,59 @@ HRESULT Device::Present(const RECT*, const RECT*, HWND, const void*) {
         glDisable(GL_SCISSOR_TEST);
         glState.scissor = 0;
     }
-    gl::Texture resolved(bb.samples > 1 ? bb.Resolve() : 0);
-    glNamedFramebufferTexture(readFramebuffer.get(), GL_COLOR_ATTACHMENT0,
-                              resolved ? resolved.get() : bb.texture.get(), 0);
-    context->Present(readFramebuffer.get(), int(bb.width), int(bb.height));
-    glNamedFramebufferTexture(readFramebuffer.get(), GL_COLOR_ATTACHMENT0, 0, 0);
+    int w = 0, h = 0;
+    if (!context->WindowSize(&w, &h)) {
+        context->Present(0, 0, 0, false);  // nothing to show: a flush
+    } else if (bb.samples > 1) {
+        PresentMultisampled(bb, w, h);
+    } else {
+        AttachShown(bb.texture.get());
+        context->Present(showFramebuffer.get(), int(bb.width), int(bb.height), false);
+    }
     glState.framebuffer = ~0u;
+    if (paced) pacer.Wait();
     ++presents;
     return D3D_OK;
+}
+
+void Device::AttachShown(GLuint texture) {
+    if (shownTexture == texture) return;
+    glNamedFramebufferTexture(showFramebuffer.get(), GL_COLOR_ATTACHMENT0, texture, 0);
+    shownTexture = texture;
+}
+
+void Device::ForgetPresentTargets() {
+    if (showFramebuffer)
+        glNamedFramebufferTexture(showFramebuffer.get(), GL_COLOR_ATTACHMENT0, 0, 0);
+    if (resolveFramebuffer)
+        glNamedFramebufferTexture(resolveFramebuffer.get(), GL_COLOR_ATTACHMENT0, 0, 0);
+    shownTexture = 0;
+    resolveTexture.Reset();
+}
+
+void Device::PresentMultisampled(TextureStorage& bb, int w, int h) {
+    const GLint bw = GLint(bb.width), bh = GLint(bb.height);
+    AttachShown(bb.texture.get());
+    // At the window's own size one flipped blit resolves the samples into the window, where
+    // GL allows it (Mesa does); the first such present finds out.
+    if (w == bw && h == bh && directResolve != 0) {
+        if (context->Present(showFramebuffer.get(), bw, bh, directResolve < 0)) {
+            directResolve = 1;
+            return;
+        }
+        directResolve = 0;
+    }
+    // Otherwise the samples are resolved into a single-sampled copy kept for the next frame,
+    // and the copy is shown.
+    if (!resolveTexture) {
+        resolveTexture = gl::Texture::CreateTexture(GL_TEXTURE_2D);
+        glTextureStorage2D(resolveTexture.get(), 1, bb.info.internalFormat, bw, bh);
+        glNamedFramebufferTexture(resolveFramebuffer.get(), GL_COLOR_ATTACHMENT0,
+                                  resolveTexture.get(), 0);
+    }
+    glBlitNamedFramebuffer(showFramebuffer.get(), resolveFramebuffer.get(), 0, 0, bw, bh, 0, 0, bw,
+                           bh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    context->Present(resolveFramebuffer.get(), bw, bh, false);
 }
 
 std::size_t Device::ObjectCount() const {

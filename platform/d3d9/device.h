@@ -13,6 +13,7 @@
 #include "platform/d3d9/fixed_function.h"
 #include "platform/d3d9/gl/context.h"
 #include "platform/d3d9/gl/objects.h"
+#include "platform/d3d9/pacer.h"
 #include "platform/d3d9/resource.h"
 #include "platform/d3d9/state.h"
 
@@ -183,6 +184,10 @@ public:
     // (resources, cached programs, vertex layouts and samplers).
     std::uint64_t PresentCount() const { return presents; }
     std::size_t ObjectCount() const;
+    // Whether Present paces itself (an interval that waits for the refresh on a window whose
+    // swap does not), and the pacer it uses.
+    bool PacesPresents() const { return paced; }
+    FramePacer& Pacer() { return pacer; }
 
 protected:
     void OnFinalPublicRelease() override;
@@ -251,6 +256,12 @@ private:
     void BindProgram(GLuint program);
     void BindFramebuffer(GLuint fbo);
     void SetViewportGl(int x, int y, int w, int h);
+    // Present of a multisampled back buffer into a window of w x h.
+    void PresentMultisampled(TextureStorage& bb, int w, int h);
+    // The texture shown from showFramebuffer, attached when it changes.
+    void AttachShown(GLuint texture);
+    // Drops the present framebuffers' attachments and the resolve copy (a new back buffer).
+    void ForgetPresentTargets();
 
     com::Ref<IDirect3D9> parentRef;
     Direct3D9* parent;
@@ -284,6 +295,16 @@ private:
     std::unordered_map<std::uint64_t, gl::Sampler> samplers;
     std::array<GLuint, limits::Stages> stageSamplers{};
     gl::Framebuffer drawFramebuffer, readFramebuffer, blitFramebuffer;
+    // Present's own: the back buffer (or its resolve copy) to show, and the single-sampled
+    // copy of a multisampled back buffer when the window needs a stretch, kept between frames.
+    gl::Framebuffer showFramebuffer, resolveFramebuffer;
+    gl::Texture resolveTexture;
+    GLuint shownTexture = 0;
+    // Whether GL resolves a multisampled back buffer in the window's flipped blit: unknown
+    // (-1) until the first such present, then 1 or 0.
+    int directResolve = -1;
+    bool paced = false;
+    FramePacer pacer;
     StreamBuffer vertexStream, uniformStream;
     GlStateCache glState;
     // The keys of the last build, and what every draw until the next build needs of them.

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "platform/d3d9/d3d9.h"
 
@@ -21,5 +22,15 @@ std::uint64_t PresentCount(IDirect3DDevice9* device);
 // The device's live objects that hold GL names: textures, surfaces and buffers, and the
 // programs, vertex layouts and samplers it has cached (0 for a device that is not ours).
 std::size_t ObjectCount(IDirect3DDevice9* device);
+
+// Whether the device's Present paces itself: its interval waits for the display's refresh and
+// the window's swap cannot. *hz (when given) receives the rate it paces to.
+bool PresentsPaced(IDirect3DDevice9* device, unsigned* hz);
+// Replaces the clock (seconds) and the sleep that pacing uses, so that a test steps a
+// simulated clock; false when the device is not one of ours.
+bool SetPresentClock(IDirect3DDevice9* device, std::function<double()> now,
+                     std::function<void(double)> sleep);
+// The sleeps pacing has taken on the device so far.
+std::uint64_t PresentSleeps(IDirect3DDevice9* device);
 
 }  // namespace platform::d3d9

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "platform/d3d9/device.h"
 #include "platform/d3d9/headless.h"
@@ -76,6 +77,26 @@ std::uint64_t PresentCount(IDirect3DDevice9* device) {
 std::size_t ObjectCount(IDirect3DDevice9* device) {
     auto* d = dynamic_cast<Device*>(device);
     return d ? d->ObjectCount() : 0;
+}
+
+bool PresentsPaced(IDirect3DDevice9* device, unsigned* hz) {
+    auto* d = dynamic_cast<Device*>(device);
+    if (!d) return false;
+    if (hz) *hz = d->Pacer().Rate();
+    return d->PacesPresents();
+}
+
+bool SetPresentClock(IDirect3DDevice9* device, std::function<double()> now,
+                     std::function<void(double)> sleep) {
+    auto* d = dynamic_cast<Device*>(device);
+    if (!d) return false;
+    d->Pacer().SetClock(std::move(now), std::move(sleep));
+    return true;
+}
+
+std::uint64_t PresentSleeps(IDirect3DDevice9* device) {
+    auto* d = dynamic_cast<Device*>(device);
+    return d ? d->Pacer().Sleeps() : 0;
 }
 
 Direct3D9::Direct3D9(GlCaps caps) : caps(std::move(caps)), adapters(ListAdapters()) {}

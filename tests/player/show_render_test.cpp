@@ -50,3 +50,45 @@ TEST_F(ShowRender, TheOverlayFadesEachSlideOutAndTheNextIn) {
     }
     EXPECT_EQ(show.current.Get(), show.slides[1].Get());
 }
+
+TEST_F(ShowRender, ATransparentOverlayIsNotDrawnAndLeavesTheSameFrame) {
+    layer = std::make_unique<VX_2D_Light>();
+    SetPicture(W, H, layer_test::GradientPixel);
+    show.slides.push_back(Slide());
+    show.slides.push_back(Slide());
+    // The current slide's frame with the transparent overlay drawn over it, as it was drawn
+    // before.
+    ScreenQuad transparent;
+    transparent.SetGeometryColor(show.GetScreenQuad(), 0x00000000);
+    auto drawnOver = [&] {
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF00FF00, 1.0f, 0);
+        device->BeginScene();
+        show.current->Draw(0);
+        show.current->layer->DrawScreenColored(&transparent);
+        device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+        device->EndScene();
+        return BackBuffer();
+    };
+    // Shown at once and on; half way through the fade-out and the next slide's fade-in (the
+    // overlay drawn half black); then shown, the overlay's colours written back to
+    // transparent.
+    const D3DCOLOR picture = layer_test::GradientPixel(W / 2, H / 2) | 0xFF000000u;
+    const D3DCOLOR half = 0xFF000000u | ((picture >> 1) & 0x7F7F7Fu);
+    struct Step {
+        float at;
+        bool transparent;
+        D3DCOLOR centre;
+    };
+    const Step steps[] = {{100.0f, true, picture}, {105.0f, true, picture},
+                          {110.5f, false, half},   {111.25f, false, 0xFF000000u},
+                          {111.75f, false, half},  {112.5f, true, picture},
+                          {115.0f, true, picture}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.at);
+        show.Update(step.at);
+        EXPECT_EQ(show.OverlayAlpha() == 0.0f, step.transparent);
+        EXPECT_TRUE(layer_test::ColorNear(Centre(), step.centre, 3));
+        if (step.transparent) EXPECT_EQ(BackBuffer(), drawnOver());
+    }
+    EXPECT_EQ(show.current.Get(), show.slides[1].Get());
+}

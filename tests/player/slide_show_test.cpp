@@ -424,7 +424,7 @@ TEST_F(SlideShow, OneSlideIsShownForEverWithoutAnOverlay) {
     }
     Calls().clear();
     show.Draw(0);
-    EXPECT_EQ(Calls().back(), "only.DrawScreenColored");
+    EXPECT_EQ(Calls().back(), "only.DrawViewBorders") << "a transparent overlay is not drawn";
 }
 
 TEST_F(SlideShow, SlidesFadeAndChangeAndTheShowWraps) {

@@ -51,6 +51,7 @@ public:
         Draw(renderer);
     }
     bool NeedsScreenCopy() override { return readsFrame && visible; }
+    bool ReadsFrameBelow() override { return readsFrame; }
     bool IsSpareTargetMode() override { return spare; }
     void Update(float) override {}
 

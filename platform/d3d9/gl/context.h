@@ -21,11 +21,15 @@ public:
     // the GL dispatch library) only while SDL holds a current context of its own.
     bool MakeCurrent();
     // Shows the framebuffer `fbo` (width x height, Direct3D's top row first) in the window
-    // and swaps; offscreen contexts only flush.
-    virtual void Present(unsigned fbo, int width, int height) = 0;
+    // in one blit and swaps; offscreen contexts only flush. With `check`, a blit that GL
+    // refuses is not swapped and the answer is false.
+    virtual bool Present(unsigned fbo, int width, int height, bool check) = 0;
     // The window's drawable size; false when the context has no window.
     virtual bool WindowSize(int* width, int* height) = 0;
-    virtual void SetSwapInterval(int interval) {}
+    // Has each swap wait for `interval` refreshes (0: none); false when the window system
+    // cannot be made to (the swap then returns at once). Offscreen contexts show nothing and
+    // answer true.
+    virtual bool SetSwapInterval(int interval) { return true; }
 
 protected:
     virtual bool IsCurrent() = 0;

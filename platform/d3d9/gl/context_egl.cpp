@@ -34,7 +34,10 @@ public:
         ForgetCurrent();
         eglDestroyContext(display, context);
     }
-    void Present(unsigned, int, int) override { glFlush(); }
+    bool Present(unsigned, int, int, bool) override {
+        glFlush();
+        return true;
+    }
     bool WindowSize(int*, int*) override { return false; }
 
 protected:

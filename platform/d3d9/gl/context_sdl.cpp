@@ -1,6 +1,7 @@
 // Contexts on the player's SDL windows (X11 or Wayland, and the preview child window).
 // Present blits the device's back buffer into the window, flipping it to GL's
-// bottom-up window rows and stretching it to the drawable, then swaps.
+// bottom-up window rows and stretching it to the drawable, then swaps. (Mesa resolves a
+// multisampled back buffer in that same flipped blit when no stretch is needed.)
 #include <SDL.h>
 #include <epoxy/gl.h>
 
@@ -20,13 +21,18 @@ public:
         SDL_GL_DeleteContext(context);
     }
 
-    void Present(unsigned fbo, int width, int height) override {
+    bool Present(unsigned fbo, int width, int height, bool check) override {
         int w = 0, h = 0;
         SDL_GL_GetDrawableSize(window, &w, &h);
+        if (check)
+            while (glGetError() != GL_NO_ERROR) {
+            }
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
         glBlitNamedFramebuffer(fbo, 0, 0, 0, width, height, 0, h, w, 0, GL_COLOR_BUFFER_BIT,
                                (w == width && h == height) ? GL_NEAREST : GL_LINEAR);
+        if (check && glGetError() != GL_NO_ERROR) return false;
         SDL_GL_SwapWindow(window);
+        return true;
     }
 
     bool WindowSize(int* width, int* height) override {
@@ -34,7 +40,10 @@ public:
         return true;
     }
 
-    void SetSwapInterval(int interval) override { SDL_GL_SetSwapInterval(interval); }
+    bool SetSwapInterval(int interval) override {
+        if (SDL_GL_SetSwapInterval(interval) != 0) return false;
+        return SDL_GL_GetSwapInterval() == interval;
+    }
 
 protected:
     bool IsCurrent() override {

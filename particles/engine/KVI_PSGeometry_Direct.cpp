@@ -1,0 +1,252 @@
+#include "particles/engine/KVI_PSGeometry_Direct.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "particles/engine/PtclTr_Motion.h"
+#include "platform/win32/crt_random.h"
+#include "scene/IOF_Virtual_Reader.h"
+#include "scene/VX_IOF_Archive.h"
+
+namespace {
+
+IOF_Virtual_ReaderT_II<KVI_PSGeometry_Point, KVI_IOF_Item> pointReader(u"KVI_PSGeometry_Point");
+IOF_Virtual_ReaderT_II<KVI_PSGeometry_Trace, KVI_IOF_Item> traceReader(u"KVI_PSGeometry_Trace");
+IOF_Virtual_ReaderT_II<KVI_PSGeometry_Swarm, KVI_IOF_Item> swarmReader(u"KVI_PSGeometry_Swarm");
+IOF_Virtual_ReaderT_II<KVI_PSSource_Group, KVI_IOF_Item> groupReader(u"KVI_PSSource_Group");
+
+float Uniform() { return float(platform::Rand()) / 32767.0f; }
+
+void WriteU(VX_IOF_Archive& archive, unsigned int v) {
+    const std::uint32_t raw = v;
+    archive.Stream()->WriteUInt(&raw);
+}
+void WriteI(VX_IOF_Archive& archive, int v) {
+    const std::int32_t value = v;
+    archive.Stream()->WriteInt(&value);
+}
+
+D3DXVECTOR3 UnitOrZero(const D3DXVECTOR3& v) {
+    const float length = D3DXVec3Length(&v);
+    return length > 0.0f ? v / length : D3DXVECTOR3(0.0f, 0.0f, 0.0f);
+}
+
+}  // namespace
+
+// ----- point
+
+ParticleList KVI_PSGeometry_Point::SpawnFor(const ParticleHolder& parent) {
+    ParticleHolder p = NewParticle(parent);
+    if (parent) p->transforms.push_back(TransformHolder(new PtclTr_InheritAge()));
+    p->transforms.push_back(TransformHolder(new PtclTr_AgeTransform(FloatScale, &sizeEnvelope)));
+    p->transforms.push_back(
+        TransformHolder(new PtclTr_AgeTransform(FloatOpacity, &opacityEnvelope)));
+    p->transforms.push_back(TransformHolder(new PtclTr_InheritVectorPrm(VectorDirection)));
+    p->flags |= ParticleRelativeToParent | ParticleDiesWithParent;
+    return {p};
+}
+
+bool KVI_PSGeometry_Point::Load(VX_IOF_Archive& archive, int) {
+    return KVI_PtclSys_Geometry::Load(archive, archive.ReadSectionHeader());
+}
+
+void KVI_PSGeometry_Point::Store(VX_IOF_Archive& archive) const {
+    WriteSectionHeader(archive, u"KVI_PSGeometry_Point", 1);
+    StoreGeometrySection(archive);
+}
+
+// ----- trace
+
+void KVI_PSGeometry_Trace::AppendPoint(const TransformParticle& parent, float length) {
+    ParticleHolder p(new TransformParticle());
+    p->transforms.push_back(TransformHolder(new PtclTr_MaxAge(2.0f)));
+    p->position = parent.WorldPosition();
+    p->direction = UnitOrZero(parent.velocity);
+    p->spriteCell[0] = length;
+    particles.push_back(std::move(p));
+}
+
+ParticleList KVI_PSGeometry_Trace::Emit(float, const ParticleHolder& parent) {
+    if (!parent) return {};
+    const D3DXVECTOR3 at = parent->WorldPosition();
+    const std::size_t n = particles.size();
+    if (n >= 2) {
+        const D3DXVECTOR3 gap = particles[n - 2]->position - at;
+        const float d = D3DXVec3Length(&gap);
+        if (d < 10.0f) {
+            TransformParticle& head = *particles[n - 1];
+            head.position = at;
+            head.direction = UnitOrZero(parent->velocity);
+            head.spriteCell[0] = d;
+            return {};
+        }
+        AppendPoint(*parent, d);
+    } else {
+        AppendPoint(*parent, 0.0f);
+    }
+    return {particles.back()};
+}
+
+bool KVI_PSGeometry_Trace::Load(VX_IOF_Archive& archive, int) {
+    return KVI_PtclSys_Geometry::Load(archive, archive.ReadSectionHeader());
+}
+
+void KVI_PSGeometry_Trace::Store(VX_IOF_Archive& archive) const {
+    WriteSectionHeader(archive, u"KVI_PSGeometry_Trace", 1);
+    StoreGeometrySection(archive);
+}
+
+// ----- swarm
+
+KVI_PSGeometry_Swarm::KVI_PSGeometry_Swarm() = default;
+
+ParticleList KVI_PSGeometry_Swarm::SpawnFor(const ParticleHolder& parent) {
+    ParticleList made;
+    const unsigned int n = std::min(count.value, MaxParticlesPerCall);
+    made.reserve(n);
+    const float w = float(width.value), h = float(height.value);
+    for (unsigned int i = 0; i < n; ++i) {
+        ParticleHolder p = NewParticle(parent);
+        p->position.x += w * Uniform() - w / 2.0f;
+        p->position.y += h * Uniform() - h / 2.0f;
+        p->transforms.push_back(TransformHolder(new PtclTr_Brownian(this)));
+        p->flags |= ParticleRelativeToParent | ParticleDiesWithParent;
+        made.push_back(std::move(p));
+    }
+    return made;
+}
+
+bool KVI_PSGeometry_Swarm::Load(VX_IOF_Archive& archive, int) {
+    count.AssignValue(archive.ReadUInt());
+    speedFactor.SetValue(archive.ReadUInt());
+    changeRate.SetValue(archive.ReadUInt());
+    steeringTime.SetValue(archive.ReadUInt());
+    width.AssignValue(archive.ReadUInt());
+    height.AssignValue(archive.ReadUInt());
+    return KVI_PtclSys_Geometry::Load(archive, archive.ReadSectionHeader());
+}
+
+void KVI_PSGeometry_Swarm::Store(VX_IOF_Archive& archive) const {
+    WriteSectionHeader(archive, u"KVI_PSGeometry_Swarm", 1);
+    WriteU(archive, count.value);
+    WriteU(archive, speedFactor.value);
+    WriteU(archive, changeRate.value);
+    WriteU(archive, steeringTime.value);
+    WriteU(archive, width.value);
+    WriteU(archive, height.value);
+    StoreGeometrySection(archive);
+}
+
+PtclTr_Brownian::PtclTr_Brownian(const KVI_PSGeometry_Swarm* swarm)
+    : swarm(swarm), flight(PtclTr_RandomFly::RandomFlightVector()) {
+    nextChange = ChangeInterval();
+}
+
+float PtclTr_Brownian::ChangeInterval() const {
+    return (0.5f + Uniform()) / swarm->changeRate.Derived();
+}
+
+bool PtclTr_Brownian::Apply(float dt, TransformParticle& p) {
+    const D3DXVECTOR3 centre = swarm->position.value;
+    const float h = swarm->steeringTime.Derived();
+    const bool outside = std::fabs(p.position.x - centre.x) > float(swarm->width.value) / 2.0f ||
+                         std::fabs(p.position.y - centre.y) > float(swarm->height.value) / 2.0f;
+    if (outside) {
+        if (inside || steering == D3DXVECTOR3(0.0f, 0.0f, 0.0f)) {
+            steering = (UnitOrZero(centre - p.position) * 100.0f - flight) / h;
+            steeringLeft = h;
+        }
+        inside = false;
+    } else {
+        inside = true;
+    }
+    nextChange -= dt;
+    if (nextChange < 0.0f) {
+        nextChange = ChangeInterval();
+        if (inside) {
+            steering = (PtclTr_RandomFly::RandomFlightVector() - flight) / h;
+            steeringLeft = h;
+        }
+    }
+    steeringLeft -= dt;
+    if (steeringLeft < 0.0f) {
+        steering = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
+        steeringLeft = 0.0f;
+    }
+    p.position += (flight * dt + steering * dt * dt / 2.0f) * swarm->speedFactor.Derived();
+    p.velocity = flight;
+    flight += steering * dt;
+    p.direction = UnitOrZero(flight);
+    return true;
+}
+
+// ----- figure sources
+
+bool KVI_PtclSys_Source::Load(VX_IOF_Archive& archive, int) {
+    VX_SafePtr<KVI_VFigure> shape(archive.ReadVFigure());
+    if (shape) figure.SetFigure(shape, nullptr);
+    return KVI_PtclSys_Geometry::Load(archive, archive.ReadSectionHeader());
+}
+
+void KVI_PtclSys_Source::StoreSourceSection(VX_IOF_Archive& archive) const {
+    WriteSectionHeader(archive, u"KVI_PtclSys_Source", 1);
+    if (const KVI_VFigure* shape = figure.value.Get()) {
+        shape->Store(archive);
+    } else {
+        KVI_VFigure_Rect().Store(archive);
+    }
+    StoreGeometrySection(archive);
+}
+
+KVI_PSSource_Group::KVI_PSSource_Group() = default;
+
+void KVI_PSSource_Group::SetupParticle(TransformParticle& p) {
+    const float phases[4] = {currentPhase, currentPhase, currentPhase, currentPhase};
+    SetupChain(p, phases);
+}
+
+ParticleList KVI_PSSource_Group::SpawnFor(const ParticleHolder& parent) {
+    ParticleList made;
+    const std::uint64_t r = rowCount.value, c = columnCount.value;
+    if (r == 0 || c == 0 || r * c > MaxParticlesPerCall) return made;
+    const int cells = int(r * c);
+    made.reserve(std::size_t(cells));
+    KVI_VFigure* shape = figure.value.Get();
+    for (int d = 0; d < cells; ++d) {
+        currentPhase = float(std::uint64_t(d) / c) * rowPhaseSpan.Derived() / float(r) +
+                       float(std::uint64_t(d) % c) * columnPhaseSpan.Derived() / float(c);
+        ParticleHolder p = NewParticle(parent);
+        if (shape) {
+            if (placement.value == 0) {
+                D3DXVECTOR3 cell;
+                shape->GridPoint(&cell, d, int(r), int(c));
+                p->position += cell;
+            } else {
+                p->position = position.value;
+                shape->RandomPoint(&p->position);
+            }
+        }
+        p->flags |= ParticleRelativeToParent | ParticleDiesWithParent;
+        made.push_back(std::move(p));
+    }
+    return made;
+}
+
+bool KVI_PSSource_Group::Load(VX_IOF_Archive& archive, int) {
+    rowCount.AssignValue(archive.ReadUInt());
+    columnCount.AssignValue(archive.ReadUInt());
+    placement.AssignValue(archive.ReadInt());
+    rowPhaseSpan.SetValue(archive.ReadUInt());
+    columnPhaseSpan.SetValue(archive.ReadUInt());
+    return KVI_PtclSys_Source::Load(archive, archive.ReadSectionHeader());
+}
+
+void KVI_PSSource_Group::Store(VX_IOF_Archive& archive) const {
+    WriteSectionHeader(archive, u"KVI_PSSource_Group", 1);
+    WriteU(archive, rowCount.value);
+    WriteU(archive, columnCount.value);
+    WriteI(archive, placement.value);
+    WriteU(archive, rowPhaseSpan.value);
+    WriteU(archive, columnPhaseSpan.value);
+    StoreSourceSection(archive);
+}

@@ -1,0 +1,359 @@
+#include "particles/engine/KVI_PSGeometry_Emitter.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "particles/engine/KVI_PSGeometry_Direct.h"
+#include "particles/engine/PtclTr_Motion.h"
+#include "platform/win32/crt_random.h"
+#include "scene/IOF_Virtual_Reader.h"
+#include "scene/VX_Frame.h"
+#include "scene/VX_IOF_Archive.h"
+
+namespace {
+
+IOF_Virtual_ReaderT_II<KVI_PSGeomEmit_Point, KVI_IOF_Item> pointReader(u"KVI_PSGeomEmit_Point");
+IOF_Virtual_ReaderT_II<KVI_PSGeomEmit_Circular, KVI_IOF_Item> circularReader(
+    u"KVI_PSGeomEmit_Circular");
+IOF_Virtual_ReaderT_II<KVI_PSGeomEmit_Sector, KVI_IOF_Item> sectorReader(u"KVI_PSGeomEmit_Sector");
+IOF_Virtual_ReaderT_II<KVI_PSGeomEmit_Rect, KVI_IOF_Item> rectReader(u"KVI_PSGeomEmit_Rect");
+
+constexpr float Pi = 3.14159265f;
+
+float Uniform() { return float(platform::Rand()) / 32767.0f; }
+
+void WriteU(VX_IOF_Archive& archive, unsigned int v) {
+    const std::uint32_t raw = v;
+    archive.Stream()->WriteUInt(&raw);
+}
+void WriteI(VX_IOF_Archive& archive, int v) {
+    const std::int32_t value = v;
+    archive.Stream()->WriteInt(&value);
+}
+void WriteF(VX_IOF_Archive& archive, float v) { archive.Stream()->WriteFloat(&v); }
+
+D3DXVECTOR3 UnitOrZero(const D3DXVECTOR3& v) {
+    const float length = D3DXVec3Length(&v);
+    return length > 0.0f ? v / length : D3DXVECTOR3(0.0f, 0.0f, 0.0f);
+}
+
+void ReadSectorAngles(VX_IOF_Archive& archive, MediaSector& sector) {
+    sector.AssignValue(archive.ReadUInt());
+    sector.Update();
+    sector.halfWidth.AssignValue(archive.ReadUInt());
+}
+
+const D3DXMATRIX& OrientationOf(const ParticleHolder& parent) {
+    static const D3DXMATRIX identity(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
+    return parent ? parent->orientation : identity;
+}
+
+}  // namespace
+
+D3DXVECTOR3 SectorDirection(const MediaSector& sector) {
+    const float d = float(sector.value), w = float(sector.halfWidth.value);
+    D3DXVECTOR3 out;
+    RandomDirectionInSector(&out, 1.0f, d - w / 2.0f, d + w / 2.0f);
+    return out;
+}
+
+D3DXVECTOR3 Transformed(const D3DXVECTOR3& v, const D3DXMATRIX& m) {
+    D3DXVECTOR3 out;
+    D3DXVec3TransformCoord(&out, &v, &m);
+    return out;
+}
+
+void ReadForceParams(VX_IOF_Archive& archive, ForceParams& group) {
+    const std::int32_t version = archive.ReadInt();
+    group.dragMode.AssignValue(version > 1 ? archive.ReadInt() : 3);
+    group.gravityMode.AssignValue(archive.ReadInt());
+    group.gravity.SetValue(archive.ReadUInt());
+    group.drag.SetValue(archive.ReadUInt());
+}
+
+void WriteForceParams(VX_IOF_Archive& archive, const ForceParams& group) {
+    WriteI(archive, 2);
+    WriteI(archive, group.dragMode.value);
+    WriteI(archive, group.gravityMode.value);
+    WriteU(archive, group.gravity.value);
+    WriteU(archive, group.drag.value);
+}
+
+bool PtclTr_StandardForces::Apply(float, TransformParticle& p) {
+    if (!forces) return true;
+    const int gravityMode = forces->gravityMode.value;
+    const float g = gravityMode < 1 ? 0.0f : forces->gravity.Derived();
+    const float d = forces->drag.Derived();
+    D3DXVECTOR3 f(0.0f, 0.0f, 0.0f);
+    const int dragMode = forces->dragMode.value;
+    if (dragMode == 1 || dragMode == 2) {
+        float speed2 = D3DXVec3Dot(&p.velocity, &p.velocity);
+        if (dragMode == 1 && size) {
+            const float s = size->spread.Derived();
+            speed2 *= p.random[1] * (1.0f - s) + s;
+        }
+        f = p.direction * (d * 0.02f) * speed2;
+    } else if (dragMode >= 3) {
+        f = p.velocity * d;
+    }
+    p.acceleration += D3DXVECTOR3(f.x, gravityMode < 2 ? f.y + g : f.y - g, f.z);
+    return true;
+}
+
+// ----- the emission clock
+
+KVI_PSGeometry_Emitter::KVI_PSGeometry_Emitter() = default;
+
+int KVI_PSGeometry_Emitter::EmissionCount(float step, float parentAge) const {
+    // In single precision, as the stored values are: a step that ends on the end of the emission
+    // time then reaches it exactly.
+    const float d = duration.value;
+    const float e = parentAge - delay.value;
+    if (count.value == 0 || !(d > 0.0f) || !(e >= 0.0f) || !(step >= 0.0f)) return 0;
+    float period = pause.value + d;
+    if (!(period > 0.0f)) period = d;
+    const float g = std::fmod(e, period);
+    if (!(g < d)) return 0;
+    const float interval = d / float(count.value);
+    const float n = std::trunc(std::min(g + step, d) / interval) - std::trunc(g / interval);
+    if (!(n > 0.0f)) return 0;
+    return int(std::min(n, float(MaxParticlesPerCall)));
+}
+
+ParticleList KVI_PSGeometry_Emitter::EmitParticles(float step, const ParticleHolder& parent) {
+    const int n = EmissionCount(step, parent ? parent->age : 0.0f);
+    ParticleList made;
+    made.reserve(std::size_t(n));
+    for (int i = 0; i < n; ++i) {
+        ParticleHolder p(new TransformParticle());
+        p->parent = parent;
+        if (relative.value) p->flags |= ParticleRelativeToParent;
+        p->transforms.push_back(TransformHolder(new PtclTr_MaxAge(lifetime.value)));
+        p->position = relative.value || !parent ? position.value
+                                                : parent->WorldPosition() + position.value;
+        SetupParticle(*p);
+        made.push_back(std::move(p));
+    }
+    return made;
+}
+
+void KVI_PSGeometry_Emitter::AppendBirthFactors(TransformParticle& p,
+                                                const TransformParticle* parent) const {
+    const float life = parent ? parent->life : 0.0f;
+    p.transforms.push_back(
+        TransformHolder(new PtclTr_PrmMultiplicator(FloatScale, EnvelopeAt(sizeEnvelope, life))));
+    p.transforms.push_back(TransformHolder(
+        new PtclTr_PrmMultiplicator(FloatOpacity, EnvelopeAt(opacityEnvelope, life))));
+}
+
+float KVI_PSGeometry_Emitter::JitteredSpeed() const { return SpreadRef(&speed)(Uniform()); }
+
+ParticleList KVI_PSGeometry_Emitter::Adopt(ParticleList made) {
+    particles.insert(particles.end(), made.begin(), made.end());
+    return made;
+}
+
+bool KVI_PSGeometry_Emitter::Load(VX_IOF_Archive& archive, int version) {
+    lifetime.value = archive.ReadFloat();
+    count.AssignValue(archive.ReadUInt());
+    duration.value = archive.ReadFloat();
+    pause.value = archive.ReadFloat();
+    delay.value = archive.ReadFloat();
+    speed.SetValue(archive.ReadUInt());
+    speed.jitter.SetValue(archive.ReadUInt());
+    relative.AssignValue(archive.ReadInt());
+    if (version > 1) {
+        VX_SafePtr<KVI_VFigure> shape(archive.ReadVFigure());
+        if (shape) figure.SetFigure(shape, nullptr);
+    }
+    return KVI_PtclSys_Geometry::Load(archive, archive.ReadSectionHeader());
+}
+
+void KVI_PSGeometry_Emitter::StoreEmitterSection(VX_IOF_Archive& archive) const {
+    WriteSectionHeader(archive, u"KVI_PSGeometry_Emitter", 2);
+    WriteF(archive, lifetime.value);
+    WriteU(archive, count.value);
+    WriteF(archive, duration.value);
+    WriteF(archive, pause.value);
+    WriteF(archive, delay.value);
+    WriteU(archive, speed.value);
+    WriteU(archive, speed.jitter.value);
+    WriteI(archive, relative.value);
+    if (const KVI_VFigure* shape = figure.value.Get()) {
+        shape->Store(archive);
+    } else {
+        KVI_VFigure_Rect().Store(archive);
+    }
+    StoreGeometrySection(archive);
+}
+
+// ----- point
+
+ParticleList KVI_PSGeomEmit_Point::Emit(float step, const ParticleHolder& parent) {
+    ParticleList made = EmitParticles(step, parent);
+    const D3DXMATRIX& turn = OrientationOf(parent);
+    for (const ParticleHolder& p : made) {
+        if (KVI_VFigure* shape = figure.value.Get())
+            shape->EmitPoint(&p->position, &p->direction, spinFlag.value != 0);
+        p->direction *= float(1 - 2 * inward.value);
+        p->position = Transformed(p->position, turn);
+        p->direction = Transformed(p->direction, turn);
+        p->velocity = p->direction * JitteredSpeed();
+        p->transforms.push_back(TransformHolder(new PtclTr_StandardForces(&forces, &size)));
+        p->transforms.push_back(TransformHolder(new PtclTr_Kinematic()));
+        AppendBirthFactors(*p, parent.Get());
+    }
+    return Adopt(std::move(made));
+}
+
+bool KVI_PSGeomEmit_Point::Load(VX_IOF_Archive& archive, int version) {
+    if (version < 2) {
+        const unsigned int direction = archive.ReadUInt();
+        const unsigned int span = archive.ReadUInt();
+        const unsigned int radius = archive.ReadUInt();
+        figure.SetSector(direction, span, radius);
+    }
+    spinFlag.AssignValue(archive.ReadInt());
+    ReadForceParams(archive, forces);
+    inward.AssignValue(version < 3 ? 0 : archive.ReadInt());
+    return KVI_PSGeometry_Emitter::Load(archive, archive.ReadSectionHeader());
+}
+
+void KVI_PSGeomEmit_Point::Store(VX_IOF_Archive& archive) const {
+    WriteSectionHeader(archive, u"KVI_PSGeomEmit_Point", 3);
+    WriteI(archive, spinFlag.value);
+    WriteForceParams(archive, forces);
+    WriteI(archive, inward.value);
+    StoreEmitterSection(archive);
+}
+
+// ----- circular
+
+ParticleList KVI_PSGeomEmit_Circular::Emit(float step, const ParticleHolder& parent) {
+    ParticleList made = EmitParticles(step, parent);
+    const D3DXMATRIX& turn = OrientationOf(parent);
+    for (const ParticleHolder& p : made) {
+        const D3DXVECTOR3 centre = p->position;
+        const float phase = Uniform();
+        const int sign = (platform::Rand() & 1) ? -1 : 1;
+        auto* circling = new PtclTr_Circular(phase, sign, centre, &speed, &rotationDirection);
+        TransformHolder circular(circling);
+        TransformHolder radial(new PtclTr_Radial(Uniform(), centre, &radialSpeed, &radialDirection));
+        if (KVI_VFigure* shape = figure.value.Get()) shape->RandomPoint(&p->position);
+        p->position = Transformed(p->position, turn);
+        circling->Apply(0.0f, *p);
+        p->direction = UnitOrZero(p->velocity);
+        p->transforms.push_back(circular);
+        p->transforms.push_back(radial);
+        AppendBirthFactors(*p, parent.Get());
+    }
+    return Adopt(std::move(made));
+}
+
+bool KVI_PSGeomEmit_Circular::Load(VX_IOF_Archive& archive, int version) {
+    rotationDirection.AssignValue(archive.ReadInt());
+    if (version < 2) {
+        radialSpeed.SetValue(0u);
+        radialDirection.AssignValue(0);
+    } else {
+        radialSpeed.SetValue(archive.ReadUInt());
+        radialSpeed.jitter.SetValue(archive.ReadUInt());
+        radialDirection.AssignValue(archive.ReadInt());
+    }
+    return KVI_PSGeometry_Emitter::Load(archive, archive.ReadSectionHeader());
+}
+
+void KVI_PSGeomEmit_Circular::Store(VX_IOF_Archive& archive) const {
+    WriteSectionHeader(archive, u"KVI_PSGeomEmit_Circular", 2);
+    WriteI(archive, rotationDirection.value);
+    WriteU(archive, radialSpeed.value);
+    WriteU(archive, radialSpeed.jitter.value);
+    WriteI(archive, radialDirection.value);
+    StoreEmitterSection(archive);
+}
+
+// ----- sector
+
+ParticleList KVI_PSGeomEmit_Sector::Emit(float step, const ParticleHolder& parent) {
+    ParticleList made = EmitParticles(step, parent);
+    const D3DXMATRIX& turn = OrientationOf(parent);
+    for (const ParticleHolder& p : made) {
+        p->direction = Transformed(SectorDirection(sector), turn);
+        p->velocity = p->direction * JitteredSpeed();
+        if (KVI_VFigure* shape = figure.value.Get()) shape->RandomPoint(&p->position);
+        p->transforms.push_back(TransformHolder(new PtclTr_StandardForces(&forces, &size)));
+        p->transforms.push_back(TransformHolder(new PtclTr_Kinematic()));
+        AppendBirthFactors(*p, parent.Get());
+    }
+    return Adopt(std::move(made));
+}
+
+bool KVI_PSGeomEmit_Sector::Load(VX_IOF_Archive& archive, int version) {
+    if (version < 2) {
+        const unsigned int direction = archive.ReadUInt();
+        const unsigned int span = archive.ReadUInt();
+        const unsigned int radius = archive.ReadUInt();
+        figure.SetSector(direction, span, radius);
+    }
+    ReadSectorAngles(archive, sector);
+    ReadForceParams(archive, forces);
+    return KVI_PSGeometry_Emitter::Load(archive, archive.ReadSectionHeader());
+}
+
+void KVI_PSGeomEmit_Sector::Store(VX_IOF_Archive& archive) const {
+    WriteSectionHeader(archive, u"KVI_PSGeomEmit_Sector", 2);
+    WriteU(archive, sector.value);
+    WriteU(archive, sector.halfWidth.value);
+    WriteForceParams(archive, forces);
+    StoreEmitterSection(archive);
+}
+
+// ----- rectangle
+
+ParticleList KVI_PSGeomEmit_Rect::Emit(float step, const ParticleHolder& parent) {
+    ParticleList made = EmitParticles(step, parent);
+    const D3DXMATRIX& turn = OrientationOf(parent);
+    KVI_VFigure* shape = figure.value.Get();
+    for (const ParticleHolder& p : made) {
+        D3DXVECTOR3 direction;
+        if (mode.value == 0) {
+            if (shape) shape->RandomPoint(&p->position);
+            direction = SectorDirection(sector);
+        } else {
+            direction = D3DXVECTOR3(1.0f, 0.0f, 0.0f);
+            if (shape) shape->EmitPoint(&p->position, &direction, false);
+            const float w = float(sector.halfWidth.value);
+            const float u = -w + 2.0f * w * Uniform();
+            D3DXMATRIX r;
+            D3DXMatrixRotationZ(&r, (float(sector.value) + u / 2.0f - 360.0f) * Pi / 180.0f);
+            direction = Transformed(direction, r);
+        }
+        p->direction = Transformed(direction, turn);
+        p->velocity = p->direction * JitteredSpeed();
+        p->transforms.push_back(TransformHolder(new PtclTr_StandardForces(&forces, &size)));
+        p->transforms.push_back(TransformHolder(new PtclTr_Kinematic()));
+        AppendBirthFactors(*p, parent.Get());
+    }
+    return Adopt(std::move(made));
+}
+
+bool KVI_PSGeomEmit_Rect::Load(VX_IOF_Archive& archive, int version) {
+    if (version < 2) {
+        const unsigned int width = archive.ReadUInt();
+        const unsigned int height = archive.ReadUInt();
+        figure.SetRect(width, height);
+    }
+    ReadSectorAngles(archive, sector);
+    ReadForceParams(archive, forces);
+    mode.AssignValue(version < 3 ? 0 : archive.ReadInt());
+    return KVI_PSGeometry_Emitter::Load(archive, archive.ReadSectionHeader());
+}
+
+void KVI_PSGeomEmit_Rect::Store(VX_IOF_Archive& archive) const {
+    WriteSectionHeader(archive, u"KVI_PSGeomEmit_Rect", 3);
+    WriteU(archive, sector.value);
+    WriteU(archive, sector.halfWidth.value);
+    WriteForceParams(archive, forces);
+    WriteI(archive, mode.value);
+    StoreEmitterSection(archive);
+}

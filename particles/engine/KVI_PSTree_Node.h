@@ -1,0 +1,91 @@
+// The particle tree's node: an emitter geometry that makes particles for every particle of its
+// parent, and an ordered list of child nodes that make theirs in turn. KVI_PSTree_Node_Parent is
+// the parent link every node and the tree's root implement; KVI_PSTree_Stem is the node that only
+// carries particles for its children and draws nothing.
+#pragma once
+
+#include "particles/engine/KVI_PtclSys_Geometry.h"
+#include "scene/KVI_SmartVector.h"
+#include "scene/VX_IOF_Item.h"
+#include "scene/kvi_string.h"
+
+class KVI_PSTree_Node;
+class KVI_PtclSys_Mesh;
+class VX_ABRender;
+struct ID3DXEffect;
+
+class KVI_PSTree_Node_Parent {
+public:
+    virtual ~KVI_PSTree_Node_Parent() = default;
+    // The child makes its particles for this parent's current particles.
+    virtual void SpawnChild(KVI_PSTree_Node& child) = 0;
+    virtual void SetParent(KVI_PSTree_Node_Parent* link) = 0;
+    // Links above this one (0 for the root or a node not yet attached).
+    int Depth() const;
+
+    KVI_PSTree_Node_Parent* parentLink = nullptr;
+};
+
+using NodeList = KVI_SmartVectorPtr<KVI_PSTree_Node>;
+
+class KVI_PSTree_Node : public KVI_IOF_Item, public KVI_PSTree_Node_Parent {
+public:
+    explicit KVI_PSTree_Node(VX_SafePtr<KVI_PtclSys_Geometry> geometry = {});
+
+    void Store(VX_IOF_Archive& archive) const override = 0;
+    // Every particle dead, then a new spawn for the parent's particles.
+    virtual void Restart();
+    virtual int NeedsScreenCopy() const { return 0; }
+    // SpawnForParticle for each particle of the list, in order.
+    virtual void SpawnFor(const ParticleList& parents);
+    // The geometry's particles for the parent, then every child's spawn for them.
+    virtual void SpawnForParticle(const ParticleHolder& parent);
+    // One step of the subtree for the parent particles; returns the mesh elements it draws into.
+    virtual int Advance(float step, const ParticleList& parents) = 0;
+    // Fill and draw the subtree's mesh elements, from the running index on.
+    virtual void UpdateParticles(KVI_PtclSys_Mesh* mesh, int& index) = 0;
+    virtual void Render(KVI_PtclSys_Mesh* mesh, int& index, ID3DXEffect* effect, VX_ABRender& layer,
+                        int pass) = 0;
+    virtual void PrepareResources();
+    virtual void ClearParticles();
+
+    // This node's particles as its children's parents (none without a geometry).
+    const ParticleList& Particles() const;
+    void SpawnChild(KVI_PSTree_Node& child) override;
+    // Stores the link and writes the nesting level (the links above the new parent) into the
+    // geometry.
+    void SetParent(KVI_PSTree_Node_Parent* link) override;
+
+    // Name, geometry, child list; then the geometry is bound and the children attached.
+    bool Load(VX_IOF_Archive& archive, int version);
+
+    kvi_string name;
+    VX_SafePtr<KVI_PtclSys_Geometry> geometry;
+    NodeList children;
+
+protected:
+    void StoreNodeSection(VX_IOF_Archive& archive) const;
+};
+
+class KVI_PSTree_Stem : public KVI_PSTree_Node {
+public:
+    void Store(VX_IOF_Archive& archive) const override;
+    int NeedsScreenCopy() const override;
+    // Every parent's emission, the children's spawn for the newborn, the geometry's update, then
+    // the children's own steps (first to last) on the geometry's particles.
+    int Advance(float step, const ParticleList& parents) override;
+    // The children, last to first.
+    void UpdateParticles(KVI_PtclSys_Mesh* mesh, int& index) override;
+    void Render(KVI_PtclSys_Mesh* mesh, int& index, ID3DXEffect* effect, VX_ABRender& layer,
+                int pass) override;
+
+    bool Load(VX_IOF_Archive& archive, int version);
+};
+
+// An int32 count and that many tree nodes through the item registry, appended (the list is not
+// cleared). A negative count, or one the bytes left cannot hold, reads nothing; an item that is
+// no tree node is kept as an empty holder, which the walks skip.
+void ReadNodeList(VX_IOF_Archive& archive, NodeList& list);
+void WriteNodeList(VX_IOF_Archive& archive, const NodeList& list);
+// Attaches every child of the list to the link.
+void AttachChildren(NodeList& list, KVI_PSTree_Node_Parent* link);

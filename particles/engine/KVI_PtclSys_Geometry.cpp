@@ -1,0 +1,189 @@
+#include "particles/engine/KVI_PtclSys_Geometry.h"
+
+#include <algorithm>
+
+#include "platform/win32/crt_random.h"
+#include "scene/IOF_Virtual_Reader.h"
+#include "scene/VX_IOF_Archive.h"
+
+namespace {
+
+constexpr float TwoPi = 6.28318531f;
+
+float Uniform() { return float(platform::Rand()) / 32767.0f; }
+
+void WriteU(VX_IOF_Archive& archive, unsigned int v) {
+    const std::uint32_t raw = v;
+    archive.Stream()->WriteUInt(&raw);
+}
+void WriteF(VX_IOF_Archive& archive, float v) { archive.Stream()->WriteFloat(&v); }
+
+void WriteOscillation(VX_IOF_Archive& archive, const OscillationParams& o) {
+    WriteU(archive, o.amplitude.value);
+    WriteU(archive, o.frequency.value);
+    const std::int32_t mode = o.mode.value;
+    archive.Stream()->WriteInt(&mode);
+}
+
+}  // namespace
+
+KVI_PtclSys_Geometry* VX_IOF_Archive::ReadGeometry() {
+    KVI_IOF_Item* item = ReadItem<KVI_IOF_Item>();
+    if (auto* geometry = dynamic_cast<KVI_PtclSys_Geometry*>(item)) return geometry;
+    delete item;
+    return nullptr;
+}
+
+float EnvelopeAt(const PercentParams7& envelope, float x) {
+    const float eIn = envelope[1].Derived();
+    const float eOut = envelope[2].Derived();
+    const float l0 = envelope[4].Derived();
+    const float l1 = envelope[5].Derived();
+    const float level = envelope[6].Derived();
+    if (eIn > x) return level * (l0 + (x / eIn) * (1.0f - l0));
+    if (x > eOut && eOut < 1.0f) return level * (l1 + ((1.0f - x) / (1.0f - eOut)) * (1.0f - l1));
+    return level;
+}
+
+void UseAsEnvelope(PercentParams7& envelope) { envelope[6].Configure(1.0f, 0.0f, 1u); }
+
+KVI_PtclSys_Geometry::KVI_PtclSys_Geometry() {
+    size.value.Configure(0.01f, 0.0f, 0u);
+    opacity.Configure(-0.01f, 1.0f, 0u);
+    UseAsEnvelope(sizeEnvelope);
+    UseAsEnvelope(opacityEnvelope);
+    forwardOscillation.amplitude.Configure(1.0f, 0.0f, 50u);
+    lateralOscillation.amplitude.Configure(1.0f, 0.0f, 50u);
+}
+
+KVI_PtclSys_Geometry::~KVI_PtclSys_Geometry() { ClearSafePtrList(particles); }
+
+void KVI_PtclSys_Geometry::ClearParticles() { ClearSafePtrList(particles); }
+
+void KVI_PtclSys_Geometry::DrawSpriteCell(TransformParticle& p) const {
+    const int c = std::max(columns, 1), r = std::max(rows, 1);
+    const int a = platform::Rand(), b = platform::Rand();
+    p.spriteCell[0] = 1.0f / float(c);
+    p.spriteCell[1] = 1.0f / float(r);
+    p.spriteCell[2] = float(a % c) / float(c);
+    p.spriteCell[3] = float(b % r) / float(r);
+}
+
+void KVI_PtclSys_Geometry::SetupChain(TransformParticle& p, const float* phases) {
+    DrawSpriteCell(p);
+    p.transforms.push_back(TransformHolder(new PtclTr_JitterCtrl(FloatScale, &size)));
+    p.transforms.push_back(TransformHolder(new PtclTr_JitterUpdater(FloatOpacity, &opacity)));
+    const OscillationParams* groups[4] = {&sizeOscillation, &opacityOscillation,
+                                          &forwardOscillation, &lateralOscillation};
+    const int fields[4] = {FloatScale, FloatOpacity, FloatForwardOffset, FloatLateralOffset};
+    const float bases[4] = {1.0f, 1.0f, 0.0f, 0.0f};
+    for (int i = 0; i < 4; ++i) {
+        const float phase = phases ? phases[i] : TwoPi * Uniform();
+        p.transforms.push_back(
+            TransformHolder(new PtclTr_Oscilator(fields[i], groups[i], bases[i], phase)));
+    }
+    const float r1 = 2.0f * Uniform() - 1.0f;
+    const float r2 = Uniform();
+    const int sign = (platform::Rand() & 1) ? 1 : -1;
+    p.transforms.push_back(TransformHolder(new PtclTr_StandardSpin(&spin, r1, r2, 0.0f, sign)));
+}
+
+void KVI_PtclSys_Geometry::SetupParticle(TransformParticle& p) { SetupChain(p, nullptr); }
+
+ParticleHolder KVI_PtclSys_Geometry::NewParticle(const ParticleHolder& parent) {
+    ParticleHolder p(new TransformParticle());
+    p->parent = parent;
+    p->position = position.value;
+    SetupParticle(*p);
+    particles.push_back(p);
+    return p;
+}
+
+void KVI_PtclSys_Geometry::UpdateParticles(float step) {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < particles.size(); ++i) {
+        if (!particles[i]->Update(step)) {
+            particles[i].Release();
+            continue;
+        }
+        if (kept != i) particles[kept] = std::move(particles[i]);
+        ++kept;
+    }
+    particles.resize(kept);
+}
+
+void KVI_PtclSys_Geometry::KillAll() {
+    for (const ParticleHolder& p : particles) p->flags |= ParticleDead;
+}
+
+void KVI_PtclSys_Geometry::SetCells(int newColumns, int newRows) {
+    // A sheet of 0 columns or rows is one cell wide or high.
+    columns = std::max(newColumns, 1);
+    rows = std::max(newRows, 1);
+    for (const ParticleHolder& p : particles) DrawSpriteCell(*p);
+}
+
+bool KVI_PtclSys_Geometry::Load(VX_IOF_Archive& archive, int) {
+    name = archive.ReadWString();
+    D3DXVECTOR3 at;
+    at.x = archive.ReadFloat();
+    at.y = archive.ReadFloat();
+    at.z = archive.ReadFloat();
+    position.AssignValue(at);
+    ReadOscillationParams(archive, sizeOscillation);
+    ReadOscillationParams(archive, opacityOscillation);
+    size.value.SetValue(archive.ReadUInt());
+    size.spread.SetValue(archive.ReadUInt());
+    opacity.SetValue(archive.ReadUInt());
+    opacity.jitter.SetValue(archive.ReadUInt());
+    ReadPercentParams7(archive, sizeEnvelope);
+    ReadPercentParams7(archive, opacityEnvelope);
+    ReadOscillationParams(archive, forwardOscillation);
+    ReadOscillationParams(archive, lateralOscillation);
+    ReadSpinParams(archive, spin);
+    return true;
+}
+
+void KVI_PtclSys_Geometry::StoreGeometrySection(VX_IOF_Archive& archive) const {
+    WriteSectionHeader(archive, u"KVI_PtclSys_Geometry", 1);
+    archive.Stream()->WriteWString(&name);
+    WriteF(archive, position.value.x);
+    WriteF(archive, position.value.y);
+    WriteF(archive, position.value.z);
+    WriteOscillation(archive, sizeOscillation);
+    WriteOscillation(archive, opacityOscillation);
+    WriteU(archive, size.value.value);
+    WriteU(archive, size.spread.value);
+    WriteU(archive, opacity.value);
+    WriteU(archive, opacity.jitter.value);
+    WritePercentParams7(archive, sizeEnvelope);
+    WritePercentParams7(archive, opacityEnvelope);
+    WriteOscillation(archive, forwardOscillation);
+    WriteOscillation(archive, lateralOscillation);
+    WriteSpinParams(archive, spin);
+}
+
+bool PtclTr_JitterUpdater::Apply(float, TransformParticle& p) {
+    if (!param) return true;
+    const float s = param->jitter.Derived();
+    p.FloatAt(index) *= (p.FloatAt(index + 6) * (1.0f - s) + s) * param->Derived();
+    return true;
+}
+
+PtclTr_Oscilator::PtclTr_Oscilator(int index, const OscillationParams* group, float base,
+                                   float phase)
+    : harmonic(index, group, base), noise(index, group, base), group(group) {
+    harmonic.phase = phase;
+}
+
+bool PtclTr_Oscilator::Apply(float dt, TransformParticle& p) {
+    if (!group) return true;
+    if (group->mode.value == 1) return harmonic.Apply(dt, p);
+    if (group->mode.value == 2) return noise.Apply(dt, p);
+    return true;
+}
+
+bool PtclTr_AgeTransform::Apply(float, TransformParticle& p) {
+    if (envelope) p.FloatAt(index) *= EnvelopeAt(*envelope, p.life);
+    return true;
+}

@@ -1,0 +1,67 @@
+#include "particles/engine/KVI_PtclSys_Physics.h"
+
+#include "particles/engine/PhysicsParams.h"
+#include "scene/ReaderRegistry.h"
+#include "scene/VX_IOF_Archive.h"
+
+KVI_PtclSys_Physics* VX_IOF_Archive::ReadPhysics() {
+    KVI_IOF_Item* item = ReadItem<KVI_IOF_Item>();
+    if (auto* physics = dynamic_cast<KVI_PtclSys_Physics*>(item)) return physics;
+    delete item;
+    return nullptr;
+}
+
+bool KVI_PtclSys_Physics::SetController(const VX_SafePtr<PhysicsController>& holder) {
+    controller = holder;
+    return true;
+}
+
+bool KVI_PtclSys_Physics::Load(VX_IOF_Archive& archive, int version) {
+    if (version > 1) {
+        const kvi_string name = archive.ReadWString();
+        controller = VX_SafePtr<PhysicsController>(CreatePhysicsController(name));
+    }
+    return true;
+}
+
+void KVI_PtclSys_Physics::StorePhysicsSection(VX_IOF_Archive& archive) const {
+    WriteSectionHeader(archive, u"KVI_PtclSys_Physics", 2);
+    const kvi_string name = controller ? controller->ClassName() : kvi_string();
+    archive.Stream()->WriteWString(&name);
+}
+
+KVI_PtclSysPhys_Points::~KVI_PtclSysPhys_Points() { ClearSafePtrList(particles); }
+
+void KVI_PtclSysPhys_Points::Store(VX_IOF_Archive& archive) const {
+    WriteSectionHeader(archive, u"KVI_PtclSysPhys_Points", 1);
+    StorePhysicsSection(archive);
+}
+
+void KVI_PtclSysPhys_Points::StorePointsSection(VX_IOF_Archive& archive) const { Store(archive); }
+
+void KVI_PtclSysPhys_Points::Clear() { ClearSafePtrList(particles); }
+
+ParticleList KVI_PtclSysPhys_Points::Advance(float, float step) {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < particles.size(); ++i) {
+        if (!particles[i]->Update(step)) {
+            particles[i].Release();
+            continue;
+        }
+        if (kept != i) particles[kept] = std::move(particles[i]);
+        ++kept;
+    }
+    particles.resize(kept);
+    return {};
+}
+
+ParticleList KVI_PtclSysPhys_Points::RebuildTransforms() {
+    for (const ParticleHolder& p : particles)
+        for (const TransformHolder& t : p->transforms)
+            if (t) t->Rebuild();
+    return {};
+}
+
+bool KVI_PtclSysPhys_Points::Load(VX_IOF_Archive& archive, int) {
+    return KVI_PtclSys_Physics::Load(archive, archive.ReadSectionHeader());
+}

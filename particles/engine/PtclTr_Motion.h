@@ -1,0 +1,116 @@
+// The particle transforms that move a particle: about a centre, away from it, along a path or a
+// curve, in a swarm inside a figure and in a flow through a figure.
+#pragma once
+
+#include "particles/engine/PhysicsParams.h"
+#include "particles/engine/TransformParticle.h"
+#include "scene/KVI_Curve.h"
+#include "scene/KVI_VGeom2D.h"
+
+// Circles the centre at V(speed, r) degrees per second; the velocity is the circle's tangent.
+class PtclTr_Circular : public KVI_PtclTransform {
+public:
+    PtclTr_Circular(float r, int sign, const D3DXVECTOR3& centre, SpreadRef speed,
+                    const MediaParamT<int>* directionMode)
+        : r(r), sign(sign), centre(centre), speed(speed), directionMode(directionMode) {}
+    bool Apply(float dt, TransformParticle& p) override;
+    float r;
+    int sign;
+    D3DXVECTOR3 centre;
+    SpreadRef speed;
+    const MediaParamT<int>* directionMode;
+};
+
+// Circles the figure's position plus the spiral's centre offset at a fixed distance.
+class PtclTr_Spiral : public KVI_PtclTransform {
+public:
+    PtclTr_Spiral(float r, int sign, const SpiralParams* spiral, const KVI_VGeom2D_Figure* figure)
+        : r(r), sign(sign), spiral(spiral), figure(figure) {}
+    bool Apply(float dt, TransformParticle& p) override;
+    float r;
+    int sign;
+    const SpiralParams* spiral;
+    const KVI_VGeom2D_Figure* figure;
+};
+
+// Moves away from the centre (mode 0) or toward it (mode 1) at V(speed, r) units per second.
+class PtclTr_Radial : public KVI_PtclTransform {
+public:
+    PtclTr_Radial(float r, const D3DXVECTOR3& centre, SpreadRef speed,
+                  const MediaParamT<int>* directionMode)
+        : r(r), centre(centre), speed(speed), directionMode(directionMode) {}
+    bool Apply(float dt, TransformParticle& p) override;
+    float r;
+    D3DXVECTOR3 centre;
+    SpreadRef speed;
+    const MediaParamT<int>* directionMode;
+};
+
+// Walks a cursor along a curve's samples at V(speed, r) units per second; life is the fraction
+// of the path covered, and the particle ends at the path's end. r is drawn at construction.
+class PtclTr_PathTracker : public KVI_PtclTransform {
+public:
+    PtclTr_PathTracker(const KVI_Curve& curve, SpreadRef speed);
+    bool Apply(float dt, TransformParticle& p) override;
+    VX_SafePtr<KVI_PathCursor> cursor;
+    SpreadRef speed;
+    float r;
+};
+
+// Follows a curve at the track's speed, wrapping or going back and forth, eased, and turns the
+// orientation with the curve's tangent by the track's orientation mode.
+class PtclTr_FollowCurve : public KVI_PtclTransform {
+public:
+    PtclTr_FollowCurve(const KVI_SmartGeom<KVI_VGeom2D_Curve>* curve, const TrackParams* track,
+                       float distance = 0.0f)
+        : curve(curve), track(track), distance(distance) {}
+    bool Apply(float dt, TransformParticle& p) override;
+    const KVI_SmartGeom<KVI_VGeom2D_Curve>* curve;
+    const TrackParams* track;
+    float distance;
+};
+
+// Runs the curve following on a straight curve of length 100 of its own and places the particle
+// at that percentage of the creator's path, so any path is crossed in the same time.
+class PtclTr_PerspectivePath : public PtclTr_FollowCurve {
+public:
+    PtclTr_PerspectivePath(const KVI_SmartGeom<KVI_VGeom2D_Curve>* path, const TrackParams* track);
+    bool Apply(float dt, TransformParticle& p) override;
+    KVI_SmartGeom<KVI_VGeom2D_Curve> ownCurve;
+    const KVI_SmartGeom<KVI_VGeom2D_Curve>* path;
+};
+
+// Flies on changing random headings while inside the figure and steers back toward its centre
+// once it has left.
+class PtclTr_RandomFly : public KVI_PtclTransform {
+public:
+    PtclTr_RandomFly(const KVI_SmartGeom<KVI_VGeom2D_Figure>* figure, const SwarmParams* swarm);
+    bool Apply(float dt, TransformParticle& p) override;
+    // (75 + 25 r, 0, 0) turned about Z by -360 r' degrees: two draws, length first.
+    static D3DXVECTOR3 RandomFlightVector();
+
+    const KVI_SmartGeom<KVI_VGeom2D_Figure>* figure;
+    const SwarmParams* swarm;
+    D3DXVECTOR3 flight;
+    D3DXVECTOR3 steering{0.0f, 0.0f, 0.0f};
+    float steeringLeft = 0.0f;
+    float nextChange;
+    bool inside = true;
+
+private:
+    float ChangeInterval() const;
+};
+
+// Drifts in the flow's direction (with its spread) at V(speed, r1); a particle that leaves the
+// figure comes back in at the upstream border.
+class PtclTr_Flow : public KVI_PtclTransform {
+public:
+    PtclTr_Flow(const KVI_SmartGeom<KVI_VGeom2D_Figure>* figure, const FlowParams* flow, float r1,
+                float r2)
+        : figure(figure), flow(flow), r1(r1), r2(r2) {}
+    bool Apply(float dt, TransformParticle& p) override;
+    const KVI_SmartGeom<KVI_VGeom2D_Figure>* figure;
+    const FlowParams* flow;
+    float r1;
+    float r2;
+};
