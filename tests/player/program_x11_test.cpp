@@ -252,7 +252,7 @@ TEST_F(ProgramOnX, SettingsDialogOnScreenStoresWhatIsClickedForTheNextStart) {
         std::lock_guard lock(seen);
         return rects[dialog][control];
     };
-    Shot settings;
+    Shot settings, sound;
     std::thread user([&] {
         // A loaded machine (the sanitizer builds run many tests at once) can take long to show
         // a dialog or to act on a click: wait generously, and click again what did not open.
@@ -279,7 +279,15 @@ TEST_F(ProgramOnX, SettingsDialogOnScreenStoresWhatIsClickedForTheNextStart) {
             cancelOpenDialogs();
             return;
         }
-        std::this_thread::sleep_for(1s);
+        // The sound dialog paints itself once shown, without being moved (it opens from a
+        // click in the settings dialog, inside that dialog's own message loop).
+        RECT soundClient = rect(2214, 0);
+        auto deadline = std::chrono::steady_clock::now() + 5s;
+        do {
+            sound = Take("program-sound.png");
+        } while (!sound.rgb.empty() &&
+                 sound.R(soundClient.left + 3, soundClient.top + 3) <= 180 &&
+                 std::chrono::steady_clock::now() < deadline);
         ClickAt(rect(2214, 1022));  // Mute
         std::this_thread::sleep_for(1s);
         ClickAt(rect(2214, IDOK));
@@ -319,6 +327,29 @@ TEST_F(ProgramOnX, SettingsDialogOnScreenStoresWhatIsClickedForTheNextStart) {
     EXPECT_GT(dark(rects[106][1028]), 20);
     EXPECT_GT(settings.R(client.left + 3, client.top + 3), 180);
     EXPECT_EQ(shown.load(), 2);
+
+    // The sound dialog drawn: its light background, the slider's trough and the OK button's text.
+    ASSERT_FALSE(sound.rgb.empty());
+    RECT soundClient = rects[2214][0];
+    EXPECT_GT(sound.R(soundClient.left + 3, soundClient.top + 3), 180);
+    auto darkIn = [&](const RECT& r) {
+        int n = 0;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x) n += sound.R(x, y) < 110 ? 1 : 0;
+        return n;
+    };
+    auto lightIn = [&](const RECT& r) {
+        int n = 0;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x) n += sound.R(x, y) > 180 ? 1 : 0;
+        return n;
+    };
+    for (int control : {1021, IDOK, IDCANCEL}) {
+        const RECT& r = rects[2214][control];
+        const int area = (r.right - r.left) * (r.bottom - r.top);
+        EXPECT_GT(lightIn(r), area / 4) << "control " << control;
+    }
+    EXPECT_GT(darkIn(rects[2214][IDOK]), 5);
 
     // The next start reads the stored values as the scene load does for its master volume.
     ResetSettingsCachesForTesting();
