@@ -1,11 +1,15 @@
 // vxscenegen: writes the player's built-in scene archive through the scene writer: a slide
-// show of one slide whose layer shows a background picture, a playlist of one embedded music
-// track, and the document resource manager that carries the picture's bytes.
+// show of one slide whose layer shows a background picture with a ray of light, two particle
+// paths, three fans of light rays turning over it, two flows of sprites and two 2D texts; a
+// playlist of one embedded music track; and the document resource manager that carries the
+// pictures' bytes.
 //
-//   vxscenegen <out.lrx> <background picture> <music track>
+//   vxscenegen <out.lrx> <background picture> <music track> <text picture folder>
 //
-// The picture and the track are made at build time (vximagegen, sox and lame); the same
-// inputs always give the same bytes.
+// The pictures and the track are made at build time (vximagegen, vxtextgen with Pango and
+// Cairo, sox and lame); the same inputs always give the same bytes. The folder holds
+// title-{mask,effect,background}.png and subtitle-{mask,effect,background}.png.
+#include <array>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -14,6 +18,10 @@
 #include <vector>
 
 #include "tools/SceneWriter.h"
+#include "tools/scene_objects/generators.h"
+#include "tools/scene_objects/particle_controls.h"
+#include "tools/scene_objects/text3d.h"
+#include "tools/scene_objects/sprites.h"
 
 namespace {
 
@@ -24,6 +32,42 @@ constexpr std::int64_t BackgroundStamp = 0x01D9A3C41E2B7000;  // the file's time
 constexpr char16_t TrackName[] = u"Reel theme";
 constexpr char16_t TrackPath[] = u"C:\\Lumen Reel\\Music\\reel-theme.mp3";
 
+// The three radial-ray fans: 15 seeded rays each, lengths 439, 439 and 457, turning at raw
+// speeds 9, 9 and 10, common_res.dll's ray image through its generator effect, added to the
+// picture in pale light from the two top corners and the left of the sky.
+void AddRayFans(tools::SceneSlide& slide) {
+    namespace so = tools::scene_objects;
+    const std::uint32_t lengths[] = {439, 439, 457};
+    const std::uint32_t speeds[] = {9, 9, 10};
+    const std::array<float, 3> centres[] = {{0, 0, 0}, {256, 0, 0}, {64, 120, 0}};
+    const std::int32_t colours[] = {0x00FFD8A0, 0x00FFE0B0, 0x00F0D0A0};
+    for (int i = 0; i < 3; ++i) {
+        so::RadialRaysFields f;
+        f.length = lengths[i];
+        f.width = 33;
+        f.count = 15;
+        f.textureIndex = 0;
+        f.random = 1;
+        f.seed = 0;
+        f.jitterRaw = 50;
+        f.speedRaw = speeds[i];
+        f.rotationMode = 0;
+        f.fadeDepthRaw = 50;
+        f.swingRaw = 50;
+        f.position = centres[i];
+        f.generator.textures = {{u"common_res.dll", 261}};
+        f.generator.effect = {u"common_res.dll", 260};
+        f.generator.firstColour = colours[i];
+        f.generator.firstTransparencyRaw = 70;
+        f.generator.blendMode = 3;
+        const std::u16string name = u"Rays " + std::u16string(1, char16_t(u'1' + i));
+        const GUID id{0x5A700000u + std::uint32_t(i), 0x11, 0x22, {0, 1, 2, 3, 4, 5, 6, 7}};
+        slide.objects.push_back([f, name, id](tools::ArchiveWriter& w) {
+            so::RadialRays(w, f, [&](tools::ArchiveWriter& out) { so::ObjectSection(out, name, id); });
+        });
+    }
+}
+
 bool ReadFile(const char* path, std::vector<std::uint8_t>& out) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
@@ -31,26 +75,138 @@ bool ReadFile(const char* path, std::vector<std::uint8_t>& out) {
     return !out.empty();
 }
 
-// One slide of mode 0 on a plain 2D light layer whose only field is its background link, no
-// objects; one track at full volume; the background's picture in the image-link table.
+namespace so = tools::scene_objects;
+
+// The ray of light falling from the top of the picture, with the values of the scene's object
+// (16 beams, 4 s life, width 20, drift 0.006, widening 4.65, head 4 %, tail 30 %, edge band
+// 0.25); drawn with common_res.dll's light beam, warm white, added to the picture.
+tools::ObjectWriter RayOfLight() {
+    so::RayOfLightFields ray;
+    // Falling on the left of the picture: the middle column stays clear, where the sky and the
+    // hills are looked for.
+    ray.area = so::QuadFields{{{30, -8, 0}, {0, 256, 0}, {64, -8, 0}, {56, 256, 0}}};
+    so::ParticleBlockFields block;
+    block.pictureName = u"Light beam";
+    block.pictures = {{u"common_res.dll", 272}};
+    block.colours = {0x00B0E8FFu};
+    block.transparencyRaw = 88;
+    block.blendMode = 1;
+    return so::RayOfLight(ray, block);
+}
+
+// One of the two particle paths (rate 2.4 per second, speed 42, spread 0.22, width 164, a
+// harmonic swing of frequency 0.0072 that swells in until 40 % of the path and out from 60 %):
+// soft dots along a two-point path across the picture, growing in and shrinking out.
+tools::ObjectWriter ParticlePath(float x0, float y0, float x1, float y1, std::uint32_t colour) {
+    so::ParticlePathFields path;
+    const float h = x1 > x0 ? 40.0f : -40.0f;  // handles along the way the path runs
+    path.points = {{x0, y0, 0, {h, -20, 0}}, {x1, y1, 0, {0, 0, 0}, {-h, 20, 0}}};
+    so::ParticleBlockFields block;
+    block.pictureName = u"Soft dot";
+    block.pictures = {{u"common_res.dll", 271}};
+    block.size = 14;
+    block.colours = {colour, 0x00FFFFFFu};
+    block.colourMode = 1;
+    block.transparencyRaw = 15;
+    block.sizeEnvelope[0] = 15, block.sizeEnvelope[1] = 85;
+    block.opacityEnvelope[0] = 10, block.opacityEnvelope[1] = 80;
+    block.sizeSpreadRaw = 40;
+    return so::ParticlePath(path, block);
+}
+
+// The pictures of one text as the files vxtextgen drew, each kept in the document under the
+// GUID text its link names.
+struct TextPictures {
+    std::vector<std::uint8_t> files[3];  // mask, effect, background
+};
+
+// A built-in 2D text: effect 232, its three pictures by GUID, a black shadow (transparency
+// 80, 3 texels towards 311 degrees), colour fill with the fill picture 297 named, fill scale
+// and speed 1, fade modes 0, its own random time line and the timing's random mode.
+tools::ObjectWriter BuiltInText(const std::u16string& name, const GUID& id,
+                                const std::u16string (&links)[3], float left, float top,
+                                float right, float bottom, const std::u16string& text,
+                                std::uint32_t colour, std::uint32_t hiddenLow) {
+    namespace tx = tools::text3d;
+    tx::Text2D t;
+    t.left = left, t.top = top, t.right = right, t.bottom = bottom;
+    t.shadow = {1, 0x00000000, 80, 3};
+    t.shadowDirection = 311;
+    for (const std::u16string& link : links) t.pictures.push_back({link, 0});
+    t.fillMode = 0;
+    t.fillPictures = {{u"common_res.dll", 297}};
+    t.fillScaleRaw = 100;
+    t.speedRaw = 100;
+    t.fadeInMode = t.fadeOutMode = 0;
+    // Shown for 8 to 12 s, hidden for a moment between, with one-second fades.
+    t.ownTimeLine = {true, hiddenLow, hiddenLow + 100, 800, 1200, 100, 100};
+    t.text.text = text;
+    t.text.face = u"DejaVu Sans";
+    t.text.colour = colour;
+    t.text.verticalAlignment = t.text.horizontalAlignment = 1;
+    t.object.name = name;
+    t.object.id = id;
+    t.object.timingMode = 1;
+    t.object.timeLine = t.ownTimeLine;
+    return [t](tools::ArchiveWriter& w) { tx::Write2DText(w, t); };
+}
+
+// One slide of mode 0 on a plain 2D light layer whose only field is its background link, with
+// the ray of light, the two particle paths, the three ray fans, the two flows, the title and
+// the subtitle;
+// one track at full volume; the background's picture in the
+// image-link table and the texts' pictures in the GUID-image table.
 tools::SceneDescription BuiltInScene(std::vector<std::uint8_t> picture,
-                                     std::vector<std::uint8_t> track) {
+                                     std::vector<std::uint8_t> track, TextPictures title,
+                                     TextPictures subtitle) {
     const tools::SceneLink background{BackgroundPath, BackgroundStamp};
+    const std::u16string titleLinks[3] = {u"{5B1C0A27-3E6D-4F80-9A11-2C7D4E8F0A01}",
+                                          u"{5B1C0A27-3E6D-4F80-9A11-2C7D4E8F0A02}",
+                                          u"{5B1C0A27-3E6D-4F80-9A11-2C7D4E8F0A03}"};
+    const std::u16string subtitleLinks[3] = {u"{5B1C0A27-3E6D-4F80-9A11-2C7D4E8F0B01}",
+                                             u"{5B1C0A27-3E6D-4F80-9A11-2C7D4E8F0B02}",
+                                             u"{5B1C0A27-3E6D-4F80-9A11-2C7D4E8F0B03}"};
     tools::SceneSlide slide;
     slide.mode = 0;
     slide.layer.background = background;
+    // The paths run on either side of the middle column; their swing fades out before their
+    // ends there.
+    slide.objects = {RayOfLight(), ParticlePath(-8, 96, 112, 128, 0x0000A0FFu),
+                     ParticlePath(264, 96, 144, 128, 0x00FF6020u)};
+    AddRayFans(slide);
+    for (const tools::sprites::FlowFields& flow : tools::sprites::BuiltInFlows())
+        slide.objects.push_back(
+            [flow](tools::ArchiveWriter& w) { tools::sprites::WriteFlow(w, flow); });
+    // The scene is the background's 256 x 256 pixels; the texts' pictures are drawn at the
+    // size of their quads (one texel per scene unit).
+    slide.objects.push_back(BuiltInText(u"Title", GUID{0x5B1C0A27, 0x3E6D, 0x4F80, {0x9A, 0x11, 0x2C, 0x7D, 0x4E, 0x8F, 0x0A, 0x10}},
+                                        titleLinks, 16, 40, 240, 88, u"Lumen Reel",
+                                        0x0080E0FF, 100));
+    slide.objects.push_back(BuiltInText(u"Subtitle", GUID{0x5B1C0A27, 0x3E6D, 0x4F80, {0x9A, 0x11, 0x2C, 0x7D, 0x4E, 0x8F, 0x0B, 0x10}},
+                                        subtitleLinks, 32, 192, 224, 216,
+                                        u"light in motion", 0x00FFFFFF, 200));
     tools::SceneDescription scene;
     scene.slides.push_back(std::move(slide));
     scene.playlist.push_back({TrackName, std::move(track), TrackPath, 100});
     scene.resources.images.push_back({background, {{0, u"", std::move(picture), u"sky.png"}}});
+    // The texts' pictures are kept under the GUIDs their links name.
+    const char16_t* fileNames[3] = {u"mask.png", u"effect.png", u"background.png"};
+    for (int i = 0; i < 3; ++i) {
+        scene.resources.guidImages.push_back(
+            {titleLinks[i], u"", true, std::move(title.files[i]), fileNames[i]});
+        scene.resources.guidImages.push_back(
+            {subtitleLinks[i], u"", true, std::move(subtitle.files[i]), fileNames[i]});
+    }
     return scene;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: vxscenegen <out.lrx> <background picture> <music track>\n");
+    if (argc != 5) {
+        std::fprintf(stderr,
+                     "usage: vxscenegen <out.lrx> <background picture> <music track> "
+                     "<text picture folder>\n");
         return 2;
     }
     std::vector<std::uint8_t> picture, track;
@@ -58,8 +214,19 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vxscenegen: cannot read %s or %s\n", argv[2], argv[3]);
         return 1;
     }
-    const std::vector<std::uint8_t> scene =
-        tools::WriteScene(BuiltInScene(std::move(picture), std::move(track)));
+    TextPictures title, subtitle;
+    const char* kinds[3] = {"mask", "effect", "background"};
+    for (int i = 0; i < 3; ++i) {
+        const std::string folder = argv[4];
+        const std::string a = folder + "/title-" + kinds[i] + ".png";
+        const std::string b = folder + "/subtitle-" + kinds[i] + ".png";
+        if (!ReadFile(a.c_str(), title.files[i]) || !ReadFile(b.c_str(), subtitle.files[i])) {
+            std::fprintf(stderr, "vxscenegen: cannot read %s or %s\n", a.c_str(), b.c_str());
+            return 1;
+        }
+    }
+    const std::vector<std::uint8_t> scene = tools::WriteScene(BuiltInScene(
+        std::move(picture), std::move(track), std::move(title), std::move(subtitle)));
     std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(scene.data()), std::streamsize(scene.size()));
     return out.good() ? 0 : 1;

@@ -240,8 +240,9 @@ TEST(MoveFX, OlderRecordsConvertTheirModes) {
         int expectedMode;
         unsigned expectedBack;
     };
+    // A hostile mode at the top of the range wraps (an overflow under the sanitizers before).
     for (const Case& c : {Case{1, 0, 0, 3, 60}, Case{1, 2, 0, 5, 60}, Case{2, 1, 20, 4, 20},
-                          Case{3, 1, 20, 1, 20}}) {
+                          Case{3, 1, 20, 1, 20}, Case{2, INT32_MAX, 20, INT32_MIN + 2, 20}}) {
         ArchiveWriter w;
         w.Header("VX_MoveFX", c.version).Long(c.mode);
         if (c.version >= 2) w.UInt(c.backRaw);

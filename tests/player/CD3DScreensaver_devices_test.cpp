@@ -332,8 +332,12 @@ TEST_F(Devices, AFailedResetStopsRenderingAndShowsTheError) {
             for (const MonitorDevice& d : s.devices)
                 presentsAtLoss.push_back(PresentCount(d.device.Get()));
             platform::d3d9::SimulateDeviceNotReset(s.devices[0].device.Get());
-            // The error box runs from now on; a key ends it.
+            // The error box runs from now on; a key ends it once the box has shown its text
+            // (on a loaded machine the timer may come before the box's first step).
+            static RecordingSaver* running = nullptr;
+            running = &s;
             SetTimer(s.mainWindow, 9, 100, [](HWND w, UINT, UINT_PTR id, DWORD) {
+                if (running->errorText.empty()) return;
                 KillTimer(w, id);
                 platform::window::InjectKey(w, VK_SPACE, true);
             });

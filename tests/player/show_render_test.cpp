@@ -53,7 +53,7 @@ TEST_F(ShowRender, TheOverlayFadesEachSlideOutAndTheNextIn) {
 
 TEST_F(ShowRender, ATransparentOverlayIsNotDrawnAndLeavesTheSameFrame) {
     layer = std::make_unique<VX_2D_Light>();
-    SetPicture(W, H, layer_test::GradientPixel);
+    SetPicture(W, H, test_support::GradientPixel);
     show.slides.push_back(Slide());
     show.slides.push_back(Slide());
     // The current slide's frame with the transparent overlay drawn over it, as it was drawn
@@ -72,7 +72,7 @@ TEST_F(ShowRender, ATransparentOverlayIsNotDrawnAndLeavesTheSameFrame) {
     // Shown at once and on; half way through the fade-out and the next slide's fade-in (the
     // overlay drawn half black); then shown, the overlay's colours written back to
     // transparent.
-    const D3DCOLOR picture = layer_test::GradientPixel(W / 2, H / 2) | 0xFF000000u;
+    const D3DCOLOR picture = test_support::GradientPixel(W / 2, H / 2) | 0xFF000000u;
     const D3DCOLOR half = 0xFF000000u | ((picture >> 1) & 0x7F7F7Fu);
     struct Step {
         float at;
@@ -87,7 +87,7 @@ TEST_F(ShowRender, ATransparentOverlayIsNotDrawnAndLeavesTheSameFrame) {
         SCOPED_TRACE(step.at);
         show.Update(step.at);
         EXPECT_EQ(show.OverlayAlpha() == 0.0f, step.transparent);
-        EXPECT_TRUE(layer_test::ColorNear(Centre(), step.centre, 3));
+        EXPECT_TRUE(test_support::ColorNear(Centre(), step.centre, 3));
         if (step.transparent) {
             EXPECT_EQ(BackBuffer(), drawnOver());
         }

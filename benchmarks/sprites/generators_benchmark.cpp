@@ -1,0 +1,343 @@
+// The particle generators' frames at a 1280x720 back buffer, as multiples of one bare
+// full-screen pass. Every iteration times, back to back: the layer's frame with the
+// generators (the measured time), the same frame without them, one bare GL pass (clear, then a
+// textured quad over 1280x720) on a context of its own, and the bare passes the generators'
+// frame needs: per mask, a clear of a back-buffer-sized target and a pass into it, then a
+// full-screen composite over the back buffer; the generators that read the frame below (the
+// glowing ones, and the screened fans) add the layer's copy into its target of three times the
+// back buffer and a second mask. Counters as in the effect benchmarks: "fx/pass",
+// "effect/pass", "plain/pass", "fx/needed" and "pass_ms"; "fx_ms" is the frame with the
+// generators in milliseconds (60 frames per second leave 16.7).
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "benchmarks/player/effect_bench.h"
+#include "sprites/VX_AirBrush.h"
+#include "sprites/VX_FallingStars.h"
+#include "sprites/VX_Firework.h"
+#include "sprites/VX_LightningGN.h"
+#include "sprites/VX_Plant.h"
+#include "sprites/VX_StaticAnimation.h"
+#include "sprites/VX_RadialRays.h"
+
+namespace {
+
+using effect_bench::BarePasses;
+using effect_bench::H;
+using effect_bench::Player;
+using effect_bench::W;
+
+// The three fans of the built-in scene: lengths 439, 439 and 457, speeds raw 9, 9 and 10, 15
+// seeded rays of width 33, the fade's floor at a half.
+void AddBuiltInFans(Player& player, int fans, int blendMode) {
+    const unsigned lengths[] = {439, 439, 457};
+    const unsigned speeds[] = {9, 9, 10};
+    const float x[] = {300, 640, 980};
+    for (int i = 0; i < fans; ++i) {
+        VX_RadialRays rays;
+        rays.rayLength.value = lengths[i];
+        rays.rayWidth.value = 33;
+        rays.rayCount.value = 15;
+        rays.random.value = 1;
+        rays.seed.value = 0;
+        rays.jitter.SetValue(50u);
+        rays.turnSpeed.SetValue(speeds[i]);
+        rays.fadeDepth.SetValue(50u);
+        rays.swingAmplitude.SetValue(50u);
+        rays.position.value = D3DXVECTOR3(x[i], 200, 0);
+        rays.textureLinks.emplace_back(player.layer->backgroundLink);
+        rays.effectLink = VX_HLSLEffectFile(260, u"common_res.dll");
+        rays.blendMode.value = blendMode;
+        rays.firstColour.value = 0x00C0E0FF;
+        player.objects.push_back(VX_SafePtr<KVI_RenderObj>(rays.CreateRenderObject()));
+    }
+}
+
+void RadialRays(benchmark::State& state) {
+    const int fans = int(state.range(0));
+    const int blendMode = int(state.range(1));
+    Player player;
+    if (!player.Open(std::make_unique<VX_2D_Light>())) {
+        state.SkipWithError("no device");
+        return;
+    }
+    AddBuiltInFans(player, fans, blendMode);
+    auto* first = static_cast<VX_TexParticleGenerator*>(
+        static_cast<VX_ABObj*>(player.objects.front().Get())->Constructor());
+    if (!first->Effect() || !first->MaskTarget() || first->MaskTarget()->width != W) {
+        state.SkipWithError("the generator effect or its back-buffer-sized mask did not load");
+        return;
+    }
+    BarePasses bare;
+    if (!bare.Make(false)) {
+        state.SkipWithError("no bare GL context");
+        return;
+    }
+    GLuint mask = 0, maskFbo = 0;
+    bench::BareTarget(W, H, &mask, &maskFbo);
+    const bool reads = blendMode == 1 || blendMode == 2;
+    effect_bench::RunEffectFrames(state, player, bare, true, [&](BarePasses& b) {
+        if (reads) b.Pass(b.targetFbo, 3 * W, 3 * H, b.picture, true);
+        for (int i = 0; i < fans; ++i) {
+            b.Pass(maskFbo, W, H, b.picture, true);
+            b.Pass(b.fbo, W, H, mask, false);
+        }
+    });
+    double total = 0;
+    if (state.iterations() > 0) total = state.counters["fx/pass"] * state.counters["pass_ms"];
+    state.counters["fx_ms"] = total;
+    bare.context->MakeCurrent();
+    glDeleteFramebuffers(1, &maskFbo);
+    glDeleteTextures(1, &mask);
+}
+
+enum Case {
+    Bling, CustomAirBrush, TwinklingStars, Aurora, FallingStars, Fireworks, Lightning,
+    Plant, Smoke, AnimatedFont, StaticAnimation, BrownAnimation, PathAnimation
+};
+const char* const CaseNames[] = {"bling",         "custom_airbrush", "twinkling_stars",
+                                 "aurora",        "falling_stars",   "fireworks",
+                                 "lightning",     "plant",           "smoke",
+                                 "animated_font", "static_animation", "brown_animation",
+                                 "path_animation"};
+// The direct-draw generators draw straight into the frame: no mask.
+bool Masked(Case c) { return c < Plant; }
+
+// 600 painted particles over the picture, in rows.
+template <class G>
+void Paint(G& g, Player& player) {
+    g.textureLinks.emplace_back(player.layer->backgroundLink);
+    g.textureLinks.emplace_back(player.layer->backgroundLink);
+    g.effectLink = VX_HLSLEffectFile(260, u"common_res.dll");
+    g.brushSize.value = 24;
+    for (int i = 0; i < 600; ++i) {
+        g.painted.emplace_back(float(40 + (i % 30) * 32), float(40 + (i / 30) * 34), 0.0f);
+        g.painted.back().channel[GenParticle::Life] = float(i) * 0.05f;
+    }
+}
+
+// The case's generator on the player's layer; whether it reads the frame below.
+bool MakeGenerator(Player& player, Case which) {
+    const auto add = [&](VX_ParticleGenerator& g) {
+        player.objects.push_back(VX_SafePtr<KVI_RenderObj>(g.CreateRenderObject()));
+    };
+    switch (which) {
+        case Bling: {
+            VX_Bling g;
+            Paint(g, player);
+            g.growTime.SetValue(80u);
+            g.shrinkTime.SetValue(120u);
+            add(g);
+            return false;
+        }
+        case CustomAirBrush: {
+            VX_CustomAirBrush g;
+            Paint(g, player);
+            g.image = player.layer->backgroundLink;
+            add(g);
+            return false;
+        }
+        case TwinklingStars: {
+            VX_TwinklingStars g;
+            Paint(g, player);
+            add(g);
+            return false;
+        }
+        case Aurora: {
+            VX_Aurora g;
+            Paint(g, player);
+            g.height.value = 120;
+            g.wave1Amplitude.SetValue(30u);
+            g.wave2Amplitude.SetValue(40u);
+            g.wave3Amplitude.SetValue(20u);
+            add(g);
+            return false;
+        }
+        case FallingStars: {
+            VX_FallingStars g;
+            for (int i = 0; i < 4; ++i) g.textureLinks.emplace_back(player.layer->backgroundLink);
+            g.effectLink = VX_HLSLEffectFile(260, u"common_res.dll");
+            g.fallSpeed.SetValue(40u);
+            g.starRate.SetValue(1000u);  // 20 a second
+            g.starSize.value = 16;
+            g.glowFactor.SetValue(50u);
+            g.shownTime.SetValue(150u);
+            g.fadeInTime.SetValue(30u);
+            g.fadeOutTime.SetValue(30u);
+            g.region.SetRect(1000.0f, 600.0f, D3DXVECTOR3(512, 384, 0));
+            g.trail.value = 1;
+            g.rate.SetValue(20u);
+            g.life.SetValue(60u);
+            g.size.SetValue(40u);
+            add(g);
+            return true;
+        }
+        case Fireworks: {
+            VX_FireworkSimple g;
+            g.textureLinks.emplace_back(player.layer->backgroundLink);
+            g.effectLink = VX_HLSLEffectFile(260, u"common_res.dll");
+            g.position.value = D3DXVECTOR3(512, 384, 0);
+            g.originSpeed.SetValue(50u);
+            g.shellCount.value = 20;
+            g.shellSpeed.SetValue(50u);
+            g.coreSize.value = 8;
+            g.glowFactor.SetValue(50u);
+            g.trail.value = 1;
+            g.rate.SetValue(30u);
+            g.life.SetValue(80u);
+            g.size.SetValue(10u);
+            add(g);
+            return true;
+        }
+        case Lightning: {
+            VX_LightningGN g;
+            g.textureLinks.emplace_back(player.layer->backgroundLink);
+            g.effectLink = VX_HLSLEffectFile(260, u"common_res.dll");
+            g.startPoint.value = D3DXVECTOR3(500, 0, 0);
+            g.endPoint.value = D3DXVECTOR3(400, 760, 0);
+            g.coreWidth.value = 6;
+            g.glowWidth.value = 24;
+            g.detail.value = 7;
+            g.jaggedness.SetValue(50u);
+            g.branchLength.SetValue(50u);
+            g.branchAngle.SetValue(30u);
+            g.branches.value = 8;
+            g.secondBranches.value = 8;
+            g.thirdBranches.value = 8;
+            g.flicker.SetValue(30u);
+            add(g);
+            return true;
+        }
+        case Plant: {
+            VX_Plant g;
+            g.textureLinks.emplace_back(player.layer->backgroundLink);
+            g.effectLink = VX_HLSLEffectFile(VX_Plant::PlantEffectId, u"common_res.dll");
+            g.quad.SetRect(600.0f, 500.0f, D3DXVECTOR3(512, 384, 0));
+            g.swaySpeed.SetValue(50u);
+            g.frequency.SetValue(5u);
+            g.wMagnitude.SetValue(40u);
+            g.bMagnitude.SetValue(10u);
+            add(g);
+            return false;
+        }
+        case Smoke: {
+            VX_Smoke g;
+            g.textureLinks.emplace_back(player.layer->backgroundLink);
+            g.effectLink = VX_HLSLEffectFile(GeneratorSpritesEffectId, u"common_res.dll");
+            g.position.value = D3DXVECTOR3(512, 700, 0);
+            g.emissionRate.value = 60;
+            g.particleLife.SetValue(100u);  // 4 s: about 240 puffs in the air
+            g.particleSize.value = 120;
+            g.sector.value = 90;
+            g.sector.halfWidth.value = 20;
+            g.sector.Update();
+            g.originSpeed.SetValue(50u);
+            g.wind.SetValue(55u);
+            add(g);
+            return false;
+        }
+        case AnimatedFont: {
+            VX_AnimatedFont g;
+            g.effectLink = VX_HLSLEffectFile(GeneratorSpritesEffectId, u"common_res.dll");
+            // Forty letters of one picture, so neighbours share a texture.
+            for (int i = 0; i < 40; ++i) {
+                g.letterImages.push_back(player.layer->backgroundLink);
+                g.primary.emplace_back(float(20 + (i % 10) * 100), float(40 + (i / 10) * 180), 0.0f);
+            }
+            g.position.value = D3DXVECTOR3(512, 384, 0);
+            g.scale.SetValue(10u);
+            add(g);
+            return false;
+        }
+        case StaticAnimation: {
+            VX_StaticAnimation g;
+            g.textureLinks.emplace_back(player.layer->backgroundLink);
+            g.quad.SetRect(600.0f, 500.0f, D3DXVECTOR3(512, 384, 0));
+            add(g);
+            return false;
+        }
+        case BrownAnimation: {
+            VX_BrownAnimation g;
+            g.textureLinks.emplace_back(player.layer->backgroundLink);
+            g.effectLink = VX_HLSLEffectFile(GeneratorSpritesEffectId, u"common_res.dll");
+            g.particleCount.value = 200;
+            g.pictureSize.SetValue(8u);
+            g.speedFactor.SetValue(25u);
+            g.region.SetRect(1000.0f, 700.0f, D3DXVECTOR3(512, 384, 0));
+            add(g);
+            return false;
+        }
+        case PathAnimation: {
+            VX_PathAnimtion g;
+            g.textureLinks.emplace_back(player.layer->backgroundLink);
+            g.effectLink = VX_HLSLEffectFile(GeneratorSpritesEffectId, u"common_res.dll");
+            g.path = {D3DXVECTOR3(50, 700, 0), D3DXVECTOR3(512, 100, 0), D3DXVECTOR3(970, 700, 0)};
+            g.pictureSize.SetValue(30u);
+            g.orientationMode.value = 1;
+            g.motionSpeed.SetValue(40u);
+            add(g);
+            return false;
+        }
+    }
+    return false;
+}
+
+void Generator(benchmark::State& state) {
+    const Case which = Case(state.range(0));
+    state.SetLabel(CaseNames[which]);
+    Player player;
+    if (!player.Open(std::make_unique<VX_2D_Light>())) {
+        state.SkipWithError("no device");
+        return;
+    }
+    const bool reads = MakeGenerator(player, which);
+    auto* g = static_cast<VX_TexParticleGenerator*>(
+        static_cast<VX_ABObj*>(player.objects.front().Get())->Constructor());
+    if (!g->Effect() || (Masked(which) && (!g->MaskTarget() || g->MaskTarget()->width != W))) {
+        state.SkipWithError("the generator effect or its back-buffer-sized mask did not load");
+        return;
+    }
+    BarePasses bare;
+    if (!bare.Make(false)) {
+        state.SkipWithError("no bare GL context");
+        return;
+    }
+    GLuint mask = 0, maskFbo = 0;
+    bench::BareTarget(W, H, &mask, &maskFbo);
+    effect_bench::RunEffectFrames(state, player, bare, true, [&](BarePasses& b) {
+        if (!Masked(which)) {
+            // One blended pass over the back buffer stands for the sprites drawn into it.
+            b.Pass(b.fbo, W, H, b.picture, false);
+            return;
+        }
+        if (reads) {
+            b.Pass(b.targetFbo, 3 * W, 3 * H, b.picture, true);
+            b.Pass(maskFbo, W, H, b.picture, true);
+        }
+        b.Pass(maskFbo, W, H, b.picture, true);
+        b.Pass(b.fbo, W, H, mask, false);
+    });
+    if (state.iterations() > 0)
+        state.counters["fx_ms"] = state.counters["fx/pass"] * state.counters["pass_ms"];
+    bare.context->MakeCurrent();
+    glDeleteFramebuffers(1, &maskFbo);
+    glDeleteTextures(1, &mask);
+}
+
+}  // namespace
+
+// One row per generator: the mask-composite family, then those that draw straight.
+BENCHMARK(Generator)->DenseRange(0, 12)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Fans 1 and 3 with the common composite (the built-in scene's three), and three screened
+// fans, which also read the frame below.
+BENCHMARK(RadialRays)
+    ->ArgNames({"fans", "blend"})
+    ->Args({1, 0})
+    ->Args({3, 0})
+    ->Args({3, 1})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

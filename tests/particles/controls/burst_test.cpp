@@ -1,0 +1,250 @@
+// The burst and fountain systems: their records in every version, the burst released with the
+// time line's fade, the fountain's steady rate, the directions and starting points of the
+// flights over a seeded generator, and both drawn through the real layer.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "particles/controls/KVI_BurstPtclSys.h"
+#include "platform/win32/crt_random.h"
+#include "scene/VX_IOF_Archive.h"
+#include "tests/particles/controls/control_support.h"
+#include "tests/support/PixelFixture.h"
+#include "tools/scene_objects/particle_controls.h"
+
+using namespace controls_test;
+namespace so = tools::scene_objects;
+
+namespace {
+
+class Bursts : public test_support::PixelFixture {
+protected:
+    template <class T>
+    std::unique_ptr<T> Read(const std::function<void(ArchiveWriter&)>& section) {
+        ArchiveWriter w;
+        section(w);
+        MemoryArchive archive(w.Data().data(), w.Size());
+        std::unique_ptr<VX_IOF_Item> item(archive->ReadObject());
+        EXPECT_FALSE(archive->Failed()) << archive->Error();
+        EXPECT_EQ(archive->Remaining(), 0u);
+        auto* typed = dynamic_cast<T*>(item.get());
+        if (typed) item.release();
+        return std::unique_ptr<T>(typed);
+    }
+    template <class T>
+    T& Build(T& made) {
+        mech.reset(static_cast<KVI_ParticleSystemMech*>(made.CreateRenderObject()));
+        return static_cast<T&>(*mech->Control());
+    }
+    std::unique_ptr<KVI_ParticleSystemMech> mech;
+};
+
+TEST_F(Bursts, RecordsOfEveryVersion) {
+    so::ParticleBlockFields block;
+    so::BurstFields f;
+    f.position[0] = 40, f.position[1] = 50;
+    f.burstCount = 30, f.speedRaw = 5, f.range = 60, f.angle = 45, f.span = 20;
+    f.gravityRaw = 7, f.gravityDown = 1, f.focus = 1, f.scatter = 9;
+    for (int v = 1; v <= 4; ++v) {
+        SCOPED_TRACE("burst version " + std::to_string(v));
+        auto b = Read<KVI_BurstPtclSys>([&](ArchiveWriter& w) {
+            so::ParticleBlockFields old = block;
+            // A block of version 1 keeps the envelopes the old versions reset.
+            ArchiveWriter& out = w.Header("KVI_BurstPtclSys", v);
+            so::BurstFields4(out, f, v);
+            so::ParticleControlSection(out, old, 5, 1);
+            so::ObjectSection(out, u"particles");
+        });
+        ASSERT_TRUE(b);
+        EXPECT_EQ(b->emitter.centre.value, D3DXVECTOR3(40, 50, 0));
+        EXPECT_EQ(b->burstCount.value, 30u);
+        EXPECT_FLOAT_EQ(b->flightSpeed.Derived(), 20.0f);
+        EXPECT_EQ(b->directions.value, 45u);
+        EXPECT_FLOAT_EQ(b->directions.Direction().x, std::cos(45 * 3.14159265f / 180));
+        EXPECT_EQ(b->directions.halfWidth.value, 20u);
+        EXPECT_EQ(b->focus.value, v > 1 ? 1 : 0);
+        EXPECT_EQ(b->scatter.value, v > 1 ? 9u : 0u);
+        EXPECT_EQ(b->params.gravityMode.value, v < 4 ? 2 : 0);
+        EXPECT_FLOAT_EQ(b->params.gravity.Derived(), v < 4 ? 35.0f : 0.0f);
+        EXPECT_EQ(b->params.options & 1, v < 4 ? 1 : 0);
+        EXPECT_EQ(b->params.opacityEnvelope[1].value, v < 3 ? 60u : 100u);
+    }
+    for (int v : {1, 2}) {
+        auto fountain = Read<KVI_FontainPtclSys>([&](ArchiveWriter& w) {
+            so::FountainSection(w, 50, f, block, v);
+        });
+        ASSERT_TRUE(fountain) << "fountain version " << v;
+        EXPECT_FLOAT_EQ(fountain->counter.rate.Derived(), 10.0f);
+        EXPECT_EQ(fountain->burstCount.value, v >= 2 ? 30u : 0u);
+        EXPECT_EQ(fountain->range.value, 60u);
+        EXPECT_EQ(fountain->scatter.value, v >= 2 ? 9u : 0u);
+    }
+}
+
+TEST_F(Bursts, TheBurstFollowsTheFade) {
+    KVI_BurstPtclSys made;
+    made.burstCount.value = 100;
+    made.flightSpeed.SetValue(10u);
+    made.range.value = 400;  // 10 s of life
+    KVI_BurstPtclSys& c = Build(made);
+    EXPECT_TRUE(c.particles.Empty()) << "no pre-warm";
+    auto* line = new FixedTimeLine(0.5f, 0.0f);
+    c.timing.SetTimeLine(line);
+    c.Step(0.1f);
+    EXPECT_EQ(c.particles.Size(), 50u);
+    c.Step(0.1f);
+    EXPECT_EQ(c.particles.Size(), 50u) << "nothing more at the same fade";
+    line->fadeValue = 1.0f;
+    c.Step(0.1f);
+    EXPECT_EQ(c.particles.Size(), 100u);
+    c.Step(0.1f);
+    EXPECT_EQ(c.particles.Size(), 100u) << "one burst per showing";
+    EXPECT_EQ(c.emitted, 100);
+    c.Restart();
+    EXPECT_TRUE(c.particles.Empty());
+    EXPECT_EQ(c.emitted, 0);
+    // Without a speed the life has no bound: nothing is made.
+    KVI_BurstPtclSys still;
+    still.burstCount.value = 10;
+    still.range.value = 10;
+    Build(still).Step(0.1f);
+    EXPECT_TRUE(mech->Control()->particles.Empty());
+}
+
+TEST_F(Bursts, FlightsOverASeededGenerator) {
+    struct Case {
+        const char* name;
+        unsigned span, scatter;
+        int focus;
+        std::function<void(const RoutineParticle&)> check;
+    };
+    const D3DXVECTOR3 origin(100, 100, 0);
+    const Case cases[] = {
+        {"span 0: along the angle", 0, 0, 0,
+         [&](const RoutineParticle& p) {
+             EXPECT_NEAR(p.velocity.x, 0.0f, 1e-4f);
+             EXPECT_NEAR(p.velocity.y, -20.0f, 1e-4f);  // 90 degrees: up the screen
+             EXPECT_EQ(p.position, origin);
+         }},
+        {"span 60: within 30 degrees of the angle", 60, 0, 0,
+         [&](const RoutineParticle& p) {
+             const float a = std::atan2(-p.velocity.y, p.velocity.x) * 180 / 3.14159265f;
+             EXPECT_GE(a, 60.0f - 1e-3f);
+             EXPECT_LE(a, 120.0f + 1e-3f);
+             EXPECT_NEAR(std::hypot(p.velocity.x, p.velocity.y), 20.0f, 1e-3f);
+         }},
+        {"scatter 10: up to 10 ahead", 0, 10, 0,
+         [&](const RoutineParticle& p) {
+             EXPECT_NEAR(p.position.x, 100, 1e-3f);
+             EXPECT_LE(p.position.y, 100.0f);
+             EXPECT_GE(p.position.y, 90.0f - 1e-3f);
+         }},
+        {"focus, scatter 0: from the point along the angle", 40, 0, 1,
+         [&](const RoutineParticle& p) {
+             EXPECT_EQ(p.position, origin);
+             EXPECT_NEAR(p.velocity.y, -20.0f, 1e-4f);
+         }},
+        {"focus: towards the focal point", 60, 10, 1,
+         [&](const RoutineParticle& p) {
+             // k = 10 / sin(30 degrees) = 20 ahead: (100, 80).
+             const D3DXVECTOR3 to(100 - p.position.x, 80 - p.position.y, 0);
+             const float l = std::hypot(to.x, to.y);
+             EXPECT_NEAR(p.velocity.x, to.x / l * 20, 1e-3f);
+             EXPECT_NEAR(p.velocity.y, to.y / l * 20, 1e-3f);
+         }},
+        {"focus, span 360: parallel along the angle", 360, 10, 1,
+         [&](const RoutineParticle& p) {
+             EXPECT_TRUE(std::isfinite(p.velocity.x) && std::isfinite(p.velocity.y));
+             EXPECT_NEAR(p.velocity.x, 0.0f, 1e-3f);
+             EXPECT_NEAR(p.velocity.y, -20.0f, 1e-3f);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KVI_BurstPtclSys made;
+        made.emitter.centre.value = origin;
+        made.burstCount.value = 40;
+        made.flightSpeed.SetValue(5u);
+        made.range.value = 100;
+        made.directions.value = 90;
+        made.directions.Update();
+        made.directions.halfWidth.value = c.span;
+        made.scatter.value = c.scatter;
+        made.focus.value = c.focus;
+        KVI_BurstPtclSys& sys = Build(made);
+        platform::SeedRand(1234);
+        RoutineParticleList born = sys.EmitBurst(40);
+        ASSERT_EQ(born.Size(), 40u);
+        for (const ParticleHolder& p : born) {
+            c.check(*p);
+            EXPECT_EQ(p->values[ValueOpacity], 0.0f);
+            EXPECT_FLOAT_EQ(p->MaximumAge(), 5.0f) << "range / speed";
+        }
+        // The same seed gives the same flights.
+        const D3DXVECTOR3 first = born[0]->velocity;
+        platform::SeedRand(1234);
+        EXPECT_EQ(sys.EmitBurst(1)[0]->velocity, first);
+    }
+}
+
+TEST_F(Bursts, TheFountainFlowsAtItsRate) {
+    KVI_FontainPtclSys made;
+    made.counter.rate.SetValue(100u);  // 20 per second
+    made.flightSpeed.SetValue(10u);
+    made.range.value = 80;  // 2 s of life
+    KVI_FontainPtclSys& c = Build(made);
+    // Pre-warmed 5 s: a steady 40 alive.
+    EXPECT_EQ(c.preWarmSteps, 51);
+    EXPECT_NEAR(double(c.particles.Size()), 40.0, 2.0);
+    for (int i = 1; i <= 30; ++i) c.Update(0.1f * float(i));
+    EXPECT_NEAR(double(c.particles.Size()), 40.0, 2.0);
+    EXPECT_TRUE(c.params.options & ParticleSysParams::OptionWobble) << "binding sets the wobble";
+}
+
+TEST_F(Bursts, DrawnThroughTheLayer) {
+    for (int fountain : {0, 1}) {
+        StartLayer();
+        std::unique_ptr<KVI_BurstPtclSys> made(fountain ? new KVI_FontainPtclSys() : new KVI_BurstPtclSys());
+        if (fountain) static_cast<KVI_FontainPtclSys&>(*made).counter.rate.SetValue(500u);
+        made->emitter.centre.value = D3DXVECTOR3(32, 40, 0);
+        made->burstCount.value = 200;
+        made->flightSpeed.SetValue(5u);  // 20 per second
+        made->range.value = 30;
+        made->directions.value = 90;
+        made->directions.Update();
+        made->directions.halfWidth.value = 10;
+        made->params.size.value = 4;
+        made->params.colours.colours.value = {0x000000FFu};
+        made->params.options = ParticleSysParams::OptionOpacityIsValue;
+        VX_NamedFileLinkData pictures;
+        pictures.links.emplace_back(u"Q:\\\\white.png", 3);
+        made->params.pictures.value = pictures;
+        {
+            std::vector<D3DCOLOR> argb(16, 0xFFFFFFFFu);
+            test_support::Ref<IDirect3DTexture9> tex = d3d9_test::MakeTexture(device.get(), 4, 4, argb);
+            TextureFrames& frames = document.textureFramesByLink[LinkKey(pictures.links[0])];
+            tex->AddRef();
+            frames.textures.emplace_back();
+            frames.textures.back().Attach(tex.get());
+            frames.delays = {0.1f};
+        }
+        test_support::ObjectList list;
+        list.push_back(VX_SafePtr<KVI_RenderObj>(made->CreateRenderObject()));
+        auto& sys = static_cast<KVI_BurstPtclSys&>(*static_cast<KVI_ParticleSystemMech*>(list[0].Get())->Control());
+        for (int i = 1; i <= 20; ++i) list[0]->Update(0.05f * float(i));
+        // Opaque particles for the check.
+        for (ParticleHolder& p : sys.particles) p->values[ValueOpacity] = 1.0f;
+        list[0]->Update(1.05f);
+        DrawFrame(list);
+        const std::vector<D3DCOLOR> px = BackBuffer();
+        int red = 0;
+        for (UINT y = 10; y < 40; ++y)
+            red += d3d9_test::Channel(At(px, 32, y), 16) > 200 && d3d9_test::Channel(At(px, 32, y), 8) < 60;
+        EXPECT_GT(red, 5) << (fountain ? "fountain" : "burst") << ": the flight up from the point";
+        EXPECT_TRUE(test_support::ColorNear(At(px, 5, 5), test_support::GradientPixel(5, 5), 2));
+        EXPECT_TRUE(test_support::ColorNear(At(px, 32, 46), test_support::GradientPixel(32, 46), 2))
+            << "nothing below the point";
+    }
+}
+
+}  // namespace
