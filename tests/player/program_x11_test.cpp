@@ -281,12 +281,17 @@ TEST_F(ProgramOnX, SettingsDialogOnScreenStoresWhatIsClickedForTheNextStart) {
         }
         // The sound dialog paints itself once shown, without being moved (it opens from a
         // click in the settings dialog, inside that dialog's own message loop).
-        RECT soundClient = rect(2214, 0);
+        RECT soundClient = rect(2214, 0), soundOk = rect(2214, IDOK);
+        auto drawn = [&](const Shot& s) {
+            int text = 0;
+            for (int y = soundOk.top; y < soundOk.bottom; ++y)
+                for (int x = soundOk.left; x < soundOk.right; ++x) text += s.R(x, y) < 110;
+            return s.R(soundClient.left + 3, soundClient.top + 3) > 180 && text > 5;
+        };
         auto deadline = std::chrono::steady_clock::now() + 5s;
         do {
             sound = Take("program-sound.png");
-        } while (!sound.rgb.empty() &&
-                 sound.R(soundClient.left + 3, soundClient.top + 3) <= 180 &&
+        } while (!sound.rgb.empty() && !drawn(sound) &&
                  std::chrono::steady_clock::now() < deadline);
         ClickAt(rect(2214, 1022));  // Mute
         std::this_thread::sleep_for(1s);

@@ -572,6 +572,7 @@ public:
         GtkWidget* box = gtk_message_dialog_new(ownerSurface ? ownerSurface->Window() : nullptr,
                                                 GTK_DIALOG_MODAL, icon, GTK_BUTTONS_NONE, "%s",
                                                 Utf16ToUtf8(text).c_str());
+        UseScreenVisual(box);  // it too may open over a dialog
         gtk_window_set_title(GTK_WINDOW(box), Utf16ToUtf8(caption).c_str());
         std::vector<int> buttons = MessageBoxButtons(type);
         for (int b : buttons) gtk_dialog_add_button(GTK_DIALOG(box), ButtonLabel(b), b);
@@ -610,7 +611,7 @@ private:
         }
     }
 
-    // A dialog draws in the screen's own visual. On an X server with GLX, GDK picks a visual
+    // Dialogs and message boxes draw in the screen's own visual. On an X server with GLX, GDK picks a visual
     // suited to OpenGL for its windows; a dialog in that visual mapped over another one (the
     // sound dialog over the settings dialog) had its first paint kept off the screen, showing
     // black until it was moved, although the window's own content was right.
