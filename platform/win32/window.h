@@ -392,6 +392,12 @@ void PostQuitMessage(int exitCode);
 BOOL GetMessageW(LPMSG msg, HWND hWnd, UINT filterMin, UINT filterMax);
 BOOL PeekMessageW(LPMSG msg, HWND hWnd, UINT filterMin, UINT filterMax, UINT removeMsg);
 BOOL WaitMessage();
+// Waits until a message is queued for the calling thread or the time has passed: returns
+// WAIT_OBJECT_0 + count (0 here: waiting on objects is not supported, count must be 0) for a
+// message, WAIT_TIMEOUT after the time. Messages sent from other threads are answered meanwhile.
+constexpr DWORD QS_ALLINPUT = 0x04FF;
+DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll,
+                                DWORD milliseconds, DWORD wakeMask);
 // Posts WM_CHAR (WM_SYSCHAR) after a key-down of a key that types a character.
 BOOL TranslateMessage(const MSG* msg);
 LRESULT DispatchMessageW(const MSG* msg);

@@ -6,6 +6,7 @@
 // which shows the error text.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -188,7 +189,7 @@ TEST_F(ProgramOnX, SettingsDialogOnScreenStoresWhatIsClickedForTheNextStart) {
         std::lock_guard lock(seen);
         return rects[dialog][control];
     };
-    Picture settings;
+    Picture settings, sound;
     std::thread user([&] {
         // A loaded machine (the sanitizer builds run many tests at once) can take long to show
         // a dialog or to act on a click: wait generously, and click again what did not open.
@@ -215,7 +216,20 @@ TEST_F(ProgramOnX, SettingsDialogOnScreenStoresWhatIsClickedForTheNextStart) {
             cancelOpenDialogs();
             return;
         }
-        std::this_thread::sleep_for(1s);
+        // The sound dialog paints itself once shown, without being moved (it opens from a
+        // click in the settings dialog, inside that dialog's own message loop).
+        RECT soundClient = rect(2214, 0), soundOk = rect(2214, IDOK);
+        auto drawn = [&](const Picture& s) {
+            int text = 0;
+            for (int y = soundOk.top; y < soundOk.bottom; ++y)
+                for (int x = soundOk.left; x < soundOk.right; ++x) text += s.R(x, y) < 110;
+            return s.R(soundClient.left + 3, soundClient.top + 3) > 180 && text > 5;
+        };
+        auto deadline = std::chrono::steady_clock::now() + 5s;
+        do {
+            sound = Take("program-sound.png");
+        } while (!sound.Empty() && !drawn(sound) &&
+                 std::chrono::steady_clock::now() < deadline);
         ClickAt(rect(2214, 1022));  // Mute
         std::this_thread::sleep_for(1s);
         ClickAt(rect(2214, IDOK));
@@ -255,6 +269,29 @@ TEST_F(ProgramOnX, SettingsDialogOnScreenStoresWhatIsClickedForTheNextStart) {
     EXPECT_GT(dark(rects[106][1028]), 20);
     EXPECT_GT(settings.R(client.left + 3, client.top + 3), 180);
     EXPECT_EQ(shown.load(), 2);
+
+    // The sound dialog drawn: its light background, the slider's trough and the OK button's text.
+    ASSERT_FALSE(sound.Empty());
+    RECT soundClient = rects[2214][0];
+    EXPECT_GT(sound.R(soundClient.left + 3, soundClient.top + 3), 180);
+    auto darkIn = [&](const RECT& r) {
+        int n = 0;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x) n += sound.R(x, y) < 110 ? 1 : 0;
+        return n;
+    };
+    auto lightIn = [&](const RECT& r) {
+        int n = 0;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x) n += sound.R(x, y) > 180 ? 1 : 0;
+        return n;
+    };
+    for (int control : {1021, IDOK, IDCANCEL}) {
+        const RECT& r = rects[2214][control];
+        const int area = (r.right - r.left) * (r.bottom - r.top);
+        EXPECT_GT(lightIn(r), area / 4) << "control " << control;
+    }
+    EXPECT_GT(darkIn(rects[2214][IDOK]), 5);
 
     // The next start reads the stored values as the scene load does for its master volume.
     ResetSettingsCachesForTesting();
@@ -296,6 +333,63 @@ TEST_F(ProgramOnX, FullScreenCoversTheScreenAndEndsOnAKeyAndOnMouseMoves) {
         }
         EXPECT_TRUE(saver.WaitForExit(10s));
     }
+}
+
+// Screensaver front ends end their programs with SIGTERM, terminals with SIGINT, sessions with
+// SIGHUP: the saver ends as input ends it, exit status 0, its copies of the scene's sounds
+// (the music track's, in a folder of its own in the temporary folder) removed.
+TEST_F(ProgramOnX, EndSignalsEndTheSaverAsInputDoesAndLeaveNoSoundCopies) {
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        fs::path temp = fs::absolute("signal-temp");
+        fs::remove_all(temp);
+        fs::create_directories(temp);
+        setenv("TMPDIR", temp.c_str(), 1);
+        Program saver({VX_PROGRAM, "/t"});
+        unsetenv("TMPDIR");
+        ASSERT_GT(saver.Pid(), 0);
+        auto soundFolders = [&] {
+            int n = 0;
+            for (const auto& e : fs::recursive_directory_iterator(temp))
+                n += e.path().filename().string().rfind("sounds-", 0) == 0;
+            return n;
+        };
+        for (int i = 0; i < 200 && soundFolders() == 0; ++i) std::this_thread::sleep_for(100ms);
+        ASSERT_EQ(soundFolders(), 1) << "the music track's copy was never made";
+        kill(saver.Pid(), signal);
+        ASSERT_TRUE(saver.WaitForExit(10s));
+        EXPECT_TRUE(WIFEXITED(saver.Status()) && WEXITSTATUS(saver.Status()) == 0) << saver.Status();
+        EXPECT_EQ(soundFolders(), 0);
+    }
+}
+
+// Without a sound device (ALSA given a configuration with no device in it), the saver plays
+// silently and says so in one line of its own, without ALSA's reports of each device it tried.
+TEST_F(ProgramOnX, WithoutASoundDeviceOneLineSaysSoAndALSAKeepsQuiet) {
+    std::ofstream("no-devices.conf").close();
+    fs::path log = fs::absolute("no-sound.log");
+    setenv("SDL_AUDIODRIVER", "alsa", 1);
+    setenv("ALSA_CONFIG_PATH", fs::absolute("no-devices.conf").c_str(), 1);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    std::string program = VX_PROGRAM, mode = "/t";
+    char* argv[] = {program.data(), mode.data(), nullptr};
+    ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    unsetenv("ALSA_CONFIG_PATH");
+    Program saver(pid);
+    // The test window's client area is 600 x 400 at (50, 50): the sky shows at its top.
+    Picture shown = WaitFor("program-no-sound.png", [](const Picture& s) { return Sky(s, 350, 58); });
+    EXPECT_TRUE(Sky(shown, 350, 58));
+    kill(saver.Pid(), SIGTERM);
+    ASSERT_TRUE(saver.WaitForExit(10s));
+    std::ifstream in(log);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text.find("ALSA lib"), std::string::npos) << text;
+    EXPECT_EQ(text, "No sound device could be opened: playing silently.\n");
 }
 
 TEST_F(ProgramOnX, PreviewDrawsInsideAnotherWindowAndEndsWithIt) {

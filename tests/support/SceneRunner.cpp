@@ -123,7 +123,7 @@ RunningProgram::RunningProgram(const std::vector<std::string>& args) {
 bool RunningProgram::WaitForExit(std::chrono::milliseconds limit) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (pid > 0 && std::chrono::steady_clock::now() < end) {
-        if (waitpid(pid, nullptr, WNOHANG) == pid) {
+        if (waitpid(pid, &status, WNOHANG) == pid) {
             pid = -1;
             return true;
         }

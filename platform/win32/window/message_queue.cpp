@@ -7,6 +7,7 @@
 
 #include "platform/win32/clock.h"
 #include "platform/win32/gdi.h"
+#include "platform/win32/process.h"
 #include "platform/win32/resources.h"
 #include "platform/win32/window/window_state.h"
 
@@ -643,6 +644,27 @@ BOOL WaitMessage() {
     MSG m;
     while (!TakeMessage(*queue, &m, nullptr, 0, 0, false)) WaitForInput(*queue);
     return TRUE;
+}
+
+DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE*, BOOL, DWORD milliseconds, DWORD) {
+    if (count != 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return WAIT_FAILED;
+    }
+    auto queue = ThisThreadQueue();
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    MSG m;
+    for (;;) {
+        if (TakeMessage(*queue, &m, nullptr, 0, 0, false)) return WAIT_OBJECT_0;
+        auto now = std::chrono::steady_clock::now();
+        if (milliseconds != INFINITE && now >= deadline) return WAIT_TIMEOUT;
+        std::unique_lock lock(queue->mutex);
+        auto until = now + PollInterval;
+        if (milliseconds != INFINITE) until = std::min(until, deadline);
+        queue->wake.wait_until(lock, until, [&] {
+            return !queue->entries.empty() || !queue->sends.empty() || queue->quitPosted;
+        });
+    }
 }
 
 BOOL TranslateMessage(const MSG* msg) {
