@@ -227,7 +227,7 @@ TEST_F(ProgramOnX, SettingsDialogOnScreenStoresWhatIsClickedForTheNextStart) {
         };
         auto deadline = std::chrono::steady_clock::now() + 5s;
         do {
-            sound = Take("program-sound.png");
+            sound = test_support::Screenshot("program-sound.png");
         } while (!sound.Empty() && !drawn(sound) &&
                  std::chrono::steady_clock::now() < deadline);
         ClickAt(rect(2214, 1022));  // Mute
@@ -358,7 +358,8 @@ TEST_F(ProgramOnX, EndSignalsEndTheSaverAsInputDoesAndLeaveNoSoundCopies) {
         ASSERT_EQ(soundFolders(), 1) << "the music track's copy was never made";
         kill(saver.Pid(), signal);
         ASSERT_TRUE(saver.WaitForExit(10s));
-        EXPECT_TRUE(WIFEXITED(saver.Status()) && WEXITSTATUS(saver.Status()) == 0) << saver.Status();
+        const int status = saver.ExitStatus();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
         EXPECT_EQ(soundFolders(), 0);
     }
 }

@@ -76,7 +76,7 @@ public:
     // True when the program ended within the time.
     bool WaitForExit(std::chrono::milliseconds limit);
     // The wait status once it has ended (-1 before).
-    int Status() const { return status; }
+    int ExitStatus() const { return status; }
 
 private:
     pid_t pid = -1;
