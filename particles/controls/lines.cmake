@@ -1,0 +1,5 @@
+# The line controls: the shared ribbon pieces and the waving line, with their readers.
+target_sources(vx_particles_controls PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/KVI_LineRibbon.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KVI_WavingLine.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LineReaders.cpp)
