@@ -111,6 +111,27 @@ TEST_F(Lines, RecordsOfBothClassesAndBothLineVersions) {
     EXPECT_EQ(grow->retractOnFadeOut.value, 0);
 }
 
+TEST_F(Lines, CutRecordsOfEveryLineClassGiveNoObject) {
+    so::LineFields f;
+    so::WavingLineFields wave;
+    so::ParticleBlockFields head;
+    const std::vector<std::function<void(ArchiveWriter&)>> records = {
+        [&](ArchiveWriter& w) { so::GrovingLineSection(w, so::GrovingLineFields{}, f, head); },
+        [&](ArchiveWriter& w) { so::SlidingLineSection(w, 100, 1, f, head); },
+        [&](ArchiveWriter& w) { so::WavingLineSection(w, wave, head); },
+    };
+    for (const auto& record : records) {
+        ArchiveWriter w;
+        record(w);
+        const std::vector<std::uint8_t> bytes(w.Data().data(), w.Data().data() + w.Size());
+        for (std::size_t n = 0; n + 1 < bytes.size(); n += 7) {
+            MemoryArchive archive(bytes.data(), n);
+            std::unique_ptr<VX_IOF_Item> item(archive->ReadObject());
+            EXPECT_FALSE(item) << "a record cut at " << n << " of " << bytes.size();
+        }
+    }
+}
+
 TEST_F(Lines, GrowsWithTheFadeAndRetractsOnFadeOut) {
     struct Case {
         float fade;
