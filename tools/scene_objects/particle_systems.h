@@ -1,5 +1,5 @@
-// Field writers for the area-spawning particle systems: the "KVI_SplashPtclSys" and
-// "KVI_SprayPtclSys" sections in every stored version with the control section and the
+// Field writers for the splash, spray, vortex and stream particle systems: their sections in
+// every stored version with the control section and the
 // object's base sections, and the whole records as the scene writer takes them.
 #pragma once
 
@@ -61,6 +61,54 @@ inline ObjectWriter Splash(SplashFields f, ParticleBlockFields block) {
 }
 inline ObjectWriter Spray(std::uint32_t rateRaw, SplashFields f, ParticleBlockFields block) {
     return [rateRaw, f, block](ArchiveWriter& w) { SpraySection(w, rateRaw, f, block); };
+}
+
+struct VortexFields {
+    std::uint32_t rateRaw = 100;
+    float position[3] = {128, 128, 0};
+    std::uint32_t radialRaw = 10, angularRaw = 100;
+    std::int32_t reverse = 0;
+    std::uint32_t armAngle = 0, armSpan = 0, armCount = 1, spinRaw = 0;
+    std::int32_t spinReverse = 0;
+    std::uint32_t radius = 100;
+};
+
+// "KVI_VortexPtclSys" (version 1), the control section and the object's sections.
+inline ArchiveWriter& VortexSection(ArchiveWriter& w, const VortexFields& f, const ParticleBlockFields& block) {
+    w.Header("KVI_VortexPtclSys", 1).UInt(f.rateRaw);
+    w.Vector3(f.position[0], f.position[1], f.position[2]).UInt(f.radialRaw).UInt(f.angularRaw);
+    w.Int(f.reverse).UInt(f.armAngle).UInt(f.armSpan).UInt(f.armCount).UInt(f.spinRaw);
+    w.Int(f.spinReverse).UInt(f.radius);
+    ParticleControlSection(w, block);
+    return ObjectSection(w, u"particles");
+}
+
+struct StreamFields {
+    std::uint32_t rateRaw = 100;
+    // From the left edge (corners 2, 0) to the right edge (corners 3, 1).
+    float quad[12] = {0, 0, 0, 256, 0, 0, 0, 256, 0, 256, 256, 0};
+    std::uint32_t lifeRaw = 400;
+    // The record holds the speed pair twice; the reader keeps the second.
+    std::uint32_t firstSpeedRaw = 20, firstJitterRaw = 0;
+    std::uint32_t speedRaw = 20, jitterRaw = 0;
+    std::uint32_t spreadRaw = 0;
+};
+
+// "VX_StreamPtclSys" (version 1), the control section and the object's sections.
+inline ArchiveWriter& StreamSection(ArchiveWriter& w, const StreamFields& f, const ParticleBlockFields& block) {
+    w.Header("VX_StreamPtclSys", 1).UInt(f.rateRaw);
+    for (float v : f.quad) w.Float(v);
+    w.UInt(f.lifeRaw).UInt(f.firstSpeedRaw).UInt(f.firstJitterRaw).UInt(f.speedRaw).UInt(f.jitterRaw);
+    w.UInt(f.spreadRaw);
+    ParticleControlSection(w, block);
+    return ObjectSection(w, u"particles");
+}
+
+inline ObjectWriter Vortex(VortexFields f, ParticleBlockFields block) {
+    return [f, block](ArchiveWriter& w) { VortexSection(w, f, block); };
+}
+inline ObjectWriter Stream(StreamFields f, ParticleBlockFields block) {
+    return [f, block](ArchiveWriter& w) { StreamSection(w, f, block); };
 }
 
 }  // namespace tools::scene_objects
