@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "tools/scene_objects/particle_controls.h"
 
@@ -109,6 +110,22 @@ inline ObjectWriter Vortex(VortexFields f, ParticleBlockFields block) {
 }
 inline ObjectWriter Stream(StreamFields f, ParticleBlockFields block) {
     return [f, block](ArchiveWriter& w) { StreamSection(w, f, block); };
+}
+
+// A preset's record: its class name and version, its own fields, then the whole section of its
+// base (a fountain, spray or stream section).
+inline ArchiveWriter& PresetSection(ArchiveWriter& w, const char* className, std::int32_t version,
+                                    const std::function<void(ArchiveWriter&)>& own,
+                                    const std::function<void(ArchiveWriter&)>& base) {
+    w.Header(className, version);
+    if (own) own(w);
+    base(w);
+    return w;
+}
+
+inline ObjectWriter Preset(const char* className, std::int32_t version,
+                           std::function<void(ArchiveWriter&)> own, std::function<void(ArchiveWriter&)> base) {
+    return [=](ArchiveWriter& w) { PresetSection(w, className, version, own, base); };
 }
 
 }  // namespace tools::scene_objects

@@ -2,6 +2,7 @@
 # real layer.
 vx_test(particles_controls_systems_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/splash_test.cpp ${CMAKE_CURRENT_LIST_DIR}/vortex_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/presets_test.cpp
   MODULES vx_particles_controls vx_player_layer)
 vx_use_common_res(particles_controls_systems_tests)
 
