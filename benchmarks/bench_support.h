@@ -38,7 +38,7 @@ inline std::vector<DWORD> RampPixels(UINT w, UINT h) {
 
 // An offscreen device with a windowed A8R8G8B8 back buffer of w x h, or null (then *d3d is
 // released and null too).
-inline IDirect3DDevice9* MakeDevice(UINT w, UINT h, IDirect3D9** d3d) {
+inline IDirect3DDevice9* MakeDevice(UINT w, UINT h, IDirect3D9** d3d, bool depth = false) {
     *d3d = Direct3DCreate9(D3D_SDK_VERSION);
     if (!*d3d) return nullptr;
     D3DPRESENT_PARAMETERS pp{};
@@ -47,6 +47,9 @@ inline IDirect3DDevice9* MakeDevice(UINT w, UINT h, IDirect3D9** d3d) {
     pp.BackBufferFormat = D3DFMT_A8R8G8B8;
     pp.SwapEffect = D3DSWAPEFFECT_COPY;
     pp.Windowed = TRUE;
+    // A depth buffer as the program's devices have one.
+    pp.EnableAutoDepthStencil = depth ? TRUE : FALSE;
+    pp.AutoDepthStencilFormat = D3DFMT_D24S8;
     IDirect3DDevice9* dev = nullptr;
     if ((*d3d)->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp,
                              &dev) != D3D_OK) {

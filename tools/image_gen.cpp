@@ -316,6 +316,37 @@ Rgba LightBeam(float x, float, int w, int) {
     return {1.0f, 1.0f, 1.0f, a * a};
 }
 
+// The text fill: warm gold bands running diagonally, brightening towards their middle, so a
+// filled text shows a sheen that tiles seamlessly.
+Rgba TextFill(float x, float y, int w, int h) {
+    const float t = (x / float(w) + y / float(h)) * 2.0f;  // two bands across the tile
+    const float band = 0.5f - 0.5f * std::cos(6.2831853f * t);
+    return Mix({0.55f, 0.36f, 0.08f, 1.0f}, {1.0f, 0.90f, 0.55f, 1.0f}, band);
+}
+
+// A snowflake: a soft white glow with six thin arms, white on transparent.
+Rgba Flake(float x, float y, int w, int h) {
+    const float cx = float(w) / 2.0f, cy = float(h) / 2.0f, r = float(w) / 2.0f;
+    const float dx = x - cx, dy = y - cy, d = std::sqrt(dx * dx + dy * dy) / r;
+    const float glow = Clamp01(1.0f - d) * Clamp01(1.0f - d);
+    const float angle = std::atan2(dy, dx);
+    const float arm = std::fabs(std::sin(3.0f * angle)) * d * r;  // distance to the nearest arm
+    const float arms = d < 0.9f ? Coverage(arm - 0.8f) : 0.0f;
+    return {1.0f, 1.0f, 1.0f, Clamp01(glow * 0.8f + arms * 0.9f)};
+}
+
+// A petal: a pink ellipse pointing up, lighter towards its tip, with a darker middle vein.
+Rgba Petal(float x, float y, int w, int h) {
+    const float u = (x - float(w) / 2.0f) / (float(w) * 0.32f);
+    const float v = (y - float(h) / 2.0f) / (float(h) * 0.46f);
+    const float e = std::sqrt(u * u + v * v);
+    Rgba pink =
+        Mix({0.93f, 0.45f, 0.62f, 1.0f}, {1.0f, 0.82f, 0.9f, 1.0f}, Clamp01(0.5f - v * 0.5f));
+    if (std::fabs(u) < 0.08f && std::fabs(v) < 0.8f)
+        pink = Mix(pink, {0.75f, 0.3f, 0.45f, 1.0f}, 0.5f);
+    return Over({0, 0, 0, 0}, pink, Coverage((e - 1.0f) * float(w) * 0.32f));
+}
+
 const Image Images[] = {
     {2, "fallback", 64, 64, Fallback},
     {5, "splash", 512, 512, Splash},
@@ -334,6 +365,9 @@ const Image Images[] = {
     {262, "sparkle", 64, 64, Sparkle},
     {271, "soft-dot", 64, 64, SoftDot},
     {272, "light-beam", 32, 128, LightBeam},
+    {297, "text-fill", 64, 64, TextFill},
+    {1701, "flow-flake", 32, 32, Flake},
+    {1702, "flow-petal", 32, 32, Petal},
 };
 
 // Four by four samples per pixel, averaged.

@@ -1,12 +1,14 @@
 // vxscenegen: writes the player's built-in scene archive through the scene writer: a slide
-// show of one slide whose layer shows a background picture with three fans of light rays
-// turning over it, a playlist of one embedded music track, and the document resource manager
-// that carries the picture's bytes.
+// show of one slide whose layer shows a background picture with a ray of light, two particle
+// paths, three fans of light rays turning over it, two flows of sprites and two 2D texts; a
+// playlist of one embedded music track; and the document resource manager that carries the
+// pictures' bytes.
 //
-//   vxscenegen <out.lrx> <background picture> <music track>
+//   vxscenegen <out.lrx> <background picture> <music track> <text picture folder>
 //
-// The picture and the track are made at build time (vximagegen, sox and lame); the same
-// inputs always give the same bytes.
+// The pictures and the track are made at build time (vximagegen, vxtextgen with Pango and
+// Cairo, sox and lame); the same inputs always give the same bytes. The folder holds
+// title-{mask,effect,background}.png and subtitle-{mask,effect,background}.png.
 #include <array>
 #include <cstdio>
 #include <fstream>
@@ -18,6 +20,8 @@
 #include "tools/SceneWriter.h"
 #include "tools/scene_objects/generators.h"
 #include "tools/scene_objects/particle_controls.h"
+#include "tools/scene_objects/text3d.h"
+#include "tools/scene_objects/sprites.h"
 
 namespace {
 
@@ -110,12 +114,58 @@ tools::ObjectWriter ParticlePath(float x0, float y0, float x1, float y1, std::ui
     return so::ParticlePath(path, block);
 }
 
+// The pictures of one text as the files vxtextgen drew, each kept in the document under the
+// GUID text its link names.
+struct TextPictures {
+    std::vector<std::uint8_t> files[3];  // mask, effect, background
+};
+
+// A built-in 2D text: effect 232, its three pictures by GUID, a black shadow (transparency
+// 80, 3 texels towards 311 degrees), colour fill with the fill picture 297 named, fill scale
+// and speed 1, fade modes 0, its own random time line and the timing's random mode.
+tools::ObjectWriter BuiltInText(const std::u16string& name, const GUID& id,
+                                const std::u16string (&links)[3], float left, float top,
+                                float right, float bottom, const std::u16string& text,
+                                std::uint32_t colour, std::uint32_t hiddenLow) {
+    namespace tx = tools::text3d;
+    tx::Text2D t;
+    t.left = left, t.top = top, t.right = right, t.bottom = bottom;
+    t.shadow = {1, 0x00000000, 80, 3};
+    t.shadowDirection = 311;
+    for (const std::u16string& link : links) t.pictures.push_back({link, 0});
+    t.fillMode = 0;
+    t.fillPictures = {{u"common_res.dll", 297}};
+    t.fillScaleRaw = 100;
+    t.speedRaw = 100;
+    t.fadeInMode = t.fadeOutMode = 0;
+    // Shown for 8 to 12 s, hidden for a moment between, with one-second fades.
+    t.ownTimeLine = {true, hiddenLow, hiddenLow + 100, 800, 1200, 100, 100};
+    t.text.text = text;
+    t.text.face = u"DejaVu Sans";
+    t.text.colour = colour;
+    t.text.verticalAlignment = t.text.horizontalAlignment = 1;
+    t.object.name = name;
+    t.object.id = id;
+    t.object.timingMode = 1;
+    t.object.timeLine = t.ownTimeLine;
+    return [t](tools::ArchiveWriter& w) { tx::Write2DText(w, t); };
+}
+
 // One slide of mode 0 on a plain 2D light layer whose only field is its background link, with
-// the ray of light and the two particle paths; one track at full volume; the background's
-// picture in the image-link table.
+// the ray of light, the two particle paths, the three ray fans, the two flows, the title and
+// the subtitle;
+// one track at full volume; the background's picture in the
+// image-link table and the texts' pictures in the GUID-image table.
 tools::SceneDescription BuiltInScene(std::vector<std::uint8_t> picture,
-                                     std::vector<std::uint8_t> track) {
+                                     std::vector<std::uint8_t> track, TextPictures title,
+                                     TextPictures subtitle) {
     const tools::SceneLink background{BackgroundPath, BackgroundStamp};
+    const std::u16string titleLinks[3] = {u"{5B1C0A27-3E6D-4F80-9A11-2C7D4E8F0A01}",
+                                          u"{5B1C0A27-3E6D-4F80-9A11-2C7D4E8F0A02}",
+                                          u"{5B1C0A27-3E6D-4F80-9A11-2C7D4E8F0A03}"};
+    const std::u16string subtitleLinks[3] = {u"{5B1C0A27-3E6D-4F80-9A11-2C7D4E8F0B01}",
+                                             u"{5B1C0A27-3E6D-4F80-9A11-2C7D4E8F0B02}",
+                                             u"{5B1C0A27-3E6D-4F80-9A11-2C7D4E8F0B03}"};
     tools::SceneSlide slide;
     slide.mode = 0;
     slide.layer.background = background;
@@ -124,18 +174,39 @@ tools::SceneDescription BuiltInScene(std::vector<std::uint8_t> picture,
     slide.objects = {RayOfLight(), ParticlePath(-8, 96, 112, 128, 0x0000A0FFu),
                      ParticlePath(264, 96, 144, 128, 0x00FF6020u)};
     AddRayFans(slide);
+    for (const tools::sprites::FlowFields& flow : tools::sprites::BuiltInFlows())
+        slide.objects.push_back(
+            [flow](tools::ArchiveWriter& w) { tools::sprites::WriteFlow(w, flow); });
+    // The scene is the background's 256 x 256 pixels; the texts' pictures are drawn at the
+    // size of their quads (one texel per scene unit).
+    slide.objects.push_back(BuiltInText(u"Title", GUID{0x5B1C0A27, 0x3E6D, 0x4F80, {0x9A, 0x11, 0x2C, 0x7D, 0x4E, 0x8F, 0x0A, 0x10}},
+                                        titleLinks, 16, 40, 240, 88, u"Lumen Reel",
+                                        0x0080E0FF, 100));
+    slide.objects.push_back(BuiltInText(u"Subtitle", GUID{0x5B1C0A27, 0x3E6D, 0x4F80, {0x9A, 0x11, 0x2C, 0x7D, 0x4E, 0x8F, 0x0B, 0x10}},
+                                        subtitleLinks, 32, 192, 224, 216,
+                                        u"light in motion", 0x00FFFFFF, 200));
     tools::SceneDescription scene;
     scene.slides.push_back(std::move(slide));
     scene.playlist.push_back({TrackName, std::move(track), TrackPath, 100});
     scene.resources.images.push_back({background, {{0, u"", std::move(picture), u"sky.png"}}});
+    // The texts' pictures are kept under the GUIDs their links name.
+    const char16_t* fileNames[3] = {u"mask.png", u"effect.png", u"background.png"};
+    for (int i = 0; i < 3; ++i) {
+        scene.resources.guidImages.push_back(
+            {titleLinks[i], u"", true, std::move(title.files[i]), fileNames[i]});
+        scene.resources.guidImages.push_back(
+            {subtitleLinks[i], u"", true, std::move(subtitle.files[i]), fileNames[i]});
+    }
     return scene;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: vxscenegen <out.lrx> <background picture> <music track>\n");
+    if (argc != 5) {
+        std::fprintf(stderr,
+                     "usage: vxscenegen <out.lrx> <background picture> <music track> "
+                     "<text picture folder>\n");
         return 2;
     }
     std::vector<std::uint8_t> picture, track;
@@ -143,8 +214,19 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vxscenegen: cannot read %s or %s\n", argv[2], argv[3]);
         return 1;
     }
-    const std::vector<std::uint8_t> scene =
-        tools::WriteScene(BuiltInScene(std::move(picture), std::move(track)));
+    TextPictures title, subtitle;
+    const char* kinds[3] = {"mask", "effect", "background"};
+    for (int i = 0; i < 3; ++i) {
+        const std::string folder = argv[4];
+        const std::string a = folder + "/title-" + kinds[i] + ".png";
+        const std::string b = folder + "/subtitle-" + kinds[i] + ".png";
+        if (!ReadFile(a.c_str(), title.files[i]) || !ReadFile(b.c_str(), subtitle.files[i])) {
+            std::fprintf(stderr, "vxscenegen: cannot read %s or %s\n", a.c_str(), b.c_str());
+            return 1;
+        }
+    }
+    const std::vector<std::uint8_t> scene = tools::WriteScene(BuiltInScene(
+        std::move(picture), std::move(track), std::move(title), std::move(subtitle)));
     std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(scene.data()), std::streamsize(scene.size()));
     return out.good() ? 0 : 1;

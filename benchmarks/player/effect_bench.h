@@ -31,8 +31,8 @@ constexpr UINT PictureW = 1024, PictureH = 768;
 // A device with its view state and document made current, and a layer showing the picture.
 struct Player {
     // The device and the layer, started as a slide starts it; false without a device.
-    bool Open(std::unique_ptr<VX_2D_Light> made) {
-        device = bench::MakeDevice(W, H, &d3d);
+    bool Open(std::unique_ptr<VX_2D_Light> made, bool depth = false) {
+        device = bench::MakeDevice(W, H, &d3d, depth);
         if (!device) return false;
         MakeDeviceCurrent(device);
         view.sceneTransform = &sceneTransform;
