@@ -50,7 +50,7 @@ TEST_F(Presets, EachIsReadOverItsBase) {
     auto fountain = [&](ArchiveWriter& w) { so::FountainSection(w, 50, burst, block); };
     auto spray = [&](ArchiveWriter& w) { so::SpraySection(w, 50, splash, block); };
     auto streamed = [&](ArchiveWriter& w) { so::StreamSection(w, stream, block); };
-    auto words = [](std::initializer_list<std::uint32_t> u) {
+    auto words = [](std::vector<std::uint32_t> u) {
         return [u](ArchiveWriter& w) { for (std::uint32_t v : u) w.UInt(v); };
     };
     struct Case {

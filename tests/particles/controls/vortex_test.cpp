@@ -190,18 +190,23 @@ TEST_F(Vortices, AParticleSpiralsOut) {
     }
 }
 
-TEST_F(Vortices, ACopyKeepsItsParticlesTurning) {
-    auto original = std::make_unique<KVI_VortexPtclSys>();
-    original->radialSpeed.SetValue(5u);
-    original->radius.value = 100;
-    original->armCount.value = 1;
-    original->counter.rate.SetValue(100u);
-    original->EmitParticles(0.5f);
-    ASSERT_FALSE(original->particles.Empty());
-    std::unique_ptr<KVI_ParticleSystemCtrl> copy(original->Clone());
-    original.reset();
-    copy->particles.Update(0.1f);  // the shared particles' routines outlive the original
-    EXPECT_FALSE(copy->particles.Empty());
+TEST_F(Vortices, ACopyTurnsItsParticlesAboutItsOwnCentre) {
+    KVI_VortexPtclSys original;
+    original.emitter.centre.value = D3DXVECTOR3(100, 100, 0);
+    original.radialSpeed.SetValue(5u);
+    original.radius.value = 100;
+    original.armCount.value = 1;
+    original.counter.rate.SetValue(100u);
+    RoutineParticleList born = original.EmitParticles(0.5f);
+    ASSERT_FALSE(born.Empty());
+    std::unique_ptr<KVI_VortexPtclSys> copy(static_cast<KVI_VortexPtclSys*>(original.Clone()));
+    copy->emitter.centre.value = D3DXVECTOR3(0, 0, 0);
+    copy->RefreshMotion();
+    // The original's particle, one step out along the arm, still heads away from (100, 100).
+    RoutineParticle& p = *born[0];
+    p.Update(0.1f);
+    p.Update(0.1f);
+    EXPECT_GT(p.velocity.x * (p.position.x - 100) + p.velocity.y * (p.position.y - 100), 0.0f);
 }
 
 TEST_F(Vortices, TheStreamCrossesItsChannel) {
