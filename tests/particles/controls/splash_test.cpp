@@ -12,7 +12,7 @@
 #include "scene/VX_IOF_Archive.h"
 #include "tests/particles/controls/control_support.h"
 #include "tests/support/PixelFixture.h"
-#include "tools/scene_objects/particle_systems.h"
+#include "tools/scene_objects/control_systems.h"
 
 using namespace controls_test;
 namespace so = tools::scene_objects;

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "tests/particles/controls/control_scenes.h"
-#include "tools/scene_objects/particle_systems.h"
+#include "tools/scene_objects/control_systems.h"
 
 namespace system_scenes {
 
