@@ -9,6 +9,8 @@ add_library(vx_options INTERFACE)
 target_include_directories(vx_options INTERFACE ${PROJECT_SOURCE_DIR})
 target_compile_options(vx_options INTERFACE
   -Wall -Wextra -Wno-unused-parameter
+  # Designated initializers name only the fields a case sets; the rest keep their defaults.
+  -Wno-missing-field-initializers
   # Results are quoted to the last single-precision bit: no contraction into FMA,
   # no fast-math reassociation.
   -ffp-contract=off -fno-fast-math)

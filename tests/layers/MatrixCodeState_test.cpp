@@ -75,7 +75,7 @@ TEST(MatrixCodeSpinners, RepeatedRandomPicksForEveryReasonableCount) {
         for (std::size_t i = 0; i < s.cells.size(); ++i) {
             const bool spins = (s.cells[i] & S::Spinner) != 0;
             spinning += spins;
-            if (c.spinners < 10000u) EXPECT_EQ(spins, picked.count(i) == 1) << "cell " << i;
+            if (c.spinners < 10000u) { EXPECT_EQ(spins, picked.count(i) == 1) << "cell " << i; }
         }
         const double share = double(spinning) / 221.0;
         EXPECT_GE(share, c.least);

@@ -175,9 +175,9 @@ TEST_F(PassTest, BackgroundOnAMultisampledBackBufferReachesEveryEdgePixel) {
     const auto pixels = BackBuffer();
     for (UINT y = 0; y < H; ++y)
         for (UINT x = 0; x < W; ++x)
-            if (x == 0 || y == 0 || x == W - 1 || y == H - 1)
+            if (x == 0 || y == 0 || x == W - 1 || y == H - 1) {
                 ASSERT_TRUE(ColorNear(At(pixels, x, y), Invert(GradientPixel(x, y)), Tolerance))
-                    << "reader at " << x << ", " << y << ": " << std::hex << At(pixels, x, y);
+                    << "reader at " << x << ", " << y << ": " << std::hex << At(pixels, x, y); }
 }
 
 TEST_F(PassTest, FrameWithoutReadersStaysOnTheBackBuffer) {

@@ -136,7 +136,7 @@ inline void ExpectGenerator(const GeneratorCase& c, const test_support::Picture&
     using namespace test_support;
     ASSERT_FALSE(first.Empty() || second.Empty() || plain.Empty()) << c.name;
     EXPECT_GT(Moved(first, plain, Whole, 12), first.width * first.height / 400) << c.name << " shows";
-    if (c.animates) EXPECT_GT(Moved(second, first, Whole, 8), 20) << c.name << " moves";
+    if (c.animates) { EXPECT_GT(Moved(second, first, Whole, 8), 20) << c.name << " moves"; }
 }
 
 }  // namespace generators_scenes

@@ -100,9 +100,9 @@ inline void ExpectSprites(const SpriteCase& c, const test_support::Picture& plai
     ASSERT_FALSE(second.Empty()) << c.name;
     const int shown = test_support::Moved(first, plain) + test_support::Moved(second, plain);
     EXPECT_GT(shown, first.width * first.height / 400) << c.name << " does not show";
-    if (c.moves)
+    if (c.moves) {
         EXPECT_GT(test_support::Moved(first, second), first.width * first.height / 1000)
-            << c.name << " does not move";
+            << c.name << " does not move"; }
 }
 
 }  // namespace sprite_scenes

@@ -137,7 +137,7 @@ TEST(Text3DMeshBlock, BadBlocksArePassedOverOrFailTheStream) {
         }
         auto text = ReadAs<KVI_3DTex>(Write(t));
         EXPECT_EQ(bool(text), c.loads);
-        if (text) EXPECT_EQ(text->name, u"title 3D");
+        if (text) { EXPECT_EQ(text->name, u"title 3D"); }
     }
 }
 

@@ -203,7 +203,7 @@ TEST_F(Controls, PathParticlesRunAlongThePathWithinTheirSwing) {
         // |offset| <= width * |PathOffsetFactor| * envelope <= 164 / 2.
         EXPECT_LE(std::fabs(off), 82.0f + 1e-3f);
         // Swing envelope: 0 at both ends.
-        if (along < 4 || along > 396) EXPECT_LT(std::fabs(off), 4.0f) << along;
+        if (along < 4 || along > 396) { EXPECT_LT(std::fabs(off), 4.0f) << along; }
         // Speed factors 1 .. 1.78: age (distance) never beyond what the steps allow.
         EXPECT_NEAR(p->Age(), along, 1.0f);
     }

@@ -154,7 +154,7 @@ TEST_F(Splashes, SpawnAndFlightOverASeededGenerator) {
          [](const RoutineParticle& p) {
              const float dx = p.position.x - 100, dy = 100 - p.position.y;
              EXPECT_LE(std::hypot(dx, dy), 20.0f + 1e-3f);
-             if (std::hypot(dx, dy) > 1e-3f) EXPECT_LE(std::abs(std::atan2(dy, dx)), 3.14159265f / 4 + 1e-3f);
+             if (std::hypot(dx, dy) > 1e-3f) { EXPECT_LE(std::abs(std::atan2(dy, dx)), 3.14159265f / 4 + 1e-3f); }
          }},
         {"area: inside the rectangle; half-width 45 around the angle", 0, 0, 45,
          [](const RoutineParticle& p) {
@@ -193,7 +193,7 @@ TEST_F(Splashes, SpawnAndFlightOverASeededGenerator) {
             EXPECT_FLOAT_EQ(p->MaximumAge(), 2.5f) << "the life";
             left += p->velocity.x < -1, right += p->velocity.x > 1, down += p->velocity.y > 1;
         }
-        if (c.halfWidth == 180) EXPECT_TRUE(left && right && down) << "every way";
+        if (c.halfWidth == 180) { EXPECT_TRUE(left && right && down) << "every way"; }
         const D3DXVECTOR3 first = born[0]->velocity;
         platform::SeedRand(77);
         EXPECT_EQ(sys.EmitSplash(60)[0]->velocity, first) << "the same seed, the same flight";

@@ -243,7 +243,7 @@ TEST_F(Vortices, TheStreamCrossesItsChannel) {
             // Advanced by its share of the step: i * 0.1 / 100 s from the edge.
             EXPECT_NEAR(p.position.y - 50, p.velocity.y * float(i) * 0.001f, 1e-3f);
             EXPECT_GT(p.velocity.y, 0.0f);
-            if (k.spreadRaw == 0) EXPECT_NEAR(p.velocity.x, 0.0f, 1e-3f);
+            if (k.spreadRaw == 0) { EXPECT_NEAR(p.velocity.x, 0.0f, 1e-3f); }
             // The target lies within the spread (0.2 of the 200 edge) of the start.
             EXPECT_LE(std::abs(p.velocity.x / p.velocity.y) * 100, 200 * 0.2f + 1e-2f);
         }
