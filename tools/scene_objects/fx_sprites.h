@@ -1,0 +1,66 @@
+// Field writers of the effect-drawn sprite systems: the effect, FX, anchored-FX and glow
+// sections in the archive's byte format, over the sprite section of tools/scene_objects/sprites.h.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "tools/scene_objects/sprites.h"
+
+namespace tools::sprites {
+
+// An effect link (a module name and resource id, or a file path with 0) and the sprites.
+struct FxFields {
+    std::u16string effectPath = u"common_res.dll";
+    std::int64_t effectValue = 0;
+    SpriteFields sprite;
+};
+
+// "VX_FXParticleSystemCtrl": the effect link, then the sprite section.
+inline void WriteFxParticles(ArchiveWriter& w, const FxFields& f) {
+    w.Header("VX_FXParticleSystemCtrl", 1).WString(f.effectPath).Int64(f.effectValue);
+    WriteSprite(w, f.sprite);
+}
+
+// "VX_BaseFXCtrl": an empty section, then the effect section.
+inline void WriteBaseFx(ArchiveWriter& w, const FxFields& f) {
+    w.Header("VX_BaseFXCtrl", 1);
+    WriteFxParticles(w, f);
+}
+
+// The anchored section (version 2 unless told otherwise) without its own header: the
+// centre, from version 2 height and width, then the FX section. Its owner writes the header.
+struct StatFxFields {
+    std::int32_t version = 2;
+    float centre[3] = {400.0f, 300.0f, 0.0f};
+    std::uint32_t height = 0;
+    std::uint32_t width = 0;
+    FxFields fx;
+};
+
+inline void WriteStatBaseFxBody(ArchiveWriter& w, const StatFxFields& f) {
+    w.Float(f.centre[0]).Float(f.centre[1]).Float(f.centre[2]);
+    if (f.version >= 2) w.UInt(f.height).UInt(f.width);
+    WriteBaseFx(w, f.fx);
+}
+
+// "VX_StatBaseFXCtrl" with its header.
+inline void WriteStatBaseFx(ArchiveWriter& w, const StatFxFields& f) {
+    w.Header("VX_StatBaseFXCtrl", f.version);
+    WriteStatBaseFxBody(w, f);
+}
+
+// "VX_GlowEffectCtrl": the glow colour (COLORREF), the glow amount raw (100 is 1.0), then the
+// effect section.
+struct GlowFields {
+    std::uint32_t glowColour = 0x00FFFFFF;
+    std::uint32_t glowAmountRaw = 100;
+    FxFields fx;
+};
+
+inline void WriteGlow(ArchiveWriter& w, const GlowFields& f) {
+    w.Header("VX_GlowEffectCtrl", 1).Int(std::int32_t(f.glowColour)).UInt(f.glowAmountRaw);
+    WriteFxParticles(w, f.fx);
+}
+
+}  // namespace tools::sprites
