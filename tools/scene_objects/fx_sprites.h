@@ -63,4 +63,29 @@ inline void WriteGlow(ArchiveWriter& w, const GlowFields& f) {
     WriteFxParticles(w, f.fx);
 }
 
+// "VX_ExplosionConstructor" (version 3 unless told otherwise): the three noise raws, the drift
+// direction (degrees) and speed raws, v < 2 the five legacy times (ms), seed, random, the
+// second colour, then the anchored section.
+struct ExplosionFields {
+    std::int32_t version = 3;
+    std::uint32_t noiseRaw[3] = {21, 15, 42};
+    std::uint32_t direction = 0;
+    std::uint32_t driftSpeedRaw = 50;
+    std::uint32_t legacyMs[5] = {500, 2000, 500, 1000, 3000};
+    std::uint32_t seed = 7;
+    std::int32_t random = 0;
+    std::uint32_t secondColour = 0x000000;
+    StatFxFields stat;
+};
+
+inline void WriteExplosion(ArchiveWriter& w, const ExplosionFields& f) {
+    w.Header("VX_ExplosionConstructor", f.version);
+    for (std::uint32_t raw : f.noiseRaw) w.UInt(raw);
+    w.UInt(f.direction).UInt(f.driftSpeedRaw);
+    if (f.version < 2)
+        for (std::uint32_t ms : f.legacyMs) w.UInt(ms);
+    w.UInt(f.seed).Long(f.random).Int(std::int32_t(f.secondColour));
+    WriteStatBaseFx(w, f.stat);
+}
+
 }  // namespace tools::sprites
