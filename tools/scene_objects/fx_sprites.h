@@ -88,4 +88,34 @@ inline void WriteExplosion(ArchiveWriter& w, const ExplosionFields& f) {
     WriteStatBaseFx(w, f.stat);
 }
 
+// "VX_DischargeFXConstructor": start and end points, jag raw (100 is 1.0), style (nonzero
+// bolt image 95, zero 98), flicker interval raw (100 is 0 s), morph rate raw (10 is 1.0), then
+// the glow section. Its constructor names effect 97 itself; the glow section still carries a
+// link, which the reader takes.
+struct DischargeGlowFields {
+    float start[3] = {100.0f, 100.0f, 0.0f};
+    float end[3] = {700.0f, 500.0f, 0.0f};
+    std::uint32_t jagRaw = 50;
+    std::int32_t style = 1;
+    std::uint32_t flickerRaw = 100;
+    std::uint32_t morphRaw = 50;
+    GlowFields glow;
+    DischargeGlowFields() {
+        glow.glowColour = 0x009900FF;
+        glow.fx.effectValue = 97;
+        glow.fx.sprite.count = 6;
+        glow.fx.sprite.size = 50;
+        glow.fx.sprite.blend = 1;
+        glow.fx.sprite.colour = 0x00CCFFFF;
+    }
+};
+
+inline void WriteDischargeGlow(ArchiveWriter& w, const DischargeGlowFields& f) {
+    w.Header("VX_DischargeFXConstructor", 1);
+    for (float v : f.start) w.Float(v);
+    for (float v : f.end) w.Float(v);
+    w.UInt(f.jagRaw).Long(f.style).UInt(f.flickerRaw).UInt(f.morphRaw);
+    WriteGlow(w, f.glow);
+}
+
 }  // namespace tools::sprites
