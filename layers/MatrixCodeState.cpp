@@ -42,8 +42,13 @@ unsigned int MatrixCodeState::FeedChance(unsigned int d) {
 void MatrixCodeState::ResetSpinners() {
     for (std::uint32_t& c : cells) c &= ~Spinner;
     if (spinnerCount == 0) return;
-    // More picks than cells only repeat cells: a huge count ends after one pick per cell.
-    const std::size_t picks = std::min<std::size_t>(spinnerCount - 1, cells.size());
+    // The picks repeat cells, so the share of spinning cells grows with the count as
+    // 1 - (1 - 1 / cells) ^ picks. Beyond 64 picks per cell less than e^-64 of the cells would
+    // stay still: larger counts stop there, which no scene can tell from the full count and
+    // keeps a hostile count from running billions of picks.
+    constexpr std::size_t MostPicksPerCell = 64;
+    const std::size_t picks =
+        std::min<std::size_t>(spinnerCount - 1, MostPicksPerCell * cells.size());
     for (std::size_t i = 0; i < picks; ++i) {
         const unsigned int x = URand() % columns;
         const unsigned int y = URand() % rows;

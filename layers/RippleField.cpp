@@ -53,11 +53,13 @@ void RippleField::BuildRefractionTable() {
 }
 
 void RippleField::SetStepFactor(float f) {
-    stepFactor = std::isfinite(f) ? std::clamp(f, 0.0f, MaxStepFactor) : 1.0f;
+    requestedStep = std::isfinite(f) ? std::max(f, 0.0f) : 1.0f;
+    stepFactor = std::min(requestedStep, StepLimit(damping));
 }
 
 void RippleField::SetDamping(float d) {
     damping = std::isfinite(d) ? std::clamp(d, 0.0f, MaxDamping) : 0.99f;
+    stepFactor = std::min(requestedStep, StepLimit(damping));
 }
 
 void RippleField::Resize(float w, float h, float rowFactor, float columnFactor) {
@@ -65,15 +67,15 @@ void RippleField::Resize(float w, float h, float rowFactor, float columnFactor) 
     rows = SideOf(h / w * float(columns) * rowFactor);
     columns = std::max(columns & ~1u, MinSide);
     rows = std::max(rows & ~1u, MinSide);
-    cellCount = columns * rows;
-    if (cellCount > MaxCells) {
+    // Both sides may be at the cap, so the product is taken in 64 bits.
+    if (std::uint64_t(columns) * rows > MaxCells) {
         columns = (MaxCells / rows) & ~1u;
         if (columns < MinSide) {
             columns = MinSide;
             rows = (MaxCells / MinSide) & ~1u;
         }
-        cellCount = columns * rows;
     }
+    cellCount = columns * rows;
     vertexCount = cellCount;
     indexCount = 2 * cellCount;
     width = w;

@@ -37,9 +37,13 @@ public:
     static constexpr unsigned int MaxCells = 65536;
     // The smallest grid: a drop needs an inner cell with all eight neighbours.
     static constexpr unsigned int MinSide = 4;
-    // Above these the simulation diverges (the stiffest wave grows without bound).
-    static constexpr float MaxDamping = 0.999f;
-    static constexpr float MaxStepFactor = 6.0f;
+    // The loop is a linear step on each wave of the grid; it stays bounded while the damping
+    // is below 1 and the stiffest wave (the grid's own checkerboard, whose pull is 1/3 of its
+    // height) keeps step x 4/3 below 8 x (1 + damping). Values past these are held at the
+    // edge: the damping at 0.9999 (the largest the layer's map gives, raw 105), the step a
+    // thousandth inside its bound for the current damping (11.987 at 0.9999, 11.389 at 0.9).
+    static constexpr float MaxDamping = 0.9999f;
+    static float StepLimit(float damping) { return 6.0f * (1.0f + damping) * 0.999f; }
 
     RippleField();
     RippleField(const RippleField&) = delete;
@@ -104,6 +108,7 @@ private:
     ComHolder<IDirect3DIndexBuffer9> indexBuffer;
     ComHolder<IDirect3DVertexBuffer9> vertexBuffer;
     float stepFactor = 1.0f;
+    float requestedStep = 1.0f;  // the step as set; stepFactor holds it within the bound
     float dropStrength = 0.5f;
     float damping = 0.99f;
     float refractionDepth = 0.2f;

@@ -160,6 +160,14 @@ void VX_FireFX::Draw(VX_ABRender* renderer) {
     ID3DXEffect* fx = effect.Get();
     if (!fx) return;
     WithoutClipPlanes([&] {
+        // The fire covers its grid only. When the frame was handed over to be read (or the
+        // fire writes a spare target), the frame is drawn back first, so nothing outside the
+        // grid is lost.
+        if (drawMode.value > 0) {
+            fx->SetTexture("Background", renderer->GetTargetTexture().Get());
+            fx->SetTechnique("Copy");
+            renderer->DrawFx(renderer->GetScreenQuad(), &effect);
+        }
         BindFireMatrices(grid.world);
         float k1[3], first[3], k2[3];
         ColourOf(secondColour.value, k1);

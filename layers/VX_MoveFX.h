@@ -57,8 +57,11 @@ public:
 
     bool Load(VX_IOF_Archive& archive, int version);
 
-    // Most layers a prepare makes, whatever count a record holds: each is a draw per frame.
-    static constexpr unsigned int MaxLayers = 64;
+    // Most layers a prepare makes. Any count can be drawn, each layer one more draw of the
+    // quad per frame, but the count comes from the record unchecked: billions would allocate
+    // and draw without bound. 1024 copies (a thousandth of a cycle apart) are far past what a
+    // waterfall shows and still draw within a frame; larger counts are held there.
+    static constexpr unsigned int MaxLayers = 1024;
 
     UINTSclaleTo<float> translucency{-0.01f, 1.0f, 0};
     MediaParamT<unsigned int> layerCount{0u};

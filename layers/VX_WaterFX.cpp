@@ -95,7 +95,8 @@ void VX_WaterFX::AdvanceTime(float objectTime) {
 void VX_WaterFX::Draw(VX_ABRender* renderer) {
     ID3DXEffect* fx = effect.Get();
     if (!fx) return;
-    const float a = std::clamp(refraction.Derived(), LeastRefraction, MostRefraction);
+    const float raw = refraction.Derived();
+    const float a = !(raw >= LeastRefraction) ? LeastRefraction : raw < 1.0f ? raw : MostRefraction;
     const float q = 2.0f / a - 1.0f;
     const float r = std::sqrt(q);
     fx->SetTexture("BumpMap", bumpTexture.Get());

@@ -7,11 +7,12 @@
 
 class VX_WaterFX final : public VX_FX_Constructor {
 public:
-    // The refraction is kept within these bounds in the shader constants: at 0 "P1" and
-    // "P2" have no finite value, at 1 and above "P2" divides by zero or takes the root of a
-    // negative number.
+    // The refraction held where the shader constants have no finite value: below the
+    // smallest raw (at 0 "P1" and "P2" are infinite) it is raised to raw 1's value, and from
+    // 1 (raw 10000) up, where "P2" divides by zero or takes the root of a negative number, it
+    // is held at raw 9999's value. Every value in between passes unchanged.
     static constexpr float LeastRefraction = 0.0001f;
-    static constexpr float MostRefraction = 0.99f;
+    static constexpr float MostRefraction = 0.9999f;
 
     VX_WaterFX();
     VX_WaterFX(const VX_WaterFX& other);

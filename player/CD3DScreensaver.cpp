@@ -131,10 +131,11 @@ SaverMode CD3DScreensaver::ParseCommandLine(LPCWSTR commandLine) {
         if (*p) ++p;
     }
     while (*p && *p != u'/' && *p != u'-') ++p;
-    if (!*p || !p[1]) return ModeSettings;
+    if (!*p) return ModeSettings;
     ++p;
+    // A switch with nothing after it has no letter of the table: full screen below.
     WCHAR letter = *p >= u'A' && *p <= u'Z' ? WCHAR(*p - u'A' + u'a') : *p;
-    ++p;
+    if (*p) ++p;
     if (letter == u'a' || letter == u'c' || letter == u'p') {
         while (*p && !(*p >= u'0' && *p <= u'9')) ++p;
         if (*p) {

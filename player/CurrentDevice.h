@@ -22,6 +22,20 @@ void MakeDeviceCurrent(IDirect3DDevice9* device);
 
 // The current device's back buffer 0 of swap chain 0, or render target 0; a zeroed
 // description when there is no device or no such surface.
+// Runs `draw` with D3DRS_MULTISAMPLEANTIALIAS off, then puts the state back. Quads whose
+// edges lie on pixel centres (the picture's border strips, full-frame passes) then cover each
+// pixel whole or not at all on a multisampled target, as on a single-sample one; antialiased,
+// a strip beside the picture reaches half of the picture's edge pixels, and a full-frame pass
+// only half of the first row and column.
+template <class Draw>
+void WithoutAntialiasing(IDirect3DDevice9* device, Draw draw) {
+    DWORD saved = TRUE;
+    device->GetRenderState(D3DRS_MULTISAMPLEANTIALIAS, &saved);
+    device->SetRenderState(D3DRS_MULTISAMPLEANTIALIAS, FALSE);
+    draw();
+    device->SetRenderState(D3DRS_MULTISAMPLEANTIALIAS, saved);
+}
+
 D3DSURFACE_DESC GetBackBufferDesc();
 D3DSURFACE_DESC GetRenderTargetDesc();
 

@@ -316,10 +316,16 @@ void VX_2D_Light::DrawFx(LayerQuad& mesh, ComHolder<ID3DXEffect>* effect) {
     device->SetFVF(FvfXyzTex);
     device->SetStreamSource(0, mesh.Buffer(), 0, LayerQuad::Stride);
     const bool copy = CopyMode();
-    EffectLoop(fx, [&] {
-        if (copy) SetCopyBlend(device);
-        device->DrawPrimitive(mesh.primitiveType, 0, mesh.primitiveCount);
-    });
+    auto draw = [&] {
+        EffectLoop(fx, [&] {
+            if (copy) SetCopyBlend(device);
+            device->DrawPrimitive(mesh.primitiveType, 0, mesh.primitiveCount);
+        });
+    };
+    if (&mesh == &screenQuad)
+        WithoutAntialiasing(device, draw);
+    else
+        draw();
 }
 
 void VX_2D_Light::DrawSpriteRangeFx(VX_IndexedMesh<DX_V::PCT>& mesh, ComHolder<ID3DXEffect>* effect,
@@ -578,7 +584,14 @@ ComHolder<IDirect3DTexture9> VX_2D_Light::NextTarget(bool clear) {
 void VX_2D_Light::DrawTextureOverTarget(IDirect3DTexture9* texture, bool replace) {
     IDirect3DDevice9* device = Device();
     if (!device || !screenQuad.Buffer()) return;
-    if (ViewState* view = GetCurrentViewState()) SetParallax(*view, 0.0f);
+    // The frame goes over the whole back buffer unshifted; the parallax of the object being
+    // drawn is put back afterwards, so its own draw keeps its shift.
+    ViewState* view = GetCurrentViewState();
+    D3DXMATRIX parallax;
+    if (view) {
+        parallax = view->parallax;
+        SetParallax(*view, 0.0f);
+    }
     SetTransforms(screenQuad.world);
     DWORD blend = FALSE;
     if (replace) {
@@ -588,8 +601,11 @@ void VX_2D_Light::DrawTextureOverTarget(IDirect3DTexture9* texture, bool replace
     device->SetTexture(0, texture);
     device->SetFVF(FvfXyzTex);
     device->SetStreamSource(0, screenQuad.Buffer(), 0, LayerQuad::Stride);
-    device->DrawPrimitive(screenQuad.primitiveType, 0, screenQuad.primitiveCount);
+    WithoutAntialiasing(device, [&] {
+        device->DrawPrimitive(screenQuad.primitiveType, 0, screenQuad.primitiveCount);
+    });
     if (replace) device->SetRenderState(D3DRS_ALPHABLENDENABLE, blend);
+    if (view) view->parallax = parallax;
 }
 
 void VX_2D_Light::SwapTarget(int& depth, bool keep) {

@@ -128,12 +128,14 @@ void ViewState::DrawBorders() {
     device->SetTransform(D3DTS_WORLD, &identityWorld);
     device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
     device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
-    for (ColorQuad& strip : borders) {
-        if (!strip.vertices.buffer) continue;
-        device->SetFVF(ColorQuad::Fvf);
-        device->SetStreamSource(0, strip.vertices.buffer.Get(), 0, ColorQuad::Stride);
-        device->DrawPrimitive(strip.primitiveType, 0, strip.primitiveCount);
-    }
+    WithoutAntialiasing(device, [&] {
+        for (ColorQuad& strip : borders) {
+            if (!strip.vertices.buffer) continue;
+            device->SetFVF(ColorQuad::Fvf);
+            device->SetStreamSource(0, strip.vertices.buffer.Get(), 0, ColorQuad::Stride);
+            device->DrawPrimitive(strip.primitiveType, 0, strip.primitiveCount);
+        }
+    });
     device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
     device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
 }

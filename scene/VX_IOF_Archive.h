@@ -32,6 +32,8 @@ class KVI_TextureSRC;
 class KVI_PtclSys_Geometry;
 class KVI_PSTree_Node;
 class KVI_PtclSys_Physics;
+class KVI_ParticlSystem_Effect;
+class KVI_PtclSys_Node;
 class VX_FileLink3;
 class VX_ImageFileLink;
 struct VX_NamedFileLinkData;
@@ -135,6 +137,8 @@ public:
     KVI_PtclSys_Geometry* ReadGeometry();
     KVI_PSTree_Node* ReadTreeNode();
     KVI_PtclSys_Physics* ReadPhysics();
+    KVI_ParticlSystem_Effect* ReadEffect();
+    KVI_PtclSys_Node* ReadNode();
 
     bool Failed() const { return stream->Failed(); }
     const std::string& Error() const { return stream->Error(); }

@@ -22,6 +22,8 @@ bool KVI_ParticleSystemMech::NeedsScreenCopy() {
     return visible && control->NeedsScreenCopy();
 }
 
+bool KVI_ParticleSystemMech::ReadsFrameBelow() { return control->NeedsScreenCopy(); }
+
 void KVI_ParticleSystemMech::Restart() {
     KVI_RenderObj::Restart();
     control->Restart();

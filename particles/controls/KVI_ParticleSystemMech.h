@@ -24,6 +24,8 @@ public:
     void Draw(VX_ABRender*) override {}
     void Render(VX_ABRender* renderer, int& depth) override;
     bool NeedsScreenCopy() override;
+    // A control that glows over the frame drawn so far reads it, shown or not.
+    bool ReadsFrameBelow() override;
     bool IsSpareTargetMode() override { return false; }
     void Restart() override;
     void Update(float t) override;

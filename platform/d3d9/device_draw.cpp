@@ -578,6 +578,12 @@ void Device::ApplyRasterState() {
             glEnable(GL_DITHER);
         else
             glDisable(GL_DITHER);
+        // Off, a multisampled target is drawn as a single-sample one: each pixel's coverage
+        // from its centre, written to all its samples.
+        if (rs[D3DRS_MULTISAMPLEANTIALIAS])
+            glEnable(GL_MULTISAMPLE);
+        else
+            glDisable(GL_MULTISAMPLE);
     }
     if (dirtyMask & dirty::Viewport) {
         const D3DVIEWPORT9& v = state.viewport;

@@ -46,6 +46,7 @@ void SetDefaultState(DeviceState& s, bool autoDepth) {
     rs[D3DRS_AMBIENTMATERIALSOURCE] = D3DMCS_MATERIAL;
     rs[D3DRS_EMISSIVEMATERIALSOURCE] = D3DMCS_MATERIAL;
     rs[D3DRS_CLIPPLANEENABLE] = 0;
+    rs[D3DRS_MULTISAMPLEANTIALIAS] = TRUE;
     rs[D3DRS_COLORWRITEENABLE] = 0xF;
     rs[D3DRS_BLENDOP] = D3DBLENDOP_ADD;
 
@@ -104,6 +105,7 @@ std::uint32_t RenderStateGroup(D3DRENDERSTATETYPE state) {
         case D3DRS_CULLMODE:
         case D3DRS_FILLMODE:
         case D3DRS_DITHERENABLE:
+        case D3DRS_MULTISAMPLEANTIALIAS:
             return dirty::Raster;
         case D3DRS_CLIPPLANEENABLE:
             return dirty::Raster | dirty::FixedVertex;

@@ -50,6 +50,39 @@ TEST(MatrixCodeGrid, FeedChanceFollowsTheDensityBands) {
         EXPECT_EQ(S::FeedChance(c.density), c.chance) << c.density;
 }
 
+TEST(MatrixCodeSpinners, RepeatedRandomPicksForEveryReasonableCount) {
+    // 17 x 13 = 221 cells. The picks repeat cells: 499 picks leave about 1 - e^(-499/221),
+    // some 90 %, of the cells spinning; a count far past the cells spins every one.
+    struct Case {
+        unsigned int spinners;
+        double least, most;  // the share of spinning cells
+    };
+    for (const Case c :
+         {Case{11, 0.0, 10 / 221.0}, Case{500, 0.85, 0.94}, Case{4000000000u, 1.0, 1.0}}) {
+        SCOPED_TRACE(testing::Message() << c.spinners << " spinners");
+        platform::SeedRand(11);
+        S s(Params(10, 18, 0, c.spinners), 160, 120);
+        ASSERT_EQ(s.cells.size(), 221u);
+        // The Part's picks over the same generator: column, then row, count - 1 times.
+        platform::SeedRand(11);
+        std::set<std::size_t> picked;
+        for (unsigned int i = 0; i + 1 < std::min(c.spinners, 10000u); ++i) {
+            const unsigned int x = unsigned(platform::Rand()) % s.columns;
+            const unsigned int y = unsigned(platform::Rand()) % s.rows;
+            picked.insert(std::size_t(y) * s.columns + x);
+        }
+        std::size_t spinning = 0;
+        for (std::size_t i = 0; i < s.cells.size(); ++i) {
+            const bool spins = (s.cells[i] & S::Spinner) != 0;
+            spinning += spins;
+            if (c.spinners < 10000u) EXPECT_EQ(spins, picked.count(i) == 1) << "cell " << i;
+        }
+        const double share = double(spinning) / 221.0;
+        EXPECT_GE(share, c.least);
+        EXPECT_LE(share, c.most);
+    }
+}
+
 TEST(MatrixCodeInsert, FromTheTopShiftsTheColumnAndFadesWhereABlankArrives) {
     S s(Params(10, 18), 0, 30);  // one column of 4 rows
     ASSERT_EQ(s.rows, 4u);
@@ -230,6 +263,59 @@ TEST(MatrixCodeQuads, EachGlyphSamplesInsideItsOwnSliceAndSpareSlotsAreInvisible
     }
     for (unsigned int i = 18; i < 20; ++i)
         for (int c = 0; c < 4; ++c) EXPECT_EQ(v[4 * i + c].color >> 24, 0u);
+}
+
+TEST(MatrixCodeQuads, ColourByStateAndHalfAlphaWhileFading) {
+    // One row: steady, glowing, fading, a steady spinner, and (over the mask) steady and
+    // glowing again.
+    S s(Params(16, 18), 16 * 6 - 1, 0);
+    ASSERT_EQ(s.columns, 6u);
+    s.Cell(0, 0) = 3;
+    s.Cell(1, 0) = S::WithGlow(3, 5);
+    s.Cell(2, 0) = S::WithGlow(3, -4);
+    s.Cell(3, 0) = 3 | S::Spinner;
+    s.Cell(4, 0) = 3;
+    s.Cell(5, 0) = S::WithGlow(3, 5);
+    GlyphStyle style;
+    style.half = 8.0f;
+    style.glyphCount = 18;
+    style.stripGlyphs = 16;
+    style.colour = 0x00102030u;
+    style.bright = 0x00A0B0C0u;
+    style.fade = 0.8f;  // alpha 204, and 102 while fading
+    struct Case {
+        bool masked;
+        D3DCOLOR colours[6];
+    };
+    const Case cases[] = {
+        {false, {0xCC102030u, 0xCCA0B0C0u, 0x66102030u, 0xCCA0B0C0u, 0xCC102030u, 0xCCA0B0C0u}},
+        // The mask (0.25 everywhere) scales the steady and fading cells, not the bright ones.
+        {true, {0x33102030u, 0xCCA0B0C0u, 0x33102030u, 0xCCA0B0C0u, 0x33102030u, 0xCCA0B0C0u}},
+    };
+    const std::vector<float> mask(256 * 256, 0.25f);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.masked ? "masked" : "no mask");
+        style.mask = c.masked ? mask.data() : nullptr;
+        MatrixCodeCursor cursor(&s);
+        std::vector<DX_V::PCT> v(4 * 6);
+        ASSERT_EQ(VX_MatrixCodeLight::FillQuads(cursor, style, 6,
+                                                [&](unsigned int i) { return &v[4 * i]; }),
+                  6u);
+        for (int i = 0; i < 6; ++i)
+            for (int k = 0; k < 4; ++k)
+                EXPECT_EQ(v[4 * i + k].color, c.colours[i]) << std::hex << "cell " << i;
+    }
+}
+
+TEST(MatrixCodeQuads, TheLayersColoursReachTheStyleEachInItsPlace) {
+    VX_MatrixCodeLight l;
+    l.colour.value = 0x00332211u;        // COLORREF: red 0x11
+    l.brightColour.value = 0x00665544u;  // red 0x44
+    l.fade.SetValue(40u);
+    const GlyphStyle style = l.Style();
+    EXPECT_EQ(style.colour & 0xFFFFFFu, 0x112233u);
+    EXPECT_EQ(style.bright & 0xFFFFFFu, 0x445566u);
+    EXPECT_FLOAT_EQ(style.fade, 0.6f);
 }
 
 }  // namespace

@@ -55,6 +55,7 @@ TEST(RippleFieldResize, ChoosesEvenSidesWithinTheCap) {
         {3000.0f, 30.0f, 1.0f, 1.0f, 128, 4},     // a flat picture: rows 1, raised to 4
         {0.0f, 30.0f, 1.0f, 1.0f, 4, 16384},      // no width: rows beyond the cap
         {30.0f, 30.0f, 5000.0f, 1.0f, 4, 16384},  // a huge rows raw
+        {30.0f, 30.0f, 1.0f, 512.0f, 4, 16384},   // both sides at 65,536: their product too
         {30.0f, 30.0f, 1.0f, 0.0f, 4, 4},         // no columns
         {30.0f, 30.0f, nan, nan, 4, 4},
     };
@@ -168,7 +169,7 @@ TEST(RippleFieldUpdate, DivergingDampingAndStepAreHeldFinite) {
     field.SetDamping(1.5f);  // a damping raw far past 100
     field.SetStepFactor(400.0f);
     EXPECT_LE(field.Damping(), RippleField::MaxDamping);
-    EXPECT_LE(field.StepFactor(), RippleField::MaxStepFactor);
+    EXPECT_LE(field.StepFactor(), RippleField::StepLimit(field.Damping()));
     field.SetDropStrength(50.0f);
     field.Resize(53.3f, 30.0f, 1.0f, 0.5f);
     std::vector<RippleField::Vertex> v(field.VertexCount());
@@ -182,6 +183,45 @@ TEST(RippleFieldUpdate, DivergingDampingAndStepAreHeldFinite) {
         ASSERT_TRUE(std::isfinite(p.u) && std::isfinite(p.v));
         ASSERT_TRUE(std::isfinite(p.nx) && std::isfinite(p.nz));
     }
+}
+
+// The sum of the squared velocities, the surface's motion.
+double Motion(RippleField& field) {
+    double sum = 0;
+    for (const RippleField::Cell& c : field.Cells()) sum += double(c.velocity) * c.velocity;
+    return sum;
+}
+
+TEST(RippleFieldUpdate, LargestDefinedDampingAndStepRunBoundedAndRingsFadeAsTheDampingSays) {
+    // Damping raw 105 and step raw 545 of the water-ring layer.
+    const float damping = 0.99f + 55 * 0.009f * 0.02f, step = 1 + 545 * 0.02f;
+    RippleField field;
+    field.SetStepFactor(step);
+    field.SetDamping(damping);
+    EXPECT_FLOAT_EQ(field.Damping(), damping);
+    EXPECT_FLOAT_EQ(field.StepFactor(), step);
+    field.Resize(30.0f, 30.0f, 1.0f, 0.25f);  // 32 x 32
+    field.SetDropStrength(0.45f);
+    platform::SeedRand(3);
+    field.Drop();
+    // The motion over a window of frames, early and after a long run: each pass multiplies a
+    // wave's amplitude by the root of the damping, so the motion by the damping.
+    auto window = [&] {
+        double sum = 0;
+        for (int i = 0; i < 100; ++i) {
+            field.Simulate();
+            sum += Motion(field);
+            for (const RippleField::Cell& c : field.Cells())
+                EXPECT_LT(std::fabs(c.height), 10.0f) << "the surface diverged";
+        }
+        return sum;
+    };
+    const double early = window();
+    const int frames = 4000;
+    for (int i = 0; i < frames; ++i) field.Simulate();
+    const double late = window();
+    const double expected = std::pow(double(damping), 4.0 * (frames + 100));
+    EXPECT_NEAR(late / early, expected, expected * 0.5) << late / early;
 }
 
 }  // namespace

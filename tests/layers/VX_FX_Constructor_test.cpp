@@ -57,6 +57,7 @@ TEST(FxClock, TimeWaveKinds) {
         {2, 0.0f, 25, ((2.0 - p) - 0.25) * 4},  // the phase is added after the division
         {3, 0.5f, 25, std::sin(p + 0.5)},
         {4, 0.25f, 0, PerlinNoise1D(3, 0.25 * 50, 75.0, 0.5)},
+        {4, 0.25f, 25, PerlinNoise1D(3, (p + 0.25) * 50, 75.0, 0.5)},
         {5, 0.5f, 25, 0.6 * std::sin(2 * (p + 0.5) + 1.5707964) + std::sin(p + 0.5)},
         {1, 2.0f, 0, 0.0},
         {6, 2.0f, 0, 0.0},

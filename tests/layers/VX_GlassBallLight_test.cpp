@@ -98,7 +98,7 @@ TEST(GlassBallArchive, VersionOneTurnSpeedIsConverted) {
         w.Header("VX_GlassBallLight", version);
         for (int i = 0; i < 4; ++i) w.WString("common_res.dll").Int64(58 + i);
         w.UInt(30).Int(-7).Int(9).UInt(80).UInt(40);
-        w.Int(0).Int(1).Int(1).Int(0).Int(2).Int(Red).Int(Blue);
+        w.Int(4).Int(5).Int(6).Int(7).Int(2).Int(Red).Int(Blue);
         w.Header("VX_2D_Light", 1);
         MemoryArchive archive(w.Data().data(), w.Data().size());
         std::unique_ptr<VX_2D_Light> read(archive->Read2DLight());
@@ -106,14 +106,30 @@ TEST(GlassBallArchive, VersionOneTurnSpeedIsConverted) {
         ASSERT_TRUE(l);
         EXPECT_EQ(archive->Remaining(), 0u);
         EXPECT_EQ(l->turnSpeed.value, version == 1 ? 53u : 30u);
-        EXPECT_EQ(l->ballOffset.value.x, -7);
-        EXPECT_EQ(l->showOverlayA.value, 0);
-        EXPECT_EQ(l->turnMode.value, 2);
-        EXPECT_EQ(l->gradientBottom.value, Blue);
+        EXPECT_EQ(l->overlayLinkA.GetValue(), 58);
+        EXPECT_EQ(l->overlayLinkB.GetValue(), 59);
+        EXPECT_EQ(l->standLink.GetValue(), 60);
         EXPECT_EQ(l->environmentLink.GetValue(), 61);
+        EXPECT_EQ(l->ballOffset.value.x, -7);
+        EXPECT_EQ(l->ballOffset.value.y, 9);
+        EXPECT_EQ(l->ballSize.value, 80u);
+        EXPECT_EQ(l->lensStrength.value, 40u);
+        EXPECT_EQ(l->showOverlayA.value, 4);
+        EXPECT_EQ(l->showOverlayB.value, 5);
+        EXPECT_EQ(l->showStand.value, 6);
+        EXPECT_EQ(l->useEnvironmentPicture.value, 7);
+        EXPECT_EQ(l->turnMode.value, 2);
+        EXPECT_EQ(l->gradientTop.value, Red);
+        EXPECT_EQ(l->gradientBottom.value, Blue);
         if (version != 2) continue;
         scene_test::Recording out;
         l->Store(out.archive);
+        // The section written is the record, field by field, up to the base's header.
+        const std::size_t own =
+            w.Data().size() - tools::ArchiveWriter().Header("VX_2D_Light", 1).Data().size();
+        ASSERT_GE(out.Bytes().size(), own);
+        EXPECT_TRUE(std::equal(w.Data().begin(), w.Data().begin() + std::ptrdiff_t(own),
+                               out.Bytes().begin()));
         scene_test::Reading back(out.writer);
         std::unique_ptr<VX_2D_Light> again(back->Read2DLight());
         auto* m = dynamic_cast<VX_GlassBallLight*>(again.get());
@@ -176,6 +192,17 @@ TEST_F(GlassBallTest, TheFrameShowsInsideTheBallAndTheEnvironmentAround) {
     const int leftRed = d3d9_test::Channel(At(pixels, 22, 24), 16);
     const int rightRed = d3d9_test::Channel(At(pixels, 42, 24), 16);
     EXPECT_LT(leftRed, rightRed);
+    // The frame stands upright in the ball: along the middle column the picture's rows run
+    // downwards (green grows with y), and the left-to-right order holds on every row.
+    int lastGreen = -1;
+    for (UINT y = 14; y <= 34; y += 4) {
+        const int green = d3d9_test::Channel(At(pixels, 32, y), 8);
+        EXPECT_GT(green, lastGreen) << "row " << y;
+        lastGreen = green;
+        EXPECT_LT(d3d9_test::Channel(At(pixels, 26, y), 16),
+                  d3d9_test::Channel(At(pixels, 38, y), 16))
+            << "row " << y;
+    }
 }
 
 TEST_F(GlassBallTest, ScrollingMovesTheFrameAndPortraitPicturesStayDefined) {

@@ -173,7 +173,7 @@ TEST(MatrixCodeArchive, ReadsEveryVersionAndWritesVersionThree) {
     for (const Case c : {Case{1, false, false}, Case{2, true, false}, Case{3, true, true}}) {
         tools::ArchiveWriter w;
         w.Header("VX_MatrixCodeLight", c.version).UInt(8).UInt(30).UInt(5);
-        w.Long(1).Long(1).Long(0).Int(0x112233).Int(0x445566).UInt(40);
+        w.Long(1).Long(2).Long(0).Int(0x112233).Int(0x445566).UInt(40);
         if (c.link) w.WString("C:\\glyphs.png").Int64(12);
         if (c.front) w.Long(1);
         w.Header("VX_2D_Light", 1);
@@ -183,7 +183,12 @@ TEST(MatrixCodeArchive, ReadsEveryVersionAndWritesVersionThree) {
         ASSERT_TRUE(l) << c.version;
         EXPECT_EQ(archive->Remaining(), 0u);
         EXPECT_EQ(l->glyphSize.value, 8u);
+        EXPECT_EQ(l->density.value, 30u);
+        EXPECT_EQ(l->spinners.value, 5u);
         EXPECT_EQ(l->twinkle.value, 1);
+        EXPECT_EQ(l->backgroundMode.value, 2);
+        EXPECT_EQ(l->insertionMode.value, 0);
+        EXPECT_EQ(l->colour.value, 0x112233u);
         EXPECT_EQ(l->brightColour.value, 0x445566u);
         EXPECT_FLOAT_EQ(l->fade.Derived(), 0.6f);
         EXPECT_EQ(l->glyphLink.GetValue(), c.link ? 12 : 40);
@@ -191,6 +196,12 @@ TEST(MatrixCodeArchive, ReadsEveryVersionAndWritesVersionThree) {
         if (c.version != 3) continue;
         scene_test::Recording out;
         l->Store(out.archive);
+        // The section written is the record, field by field, up to the base's header.
+        const std::size_t own =
+            w.Data().size() - tools::ArchiveWriter().Header("VX_2D_Light", 1).Data().size();
+        ASSERT_GE(out.Bytes().size(), own);
+        EXPECT_TRUE(std::equal(w.Data().begin(), w.Data().begin() + std::ptrdiff_t(own),
+                               out.Bytes().begin()));
         scene_test::Reading back(out.writer);
         std::unique_ptr<VX_2D_Light> again(back->Read2DLight());
         auto* m = dynamic_cast<VX_MatrixCodeLight*>(again.get());

@@ -93,6 +93,30 @@ TEST_F(WaterRingTest, ModeOneShowsTheObjectsUnderTheWater) {
     EXPECT_TRUE(ColorNear(At(pixels, 52, 24) & 0xFFFFFFu, GradientPixel(52, 24) & 0xFFFFFFu, 24));
 }
 
+TEST_F(WaterRingTest, AGridAskedBeyondTheCapOnBothSidesStillShowsThePicture) {
+    // A square picture; the stored column count 51,100 asks for 65,536 columns and as many
+    // rows.
+    for (unsigned int columns : {0u, 51100u}) {
+        SCOPED_TRACE(testing::Message() << "columns raw " << columns);
+        auto made = std::make_unique<VX_WaterRingLight>();
+        made->columns.value = columns;
+        StartLayer(H, H, std::move(made));
+        const RippleField& ripple = Water().ripple;
+        EXPECT_GT(ripple.CellCount(), 0u);
+        EXPECT_LE(ripple.CellCount(), RippleField::MaxCells);
+        EXPECT_EQ(ripple.CellCount(), ripple.Columns() * ripple.Rows());
+        Still();
+        layer->Update(0.0f);
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFF00FFu, 1.0f, 0);
+        DrawFrame();
+        const std::vector<D3DCOLOR> pixels = BackBuffer();
+        // The picture's middle through flat water, not the cleared frame.
+        const D3DCOLOR middle = At(pixels, W / 2, H / 2);
+        EXPECT_TRUE(ColorNear(middle & 0xFFFFFFu, GradientPixel(H / 2, H / 2) & 0xFFFFFFu, 24))
+            << std::hex << middle;
+    }
+}
+
 TEST(WaterRingParameters, MapTheRawValues) {
     VX_WaterRingLight l;
     struct Case {
@@ -159,13 +183,26 @@ TEST(WaterRingArchive, ReadsBothVersionsAndWritesVersionTwo) {
     auto* l = dynamic_cast<VX_WaterRingLight*>(read.get());
     ASSERT_TRUE(l);
     EXPECT_EQ(l->step.value, 1u);
+    EXPECT_EQ(l->rows.value, 2u);
+    EXPECT_EQ(l->columns.value, 3u);
+    EXPECT_EQ(l->dropStrength.value, 4u);
+    EXPECT_EQ(l->damping.value, 5u);
     EXPECT_EQ(l->depth.value, 6u);
+    EXPECT_EQ(l->dropRate.value, 60u);
     EXPECT_FLOAT_EQ(l->dropRate.Derived(), 1.0f);
+    EXPECT_EQ(l->specularLevel.value, 70u);
     EXPECT_FLOAT_EQ(l->specularLevel.Derived(), 0.7f);
+    EXPECT_EQ(l->specularPower.value, 80u);
     EXPECT_EQ(l->mode.value, 1);
 
     scene_test::Recording out;
     l->Store(out.archive);
+    // The section written is the record, field by field, up to the base's header.
+    tools::ArchiveWriter own;
+    own.Header("VX_WaterRingLight", 2).UInt(1).UInt(2).UInt(3).UInt(4).UInt(5).UInt(6);
+    own.UInt(60).UInt(70).UInt(80).Int(1);
+    ASSERT_GE(out.Bytes().size(), own.Data().size());
+    EXPECT_TRUE(std::equal(own.Data().begin(), own.Data().end(), out.Bytes().begin()));
     scene_test::Reading back(out.writer);
     std::unique_ptr<VX_2D_Light> again(back->Read2DLight());
     auto* m = dynamic_cast<VX_WaterRingLight*>(again.get());

@@ -175,17 +175,69 @@ TEST_F(DirectionPixels, RadialWaveRingsFromTheCentre) {
         px,
         [&](Point p) {
             const float u = p.x / W, v = p.y / H;
-            const float qx = u - 24.0f / W, qy = (v - 20.0f / H) / by;
+            const float qx = u - 24.0f / W, qy = (v - 20.0f / H) * by;
             const float r = std::hypot(qx, qy);
             if (r < 1e-6f) return p;
-            const float wave = std::sin(2 * Pi * (r * 4 + 0.4f));
-            const float su = u + qx / r * 0.0625f * wave, sv = v + qy / r * by * 0.0625f * wave;
+            const float wave = std::sin(2 * Pi * (r * 4 - 0.4f));
+            const float su = u + qx / r * 0.0625f * wave, sv = v + qy / r / by * 0.0625f * wave;
             // The shift points away from or towards the centre.
             if (std::fabs(wave) > 0.5f) ++moved;
             return Point{su * W, sv * H};
         },
         "radial wave", 4);
     EXPECT_GT(moved, int(W * H / 4));
+}
+
+// Where the radial shift of the drawn picture changes sign along a ray from the centre
+// (32, 24), in pixels from the centre: the rings the wave draws, measured on the pixels.
+std::vector<float> RingRadii(const std::vector<D3DCOLOR>& px, int dx, int dy) {
+    std::vector<float> radii;
+    float lastS = 0, lastShift = 0;
+    for (int step = 1; step <= 19; ++step) {
+        const int x = 32 + dx * step - (dx < 0 ? 1 : 0), y = 24 + dy * step - (dy < 0 ? 1 : 0);
+        const D3DCOLOR c = px[std::size_t(y) * 64 + std::size_t(x)];
+        // The picture point shown (red 4x, green 4y) less the pixel's own centre, away from
+        // the centre counted positive.
+        const float shownX = Channel(c, 16) / 4.0f + 0.5f, shownY = Channel(c, 8) / 4.0f + 0.5f;
+        const float shift = dx * (shownX - (float(x) + 0.5f)) + dy * (shownY - (float(y) + 0.5f));
+        const float s = dx ? std::fabs(float(x) + 0.5f - 32) : std::fabs(float(y) + 0.5f - 24);
+        if (step > 1 && (lastShift > 0) != (shift > 0) && s > 1.5f)
+            radii.push_back(lastS + (s - lastS) * lastShift / (lastShift - shift));
+        lastS = s;
+        lastShift = shift;
+    }
+    return radii;
+}
+
+TEST_F(DirectionPixels, RadialWaveRingsAreRoundAndRunOutwards) {
+    // Four rings per picture width (16 pixels apart), a shift of up to 4 pixels, the centre
+    // in the middle of the 64 x 48 frame. Two frames an effect time of 2.5 apart: the default
+    // direction moves the rings 0.2 of a wave length (3.2 pixels) outwards.
+    std::vector<float> before[4], after[4];
+    const int rays[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+    for (int frame = 0; frame < 2; ++frame) {
+        VX_RadialWaveFX made;
+        made.amplitude.SetValue(250u);
+        made.waveLength.SetValue(2490u);
+        made.centre.value = D3DXVECTOR3(32, 24, 0);
+        made.effectTime = frame * 2.5f;  // the frame's clock step adds 5
+        const auto px = Draw(made);
+        for (int r = 0; r < 4; ++r)
+            (frame ? after : before)[r] = RingRadii(px, rays[r][0], rays[r][1]);
+    }
+    for (int r = 0; r < 4; ++r) {
+        SCOPED_TRACE(testing::Message() << "ray " << rays[r][0] << "," << rays[r][1]);
+        // "time" -0.4: the shift changes sign at 6.4 and 14.4 pixels whichever the axis.
+        ASSERT_EQ(before[r].size(), 2u) << (before[r].empty() ? 0 : before[r][0]);
+        EXPECT_NEAR(before[r][0], 6.4f, 1.0f);
+        EXPECT_NEAR(before[r][1], 14.4f, 1.0f);
+        ASSERT_FALSE(after[r].empty());
+        // The first ring's radius grows by 3.2 pixels.
+        float nearest = after[r][0];
+        for (float a : after[r])
+            if (std::fabs(a - before[r][0]) < std::fabs(nearest - before[r][0])) nearest = a;
+        EXPECT_NEAR(nearest - before[r][0], 3.2f, 1.0f);
+    }
 }
 
 TEST_F(DirectionPixels, StretchActsAboutTheLine) {

@@ -15,6 +15,7 @@
 #include "player/KVI_DocResManager.h"
 #include "player/ViewState.h"
 #include "scene/KVI_Timing.h"
+#include "scene/PerlinNoise.h"
 #include "scene/VX_IOF_Archive.h"
 #include "tests/scene/RecordingStream.h"
 
@@ -199,6 +200,9 @@ TEST_F(LineBased, CentreIsDefinedAndFollowsThePictureWhenIdentityIsRenewed) {
 
 // ---- Move and waterfall ---------------------------------------------------------------------
 
+// The amount along the direction for the wave value w: 1 gives a1, -1 gives -a2.
+float Swing(double w, float a1, float a2) { return float(w) * (a1 + a2) * 0.5f + (a1 - a2) * 0.5f; }
+
 TEST(MoveFX, ShiftForEachModeAndFade) {
     struct Case {
         int mode;
@@ -215,6 +219,11 @@ TEST(MoveFX, ShiftForEachModeAndFade) {
         {3, 1, 3 * Pi / 2, -a2},      // at its bottom: the back end
         {2, 1, 0, -a2},               // triangle at T = 0: -1
         {9, 1, 0, (a1 - a2) * 0.5f},  // no wave: half way
+        // The swing modes fade too.
+        {2, 0.5f, 0, -a2},
+        {3, 0.5f, Pi / 2, a1},
+        {4, 0.5f, 0.25f, Swing(PerlinNoise1D(3, 0.25 * 50, 75.0, 0.5), a1, a2)},
+        {5, 0.5f, 0.5f, Swing(0.6 * std::sin(2 * 0.5 + 1.5707964) + std::sin(0.5), a1, a2)},
     };
     for (const Case& c : cases) {
         VX_MoveFX fx;
@@ -240,8 +249,9 @@ TEST(MoveFX, OlderRecordsConvertTheirModes) {
         int expectedMode;
         unsigned expectedBack;
     };
+    // A hostile mode at the top of the range wraps (an overflow under the sanitizers before).
     for (const Case& c : {Case{1, 0, 0, 3, 60}, Case{1, 2, 0, 5, 60}, Case{2, 1, 20, 4, 20},
-                          Case{3, 1, 20, 1, 20}}) {
+                          Case{3, 1, 20, 1, 20}, Case{2, INT32_MAX, 20, INT32_MIN + 2, 20}}) {
         ArchiveWriter w;
         w.Header("VX_MoveFX", c.version).Long(c.mode);
         if (c.version >= 2) w.UInt(c.backRaw);
@@ -304,7 +314,8 @@ TEST(WaterfallFX, NoisePassSwitchesAndHostileValues) {
         {"the frame drawn back first after a swap", 1, 0, 50, 1, 0, 1, 1, true},
         {"switched off", 2, 10, 50, 1, 1, 0, 0, false},
         {"no layers and no noise", 0, 0, 50, 1, 0, 0, 0, false},
-        {"a layer count no prepare should make", 4000000000u, 0, 50, 0, 0, 64, 0, true},
+        {"a few hundred layers, each drawn", 300, 0, 50, 0, 0, 300, 0, true},
+        {"a layer count no prepare should make", 4000000000u, 0, 50, 0, 0, 1024, 0, true},
     };
     for (const Case& c : cases) {
         VX_WaterfallFX fx;
@@ -465,6 +476,52 @@ TEST_F(Central, ExpandAmplitudeForEachMode) {
     VX_ExpandFX fresh;
     EXPECT_EQ(fresh.effectFile.GetValue(), 102);
     EXPECT_FLOAT_EQ(fresh.speed.Derived(), 1.0f);
+}
+
+TEST_F(Central, EachSizeComesFromItsOwnSource) {
+    // The view state's picture, the document view's scene and the renderer's target all of
+    // different sizes: the centre at (200, 100) tells which one each parameter divides by.
+    view.sceneWidth = 800;
+    view.sceneHeight = 600;
+    SetCurrentViewState(&view);
+    GetCurrentDocView().sceneWidth = 400;
+    GetCurrentDocView().sceneHeight = 200;
+    const D3DXVECTOR3 centre(200, 100, 0);
+    const float byView[2] = {200.0f / 800, 100.0f / 600};
+    RecordingRenderer renderer(1000, 500);
+    {
+        VX_ExpandFX fx;
+        fx.centre.value = centre;
+        fx.AdvanceTime(0.0f);
+        RecordingEffect* effect = Record(fx);
+        fx.Draw(&renderer);
+        Near(effect->Floats("Center"), {byView[0], byView[1]}, 1e-6f, "expand: the view state");
+    }
+    {
+        VX_RadialWaveFX fx;
+        fx.centre.value = centre;
+        RecordingEffect* effect = Record(fx);
+        fx.Draw(&renderer);
+        Near(effect->Floats("center"), {0.5f, 0.5f}, 1e-6f, "radial wave: the document view");
+        Near(effect->Floats("bg_scale_factor"), {1.0f, 0.5f}, 1e-6f, "radial wave: the renderer");
+    }
+    {
+        VX_RotationFX fx;
+        fx.ellipseRatio.SetValue(1000u);
+        fx.centre.value = centre;
+        fx.AdvanceTime(0.0f);
+        RecordingEffect* effect = Record(fx);
+        fx.Draw(&renderer);
+        Near(effect->Floats("offset"), {-byView[0], -byView[1]}, 1e-6f, "rotation: the view state");
+    }
+    {
+        VX_BendFX fx;
+        fx.centre.value = centre;
+        fx.AdvanceTime(0.0f);
+        RecordingEffect* effect = Record(fx);
+        fx.Draw(&renderer);
+        Near(effect->Floats("Center"), {byView[0], byView[1]}, 1e-6f, "bend: the view state");
+    }
 }
 
 TEST_F(Central, RadialWaveParameters) {

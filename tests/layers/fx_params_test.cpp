@@ -133,6 +133,21 @@ TEST(WaterFX, DefaultsAndColour) {
     Near(scale, {(640.0f / 480.0f) / 0.6f, 1.0f / 0.6f}, 1e-5f, "Scale");
 }
 
+TEST(WaterFX, RefractionsJustBelowOnePassUnchanged) {
+    for (unsigned raw : {9901u, 9950u, 9999u}) {
+        VX_WaterFX fx;
+        fx.refraction.SetValue(raw);
+        fx.AdvanceTime(0.1f);
+        RecordingEffect* effect = Record(fx);
+        RecordingRenderer renderer(640, 480);
+        fx.Draw(&renderer);
+        SCOPED_TRACE(testing::Message() << "raw " << raw);
+        const float a = float(raw) * 0.0001f, q = 2 / a - 1, r = std::sqrt(q);
+        Near(effect->Floats("P1"), {a - 1, -1, a - 1}, 1e-6f, "P1");
+        Near(effect->Floats("P2"), {1, (r + q) / (q - 1), 1}, 1e-3f * (r + q) / (q - 1), "P2");
+    }
+}
+
 TEST(WaterFX, HostileRefractionGivesFiniteConstants) {
     for (unsigned raw : {0u, 1u, 9999u, 10000u, 20000u, 4000000000u}) {
         VX_WaterFX fx;

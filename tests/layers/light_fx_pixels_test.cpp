@@ -249,6 +249,26 @@ TEST_F(LightPixels, BlurMatchesTheGaussianVerticalThenHorizontal) {
     }
 }
 
+TEST_F(LightPixels, BlurPassesTakeTheTechniqueOfTheDrawModeAndFinishWithTheFinalPass) {
+    // The two techniques of a pass may run the same code in our effect file, so the choice
+    // is checked on the technique names set, pass by pass.
+    for (int drawMode : {0, 1, 2}) {
+        VX_BlureFX fx;
+        fx.drawMode.value = drawMode;
+        fx.radius.value = 10;
+        fx.PrepareDevice();
+        ASSERT_TRUE(fx.HasTargets());
+        fx_test::RecordingEffect* effect = fx_test::Record(fx);
+        fx_test::RecordingRenderer renderer(W, H);
+        fx.Draw(&renderer);
+        const std::string pass = drawMode == 0 ? "BlurPassBG" : "BlurPass";
+        const std::vector<std::string> expected = {pass, "FinalPass"};
+        EXPECT_EQ(effect->techniques, expected) << "draw mode " << drawMode;
+        EXPECT_EQ(renderer.quadDraws, 3) << "draw mode " << drawMode;
+        fx.ReleaseDevice();
+    }
+}
+
 TEST_F(LightPixels, BlurTargetsFallBackToSmallerSizesAndWithoutThemTheFrameStays) {
     D3DCAPS9 caps{};
     device->GetDeviceCaps(&caps);
@@ -327,6 +347,31 @@ TEST_F(LightPixels, SceneFireBurnsOnlyOverItsQuadAndNotWhenFadedOut) {
     };
     fx.timing.SetTimeLine(new Off());
     EXPECT_EQ(Frame(list), plain);
+}
+
+TEST_F(LightPixels, SceneFireInDrawModeOneBringsTheFrameBackOutsideItsQuad) {
+    // The frame is handed over before the fire burns over its quad; all of it outside the
+    // quad comes back from the off-screen target (within a step).
+    StartLayer();
+    const std::vector<D3DCOLOR> plain = Plain();
+    ObjectList list;
+    VX_FireFX made;
+    made.drawMode.value = 1;
+    for (int i = 0; i < 4; ++i)
+        made.placement.corners[i].value = {i < 2 ? 16.f : 48.f, i % 2 ? 40.f : 8.f, 0};
+    AddEffect(list, made);
+    const std::vector<D3DCOLOR> px = Frame(list);
+    int changed = 0;
+    for (UINT y = 0; y < H; ++y)
+        for (UINT x = 0; x < W; ++x) {
+            const bool inside = x >= 16 && x < 48 && y >= 8 && y < 40;
+            if (!inside)
+                ASSERT_TRUE(ColorNear(At(px, x, y), At(plain, x, y), 1))
+                    << "outside the quad at " << x << "," << y;
+            else if (!ColorNear(At(px, x, y), At(plain, x, y), 1))
+                ++changed;
+        }
+    EXPECT_GT(changed, 32 * 32 / 5) << "the fire covers a good part of its quad";
 }
 
 // A flame layer over the gradient picture, started as a slide starts its layer.

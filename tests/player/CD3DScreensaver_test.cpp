@@ -42,7 +42,9 @@ TEST(CommandLine, ModesAndWindowIds) {
         {u"saver.scr /p 1073741824", ModePreview, 0},
         {u"saver.scr /p 184467440737095516161234", ModePreview, 0},
         {u"saver.scr /p", ModePreview, 0},
-        {u"saver.scr /", ModeSettings, 0},
+        // A switch with no letter after it: not a letter of the table, so full screen.
+        {u"saver.scr /", ModeFullScreen, 0},
+        {u"saver.scr -", ModeFullScreen, 0},
     };
     RecordingSaver saver;
     for (const Case& c : cases) {

@@ -209,7 +209,8 @@ TEST(CameraArchive, ReadsEveryVersion) {
         w.Header("VXM_Camera", 3).Int(2).UInt(640).UInt(480).Int(2);
         w.Long(1).Vector3(1, 2, 3).Float(4).UInt(150);  // tagged: a zoom follows
         w.Long(0).Vector3(5, 6, 7).Float(8);            // untagged: zoom stays 100
-        w.UInt(120).UInt(50).WString("C:\\pictures\\sky.png").Int64(42);
+        // Zoom and speed other than the constructor's (120 and 50).
+        w.UInt(135).UInt(70).WString("C:\\pictures\\sky.png").Int64(42);
         MemoryArchive archive(w.Data().data(), w.Data().size());
         std::unique_ptr<VXM_Camera> camera(ReadCamera(*archive));
         ASSERT_TRUE(camera);
@@ -223,7 +224,24 @@ TEST(CameraArchive, ReadsEveryVersion) {
         EXPECT_FLOAT_EQ(camera->path.points[0]->travelTime.value, 4.0f);
         EXPECT_EQ(camera->path.points[0]->scalePercent.value, 150u);
         EXPECT_EQ(camera->path.points[1]->scalePercent.value, 100u);
+        EXPECT_EQ(camera->zoom.value, 135u);
+        EXPECT_FLOAT_EQ(camera->zoom.Derived(), 1.35f);
+        EXPECT_EQ(camera->speed.value, 70u);
         EXPECT_EQ(camera->imageLink.GetValue(), 42);
+    }
+    {
+        // Version 2: the mode as a switch, zoom, speed, then the picture link.
+        tools::ArchiveWriter w;
+        w.Header("VXM_Camera", 2).Int(3).UInt(140).UInt(80).WString("C:\\a.png").Int64(9);
+        MemoryArchive archive(w.Data().data(), w.Data().size());
+        std::unique_ptr<VXM_Camera> camera(ReadCamera(*archive));
+        ASSERT_TRUE(camera);
+        EXPECT_EQ(archive->Remaining(), 0u);
+        EXPECT_EQ(camera->mode.value, 1);
+        EXPECT_EQ(camera->zoom.value, 140u);
+        EXPECT_EQ(camera->speed.value, 80u);
+        EXPECT_EQ(camera->imageLink.GetPath(), kvi_string(u"C:\\a.png"));
+        EXPECT_EQ(camera->imageLink.GetValue(), 9);
     }
     {
         // A point count the bytes cannot hold fails the read without allocating for it.

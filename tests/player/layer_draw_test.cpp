@@ -184,6 +184,30 @@ technique Main { pass P0 { fragment = Main; CullMode = None; } }
     EXPECT_TRUE(ColorNear(Pixel(12, 28), Grey, Tolerance));
 }
 
+TEST_F(DrawTest, TheClearedBackBufferShowsThroughAReaderThatIsNotOpaque) {
+    // A reader draws a half-transparent blue over its grid, blended (the grid draw has no
+    // copy mode): the back buffer it draws on was cleared to white with alpha 0 when its
+    // swap brought the frame back.
+    TexturedGrid grid;
+    grid.SetGridSize(2, 1);
+    auto* v = grid.vertices.LockAs<GridVertex>();
+    ASSERT_TRUE(v);
+    for (int i = 0; i <= 1; ++i)
+        for (int j = 0; j <= 2; ++j) v[i * 3 + j] = {8.0f + 16 * j, 24.0f - 16 * i, 0, 0, 0};
+    grid.vertices.Unlock();
+    auto fx = MakeEffect(R"(vxfx 1 "g";
+fragment Main """
+void main() { vx_FragColor = vec4(0.0, 0.0, 1.0, 0.5); }
+""";
+technique Main { pass P0 { fragment = Main; AlphaBlendEnable = True; SrcBlend = SrcAlpha;
+                           DestBlend = InvSrcAlpha; CullMode = None; } }
+)");
+    Frame([&](VX_ABRender& r) { r.DrawIndexedFx(grid, &fx); }, /*readsFrame=*/true);
+    EXPECT_TRUE(ColorNear(Pixel(12, 12) & 0xFFFFFFu, 0x8080FFu, Tolerance))
+        << std::hex << Pixel(12, 12);
+    EXPECT_TRUE(ColorNear(Pixel(44, 12), 0x00FFFFFFu, Tolerance)) << std::hex << Pixel(44, 12);
+}
+
 // A mesh part of one square, clockwise on screen, drawn at frames translated along x.
 struct PartFixture {
     void Make(IDirect3DDevice9* device, D3DCOLOR color) {
@@ -379,6 +403,24 @@ TEST_F(DrawTest, ScreenColoredAndScreenSprites) {
     EXPECT_TRUE(ColorNear(Pixel(16, 16), Grey, Tolerance));
     device->GetTextureStageState(0, D3DTSS_ALPHAOP, &arg);
     EXPECT_EQ(arg, DWORD(D3DTOP_SELECTARG1));
+}
+
+TEST_F(DrawTest, ApplyViewWritesTheDocumentsView) {
+    // A 100 x 25 picture placed in 32 x 16 of the 64 x 48 back buffer: every size differs.
+    StartLayer(100, 25);
+    QuadGeometry placement;
+    placement.SetRect(0, 0, 32, 16);
+    layer->ApplyView(placement);
+    const DocView& doc = GetCurrentDocView();
+    EXPECT_FLOAT_EQ(doc.scaleX, 64.0f / 32);
+    EXPECT_FLOAT_EQ(doc.scaleY, 48.0f / 16);
+    EXPECT_EQ(doc.sceneWidth, 100);
+    EXPECT_EQ(doc.sceneHeight, 25);
+    // The picture fitted whole into 32 x 16 (32 x 8, centred), scaled to the back buffer.
+    EXPECT_FLOAT_EQ(doc.quad.Left(), 0.0f);
+    EXPECT_FLOAT_EQ(doc.quad.Right(), 64.0f);
+    EXPECT_FLOAT_EQ(doc.quad.Top(), 12.0f);
+    EXPECT_FLOAT_EQ(doc.quad.Bottom(), 36.0f);
 }
 
 TEST_F(DrawTest, ViewsPushAndPopInPairs) {

@@ -120,6 +120,66 @@ TEST_F(PassTest, BackgroundIsPlacedByEachViewMode) {
     }
 }
 
+TEST_F(PassTest, BackgroundOnAMultisampledBackBufferReachesEveryEdgePixel) {
+    // As above, on a device with an antialiased back buffer, every pixel checked up to the
+    // last row and column: the border strips must not reach into the picture. Only the pixels
+    // on each side of a stripe or border edge, where filtering mixes, are left out.
+    D3DPRESENT_PARAMETERS pp = d3d9_test::WindowedParams(W, H);
+    pp.MultiSampleType = D3DMULTISAMPLE_NONMASKABLE;
+    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    Ref<IDirect3DDevice9> multisampled;
+    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING,
+                                &pp, multisampled.out()),
+              D3D_OK);
+    device = multisampled;
+    MakeDeviceCurrent(device.get());
+    const D3DCOLOR stripes[4] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu};
+    struct Case {
+        int mode;
+        std::function<D3DCOLOR(UINT, UINT)> expected;
+        std::function<bool(UINT, UINT)> mixed;
+    };
+    auto stripeEdge = [](UINT x, UINT) { return x % 16 == 15 || (x % 16 == 0 && x > 0); };
+    const Case cases[] = {
+        {0, [&](UINT x, UINT) { return stripes[x / 16]; }, stripeEdge},
+        {1, [&](UINT x, UINT y) { return y >= 16 && y < 32 ? stripes[x / 16] : 0xFF000000u; },
+         [&](UINT x, UINT y) {
+             return stripeEdge(x, y) || y == 15 || y == 16 || y == 31 || y == 32;
+         }},
+        {2, [&](UINT x, UINT) { return x < 32 ? stripes[1] : stripes[2]; },
+         [](UINT x, UINT) { return x >= 30 && x <= 33; }},
+    };
+    for (const Case& c : cases) {
+        StartLayer(64, 16, nullptr, [&](UINT x, UINT) { return stripes[x / 16]; });
+        layer->SetViewMode(c.mode);
+        DrawFrame();
+        const auto pixels = BackBuffer();
+        int wrong = 0;
+        for (UINT y = 0; y < H; ++y)
+            for (UINT x = 0; x < W; ++x) {
+                // The picture's own first row and column are drawn antialiased: half of
+                // their samples lie outside its quad.
+                if (c.mixed(x, y) || x == 0 || y == 0) continue;
+                if (!ColorNear(At(pixels, x, y), c.expected(x, y), Tolerance) && ++wrong <= 4)
+                    ADD_FAILURE() << "mode " << c.mode << " at " << x << ", " << y << ": "
+                                  << std::hex << At(pixels, x, y);
+            }
+        EXPECT_EQ(wrong, 0) << "mode " << c.mode;
+    }
+    // A reader that replaces the frame over the screen quad reaches the edges as well.
+    StartLayer();
+    auto invert = MakeEffect(BackgroundEffect("vec4(1.0 - s.rgb, 1.0)"));
+    ObjectList objects;
+    AddReader(objects, invert);
+    DrawFrame(objects);
+    const auto pixels = BackBuffer();
+    for (UINT y = 0; y < H; ++y)
+        for (UINT x = 0; x < W; ++x)
+            if (x == 0 || y == 0 || x == W - 1 || y == H - 1)
+                ASSERT_TRUE(ColorNear(At(pixels, x, y), Invert(GradientPixel(x, y)), Tolerance))
+                    << "reader at " << x << ", " << y << ": " << std::hex << At(pixels, x, y);
+}
+
 TEST_F(PassTest, FrameWithoutReadersStaysOnTheBackBuffer) {
     StartLayer();
     ObjectList objects;
@@ -411,6 +471,42 @@ TEST_F(PassTest, ParallaxShiftsObjectsByTheZoomOffset) {
         EXPECT_FLOAT_EQ(seen._41, 10 * c.factor) << c.percent;
         EXPECT_FLOAT_EQ(seen._42, -6 * c.factor) << c.percent;
     }
+}
+
+TEST_F(PassTest, ReaderWithoutKeepDrawsWithItsOwnParallaxUnderAMovingCamera) {
+    auto made = std::make_unique<VX_2D_Light>();
+    VXM_Camera& camera = made->camera;
+    camera.mode.value = 2;
+    camera.speed.SetValue(50);
+    auto point = [](float x, float y, unsigned int zoom) {
+        VX_SafePtr<DX_CamPathPnt> p(new DX_CamPathPnt());
+        p->value = D3DXVECTOR3(x, y, 0);
+        p->travelTime.value = 1.0f;
+        p->scalePercent.value = zoom;
+        return p;
+    };
+    camera.path.points = {point(24, 18, 100), point(40, 30, 200)};
+    StartLayer(W, H, std::move(made));
+    ObjectList objects;
+    TestObject& reader = Add(objects);
+    reader.readsFrame = true;
+    reader.keep = false;     // the swap draws the previous target over the back buffer first
+    reader.SetParallax(50);  // shifts by the zoom offset x 1
+    D3DXVECTOR3 offset;
+    D3DXMATRIX seen;
+    reader.draw = [&](VX_ABRender&) {
+        offset = view.zoomOffset;
+        seen = view.parallax;
+    };
+    bool moved = false;
+    for (int frame = 1; frame <= 6; ++frame) {
+        layer->Update(0.1f * float(frame));
+        DrawFrame(objects);
+        moved = moved || offset.x != 0 || offset.y != 0;
+        EXPECT_FLOAT_EQ(seen._41, offset.x) << "frame " << frame;
+        EXPECT_FLOAT_EQ(seen._42, offset.y) << "frame " << frame;
+    }
+    EXPECT_TRUE(moved) << "the camera never moved the view off the picture's centre";
 }
 
 // A layer that keeps every frame off-screen and finishes it itself, drawing it inverted.

@@ -92,3 +92,21 @@ TEST_F(ShowRender, ATransparentOverlayIsNotDrawnAndLeavesTheSameFrame) {
     }
     EXPECT_EQ(show.current.Get(), show.slides[1].Get());
 }
+
+TEST_F(ShowRender, ASlideStartsOverTheWholeBackBufferWiderThanItIsHigh) {
+    // The 64 x 48 back buffer: width and height differ, so a start that took one for the
+    // other would leave a band of the frame uncovered.
+    layer = std::make_unique<VX_2D_Light>();
+    SetPicture(W, H, [](UINT, UINT) { return D3DCOLOR(0xFFFFFFFF); });  // fits exactly
+    show.slides.push_back(Slide());
+    show.Update(100.0f);
+    const VX_2D_Light& started = *show.current->layer;
+    EXPECT_FLOAT_EQ(started.Placement().Right(), float(W));
+    EXPECT_FLOAT_EQ(started.Placement().Bottom(), float(H));
+    Centre();
+    const std::vector<D3DCOLOR> pixels = BackBuffer();
+    for (UINT y : {0u, H / 2, H - 1})
+        for (UINT x : {0u, W / 2, W - 1})
+            EXPECT_TRUE(test_support::ColorNear(At(pixels, x, y) | 0xFF000000u, 0xFFFFFFFFu, 3))
+                << x << ", " << y << ": " << std::hex << At(pixels, x, y);
+}

@@ -282,6 +282,35 @@ TEST_F(SlideShow, ShowVersionsAndTheirValue) {
     EXPECT_TRUE(empty->root->slides.empty());
 }
 
+TEST_F(SlideShow, TheManagerReadsItsTablesByItsOwnVersion) {
+    // The show and the manager of different versions, the archive ending with the manager's
+    // last table: a manager read by the show's version reads too few tables or too many.
+    struct Case {
+        std::int32_t showVersion, managerVersion;
+    };
+    for (const Case c : {Case{1, 2}, Case{2, 1}, Case{1, 3}}) {
+        SCOPED_TRACE(testing::Message()
+                     << "show " << c.showVersion << ", manager " << c.managerVersion);
+        ArchiveWriter w;
+        w.WString(u"LRX v 5.0.0").UInt(1);
+        w.Header("VX_SlideShow_Light", c.showVersion).Int(0).Int(0);
+        if (c.showVersion > 1) w.Long(7);
+        w.Header("VX_DocResManager", c.managerVersion).Int(0).Int(0);  // images, delays
+        if (c.managerVersion >= 2)
+            w.Int(1)
+                .WString(u"common_res.dll")
+                .Int64(77)
+                .Int(1)
+                .EmbeddedFile(77, u"common_res.dll", {1, 2}, u"");
+        if (c.managerVersion >= 3) w.Int(0);  // no GUID images
+        std::unique_ptr<SceneDocument> doc;
+        ASSERT_EQ(Load(w, doc), S_OK);
+        const std::size_t others = c.managerVersion >= 2 ? 1 : 0;
+        EXPECT_EQ(doc->resources->GetLinkDataList(ResourceKey{u"common_res.dll", 77}).size(),
+                  others);
+    }
+}
+
 TEST_F(SlideShow, HostileArchivesFailWithTheLoadErrorAndKeepNothing) {
     auto* before = reinterpret_cast<KVI_DocResManager*>(0x5000);
     const ArchiveWriter good = Scene({SlideFields{}, SlideFields{}});

@@ -70,14 +70,18 @@ TEST_F(BuiltInTexts, TheTextsShowOverTheSkyWhereTheirQuadsLie) {
     // The time lines start hidden and come in at their first step: with fade modes 0 the
     // texts are drawn whole from then on.
     frame(100.0f);
-    std::vector<D3DCOLOR> with;
-    for (float t = 100.1f; t < 101.0f; t += 0.1f) with = frame(t);
+    for (float t = 100.1f; t < 101.0f; t += 0.1f) frame(t);
+    // The frame with them, at the same time as the one without: the other objects move.
+    const std::vector<D3DCOLOR> with = frame(101.0f);
     for (KVI_2DTex* t : Texts()) EXPECT_NE(t->timing.Current()->GetState(), TimeLineHidden);
-    // The same frame without the texts.
-    std::vector<VX_SafePtr<KVI_RenderObj>> objects;
-    objects.swap(show.slides.front()->firstObjects);
+    // The same frame without the texts (the scene's other objects stay).
+    auto& objects = show.slides.front()->firstObjects;
+    std::vector<VX_SafePtr<KVI_RenderObj>> all = objects, others;
+    for (auto& object : all)
+        if (!dynamic_cast<KVI_TextObj*>(object.Get())) others.push_back(object);
+    objects = others;
     const std::vector<D3DCOLOR> without = frame(101.0f);
-    objects.swap(show.slides.front()->firstObjects);
+    objects = all;
     int changed = 0, outside = 0;
     for (UINT y = 0; y < H; ++y)
         for (UINT x = 0; x < W; ++x) {

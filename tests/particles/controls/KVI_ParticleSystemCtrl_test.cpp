@@ -272,6 +272,9 @@ TEST_F(Control, PackedColourAndGlowSwitch) {
         EXPECT_TRUE(mech->NeedsScreenCopy());
         mech->SetVisible(false);
         EXPECT_FALSE(mech->NeedsScreenCopy()) << "a hidden object reads nothing";
+        EXPECT_TRUE(mech->ReadsFrameBelow()) << "but its slide keeps the targets it will read";
+        c.params.glowMode.value = 1;
+        EXPECT_FALSE(mech->ReadsFrameBelow());
     }
 }
 

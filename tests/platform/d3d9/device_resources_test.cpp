@@ -373,6 +373,50 @@ TEST(DeviceSet, AntialiasedBackBufferSmoothsEdgesAndStillReadsBack) {
     EXPECT_EQ(dev->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
 }
 
+TEST(DeviceSet, AntialiasingSwitchedOffCoversEachPixelFromItsCentre) {
+    Ref<IDirect3D9> d3d(Direct3DCreate9(D3D_SDK_VERSION));
+    ASSERT_TRUE(d3d);
+    D3DPRESENT_PARAMETERS pp = WindowedParams(32, 32);
+    pp.MultiSampleType = D3DMULTISAMPLE_NONMASKABLE;
+    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    Ref<IDirect3DDevice9> dev;
+    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING,
+                                &pp, dev.out()),
+              D3D_OK);
+    DWORD initial = 0;
+    dev->GetRenderState(D3DRS_MULTISAMPLEANTIALIAS, &initial);
+    EXPECT_EQ(initial, DWORD(TRUE));
+    dev->SetRenderState(D3DRS_LIGHTING, FALSE);
+    dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    dev->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+    dev->SetFVF(RhwColorFvf);
+    // A quad from 0 to 32: its left and top edges run through the first pixels' centres.
+    const RhwColorVertex quad[4] = {{0, 32, 0, 1, 0xFFFFFFFF},
+                                    {0, 0, 0, 1, 0xFFFFFFFF},
+                                    {32, 32, 0, 1, 0xFFFFFFFF},
+                                    {32, 0, 0, 1, 0xFFFFFFFF}};
+    for (DWORD antialias : {TRUE, FALSE}) {
+        SCOPED_TRACE(antialias ? "antialiased" : "antialiasing off");
+        dev->SetRenderState(D3DRS_MULTISAMPLEANTIALIAS, antialias);
+        dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+        ASSERT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(RhwColorVertex)),
+                  D3D_OK);
+        auto px = ReadBackBuffer(dev.get());
+        EXPECT_EQ(px[16 * 32 + 16], 0xFFFFFFFFu);
+        const int left = Channel(px[16 * 32 + 0], 8), top = Channel(px[16], 8);
+        if (antialias) {
+            // Half of the samples of the first column and row lie outside.
+            EXPECT_GT(left, 0);
+            EXPECT_LT(left, 255);
+            EXPECT_LT(top, 255);
+        } else {
+            EXPECT_EQ(left, 255);
+            EXPECT_EQ(top, 255);
+        }
+    }
+}
+
 TEST(DeviceSet, TwoDevicesKeepTheirOwnObjectsAndTargets) {
     Ref<IDirect3D9> d3d(Direct3DCreate9(D3D_SDK_VERSION));
     ASSERT_TRUE(d3d);
