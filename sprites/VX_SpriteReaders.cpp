@@ -1,5 +1,7 @@
 // The readers of the sprite systems, filed under their class names at start-up.
 #include "scene/IOF_Virtual_Reader.h"
+#include "sprites/VX_DischargeFXConstructor.h"
+#include "sprites/VX_ExplosionConstructor.h"
 #include "sprites/VX_FishConstructor.h"
 #include "sprites/VX_FlowConstructor.h"
 #include "sprites/VX_FogConstructor.h"
@@ -21,5 +23,7 @@ IOF_Virtual_ReaderT<VX_GrassConstructor> grass(u"VX_GrassConstructor");
 IOF_Virtual_ReaderT<VX_StatObjConstructor> statObj(u"VX_StatObjConstructor");
 IOF_Virtual_ReaderT<VX_FlowerConstructor> flower(u"VX_FlowerConstructor");
 IOF_Virtual_ReaderT<VX_DischargeConstructor> discharge(u"VX_DischargeConstructor");
+IOF_Virtual_ReaderT<VX_ExplosionConstructor> explosion(u"VX_ExplosionConstructor");
+IOF_Virtual_ReaderT<VX_DischargeFXConstructor> dischargeGlow(u"VX_DischargeFXConstructor");
 
 }  // namespace

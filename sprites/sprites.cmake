@@ -7,6 +7,8 @@ vx_module(vx_sprites
           ${CMAKE_CURRENT_LIST_DIR}/SpriteArrayRenderObj.cpp ${CMAKE_CURRENT_LIST_DIR}/VX_FlowConstructor.cpp
           ${CMAKE_CURRENT_LIST_DIR}/VX_SparkleConstructor.cpp ${CMAKE_CURRENT_LIST_DIR}/VX_FishConstructor.cpp
           ${CMAKE_CURRENT_LIST_DIR}/VX_FogConstructor.cpp ${CMAKE_CURRENT_LIST_DIR}/VX_StatObjConstructor.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/VX_FXParticleSystemCtrl.cpp ${CMAKE_CURRENT_LIST_DIR}/VX_FXObj.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/VX_ExplosionConstructor.cpp ${CMAKE_CURRENT_LIST_DIR}/VX_DischargeFXConstructor.cpp
           ${CMAKE_CURRENT_LIST_DIR}/VX_SpriteReaders.cpp
   DEPS vx_player_resources vx_player_view vx_scene_objects vx_scene_params vx_scene_archive
        vx_d3dx9_math vx_d3d9 vx_win32)

@@ -8,6 +8,7 @@
 // manifest for vxpack: the lines of the source manifest (effects and other files written by
 // hand, their paths made absolute), then one "DDS" line per image. The pictures are fixed:
 // the same program always writes the same bytes.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -347,6 +348,65 @@ Rgba Petal(float x, float y, int w, int h) {
     return Over({0, 0, 0, 0}, pink, Coverage((e - 1.0f) * float(w) * 0.32f));
 }
 
+// A bolt for the discharge glow: two variants stacked (upper and lower half), each a bright
+// zig-zag line across the picture with a soft rim, tapered at both ends. `wiggles` sets how
+// often the line turns; the thin style has fewer and a narrower core.
+Rgba BoltOf(float x, float y, int w, int h, float wiggles, float core) {
+    const float u = x / float(w);
+    const bool lower = y >= float(h) / 2.0f;
+    const float v = (y - (lower ? float(h) / 2.0f : 0.0f)) / (float(h) / 2.0f);
+    const float phase = lower ? 1.7f : 0.0f;
+    const float zig = 0.18f * std::sin(u * wiggles * 6.2831853f + phase) +
+                      0.07f * std::sin(u * wiggles * 17.0f + phase * 2.0f);
+    const float d = std::fabs(v - 0.5f - zig);
+    const float taper = Clamp01(u * 12.0f) * Clamp01((1.0f - u) * 12.0f);
+    const float line = std::exp(-(d * d) / (2.0f * core * core));
+    const float rim = std::exp(-(d * d) / (2.0f * 0.12f * 0.12f)) * 0.45f;
+    return {0.85f + 0.15f * line, 0.9f + 0.1f * line, 1.0f, Clamp01((line + rim) * taper)};
+}
+Rgba Bolt(float x, float y, int w, int h) { return BoltOf(x, y, w, h, 2.0f, 0.035f); }
+Rgba ThinBolt(float x, float y, int w, int h) { return BoltOf(x, y, w, h, 1.0f, 0.022f); }
+
+// The explosion's colour gradient, cold (left, transparent dark red) to hot (right, white).
+Rgba FireGradient(float x, float y, int w, int h) {
+    const float t = x / float(w);
+    const Rgba stops[] = {{0.25f, 0.02f, 0.0f, 0.0f},
+                          {0.7f, 0.08f, 0.0f, 0.8f},
+                          {1.0f, 0.45f, 0.05f, 1.0f},
+                          {1.0f, 0.85f, 0.3f, 1.0f},
+                          {1.0f, 1.0f, 0.9f, 1.0f}};
+    const float p = Clamp01(t) * 4.0f;
+    const int i = std::min(3, int(p));
+    return Mix(stops[i], stops[i + 1], p - float(i));
+}
+
+// The explosion's noise: grey value noise in four octaves that tiles across the picture.
+float Lattice(int x, int y, int period) {
+    x = ((x % period) + period) % period;
+    y = ((y % period) + period) % period;
+    std::uint32_t n = std::uint32_t(x) * 374761393u + std::uint32_t(y) * 668265263u;
+    n = (n ^ (n >> 13)) * 1274126177u;
+    return float((n ^ (n >> 16)) & 0xFFFFu) / 65535.0f;
+}
+float ValueNoise(float x, float y, int period) {
+    const int ix = int(std::floor(x)), iy = int(std::floor(y));
+    const float fx = x - float(ix), fy = y - float(iy);
+    const float sx = fx * fx * (3.0f - 2.0f * fx), sy = fy * fy * (3.0f - 2.0f * fy);
+    const float a = Lattice(ix, iy, period), b = Lattice(ix + 1, iy, period);
+    const float c = Lattice(ix, iy + 1, period), d = Lattice(ix + 1, iy + 1, period);
+    return (a + (b - a) * sx) + ((c + (d - c) * sx) - (a + (b - a) * sx)) * sy;
+}
+Rgba FireNoiseTile(float x, float y, int w, int h) {
+    float sum = 0.0f, weight = 0.0f, amp = 1.0f;
+    for (int period = 4; period <= 32; period *= 2) {
+        sum += amp * ValueNoise(x / float(w) * float(period), y / float(h) * float(period), period);
+        weight += amp;
+        amp *= 0.5f;
+    }
+    const float g = sum / weight;
+    return {g, g, g, 1.0f};
+}
+
 const Image Images[] = {
     {2, "fallback", 64, 64, Fallback},
     {5, "splash", 512, 512, Splash},
@@ -366,6 +426,10 @@ const Image Images[] = {
     {271, "soft-dot", 64, 64, SoftDot},
     {272, "light-beam", 32, 128, LightBeam},
     {297, "text-fill", 64, 64, TextFill},
+    {95, "bolt", 128, 64, Bolt},
+    {98, "thin-bolt", 128, 64, ThinBolt},
+    {291, "fire-gradient", 256, 8, FireGradient},
+    {292, "fire-noise-tile", 128, 128, FireNoiseTile},
     {1701, "flow-flake", 32, 32, Flake},
     {1702, "flow-petal", 32, 32, Petal},
 };

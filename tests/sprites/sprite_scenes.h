@@ -10,6 +10,7 @@
 
 #include "tests/support/Picture.h"
 #include "tools/SceneWriter.h"
+#include "tools/scene_objects/fx_sprites.h"
 #include "tools/scene_objects/sprites.h"
 
 namespace sprite_scenes {
@@ -88,6 +89,29 @@ inline std::vector<SpriteCase> SpriteCases() {
         Case("flower", true, [stat](ArchiveWriter& w) { sw::WriteFlower(w, stat, 15.0f); }));
     cases.push_back(
         Case("discharge", false, [stat](ArchiveWriter& w) { sw::WriteDischarge(w, stat); }));
+    sw::ExplosionFields blast;
+    blast.stat.centre[0] = 128;
+    blast.stat.centre[1] = 128;
+    blast.stat.fx.effectValue = 290;
+    blast.stat.fx.sprite = Look(291, 1, 200);
+    blast.stat.fx.sprite.secondPath = u"common_res.dll";
+    blast.stat.fx.sprite.secondValue = 292;
+    blast.driftSpeedRaw = 300;
+    cases.push_back(
+        Case("explosion", true, [blast](ArchiveWriter& w) { sw::WriteExplosion(w, blast); }));
+    sw::DischargeGlowFields bolt;
+    bolt.start[0] = 30;
+    bolt.start[1] = 128;
+    bolt.end[0] = 226;
+    bolt.end[1] = 140;
+    bolt.glow.fx.sprite.imagePath = u"common_res.dll";
+    bolt.glow.fx.sprite.imageValue = 95;
+    bolt.glow.fx.sprite.secondPath = u"common_res.dll";
+    bolt.glow.fx.sprite.secondValue = 271;  // a soft dot as the glow's shape
+    bolt.glow.fx.sprite.size = 40;
+    bolt.glow.glowAmountRaw = 200;
+    cases.push_back(Case("discharge-glow", true,
+                         [bolt](ArchiveWriter& w) { sw::WriteDischargeGlow(w, bolt); }));
     return cases;
 }
 
