@@ -1,6 +1,7 @@
 // The tree leaf's quads: pivot, stretch, grid proportions, mirrors and colours read back from its
 // counted mesh, and a tree of one leaf drawn through the real backend by its render object.
 #include "particles/engine/KVI_PSTree_Leaf.h"
+#include "particles/engine/KVI_PSTree_Trace.h"
 
 #include <gtest/gtest.h>
 
@@ -199,4 +200,69 @@ TEST(TreeLeafArchive, AStoredLeafReadsBackWithItsSettings) {
     EXPECT_EQ(back->name, u"leaf");
     EXPECT_NE(dynamic_cast<KVI_PSGeometry_Point*>(back->geometry.Get()), nullptr);
     EXPECT_NE(dynamic_cast<KVI_SoftCircleTex*>(back->texture.value.Get()), nullptr);
+}
+
+TEST_F(TreeLeafPixels, ATrailDropsAPointEveryFiveUnitsAndJoinsItsPointsIntoARibbon) {
+    KVI_PSTree_Trace trace;
+    trace.pointLife.value = 10.0f;
+    trace.size.AssignValue(2u);
+    ParticleHolder parent(new TransformParticle(D3DXVECTOR3(0, 0, 0)));
+    parent->Update(0.0f);
+    parent->velocity = D3DXVECTOR3(1, 0, 0);  // the points' direction follows their velocity
+    // The parent moves 2 units along x per frame: the newest point slides with it until the
+    // point before it is 5 or more behind.
+    std::vector<std::size_t> counts;
+    for (int frame = 0; frame < 8; ++frame) {
+        parent->position = D3DXVECTOR3(2.0f * float(frame), 0, 0);
+        trace.Advance(0.01f, {parent});
+        counts.push_back(trace.trails.begin()->second.second.size());
+    }
+    EXPECT_EQ(counts, (std::vector<std::size_t>{1, 2, 2, 3, 3, 4, 4, 5}));
+    const ParticleList& points = trace.trails.begin()->second.second;
+    const float xs[5] = {0, 4, 8, 12, 14};
+    for (std::size_t i = 0; i < points.size(); ++i) EXPECT_FLOAT_EQ(points[i]->position.x, xs[i]) << i;
+
+    CountedMesh mesh;
+    trace.WriteRibbons(mesh);
+    ASSERT_EQ(mesh.primitives, 8);
+    const std::vector<DX_V::PCT> v = Vertices(mesh);
+    // First segment, from (0,0) to (4,0): half width scale x size = 2 across the direction.
+    EXPECT_NEAR(v[0].x, 4.0f, 1e-4f);
+    EXPECT_NEAR(v[0].y, 2.0f, 1e-4f);
+    EXPECT_NEAR(v[3].y, -2.0f, 1e-4f);
+    EXPECT_FLOAT_EQ(v[1].v, 0.0f);
+    EXPECT_FLOAT_EQ(v[4 + 1].v, v[0].v) << "each segment continues the texture";
+    EXPECT_FLOAT_EQ(v[0].u, 1.0f);
+    EXPECT_FLOAT_EQ(v[2].u, 0.0f);
+
+    // A size of 0 has nothing to divide the texture step by: v stays 0.
+    trace.size.AssignValue(0u);
+    trace.WriteRibbons(mesh);
+    for (const DX_V::PCT& q : Vertices(mesh)) EXPECT_EQ(q.v, 0.0f);
+
+    // The trail outlives its dead parent until its last point has died.
+    parent->flags |= ParticleDead;
+    trace.Advance(0.01f, {});
+    EXPECT_EQ(trace.trails.size(), 1u);
+    trace.Advance(20.0f, {});
+    EXPECT_TRUE(trace.trails.empty());
+}
+
+TEST(TreeLeafArchive, AStoredTrailLeafReadsBackWithItsPointLifeAndEnvelopes) {
+    KVI_PSTree_Trace stored;
+    stored.geometry = VX_SafePtr<KVI_PtclSys_Geometry>(new KVI_PSGeometry_Point());
+    stored.texture.SetValue(VX_SafePtr<KVI_TextureSRC>(new KVI_SoftCircleTex()));
+    stored.pointLife.value = 2.5f;
+    stored.sizeEnvelope[1].SetValue(30u);
+    stored.size.AssignValue(7u);
+    scene_test::Recording rec;
+    stored.Store(rec.archive);
+    scene_test::Reading r(rec.Bytes());
+    std::unique_ptr<KVI_PSTree_Node> read(r->ReadTreeNode());
+    auto* back = dynamic_cast<KVI_PSTree_Trace*>(read.get());
+    ASSERT_NE(back, nullptr) << r->Error();
+    EXPECT_EQ(r->Remaining(), 0u);
+    EXPECT_EQ(back->pointLife.value, 2.5f);
+    EXPECT_EQ(back->sizeEnvelope[1].value, 30u);
+    EXPECT_EQ(back->size.value, 7u);
 }
