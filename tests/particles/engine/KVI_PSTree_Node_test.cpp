@@ -1,5 +1,6 @@
 #include "particles/engine/KVI_PSTree_Node.h"
 #include "particles/engine/KVI_PSTree_Root.h"
+#include "particles/engine/KVI_PtclSysPreset.h"
 
 #include <gtest/gtest.h>
 
@@ -317,4 +318,45 @@ TEST(TreeRoot, AFirstVersionRootKeepsTheDefaultsForTheLaterFields) {
     EXPECT_FLOAT_EQ(back->transparency.Derived(), 1.0f);
     EXPECT_FLOAT_EQ(back->speed.Derived(), 1.0f);
     EXPECT_TRUE(back->children.value.empty());
+}
+
+TEST(TreeRoot, APresetKeepsItsStoredListsByVersionAndPlaysAsItsRoot) {
+    KVI_PSTree_Root root;
+    root.position.value = D3DXVECTOR3(1.0f, 2.0f, 3.0f);
+    root.children.value.push_back(Stem(1));
+    scene_test::Recording rootBytes;
+    root.Store(rootBytes.archive);
+    struct Case {
+        int version;
+        std::size_t values, parameters;
+    } cases[] = {{1, 0, 0}, {2, 2, 0}, {3, 2, 3}};
+    for (const Case& c : cases) {
+        tools::ArchiveWriter w;
+        w.Header("KVI_PtclSysPreset", c.version).UInt(42);
+        if (c.version > 1) w.Int(2).Float(0.5f).Float(-1.0f);
+        if (c.version > 2) w.Int(3).UInt(7).UInt(8).UInt(9);
+        w.Append(rootBytes.Bytes());
+        tools::scene_objects::ObjectSection(w, u"preset");
+        scene_test::Reading r(w);
+        std::unique_ptr<VX_IOF_Item> object(r->ReadObject());
+        auto* preset = dynamic_cast<KVI_PtclSysPreset*>(object.get());
+        ASSERT_NE(preset, nullptr) << r->Error();
+        EXPECT_EQ(r->Remaining(), 0u);
+        EXPECT_EQ(preset->presetWord, 42u);
+        EXPECT_EQ(preset->presetValues.size(), c.values) << c.version;
+        ASSERT_EQ(preset->presetParameters.size(), c.parameters) << c.version;
+        if (c.parameters) EXPECT_EQ(preset->presetParameters[2]->value, 9u);
+        EXPECT_EQ(preset->GetCategory(), 3);
+        EXPECT_EQ(preset->position.value.y, 2.0f);
+        ASSERT_EQ(preset->children.value.size(), 1u);
+        std::unique_ptr<KVI_PSTree_Root> copy(preset->Clone());
+        EXPECT_NE(dynamic_cast<KVI_PtclSysPreset*>(copy.get()), nullptr);
+    }
+    // A parameter count larger than the bytes left reads nothing.
+    tools::ArchiveWriter w;
+    w.Header("KVI_PtclSysPreset", 3).UInt(0).Int(0).Int(2000000000);
+    scene_test::Reading r(w);
+    std::unique_ptr<VX_IOF_Item> object(r->ReadObject());
+    EXPECT_EQ(object, nullptr);
+    EXPECT_TRUE(r->Failed());
 }
