@@ -345,7 +345,9 @@ TEST(TreeRoot, APresetKeepsItsStoredListsByVersionAndPlaysAsItsRoot) {
         EXPECT_EQ(preset->presetWord, 42u);
         EXPECT_EQ(preset->presetValues.size(), c.values) << c.version;
         ASSERT_EQ(preset->presetParameters.size(), c.parameters) << c.version;
-        if (c.parameters) EXPECT_EQ(preset->presetParameters[2]->value, 9u);
+        if (c.parameters) {
+            EXPECT_EQ(preset->presetParameters[2]->value, 9u);
+        }
         EXPECT_EQ(preset->GetCategory(), 3);
         EXPECT_EQ(preset->position.value.y, 2.0f);
         ASSERT_EQ(preset->children.value.size(), 1u);
