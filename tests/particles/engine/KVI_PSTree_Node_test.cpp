@@ -1,4 +1,6 @@
 #include "particles/engine/KVI_PSTree_Node.h"
+#include "particles/engine/KVI_PSTree_Root.h"
+#include "particles/engine/KVI_PtclSysPreset.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +12,7 @@
 #include "particles/engine/KVI_PSGeometry_Emitter.h"
 #include "tests/scene/RecordingStream.h"
 #include "tools/scene_objects/particles_engine.h"
+#include "tools/scene_objects/scene.h"
 
 namespace so = tools::scene_objects;
 
@@ -174,4 +177,188 @@ TEST(TreeNodes, ChildCountsThatCannotBeRealReadNothingAndNonNodesAreSkipped) {
     EXPECT_FALSE(bare->geometry);
     EXPECT_EQ(bare->Advance(1.0f, {parent}), 0);
     EXPECT_TRUE(bare->Particles().empty());
+}
+
+namespace {
+
+// A root whose first generation is a stem over two log leaves A and B, with its render object.
+struct RootTree {
+    explicit RootTree(unsigned speedRaw = 100u) {
+        root.speed.SetValue(speedRaw);
+        stem = Stem(1);
+        stem->children.value.push_back(VX_SafePtr<KVI_PSTree_Node>(new LogLeaf("A", &log)));
+        stem->children.value.push_back(VX_SafePtr<KVI_PSTree_Node>(new LogLeaf("B", &log)));
+        root.children.value.push_back(stem);
+        root.keepGuid = true;
+        root.Setup();
+    }
+    KVI_PSTree_Root root;
+    VX_SafePtr<KVI_PSTree_Node> stem;
+    std::vector<std::string> log;
+};
+
+}  // namespace
+
+TEST(TreeRoot, TheClockHandsNothingOnTheFirstFrameThenAtMostAFifthOfASecondTimesTheSpeed) {
+    struct Case {
+        unsigned speedRaw;
+        std::vector<float> times;
+        std::vector<float> handed;
+    };
+    const Case cases[] = {
+        {100u, {5.0f, 5.1f, 9.0f}, {0.0f, 0.1f, 0.2f}},
+        {200u, {1.0f, 1.05f, 1.05f}, {0.0f, 0.1f, 0.0f}},
+        // Running time going back restarts the clock's reference without a negative step.
+        {100u, {2.0f, 2.1f, 1.0f, 1.1f}, {0.0f, 0.1f, 0.0f, 0.1f}},
+        {0u, {0.0f, 1.0f, 2.0f}, {0.0f, 0.0f, 0.0f}},
+    };
+    for (const Case& c : cases) {
+        RootTree tree(c.speedRaw);
+        for (std::size_t i = 0; i < c.times.size(); ++i) {
+            tree.root.Update(c.times[i], nullptr);
+            EXPECT_NEAR(tree.root.handedStep, c.handed[i], 1e-5f) << c.speedRaw << " frame " << i;
+        }
+    }
+    // Speed 0: spawned at setup, never aged, nothing emitted.
+    RootTree still(0u);
+    for (float t : {0.0f, 1.0f, 2.0f}) still.root.Update(t, nullptr);
+    EXPECT_TRUE(still.stem->Particles().empty());
+    EXPECT_EQ(still.root.rootParticle->age, 0.0f);
+}
+
+TEST(TreeRoot, UpdateWritesTheRootParticleAndFillsOneMeshPerLeafInReverseChildOrder) {
+    RootTree tree;
+    tree.root.position.value = D3DXVECTOR3(10.0f, 20.0f, 0.0f);
+    tree.root.size.SetValue(200u);
+    tree.root.transparency.SetValue(25u);
+    KVI_PtclSys_Mesh mesh(tree.root.Clone());
+    tree.root.Update(1.0f, &mesh);
+    tree.log.clear();
+    tree.root.Update(1.15f, &mesh);
+    const TransformParticle& rp = *tree.root.rootParticle;
+    EXPECT_FLOAT_EQ(rp.opacity, 0.75f);
+    EXPECT_FLOAT_EQ(rp.age, 0.15f);
+    EXPECT_FLOAT_EQ(rp.position.x, 10.0f);
+    // Scaling by 2 about (10, 20): the point (11, 20) lands on (12, 20).
+    D3DXVECTOR3 p(11.0f, 20.0f, 0.0f), q;
+    D3DXVec3TransformCoord(&q, &p, &rp.pointTransform);
+    EXPECT_FLOAT_EQ(q.x, 12.0f);
+    EXPECT_FLOAT_EQ(q.y, 20.0f);
+    EXPECT_EQ(mesh.meshes.size(), 2u);
+    ASSERT_GE(tree.log.size(), 2u);
+    EXPECT_EQ(tree.log[tree.log.size() - 2], "fill B 0");
+    EXPECT_EQ(tree.log.back(), "fill A 1");
+    // Only stems: the mesh vector shrinks to nothing.
+    tree.stem->children.value.clear();
+    tree.root.Update(1.3f, &mesh);
+    EXPECT_TRUE(mesh.meshes.empty());
+}
+
+TEST(TreeRoot, RestartClearsAndRespawnsOnlyWithTheRestartFlag) {
+    for (int flag : {0, 1}) {
+        RootTree tree;
+        tree.root.restart.value = flag;
+        for (int frame = 0; frame <= 15; ++frame) tree.root.Update(0.2f * float(frame), nullptr);
+        const std::size_t before = tree.stem->Particles().size();
+        ASSERT_GT(before, 0u);
+        tree.root.Restart();
+        EXPECT_EQ(tree.stem->Particles().size(), flag ? 0u : before) << flag;
+        EXPECT_EQ(tree.root.rootParticle->age == 0.0f, flag == 1) << flag;
+    }
+}
+
+TEST(TreeRoot, AStoredRootReadsBackWithItsSettingsAndChildrenAttached) {
+    KVI_PSTree_Root root;
+    root.position.value = D3DXVECTOR3(1.0f, 2.0f, 3.0f);
+    root.storedWord = 77;
+    root.restart.value = 0;
+    root.size.SetValue(150u);
+    root.transparency.SetValue(40u);
+    root.speed.SetValue(300u);
+    root.children.value.push_back(Stem(2));
+    // The object's base sections are written by the scene writer (the base stores nothing).
+    scene_test::Recording rec;
+    root.Store(rec.archive);
+    tools::ArchiveWriter w;
+    w.Append(rec.Bytes());
+    tools::scene_objects::ObjectSection(w, u"tree");
+    scene_test::Reading r(w);
+    std::unique_ptr<VX_IOF_Item> object(r->ReadObject());
+    auto* back = dynamic_cast<KVI_PSTree_Root*>(object.get());
+    ASSERT_NE(back, nullptr) << r->Error();
+    EXPECT_EQ(r->Remaining(), 0u);
+    EXPECT_EQ(back->position.value.z, 3.0f);
+    EXPECT_EQ(back->storedWord, 77);
+    EXPECT_EQ(back->restart.value, 0);
+    EXPECT_FLOAT_EQ(back->size.Derived(), 1.5f);
+    EXPECT_FLOAT_EQ(back->transparency.Derived(), 0.6f);
+    EXPECT_FLOAT_EQ(back->speed.Derived(), 3.0f);
+    EXPECT_EQ(back->effectFile.GetValue(), root.effectFile.GetValue());
+    ASSERT_EQ(back->children.value.size(), 1u);
+    EXPECT_EQ(back->children.value[0]->parentLink, back);
+    EXPECT_EQ(back->GetCategory(), 8);
+    // The copy shares the nodes and the root particle.
+    std::unique_ptr<KVI_PSTree_Root> copy(back->Clone());
+    EXPECT_EQ(copy->children.value[0].Get(), back->children.value[0].Get());
+    EXPECT_EQ(copy->rootParticle.Get(), back->rootParticle.Get());
+}
+
+TEST(TreeRoot, AFirstVersionRootKeepsTheDefaultsForTheLaterFields) {
+    tools::ArchiveWriter w;
+    w.Header("KVI_PSTree_Root", 1).WString(u"").Int64(0).Vector3(4.0f, 5.0f, 6.0f).Long(9).Int(0);
+    tools::scene_objects::ObjectSection(w, u"tree");
+    scene_test::Reading r(w);
+    std::unique_ptr<VX_IOF_Item> object(r->ReadObject());
+    auto* back = dynamic_cast<KVI_PSTree_Root*>(object.get());
+    ASSERT_NE(back, nullptr) << r->Error();
+    EXPECT_EQ(r->Remaining(), 0u);
+    EXPECT_EQ(back->position.value.y, 5.0f);
+    EXPECT_EQ(back->restart.value, 1);
+    EXPECT_FLOAT_EQ(back->size.Derived(), 1.0f);
+    EXPECT_FLOAT_EQ(back->transparency.Derived(), 1.0f);
+    EXPECT_FLOAT_EQ(back->speed.Derived(), 1.0f);
+    EXPECT_TRUE(back->children.value.empty());
+}
+
+TEST(TreeRoot, APresetKeepsItsStoredListsByVersionAndPlaysAsItsRoot) {
+    KVI_PSTree_Root root;
+    root.position.value = D3DXVECTOR3(1.0f, 2.0f, 3.0f);
+    root.children.value.push_back(Stem(1));
+    scene_test::Recording rootBytes;
+    root.Store(rootBytes.archive);
+    struct Case {
+        int version;
+        std::size_t values, parameters;
+    } cases[] = {{1, 0, 0}, {2, 2, 0}, {3, 2, 3}};
+    for (const Case& c : cases) {
+        tools::ArchiveWriter w;
+        w.Header("KVI_PtclSysPreset", c.version).UInt(42);
+        if (c.version > 1) w.Int(2).Float(0.5f).Float(-1.0f);
+        if (c.version > 2) w.Int(3).UInt(7).UInt(8).UInt(9);
+        w.Append(rootBytes.Bytes());
+        tools::scene_objects::ObjectSection(w, u"preset");
+        scene_test::Reading r(w);
+        std::unique_ptr<VX_IOF_Item> object(r->ReadObject());
+        auto* preset = dynamic_cast<KVI_PtclSysPreset*>(object.get());
+        ASSERT_NE(preset, nullptr) << r->Error();
+        EXPECT_EQ(r->Remaining(), 0u);
+        EXPECT_EQ(preset->presetWord, 42u);
+        EXPECT_EQ(preset->presetValues.size(), c.values) << c.version;
+        ASSERT_EQ(preset->presetParameters.size(), c.parameters) << c.version;
+        if (c.parameters) {
+            EXPECT_EQ(preset->presetParameters[2]->value, 9u);
+        }
+        EXPECT_EQ(preset->GetCategory(), 3);
+        EXPECT_EQ(preset->position.value.y, 2.0f);
+        ASSERT_EQ(preset->children.value.size(), 1u);
+        std::unique_ptr<KVI_PSTree_Root> copy(preset->Clone());
+        EXPECT_NE(dynamic_cast<KVI_PtclSysPreset*>(copy.get()), nullptr);
+    }
+    // A parameter count larger than the bytes left reads nothing.
+    tools::ArchiveWriter w;
+    w.Header("KVI_PtclSysPreset", 3).UInt(0).Int(0).Int(2000000000);
+    scene_test::Reading r(w);
+    std::unique_ptr<VX_IOF_Item> object(r->ReadObject());
+    EXPECT_EQ(object, nullptr);
+    EXPECT_TRUE(r->Failed());
 }

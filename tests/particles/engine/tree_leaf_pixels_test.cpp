@@ -1,0 +1,268 @@
+// The tree leaf's quads: pivot, stretch, grid proportions, mirrors and colours read back from its
+// counted mesh, and a tree of one leaf drawn through the real backend by its render object.
+#include "particles/engine/KVI_PSTree_Leaf.h"
+#include "particles/engine/KVI_PSTree_Trace.h"
+
+#include <gtest/gtest.h>
+
+#include "engine_support.h"
+#include "particles/engine/KVI_PSGeometry_Direct.h"
+#include "tests/scene/RecordingStream.h"
+#include "tests/support/PixelFixture.h"
+
+using namespace test_support;
+
+namespace {
+
+class TreeLeafPixels : public PixelFixture {
+protected:
+    // A frame set of one 4 x 4 texture of one colour.
+    void GiveTexture(KVI_PSTree_Leaf& leaf, D3DCOLOR texel) {
+        Ref<IDirect3DTexture9> tex =
+            d3d9_test::MakeTexture(device.get(), 4, 4, std::vector<D3DCOLOR>(16, texel));
+        TextureFrames frames;
+        tex->AddRef();
+        ComHolder<IDirect3DTexture9> held;
+        held.Attach(tex.get());
+        frames.textures.push_back(std::move(held));
+        frames.delays.push_back(0.0f);
+        frames.imageWidth = frames.imageHeight = frames.textureWidth = frames.textureHeight = 4;
+        leaf.texture.frameSets.clear();
+        leaf.texture.frameSets.push_back(std::move(frames));
+    }
+
+    static std::vector<DX_V::PCT> Vertices(CountedMesh& mesh) {
+        void* data = nullptr;
+        EXPECT_EQ(mesh.vertices.buffer->Lock(0, 0, &data, 0), D3D_OK);
+        const auto* v = static_cast<const DX_V::PCT*>(data);
+        std::vector<DX_V::PCT> out(v, v + 2 * mesh.primitives);
+        mesh.vertices.buffer->Unlock();
+        return out;
+    }
+
+    static VX_SafePtr<KVI_PSTree_Leaf> PointLeaf(unsigned size) {
+        VX_SafePtr<KVI_PSTree_Leaf> leaf(new KVI_PSTree_Leaf());
+        leaf->geometry = VX_SafePtr<KVI_PtclSys_Geometry>(new KVI_PSGeometry_Point());
+        leaf->size.AssignValue(size);
+        return leaf;
+    }
+};
+
+}  // namespace
+
+TEST_F(TreeLeafPixels, QuadCornersFollowThePivotStretchGridAndMirrors) {
+    struct Case {
+        const char* what;
+        unsigned pivotX, pivotY, stretch, columns, rows;
+        int mirrorH;
+        // Corners 0..3 as offsets from the particle.
+        float xs[4], ys[4];
+    } cases[] = {
+        {"centred", 50, 50, 100, 1, 1, 0, {-5, -5, 5, 5}, {5, -5, 5, -5}},
+        {"pivot at vertex 1", 0, 0, 100, 1, 1, 0, {0, 0, 10, 10}, {10, 0, 10, 0}},
+        {"stretched twice along x", 50, 50, 200, 1, 1, 0, {-10, -10, 10, 10}, {5, -5, 5, -5}},
+        {"grid of 4 by 2 doubles the height", 50, 50, 100, 4, 2, 0, {-5, -5, 5, 5}, {10, -10, 10, -10}},
+        {"mirrored", 50, 50, 100, 1, 1, 1, {-5, -5, 5, 5}, {5, -5, 5, -5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VX_SafePtr<KVI_PSTree_Leaf> leaf = PointLeaf(10);
+        auto* source = new KVI_ResIDTex();
+        source->columns = c.columns;
+        source->rows = c.rows;
+        leaf->texture.SetValue(VX_SafePtr<KVI_TextureSRC>(source));
+        GiveTexture(*leaf, 0xFFFFFFFF);
+        leaf->texture.frameSets[0].uExtent = 0.75f;
+        leaf->pivotX.SetValue(c.pivotX);
+        leaf->pivotY.SetValue(c.pivotY);
+        leaf->stretch.value.SetValue(c.stretch);
+        leaf->mirrorHorizontal.AssignValue(c.mirrorH);
+        ParticleHolder parent(new TransformParticle(D3DXVECTOR3(20, 30, 0)));
+        parent->Update(0.0f);
+        leaf->SpawnForParticle(parent);
+        ASSERT_EQ(leaf->geometry->particles.size(), 1u);
+        TransformParticle& p = *leaf->geometry->particles[0];
+        p.color = D3DXVECTOR3(300.0f, 128.0f, 16.0f);  // red above 255 saturates
+        p.opacity = 0.5f;
+        const D3DXVECTOR3 at = p.WorldPosition();
+
+        CountedMesh mesh;
+        leaf->WriteQuads(mesh);
+        ASSERT_EQ(mesh.primitives, 2);
+        const std::vector<DX_V::PCT> v = Vertices(mesh);
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_NEAR(v[k].x - at.x, c.xs[k], 1e-3f) << k;
+            EXPECT_NEAR(v[k].y - at.y, c.ys[k], 1e-3f) << k;
+            EXPECT_EQ(v[k].color >> 24, 127u) << k;
+            EXPECT_EQ(v[k].color & 0x00FFFFFFu, 0x00FF8010u) << k;
+        }
+        const float left = c.mirrorH ? 0.75f : 0.0f;
+        EXPECT_FLOAT_EQ(v[0].u, left * p.spriteCell[0] + p.spriteCell[2]);
+        EXPECT_FLOAT_EQ(v[3].u, (0.75f - left) * p.spriteCell[0] + p.spriteCell[2]);
+    }
+}
+
+TEST_F(TreeLeafPixels, AnEmptyLeafKeepsItsElementWithNothingToDrawAndTheBlendModePicksTheTechnique) {
+    VX_SafePtr<KVI_PSTree_Leaf> leaf = PointLeaf(10);
+    KVI_PSTree_Root root;
+    KVI_PtclSys_Mesh mesh(root.Clone());
+    mesh.meshes.resize(2);
+    int index = 1;
+    leaf->UpdateParticles(&mesh, index);
+    EXPECT_EQ(index, 2);
+    EXPECT_EQ(mesh.meshes[1].primitives, 0);
+    GiveTexture(*leaf, 0x80808080);
+    EXPECT_STREQ(leaf->Technique(), "BlendNormal");
+    TagPremultiplied(leaf->texture.frameSets[0].textures[0].Get());
+    EXPECT_STREQ(leaf->Technique(), "BlendNormal_AlphaPM");
+    leaf->blendMode.AssignValue(1);
+    EXPECT_STREQ(leaf->Technique(), "BlendSum");
+    // A spread of 100 draws a new length in 0..value every frame; 0 keeps it constant.
+    leaf->stretch.spread.SetValue(100u);
+    ParticleHolder parent(new TransformParticle(D3DXVECTOR3(0, 0, 0)));
+    parent->Update(0.0f);
+    leaf->SpawnForParticle(parent);
+    CountedMesh quads;
+    float widest = 0.0f, narrowest = 1e9f;
+    for (int frame = 0; frame < 20; ++frame) {
+        leaf->WriteQuads(quads);
+        const std::vector<DX_V::PCT> v = Vertices(quads);
+        const float width = v[2].x - v[0].x;
+        widest = std::max(widest, width);
+        narrowest = std::min(narrowest, width);
+    }
+    EXPECT_LE(widest, 10.0f + 1e-3f);
+    EXPECT_LT(narrowest, widest);
+}
+
+TEST_F(TreeLeafPixels, ATreeOfOneLeafDrawsItsQuadWhereTheRootIsAndFollowsIt) {
+    StartLayer(W, H, nullptr, [](UINT, UINT) { return D3DCOLOR(0xFF000000); });
+    KVI_PSTree_Root root;
+    root.keepGuid = true;
+    root.position.value = D3DXVECTOR3(16, 24, 0);
+    VX_SafePtr<KVI_PSTree_Node> held(new KVI_PSTree_Leaf());
+    auto* leaf = static_cast<KVI_PSTree_Leaf*>(held.Get());
+    auto* point = new KVI_PSGeometry_Point();
+    point->size.value.SetValue(100u);  // particles of scale 1
+    leaf->geometry = VX_SafePtr<KVI_PtclSys_Geometry>(point);
+    leaf->size.AssignValue(8u);
+    leaf->colour.colours.value = {0x000000FFu, 0x000000FFu};  // red over the whole life
+    GiveTexture(*leaf, 0xFFFFFFFF);
+    root.children.value.push_back(held);
+    KVI_PtclSys_Mesh mesh(root.Clone());
+    root.Setup();
+    GiveTexture(*leaf, 0xFFFFFFFF);  // the setup reloaded the (empty) source's frames
+    if (!root.effect) document.GetEffect(root.effect, root.effectFile);
+    ASSERT_TRUE(root.effect);
+    root.Update(1.0f, &mesh);
+    root.Update(1.05f, &mesh);
+    ASSERT_EQ(mesh.meshes.size(), 1u);
+    ASSERT_EQ(mesh.meshes[0].primitives, 2);
+    ObjectList objects;
+    Add(objects).draw = [&](VX_ABRender& layer) { root.Render(&mesh, layer, 0); };
+    DrawFrame(objects);
+    std::vector<D3DCOLOR> pixels = BackBuffer();
+    EXPECT_TRUE(ColorNear(At(pixels, 16, 24) | 0xFF000000u, 0xFFFF0000, 4)) << "the quad";
+    EXPECT_TRUE(ColorNear(At(pixels, 40, 24) | 0xFF000000u, 0xFF000000, 2)) << "away from it";
+
+    root.position.value = D3DXVECTOR3(40, 24, 0);
+    root.Update(1.1f, &mesh);
+    DrawFrame(objects);
+    pixels = BackBuffer();
+    EXPECT_TRUE(ColorNear(At(pixels, 40, 24) | 0xFF000000u, 0xFFFF0000, 4));
+    EXPECT_TRUE(ColorNear(At(pixels, 16, 24) | 0xFF000000u, 0xFF000000, 2));
+}
+
+TEST(TreeLeafArchive, AStoredLeafReadsBackWithItsSettings) {
+    KVI_PSTree_Leaf stored;
+    stored.geometry = VX_SafePtr<KVI_PtclSys_Geometry>(new KVI_PSGeometry_Point());
+    stored.texture.SetValue(VX_SafePtr<KVI_TextureSRC>(new KVI_SoftCircleTex()));
+    stored.size.AssignValue(12u);
+    stored.blendMode.AssignValue(1);
+    stored.glowMode.AssignValue(2);
+    stored.glowColour.AssignValue(0x00336699ul);
+    stored.pivotX.SetValue(10u);
+    stored.direction.value = 90u;
+    stored.name = u"leaf";
+    scene_test::Recording rec;
+    stored.Store(rec.archive);
+    scene_test::Reading r(rec.Bytes());
+    std::unique_ptr<KVI_PSTree_Node> read(r->ReadTreeNode());
+    auto* back = dynamic_cast<KVI_PSTree_Leaf*>(read.get());
+    ASSERT_NE(back, nullptr) << r->Error();
+    EXPECT_EQ(r->Remaining(), 0u);
+    EXPECT_EQ(back->size.value, 12u);
+    EXPECT_EQ(back->blendMode.value, 1);
+    EXPECT_EQ(back->NeedsScreenCopy(), 1);
+    EXPECT_EQ(back->glowColour.value, 0x00336699ul);
+    EXPECT_EQ(back->pivotX.value, 10u);
+    EXPECT_NEAR(back->direction.Rotation()._12, 1.0f, 1e-5f);
+    EXPECT_EQ(back->name, u"leaf");
+    EXPECT_NE(dynamic_cast<KVI_PSGeometry_Point*>(back->geometry.Get()), nullptr);
+    EXPECT_NE(dynamic_cast<KVI_SoftCircleTex*>(back->texture.value.Get()), nullptr);
+}
+
+TEST_F(TreeLeafPixels, ATrailDropsAPointEveryFiveUnitsAndJoinsItsPointsIntoARibbon) {
+    KVI_PSTree_Trace trace;
+    trace.pointLife.value = 10.0f;
+    trace.size.AssignValue(2u);
+    ParticleHolder parent(new TransformParticle(D3DXVECTOR3(0, 0, 0)));
+    parent->Update(0.0f);
+    parent->velocity = D3DXVECTOR3(1, 0, 0);  // the points' direction follows their velocity
+    // The parent moves 2 units along x per frame: the newest point slides with it until the
+    // point before it is 5 or more behind.
+    std::vector<std::size_t> counts;
+    for (int frame = 0; frame < 8; ++frame) {
+        parent->position = D3DXVECTOR3(2.0f * float(frame), 0, 0);
+        trace.Advance(0.01f, {parent});
+        counts.push_back(trace.trails.begin()->second.second.size());
+    }
+    EXPECT_EQ(counts, (std::vector<std::size_t>{1, 2, 2, 3, 3, 4, 4, 5}));
+    const ParticleList& points = trace.trails.begin()->second.second;
+    const float xs[5] = {0, 4, 8, 12, 14};
+    for (std::size_t i = 0; i < points.size(); ++i) EXPECT_FLOAT_EQ(points[i]->position.x, xs[i]) << i;
+
+    CountedMesh mesh;
+    trace.WriteRibbons(mesh);
+    ASSERT_EQ(mesh.primitives, 8);
+    const std::vector<DX_V::PCT> v = Vertices(mesh);
+    // First segment, from (0,0) to (4,0): half width scale x size = 2 across the direction.
+    EXPECT_NEAR(v[0].x, 4.0f, 1e-4f);
+    EXPECT_NEAR(v[0].y, 2.0f, 1e-4f);
+    EXPECT_NEAR(v[3].y, -2.0f, 1e-4f);
+    EXPECT_FLOAT_EQ(v[1].v, 0.0f);
+    EXPECT_FLOAT_EQ(v[4 + 1].v, v[0].v) << "each segment continues the texture";
+    EXPECT_FLOAT_EQ(v[0].u, 1.0f);
+    EXPECT_FLOAT_EQ(v[2].u, 0.0f);
+
+    // A size of 0 has nothing to divide the texture step by: v stays 0.
+    trace.size.AssignValue(0u);
+    trace.WriteRibbons(mesh);
+    for (const DX_V::PCT& q : Vertices(mesh)) EXPECT_EQ(q.v, 0.0f);
+
+    // The trail outlives its dead parent until its last point has died.
+    parent->flags |= ParticleDead;
+    trace.Advance(0.01f, {});
+    EXPECT_EQ(trace.trails.size(), 1u);
+    trace.Advance(20.0f, {});
+    EXPECT_TRUE(trace.trails.empty());
+}
+
+TEST(TreeLeafArchive, AStoredTrailLeafReadsBackWithItsPointLifeAndEnvelopes) {
+    KVI_PSTree_Trace stored;
+    stored.geometry = VX_SafePtr<KVI_PtclSys_Geometry>(new KVI_PSGeometry_Point());
+    stored.texture.SetValue(VX_SafePtr<KVI_TextureSRC>(new KVI_SoftCircleTex()));
+    stored.pointLife.value = 2.5f;
+    stored.sizeEnvelope[1].SetValue(30u);
+    stored.size.AssignValue(7u);
+    scene_test::Recording rec;
+    stored.Store(rec.archive);
+    scene_test::Reading r(rec.Bytes());
+    std::unique_ptr<KVI_PSTree_Node> read(r->ReadTreeNode());
+    auto* back = dynamic_cast<KVI_PSTree_Trace*>(read.get());
+    ASSERT_NE(back, nullptr) << r->Error();
+    EXPECT_EQ(r->Remaining(), 0u);
+    EXPECT_EQ(back->pointLife.value, 2.5f);
+    EXPECT_EQ(back->sizeEnvelope[1].value, 30u);
+    EXPECT_EQ(back->size.value, 7u);
+}
