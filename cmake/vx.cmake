@@ -12,6 +12,9 @@ target_compile_options(vx_options INTERFACE
   # Results are quoted to the last single-precision bit: no contraction into FMA,
   # no fast-math reassociation.
   -ffp-contract=off -fno-fast-math)
+if(VX_WERROR)
+  target_compile_options(vx_options INTERFACE -Werror)
+endif()
 if(VX_SANITIZE)
   target_compile_options(vx_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(vx_options INTERFACE -fsanitize=address,undefined)

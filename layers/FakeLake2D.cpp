@@ -342,7 +342,7 @@ void FakeLake2D::SetDefaultStates() {
     PrepareTargets();
 }
 
-void FakeLake2D::DrawMeshObject(VX_SpriteArrayObj& object) {
+void FakeLake2D::DrawMeshObject(SpriteArrayDrawSource& object) {
     VX_2D_Light::DrawMeshObject(object);
     if (IDirect3DDevice9* device = CurrentD3DDevice())
         device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);

@@ -42,7 +42,7 @@ public:
     bool Load(VX_IOF_Archive& archive, int version);
     void Save(VX_IOF_Archive& archive) const;
 
-    void DrawMeshObject(VX_SpriteArrayObj& object) override;
+    void DrawMeshObject(SpriteArrayDrawSource& object) override;
     void DrawTexturedMesh(TexturedGridObject& grid, int argument) override;
     void RestoreDeviceResources() override;
     void SetDefaultStates() override;

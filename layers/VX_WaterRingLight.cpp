@@ -330,7 +330,7 @@ void VX_WaterRingLight::DrawSpriteRangeFx(VX_IndexedMesh<DX_V::PCT>& mesh,
 void VX_WaterRingLight::DrawParts(MeshPart& part) {
     Unlit([&] { VX_2D_Light::DrawParts(part); });
 }
-void VX_WaterRingLight::DrawMeshObject(VX_SpriteArrayObj& object) {
+void VX_WaterRingLight::DrawMeshObject(SpriteArrayDrawSource& object) {
     Unlit([&] { VX_2D_Light::DrawMeshObject(object); });
 }
 void VX_WaterRingLight::DrawTwoSided(MeshPart& part) {

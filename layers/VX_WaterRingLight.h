@@ -31,7 +31,7 @@ public:
     void DrawSpriteRangeFx(VX_IndexedMesh<DX_V::PCT>& mesh, ComHolder<ID3DXEffect>* effect,
                            unsigned int first, unsigned int count) override;
     void DrawParts(MeshPart& part) override;
-    void DrawMeshObject(VX_SpriteArrayObj& object) override;
+    void DrawMeshObject(SpriteArrayDrawSource& object) override;
     void DrawTwoSided(MeshPart& part) override;
     void DrawScreenColored(ScreenQuad* quad) override;
     void DrawScreenSprites(TexturedScreenQuad& quad) override;

@@ -6,6 +6,7 @@
 #include "platform/win32/clock.h"
 #include "platform/win32/dialog.h"
 #include "platform/win32/gdi.h"
+#include "platform/win32/process.h"
 #include "platform/win32/resources.h"
 #include "platform/win32/system.h"
 #include "player/CD3DScreensaver.h"
@@ -37,6 +38,8 @@ constexpr ErrorTextRow ErrorTexts[] = {
 constexpr UINT_PTR PreviewTimer = 1;
 constexpr UINT PreviewTimerMilliseconds = 500;
 constexpr float ErrorBoxWidth = 300, ErrorBoxHeight = 150;
+// The error box is drawn at most this often (about 60 times a second).
+constexpr DWORD ErrorFrameMilliseconds = 16;
 
 RECT BoxRect(const MonitorEntry& m) {
     return {LONG(m.errorX), LONG(m.errorY), LONG(m.errorX + m.errorWidth),
@@ -137,6 +140,11 @@ HRESULT CD3DScreensaver::RunSaverLoop() {
     // at once and Run shows the pending error in a message box.
     if (!mainWindow) return errorMode && FAILED(errorCode) ? errorCode : E_FAIL;
 
+    // From here until the loop ends, an end signal ends the saver as input does.
+    platform::process::WatchEndSignals(true);
+    struct Unwatch {
+        ~Unwatch() { platform::process::WatchEndSignals(false); }
+    } unwatch;
     QueryFrameClock(TimerStart);
     if (!errorMode) {
         HRESULT hr = InitScene();
@@ -147,12 +155,21 @@ HRESULT CD3DScreensaver::RunSaverLoop() {
 
     MSG msg{};
     for (;;) {
+        // A front end or a terminal asking the saver to end ends it as input would.
+        if (platform::process::EndSignalled()) ShutdownSaver();
         if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
             if (msg.message == WM_QUIT) break;
             TranslateMessage(&msg);
             DispatchMessageW(&msg);
         } else if (errorMode) {
-            AnimateErrorBox();
+            // The box moves by the time that passed, so 60 steps a second are smooth; in
+            // between the loop sleeps until input arrives instead of spinning.
+            DWORD since = timeGetTime() - errorClockLast;
+            if (!errorClockStarted || since >= ErrorFrameMilliseconds)
+                AnimateErrorBox();
+            else
+                MsgWaitForMultipleObjects(0, nullptr, FALSE, ErrorFrameMilliseconds - since,
+                                          QS_ALLINPUT);
         } else {
             RenderFrame();
         }

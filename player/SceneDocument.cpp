@@ -1,5 +1,9 @@
 #include "player/SceneDocument.h"
 
+#include <cstdio>
+#include <string>
+
+
 #include "platform/win32/resources.h"
 #include "scene/DocumentContext.h"
 #include "scene/VX_IOF_Archive.h"
@@ -45,11 +49,25 @@ HRESULT LoadSceneDocument(const void* data, std::size_t size, std::unique_ptr<Sc
         archive->ReadWString();  // the version text, "LRX v 5.0.0"
         archive->ReadUInt();     // 1
         document->root.reset(ReadSlideShow(*archive));
+        const char* section = "the slide show";
         if (document->root) {
+            section = "the document's resources";
             archive->ReadWString();  // "VX_DocResManager"
             const std::int32_t version = archive->ReadInt();
             read = !archive->Failed() && document->resources->ReadTables(*archive, version) &&
                    !archive->Failed();
+        }
+        // The saver shows its general error text; why the scene failed goes to the log.
+        if (!read) {
+            std::string where;
+            if (!archive->FailedClass().empty()) {
+                where = ", in an object of class \"";
+                where += archive->FailedClass();
+                where += '"';
+            }
+            std::fprintf(stderr, "The scene cannot be read: %s (%s%s)\n",
+                         archive->Failed() ? archive->Error().c_str() : "its data is incomplete",
+                         section, where.c_str());
         }
     }
     if (!read) {

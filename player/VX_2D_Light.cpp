@@ -11,10 +11,9 @@
 #include "player/ViewState.h"
 #include "scene/IOF_Virtual_Reader.h"
 #include "scene/KVI_RenderObj.h"
+#include "scene/MeshPart.h"
 #include "scene/NumericConvert.h"
 #include "scene/VX_IOF_Archive.h"
-#include "sprites/VX_SpriteArrayObj.h"
-#include "text3d/MeshPart.h"
 
 namespace {
 
@@ -469,7 +468,7 @@ void VX_2D_Light::DrawTexturedMesh(TexturedGridObject& object, int argument) {
     device->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
 }
 
-void VX_2D_Light::DrawMeshObject(VX_SpriteArrayObj& object) {
+void VX_2D_Light::DrawMeshObject(SpriteArrayDrawSource& object) {
     IDirect3DDevice9* device = Device();
     ViewState* view = GetCurrentViewState();
     if (!device || !view) return;

@@ -49,7 +49,7 @@ public:
     void DrawColoredIndexedFx(VX_IndexedMesh<DX_V::PCT>& mesh,
                               ComHolder<ID3DXEffect>* effect) override;
     void DrawParts(MeshPart& part) override;
-    void DrawMeshObject(VX_SpriteArrayObj& object) override;
+    void DrawMeshObject(SpriteArrayDrawSource& object) override;
     void DrawTwoSided(MeshPart& part) override;
     void DrawTexturedMesh(TexturedGridObject& grid, int argument) override;
     void SwapTarget(int& depth, bool keep) override;

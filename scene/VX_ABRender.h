@@ -7,11 +7,11 @@
 
 #include "platform/d3dx9/d3dx9effect.h"
 #include "scene/ComHolder.h"
+#include "scene/SpriteArrayDraw.h"
 
 class LayerQuad;     // the layer's screen quad: four XYZ|TEX1 vertices over the picture
 class TexturedGrid;  // an indexed grid of XYZ|TEX1 vertices
 struct MeshPart;     // a 3D object's mesh with its texture and the frames it is drawn at
-class VX_SpriteArrayObj;
 template <class V>
 class VX_IndexedMesh;
 namespace DX_V {
@@ -53,7 +53,7 @@ public:
     // transparent part a second time with the opposite culling.
     virtual void DrawParts(MeshPart& part) = 0;
     // A sprite array object: its current frame texture, then its second texture if it has one.
-    virtual void DrawMeshObject(VX_SpriteArrayObj& object) = 0;
+    virtual void DrawMeshObject(SpriteArrayDrawSource& object) = 0;
     // The part once per child frame of its frame node, back faces then front faces.
     virtual void DrawTwoSided(MeshPart& part) = 0;
     // Lets the object prepare with the argument, then draws its grid with its texture.

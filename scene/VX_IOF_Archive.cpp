@@ -54,11 +54,21 @@ bool VX_IOF_Archive::BeginObject(kvi_string* className, std::int32_t* version) {
         return false;
     }
     ++depth;
+    openClasses.push_back(*className);
     return true;
+}
+
+void VX_IOF_Archive::EndObject() {
+    --depth;
+    // The first object to end with the stream failed is the innermost one that failed.
+    if (Failed() && failedClass.empty() && !openClasses.empty())
+        failedClass = platform::Utf16ToUtf8(openClasses.back());
+    if (!openClasses.empty()) openClasses.pop_back();
 }
 
 std::nullptr_t VX_IOF_Archive::UnknownClass(const kvi_string& className) {
     --depth;
+    if (!openClasses.empty()) openClasses.pop_back();
     // Objects carry no length, so nothing after an unknown object can be read in step.
     Fail("no reader for class \"" + platform::Utf16ToUtf8(className) + "\"");
     return nullptr;

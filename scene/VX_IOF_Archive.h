@@ -32,6 +32,8 @@ class KVI_TextureSRC;
 class KVI_PtclSys_Geometry;
 class KVI_PSTree_Node;
 class KVI_PtclSys_Physics;
+class KVI_ParticlSystem_Effect;
+class KVI_PtclSys_Node;
 class VX_FileLink3;
 class VX_ImageFileLink;
 struct VX_NamedFileLinkData;
@@ -135,9 +137,14 @@ public:
     KVI_PtclSys_Geometry* ReadGeometry();
     KVI_PSTree_Node* ReadTreeNode();
     KVI_PtclSys_Physics* ReadPhysics();
+    KVI_ParticlSystem_Effect* ReadEffect();
+    KVI_PtclSys_Node* ReadNode();
 
     bool Failed() const { return stream->Failed(); }
     const std::string& Error() const { return stream->Error(); }
+    // The class of the innermost object being read when the stream failed (UTF-8), empty when
+    // it failed outside any object or has not failed.
+    const std::string& FailedClass() const { return failedClass; }
     void Fail(const std::string& why) { stream->Fail(why); }
     std::uint64_t Remaining() const { return stream->Remaining(); }
 
@@ -152,11 +159,14 @@ private:
         return v;
     }
     bool BeginObject(kvi_string* className, std::int32_t* version);
-    void EndObject() { --depth; }
+    void EndObject();
     std::nullptr_t UnknownClass(const kvi_string& className);
 
     std::unique_ptr<VX_IOF_Virtual> stream;
     int depth = 0;
+    // Class names of the objects being read, outermost first.
+    std::vector<kvi_string> openClasses;
+    std::string failedClass;
 };
 
 template <class Base>

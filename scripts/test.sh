@@ -8,10 +8,13 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 jobs=$(nproc)
 
-cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVX_SANITIZE=ON
+# Every option each build relies on is set here, so a folder configured otherwise before
+# (by hand or by another script) is brought back to it; a run that finds no tests fails.
+cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVX_SANITIZE=ON -DVX_TESTS=ON -DVX_FUZZ=OFF \
+  -DVX_BENCHMARKS=OFF -DVX_WERROR=ON
 cmake --build build/asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build/asan --output-on-failure -j "$jobs"
+  ctest --test-dir build/asan --output-on-failure --no-tests=error -j "$jobs"
 
 if [ -f tests/fuzz/CMakeLists.txt ]; then
   cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVX_FUZZ=ON -DVX_SANITIZE=ON -DVX_TESTS=ON \
@@ -46,11 +49,15 @@ if [ -f tests/fuzz/CMakeLists.txt ]; then
     seeds="$(dirname "$target")/fuzz-seeds/$(basename "$target")"
     if [ -d "$seeds" ]; then cp "$seeds"/* "$corpus"/; fi
     # Bounded run: a crash, leak, hang (10 s) or an allocation over the limit fails the script.
+    # The MP3 decoder reports every broken frame it meets (a thousand lines a run); those
+    # lines stay out of the log, everything else (the fuzzer's and the sanitizers') stays in.
     ASAN_OPTIONS=detect_leaks=1 VX_HEADLESS=1 SDL_AUDIODRIVER=dummy "$target" -max_total_time="${VX_FUZZ_SECONDS:-20}" -max_len=65536 \
-      -rss_limit_mb=2048 -malloc_limit_mb="${entry##*:}" -timeout=10 -print_final_stats=1 "$corpus"
+      -rss_limit_mb=2048 -malloc_limit_mb="${entry##*:}" -timeout=10 -print_final_stats=1 "$corpus" 2>&1 |
+      { grep -v -E '^(Note: |\[src/libmpg123/)' || true; }
   done
 fi
 
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVX_TESTS=ON -DVX_FUZZ=OFF \
+  -DVX_SANITIZE=OFF -DVX_BENCHMARKS=OFF -DVX_WERROR=ON
 cmake --build build/release -j "$jobs"
-ctest --test-dir build/release --output-on-failure -j "$jobs"
+ctest --test-dir build/release --output-on-failure --no-tests=error -j "$jobs"

@@ -10,7 +10,7 @@
 #include "scene/KVI_RenderObj.h"
 #include "scene/KVI_RenderObjData.h"
 #include "scene/VX_FileBlob.h"
-#include "text3d/MeshPart.h"
+#include "scene/MeshPart.h"
 #include "text3d/VX_SreamAnim.h"
 
 class VX_3D_in_2D_array;

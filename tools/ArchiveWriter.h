@@ -46,7 +46,7 @@ public:
     // File blob: size, bytes, wide file name.
     ArchiveWriter& Blob(const std::vector<std::uint8_t>& data, const std::u16string& fileName) {
         Raw<std::uint32_t>(std::uint32_t(data.size()));
-        out.insert(out.end(), data.begin(), data.end());
+        Put(data.data(), data.size());
         return WString(fileName);
     }
     // Embedded-file record: resource id, module, size, bytes, file name.
@@ -58,18 +58,18 @@ public:
         return Blob(data, fileName);
     }
     ArchiveWriter& Bytes(std::initializer_list<std::uint8_t> bytes) {
-        out.insert(out.end(), bytes.begin(), bytes.end());
+        Put(bytes.begin(), bytes.size());
         return *this;
     }
     ArchiveWriter& Append(const std::vector<std::uint8_t>& bytes) {
-        out.insert(out.end(), bytes.begin(), bytes.end());
+        Put(bytes.data(), bytes.size());
         return *this;
     }
     template <class T>
     ArchiveWriter& Raw(T v) {
         std::uint8_t b[sizeof(T)];
         std::memcpy(b, &v, sizeof(T));
-        out.insert(out.end(), b, b + sizeof(T));
+        Put(b, sizeof(T));
         return *this;
     }
 
@@ -77,6 +77,14 @@ public:
     std::size_t Size() const { return out.size(); }
 
 private:
+    // Resize and copy: a range insert here sends GCC 12's overflow analysis astray at -O3.
+    void Put(const void* bytes, std::size_t n) {
+        if (n == 0) return;
+        std::size_t at = out.size();
+        out.resize(at + n);
+        std::memcpy(out.data() + at, bytes, n);
+    }
+
     void Length(std::size_t n) {
         if (n < 0xFF) {
             Raw<std::uint8_t>(std::uint8_t(n));

@@ -1,13 +1,16 @@
-// What the shader-effect benchmarks share: a 1280x720 device with its view state and document
-// made current and a layer showing a picture, with the effects' render objects on it; the bare
-// GL passes beside it; and the run that times the layer's frame with and without the effects
-// against one bare full-screen pass and the bare passes the frame needs.
+// The one benchmark player of the frame benchmarks (the shader effects, the direction effects,
+// the light effects and the fixed-function layers): a 1280x720 device with its view state and
+// document made current and a layer showing a picture, with the effects' render objects on
+// it; the bare GL passes beside it; and the run that times the layer's frame with and without
+// the effects against one bare full-screen pass and the bare passes the frame needs. A
+// benchmark's case is a row: the layer and objects it makes, and the bare passes it needs.
 #pragma once
 
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,8 +33,11 @@ constexpr UINT PictureW = 1024, PictureH = 768;
 
 // A device with its view state and document made current, and a layer showing the picture.
 struct Player {
-    // The device and the layer, started as a slide starts it; false without a device.
-    bool Open(std::unique_ptr<VX_2D_Light> made, bool depth = false) {
+    // The device and the layer (with a depth buffer when asked), started as a slide starts
+    // it (`before` runs first, with the device and the document current); false without a
+    // device.
+    bool Open(std::unique_ptr<VX_2D_Light> made, bool depth = false,
+              const std::function<void(Player&)>& before = nullptr) {
         device = bench::MakeDevice(W, H, &d3d, depth);
         if (!device) return false;
         MakeDeviceCurrent(device);
@@ -42,6 +48,7 @@ struct Player {
         tile = Texture(64, 64);
         layer = std::move(made);
         Show(layer->backgroundLink, picture, PictureW, PictureH);
+        if (before) before(*this);
         layer->RestoreDeviceResources();
         QuadGeometry unit;
         unit.SetRect(0, 0, 1, 1);
@@ -55,6 +62,12 @@ struct Player {
     }
     IDirect3DTexture9* Texture(UINT w, UINT h) {
         return bench::ManagedTexture(device, w, h, bench::RampPixels(w, h));
+    }
+    // A texture of the given pixels that the player releases.
+    IDirect3DTexture9* OwnedTexture(UINT w, UINT h, const std::vector<D3DCOLOR>& pixels) {
+        IDirect3DTexture9* t = bench::ManagedTexture(device, w, h, pixels);
+        if (t) owned.push_back(t);
+        return t;
     }
     // tex (w x h) as the image the link names in the document.
     void Show(const VX_FileLink3& link, IDirect3DTexture9* tex, UINT w, UINT h) {
@@ -79,6 +92,7 @@ struct Player {
         document.effectsByLink.clear();
         if (picture) picture->Release();
         if (tile) tile->Release();
+        for (IDirect3DTexture9* t : owned) t->Release();
         SetCurrentDocument(nullptr);
         SetCurrentViewState(nullptr);
         MakeDeviceCurrent(nullptr);
@@ -111,6 +125,7 @@ struct Player {
     IDirect3DDevice9* device = nullptr;
     IDirect3DTexture9* picture = nullptr;
     IDirect3DTexture9* tile = nullptr;
+    std::vector<IDirect3DTexture9*> owned;
     SceneTransform sceneTransform;
     ViewState view;
     VX_DocResManager document;
@@ -163,6 +178,22 @@ public:
         Pass(fbo, W, H, picture, true);
         glFinish();
     }
+    // The passes an effect's frame needs: the picture into the off-screen target and the
+    // effect reading it back over the back buffer (offscreen), or the picture and the effect
+    // both over the back buffer (the effect's pass blended over the picture, as the pattern's
+    // is: an opaque pass would let the rasteriser drop the first one).
+    void EffectPasses(bool offscreen) {
+        if (offscreen) {
+            Pass(targetFbo, 3 * W, 3 * H, picture, true);
+            Pass(fbo, W, H, target, true);
+        } else {
+            Pass(fbo, W, H, picture, true);
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            Pass(fbo, W, H, picture, false);
+            glDisable(GL_BLEND);
+        }
+    }
     // A full-screen pass of texture into framebuffer (w x h), cleared first with clear.
     void Pass(GLuint framebuffer, GLsizei w, GLsizei h, GLuint texture, bool clear) {
         const float black[4] = {0, 0, 0, 1};
@@ -175,12 +206,13 @@ public:
 };
 
 // Times, in every iteration, the player's frame with the effects (the measured time), the
-// same frame without them (unless withoutEffect is false: a layer with no frame of its own),
-// one bare pass and needed(bare), the bare passes the frame needs, on a current context with
-// glFinish after them. Counters: "fx/pass", "fx/needed", "effect/pass", "plain/pass", "pass_ms".
-template <class Needed>
-void RunEffectFrames(benchmark::State& state, Player& player, BarePasses& bare, bool withoutEffect,
-                     Needed needed) {
+// same frame without them (unless withoutEffect is false: a layer with no frame of its own, or
+// no effects), one bare pass and needed(bare), the bare passes the frame needs (when given), on
+// a current context with glFinish after them. Counters: "fx/pass", "fx/needed", "effect/pass",
+// "plain/pass", "pass_ms".
+inline void RunEffectFrames(benchmark::State& state, Player& player, BarePasses& bare,
+                            bool withoutEffect,
+                            const std::function<void(BarePasses&)>& needed = nullptr) {
     using Clock = std::chrono::steady_clock;
     using bench::Milliseconds;
     double fx = 0, plain = 0, pass = 0, neededMs = 0;
@@ -194,11 +226,12 @@ void RunEffectFrames(benchmark::State& state, Player& player, BarePasses& bare, 
         auto t2 = Clock::now();
         bare.Frame();
         auto t3 = Clock::now();
-        bare.context->MakeCurrent();
-        needed(bare);
-        glFinish();
-        auto t4 = Clock::now();
-        neededMs += Milliseconds(t4 - t3);
+        if (needed) {
+            bare.context->MakeCurrent();
+            needed(bare);
+            glFinish();
+            neededMs += Milliseconds(Clock::now() - t3);
+        }
         state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
         fx += Milliseconds(t1 - t0);
         plain += Milliseconds(t2 - t1);
@@ -206,7 +239,7 @@ void RunEffectFrames(benchmark::State& state, Player& player, BarePasses& bare, 
     }
     if (state.iterations() == 0 || pass <= 0) return;
     state.counters["fx/pass"] = fx / pass;
-    state.counters["fx/needed"] = fx / neededMs;
+    if (needed && neededMs > 0) state.counters["fx/needed"] = fx / neededMs;
     if (withoutEffect) {
         state.counters["effect/pass"] = (fx - plain) / pass;
         state.counters["plain/pass"] = plain / pass;

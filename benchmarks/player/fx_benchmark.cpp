@@ -59,24 +59,6 @@ bool MakeEffect(Player& player, Case which) {
     return false;
 }
 
-// The passes an effect's frame needs: the picture into the off-screen target and the effect
-// reading it back over the back buffer (offscreen), or the picture and the effect both over
-// the back buffer.
-void NeededFrame(BarePasses& bare, bool offscreen) {
-    if (offscreen) {
-        bare.Pass(bare.targetFbo, 3 * W, 3 * H, bare.picture, true);
-        bare.Pass(bare.fbo, W, H, bare.target, true);
-    } else {
-        bare.Pass(bare.fbo, W, H, bare.picture, true);
-        // The effect's pass is blended over the picture, as the pattern is; an opaque pass
-        // would let the rasteriser drop the first one.
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        bare.Pass(bare.fbo, W, H, bare.picture, false);
-        glDisable(GL_BLEND);
-    }
-}
-
 void EffectFrame(benchmark::State& state) {
     const Case which = Case(state.range(0));
     state.SetLabel(CaseNames[which]);
@@ -98,7 +80,7 @@ void EffectFrame(benchmark::State& state) {
     const bool offscreen = which != Pattern;  // the others read the frame, or the layer does
     // The fake-underwater layer has no frame without its effect.
     effect_bench::RunEffectFrames(state, player, bare, which != Underwater,
-                                  [&](BarePasses& b) { NeededFrame(b, offscreen); });
+                                  [&](BarePasses& b) { b.EffectPasses(offscreen); });
 }
 
 }  // namespace

@@ -37,7 +37,9 @@ void KVI_PtclSysPhys_Points::Store(VX_IOF_Archive& archive) const {
     StorePhysicsSection(archive);
 }
 
-void KVI_PtclSysPhys_Points::StorePointsSection(VX_IOF_Archive& archive) const { Store(archive); }
+void KVI_PtclSysPhys_Points::StorePointsSection(VX_IOF_Archive& archive) const {
+    KVI_PtclSysPhys_Points::Store(archive);
+}
 
 void KVI_PtclSysPhys_Points::Clear() { ClearSafePtrList(particles); }
 

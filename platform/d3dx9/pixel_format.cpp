@@ -255,7 +255,7 @@ bool IsCompressedFormat(D3DFORMAT format) {
 }
 
 bool IsConvertibleFormat(D3DFORMAT format) {
-    Packed16 p;
+    Packed16 p{};
     return format == D3DFMT_A8R8G8B8 || format == D3DFMT_X8R8G8B8 || format == D3DFMT_A8 ||
            IsCompressedFormat(format) || Packed16Of(format, &p);
 }
@@ -263,7 +263,7 @@ bool IsConvertibleFormat(D3DFORMAT format) {
 std::size_t FormatPitch(D3DFORMAT format, UINT width) {
     if (IsCompressedFormat(format)) return std::size_t((width + 3) / 4) * BlockBytes(format);
     if (format == D3DFMT_A8) return width;
-    Packed16 p;
+    Packed16 p{};
     if (Packed16Of(format, &p)) return std::size_t(width) * 2;
     return std::size_t(width) * 4;
 }
@@ -274,7 +274,7 @@ UINT FormatRows(D3DFORMAT format, UINT height) {
 
 void EncodePixels(const Image& image, D3DFORMAT format, BYTE* dst, std::size_t pitch) {
     if (IsCompressedFormat(format)) return EncodeBlocks(image, format, dst, pitch);
-    Packed16 p;
+    Packed16 p{};
     bool packed = Packed16Of(format, &p);
     for (UINT y = 0; y < image.height; ++y) {
         BYTE* row = dst + y * pitch;
@@ -305,7 +305,7 @@ bool DecodePixels(D3DFORMAT format, const BYTE* src, std::size_t pitch, UINT wid
         DecodeBlocks(format, src, pitch, out);
         return true;
     }
-    Packed16 p;
+    Packed16 p{};
     bool packed = Packed16Of(format, &p);
     for (UINT y = 0; y < height; ++y) {
         const BYTE* row = src + y * pitch;

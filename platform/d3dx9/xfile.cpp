@@ -590,12 +590,12 @@ private:
                       std::vector<DWORD>* corners) {
         starts->reserve(std::size_t(count) + 1);
         for (DWORD f = 0; f < count; ++f) {
-            DWORD n;
+            DWORD n = 0;
             if (!ReadCount(&n, 1)) return false;
             if (n < 3) return Fail("a face needs three corners");
             starts->push_back(DWORD(corners->size()));
             for (DWORD i = 0; i < n; ++i) {
-                DWORD v;
+                DWORD v = 0;
                 if (!ReadDword(&v)) return false;
                 if (v >= limit) return Fail("face index out of range");
                 corners->push_back(v);

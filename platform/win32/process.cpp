@@ -1,9 +1,11 @@
 #include "platform/win32/process.h"
 
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <fstream>
@@ -271,3 +273,24 @@ BOOL CloseHandle(HANDLE handle) {
     }
     return TRUE;
 }
+
+namespace platform::process {
+namespace {
+// Lock-free, so the handler may set it.
+std::atomic<bool> endSignalled{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+void OnEndSignal(int) { endSignalled.store(true, std::memory_order_relaxed); }
+}  // namespace
+
+void WatchEndSignals(bool watch) {
+    struct sigaction action {};
+    action.sa_handler = watch ? OnEndSignal : SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal, &action, nullptr);
+}
+
+bool EndSignalled() { return endSignalled.load(std::memory_order_relaxed); }
+
+}  // namespace platform::process

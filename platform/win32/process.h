@@ -68,4 +68,11 @@ WString JoinCommandLine(const std::vector<WString>& args);
 // literal quote; the first argument ends at its first blank or closing quote.
 std::vector<WString> SplitCommandLine(WStringView commandLine);
 
+// Ending on request: while watched, SIGTERM, SIGINT and SIGHUP (what screensaver front ends,
+// terminals and sessions send) no longer end the process where it stands; EndSignalled turns
+// true, and the program's loop ends as it would on its own input, releasing what it holds.
+// Unwatched, they end the process as by default again.
+void WatchEndSignals(bool watch);
+bool EndSignalled();
+
 }  // namespace platform::process

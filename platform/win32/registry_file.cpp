@@ -226,7 +226,8 @@ void AppendKey(std::string& out, const Key& key, std::string& path, bool writeEm
     }
     for (const auto& [folded, sub] : key.keys) {
         std::size_t length = path.size();
-        path += "\\" + Utf16ToUtf8(sub->name);
+        path += '\\';
+        path += Utf16ToUtf8(sub->name);
         AppendKey(out, *sub, path, true);
         path.resize(length);
     }

@@ -45,10 +45,18 @@ bool ReadKey(Cursor& c, ResourceKey& key) {
     return c.ok;
 }
 
+// Appends raw bytes by resize and copy (a range insert into a vector that may be empty
+// sends GCC 12's overflow analysis astray at -O2 and above).
+void PutBytes(std::vector<BYTE>& out, const void* bytes, std::size_t n) {
+    if (n == 0) return;
+    std::size_t at = out.size();
+    out.resize(at + n);
+    std::memcpy(out.data() + at, bytes, n);
+}
+
 template <class T>
 void Put(std::vector<BYTE>& out, T v) {
-    const BYTE* p = reinterpret_cast<const BYTE*>(&v);
-    out.insert(out.end(), p, p + sizeof v);
+    PutBytes(out, &v, sizeof v);
 }
 
 void PutKey(std::vector<BYTE>& out, const ResourceKey& key) {
@@ -101,7 +109,11 @@ bool ResourceKey::Matches(const ResourceKey& other) const {
 
 std::string ResourceKey::Describe() const {
     if (IsNumber()) return std::to_string(std::get<0>(value));
-    return "\"" + Utf16ToUtf8(std::get<1>(value)) + "\"";
+    // Appended piece by piece: "literal" + string trips GCC 12's -Wrestrict at -O3.
+    std::string quoted(1, '"');
+    quoted += Utf16ToUtf8(std::get<1>(value));
+    quoted += '"';
+    return quoted;
 }
 
 bool PackView::Parse(const BYTE* bytes, std::size_t length, std::string* error) {
@@ -155,7 +167,7 @@ std::vector<BYTE> WritePack(const std::vector<PackItem>& items) {
     std::size_t indexSize = 12;
     for (const PackItem& item : items) indexSize += KeySize(item.type) + KeySize(item.id) + 16;
     std::vector<BYTE> out;
-    out.insert(out.end(), PackMagic, PackMagic + 4);
+    PutBytes(out, PackMagic, 4);
     Put<std::uint32_t>(out, PackVersion);
     Put<std::uint32_t>(out, std::uint32_t(items.size()));
     std::uint64_t offset = indexSize;
@@ -166,14 +178,14 @@ std::vector<BYTE> WritePack(const std::vector<PackItem>& items) {
         Put<std::uint64_t>(out, item.data.size());
         offset += item.data.size();
     }
-    for (const PackItem& item : items) out.insert(out.end(), item.data.begin(), item.data.end());
+    for (const PackItem& item : items) PutBytes(out, item.data.data(), item.data.size());
     return out;
 }
 
 std::vector<BYTE> MakeTrailer(std::uint64_t packSize) {
     std::vector<BYTE> out;
     Put<std::uint64_t>(out, packSize);
-    out.insert(out.end(), TrailerMagic, TrailerMagic + 8);
+    PutBytes(out, TrailerMagic, 8);
     return out;
 }
 

@@ -259,6 +259,7 @@ constexpr UINT GW_HWNDNEXT = 2;
 #define IDC_ARROW MAKEINTRESOURCEW(32512)
 #define IDC_IBEAM MAKEINTRESOURCEW(32513)
 #define IDC_WAIT MAKEINTRESOURCEW(32514)
+#define IDC_HAND MAKEINTRESOURCEW(32649)
 #define IDI_APPLICATION MAKEINTRESOURCEW(32512)
 
 constexpr LONG ERROR_NOT_SUPPORTED = 50;
@@ -391,6 +392,12 @@ void PostQuitMessage(int exitCode);
 BOOL GetMessageW(LPMSG msg, HWND hWnd, UINT filterMin, UINT filterMax);
 BOOL PeekMessageW(LPMSG msg, HWND hWnd, UINT filterMin, UINT filterMax, UINT removeMsg);
 BOOL WaitMessage();
+// Waits until a message is queued for the calling thread or the time has passed: returns
+// WAIT_OBJECT_0 + count (0 here: waiting on objects is not supported, count must be 0) for a
+// message, WAIT_TIMEOUT after the time. Messages sent from other threads are answered meanwhile.
+constexpr DWORD QS_ALLINPUT = 0x04FF;
+DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll,
+                                DWORD milliseconds, DWORD wakeMask);
 // Posts WM_CHAR (WM_SYSCHAR) after a key-down of a key that types a character.
 BOOL TranslateMessage(const MSG* msg);
 LRESULT DispatchMessageW(const MSG* msg);

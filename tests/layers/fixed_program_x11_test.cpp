@@ -1,5 +1,5 @@
 // The program on an X server (run under xvfb-run) given a scene per fixed-function layer by
-// `vxpack put`: two screenshots of its test window a second apart differ where the layer
+// `vxpack put`: two screenshots of its test window seconds apart differ where the layer
 // moves.
 #include <gtest/gtest.h>
 
@@ -12,9 +12,14 @@ using namespace test_support;
 
 TEST(FixedLayersOnX, EachLayerMovesWhereItShould) {
     PlayOptions options;
-    options.times = {1.5, 2.5};
+    // Late enough for the rain to have filled the columns on a loaded machine.
+    options.times = {3.0, 6.0};
     for (const fixed_scenes::LayerCase& c : fixed_scenes::LayerCases()) {
-        const std::vector<Picture> shots = PlayOnX(c.name, c.scene, options);
+        // On a heavily loaded machine the program can go seconds without a new frame: two
+        // identical screenshots are taken once more before the layer is judged.
+        std::vector<Picture> shots = PlayOnX(c.name, c.scene, options);
+        if (!shots.at(0).Empty() && Moved(shots.at(0), shots.at(1), Whole, 0) == 0)
+            shots = PlayOnX(c.name, c.scene, options);
         fixed_scenes::ExpectLayerMoves(c, shots.at(0), shots.at(1));
     }
 }

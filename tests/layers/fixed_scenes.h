@@ -27,6 +27,7 @@ struct LayerCase {
     test_support::Region moves;  // where more than 500 pixels change between the two frames
     bool stillAbove;             // nothing changes above the moving rows
     bool green;                  // more than 500 pixels of bright green glyphs
+    int tolerance = 8;           // the channel difference that counts as a change
 };
 
 inline std::vector<LayerCase> LayerCases() {
@@ -36,8 +37,9 @@ inline std::vector<LayerCase> LayerCases() {
     return {
         {"fixed-water-rings", Scene(WaterRingLight()), Whole, false, false},
         {"fixed-matrix-code", Scene(MatrixCodeLight()), Whole, false, true},
-        // The picture fills the window's height; the lake is its lower 37.5 %.
-        {"fixed-fake-lake", Scene(FakeLake2D()), Rows(0.64, 1.0), true, false},
+        // The picture fills the window's height; the lake is its lower 37.5 %. Over the
+        // program's own fallback picture its ripples are faint.
+        {"fixed-fake-lake", Scene(FakeLake2D()), Rows(0.64, 1.0), true, false, 2},
         {"fixed-glass-ball", Scene(GlassBallLight()), Whole, false, false},
     };
 }
@@ -48,9 +50,10 @@ inline void ExpectLayerMoves(const LayerCase& c, const test_support::Picture& be
     using test_support::Moved;
     ASSERT_FALSE(before.Empty()) << c.name;
     ASSERT_EQ(before.pixels.size(), after.pixels.size()) << c.name;
-    EXPECT_GT(Moved(before, after, c.moves), 500) << c.name;
+    EXPECT_GT(Moved(before, after, c.moves, c.tolerance), 500) << c.name;
     if (c.stillAbove) {
-        EXPECT_EQ(Moved(before, after, test_support::Rows(0.0, c.moves.y0 - 0.04)), 0) << c.name;
+        EXPECT_EQ(Moved(before, after, test_support::Rows(0.0, c.moves.y0 - 0.04), c.tolerance), 0)
+            << c.name;
     }
     if (c.green) {
         int green = 0;

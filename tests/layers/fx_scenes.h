@@ -34,7 +34,12 @@ inline std::vector<std::uint8_t> Scene(bool underwater, const std::vector<Writer
     tools::SceneLayer layer;
     if (underwater) layer.derived = tools::scene_objects::FakeUndervater();
     tools::SceneDescription scene = tools::OneSlide(objects, layer);
-    scene.resources.images.push_back({{TilePath, 1}, {{0, u"", Tile(), u"tile.png"}}});
+    // Built in steps: GCC 12 at -O3 takes the nested braced temporaries' strings for
+    // uninitialized.
+    tools::SceneLinkFiles tile;
+    tile.link = {TilePath, 1};
+    tile.files.push_back({0, u"", Tile(), u"tile.png"});
+    scene.resources.images.push_back(std::move(tile));
     return tools::WriteScene(scene);
 }
 

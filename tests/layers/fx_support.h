@@ -90,7 +90,7 @@ public:
                            unsigned int) override {}
     void DrawColoredIndexedFx(VX_IndexedMesh<DX_V::PCT>&, ComHolder<ID3DXEffect>*) override {}
     void DrawParts(MeshPart&) override {}
-    void DrawMeshObject(VX_SpriteArrayObj&) override {}
+    void DrawMeshObject(SpriteArrayDrawSource&) override {}
     void DrawTwoSided(MeshPart&) override {}
     void DrawTexturedMesh(TexturedGridObject&, int) override {}
     void SwapTarget(int& depth, bool keep) override {

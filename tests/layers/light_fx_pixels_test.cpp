@@ -285,7 +285,9 @@ TEST_F(LightPixels, BlurTargetsFallBackToSmallerSizesAndWithoutThemTheFrameStays
         VX_BlureFX fx;
         fx.PrepareDevice();
         EXPECT_EQ(fx.HasTargets(), c.made != 0) << "back buffer " << c.width;
-        if (c.made) EXPECT_EQ(fx.targets.width, c.made) << "back buffer " << c.width;
+        if (c.made) {
+            EXPECT_EQ(fx.targets.width, c.made) << "back buffer " << c.width;
+        }
         EXPECT_FALSE(fx.targets.textures[2]);
         fx.ReleaseDevice();
         EXPECT_FALSE(fx.HasTargets());
@@ -324,7 +326,9 @@ TEST_F(LightPixels, SceneFireBurnsOnlyOverItsQuadAndNotWhenFadedOut) {
         for (UINT x = 0; x < W; ++x) {
             const bool inside = x >= 16 && x < 48 && y >= 8 && y < 40;
             const bool same = ColorNear(At(px, x, y), At(plain, x, y), 1);
-            if (!inside) ASSERT_TRUE(same) << "outside the quad at " << x << "," << y;
+            if (!inside) {
+                ASSERT_TRUE(same) << "outside the quad at " << x << "," << y;
+            }
             if (inside && !same) {
                 ++changed;
                 const D3DCOLOR f = At(px, x, y), b = At(plain, x, y);
@@ -399,8 +403,9 @@ TEST_F(FlamePixels, TheFireFillsTheBandAndOwnsItsLook) {
     for (UINT y = 0; y < H; ++y)
         for (UINT x = 0; x < W; ++x) {
             const bool same = ColorNear(At(fire, x, y), At(none, x, y), 1);
-            if (float(y) + 1 < 0.35f * float(H))
+            if (float(y) + 1 < 0.35f * float(H)) {
                 ASSERT_TRUE(same) << "above the band " << x << "," << y;
+            }
             if (!same) ++inBand;
         }
     EXPECT_GT(inBand, int(W * H) / 6);

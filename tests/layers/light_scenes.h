@@ -42,8 +42,12 @@ inline void ExpectChange(const LightCase& c, const test_support::Picture& shot,
     const test_support::Change d = test_support::Compare(shot, plain, c.region, 0, 0, step);
     EXPECT_GT(d.mean, c.least) << c.name;
     EXPECT_LT(d.mean, c.most) << c.name << ": the scene is still seen through the effect";
-    if (c.sign == Brighter) EXPECT_GT(d.brightness, 0.0) << c.name;
-    if (c.sign == Darker) EXPECT_LT(d.brightness, 0.0) << c.name;
+    if (c.sign == Brighter) {
+        EXPECT_GT(d.brightness, 0.0) << c.name;
+    }
+    if (c.sign == Darker) {
+        EXPECT_LT(d.brightness, 0.0) << c.name;
+    }
 }
 
 }  // namespace light_scenes

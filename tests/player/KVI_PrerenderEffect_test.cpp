@@ -69,7 +69,7 @@ public:
         Unexpected();
     }
     void DrawParts(MeshPart&) override { Unexpected(); }
-    void DrawMeshObject(VX_SpriteArrayObj&) override { Unexpected(); }
+    void DrawMeshObject(SpriteArrayDrawSource&) override { Unexpected(); }
     void DrawTwoSided(MeshPart&) override { Unexpected(); }
     void DrawTexturedMesh(TexturedGridObject&, int) override { Unexpected(); }
     void SwapTarget(int&, bool) override { Unexpected(); }

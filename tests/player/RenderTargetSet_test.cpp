@@ -34,7 +34,7 @@ public:
         Unused();
     }
     void DrawParts(MeshPart&) override { Unused(); }
-    void DrawMeshObject(VX_SpriteArrayObj&) override { Unused(); }
+    void DrawMeshObject(SpriteArrayDrawSource&) override { Unused(); }
     void DrawTwoSided(MeshPart&) override { Unused(); }
     void DrawTexturedMesh(TexturedGridObject&, int) override { Unused(); }
     void SwapTarget(int&, bool) override { Unused(); }

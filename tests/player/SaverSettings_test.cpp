@@ -19,8 +19,9 @@ TEST(SettingsStore, ATestBinaryKeepsItsSettingsInAFolderOfItsOwn) {
     const std::string temp = std::filesystem::temp_directory_path().string();
     EXPECT_EQ(store.string().rfind(temp, 0), 0u) << store;
     EXPECT_NE(store.string().find("settings-player_shell_tests-"), std::string::npos) << store;
-    if (const char* home = std::getenv("HOME"))
+    if (const char* home = std::getenv("HOME")) {
         EXPECT_NE(store.string().rfind(std::string(home) + "/.config", 0), 0u) << store;
+    }
 }
 
 TEST_F(Settings, PicPosServesBothReaders) {

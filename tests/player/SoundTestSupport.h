@@ -32,11 +32,11 @@ inline std::vector<std::uint8_t> MakeWave(const WaveSpec& s) {
         b.push_back(std::uint8_t(v >> 8));
     };
     const std::uint32_t data = s.frames * s.blockAlign;
-    b.insert(b.end(), {'R', 'I', 'F', 'F'});
+    for (char c : {'R', 'I', 'F', 'F'}) b.push_back(std::uint8_t(c));
     dword(0);  // patched below
-    b.insert(b.end(), {'W', 'A', 'V', 'E'});
+    for (char c : {'W', 'A', 'V', 'E'}) b.push_back(std::uint8_t(c));
     if (s.withFmt) {
-        b.insert(b.end(), {'f', 'm', 't', ' '});
+        for (char c : {'f', 'm', 't', ' '}) b.push_back(std::uint8_t(c));
         dword(s.fmtSize);
         const std::size_t start = b.size();
         word(s.format);
@@ -48,7 +48,7 @@ inline std::vector<std::uint8_t> MakeWave(const WaveSpec& s) {
         while (b.size() - start < s.fmtSize) b.push_back(0);
         if (s.fmtSize % 2) b.push_back(0);
     }
-    b.insert(b.end(), {'d', 'a', 't', 'a'});
+    for (char c : {'d', 'a', 't', 'a'}) b.push_back(std::uint8_t(c));
     dword(std::uint32_t(std::int64_t(data) + s.dataSizeDelta));
     for (std::uint32_t i = 0; i < s.frames; ++i) {
         if (s.blockAlign == 4) {

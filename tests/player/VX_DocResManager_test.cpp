@@ -207,7 +207,9 @@ TEST_F(DocResManagerTest, ImageDataComesFromModulesFilesAndImageLists) {
         TextureFrames& frames = m.GetImageTextures(c.link, D3DX_FILTER_NONE);
         EXPECT_EQ(frames.delays, c.delays) << c.what;
         EXPECT_EQ(Texel(frames.CurrentTexture()), c.first) << c.what;
-        if (c.first) EXPECT_EQ(&m.GetImageTextures(c.link, D3DX_FILTER_NONE), &frames) << c.what;
+        if (c.first) {
+            EXPECT_EQ(&m.GetImageTextures(c.link, D3DX_FILTER_NONE), &frames) << c.what;
+        }
     }
     std::vector<ImageData> out;
     EXPECT_TRUE(m.LoadImageData(VX_FileLink3(11, u"imagemod.dll"), out));

@@ -3,10 +3,9 @@
 #include "player/ScreenQuad.h"
 #include "player/TexturedGrid.h"
 #include "player/VX_SimpleMesh.h"
+#include "scene/MeshPart.h"
 #include "scene/VX_IOF_Archive.h"
-#include "sprites/VX_SpriteArrayObj.h"
 #include "tests/support/PixelFixture.h"
-#include "text3d/MeshPart.h"
 #include "tools/ArchiveWriter.h"
 
 namespace test_support {
@@ -317,9 +316,9 @@ TEST_F(DrawTest, TexturedMeshLetsTheObjectPrepareThenDrawsItsGrid) {
     EXPECT_TRUE(ColorNear(Pixel(4, 12), Grey, Tolerance));
 }
 
-class Sprites : public VX_SpriteArrayObj {
+// A sprite array as the layer reads it.
+class Sprites : public SpriteArrayDrawSource {
 public:
-    Sprites() : VX_SpriteArrayObj(new TestData()) {}
     SpriteArrayDraw GetDrawData() override {
         SpriteArrayDraw d;
         d.mesh = &mesh;
@@ -332,7 +331,6 @@ public:
         d.spriteCount = count;
         return d;
     }
-    void Update(float) override {}
 
     VX_IndexedMesh<DX_V::PCT> mesh;
     Ref<IDirect3DTexture9> frame, second;

@@ -6,6 +6,7 @@
 // which shows the error text.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -27,6 +28,7 @@
 #include "player/VX_AudioFile.h"
 #include "tests/player/saver_fixture.h"
 #include "tools/ArchiveWriter.h"
+#include "tests/support/SceneRunner.h"
 #include "tools/SceneWriter.h"
 
 // Last: Xlib defines macros (None, Bool) that other headers use as names.
@@ -41,60 +43,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Shot {
-    int width = 0, height = 0;
-    std::vector<std::uint8_t> rgb;
-    const std::uint8_t* At(int x, int y) const { return &rgb[(std::size_t(y) * width + x) * 3]; }
-    int R(int x, int y) const { return At(x, y)[0]; }
-    int G(int x, int y) const { return At(x, y)[1]; }
-    int B(int x, int y) const { return At(x, y)[2]; }
-    bool Black(int x, int y) const { return R(x, y) + G(x, y) + B(x, y) < 12; }
-    bool Sky(int x, int y) const { return B(x, y) > R(x, y) + 40 && B(x, y) > 120; }
-    bool Ground(int x, int y) const { return G(x, y) > R(x, y) + 20 && G(x, y) > B(x, y); }
-};
+using test_support::Picture;
+using test_support::ProgramWithScene;
+using Program = test_support::RunningProgram;
 
-Shot TakeShot(int width, int height, const std::string& png) {
-    Shot s{width, height, std::vector<std::uint8_t>(std::size_t(width) * height * 3)};
-    std::string command =
-        "xwd -root -silent | tee shot.xwd | convert xwd:- -depth 8 rgb:- && convert shot.xwd " +
-        png;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return {};
-    std::size_t got = std::fread(s.rgb.data(), 1, s.rgb.size(), pipe);
-    pclose(pipe);
-    if (got != s.rgb.size()) return {};
-    return s;
+// The built-in scene's sky and ground.
+bool Sky(const Picture& s, int x, int y) {
+    return s.B(x, y) > s.R(x, y) + 40 && s.B(x, y) > 120;
 }
-
-// A child process of the program.
-struct Program {
-    pid_t pid = -1;
-    explicit Program(const std::vector<std::string>& args) {
-        std::vector<char*> argv;
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) pid = -1;
-    }
-    // True when it ended within the time.
-    bool WaitForExit(std::chrono::milliseconds limit) {
-        auto end = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < end) {
-            int status = 0;
-            if (waitpid(pid, &status, WNOHANG) == pid) {
-                pid = -1;
-                return true;
-            }
-            std::this_thread::sleep_for(20ms);
-        }
-        return false;
-    }
-    ~Program() {
-        if (pid > 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-};
+bool Ground(const Picture& s, int x, int y) {
+    return s.G(x, y) > s.R(x, y) + 20 && s.G(x, y) > s.B(x, y);
+}
 
 class ProgramOnX : public ::testing::Test {
 protected:
@@ -114,13 +73,12 @@ protected:
         if (display) XCloseDisplay(display);
     }
 
-    Shot Take(const std::string& png) { return TakeShot(width, height, png); }
     // Screenshots until `ready` holds for one (at most 15 s); the last one taken.
-    Shot WaitFor(const std::string& png, const std::function<bool(const Shot&)>& ready) {
-        Shot s;
+    Picture WaitFor(const std::string& png, const std::function<bool(const Picture&)>& ready) {
+        Picture s;
         for (int i = 0; i < 150; ++i) {
-            s = Take(png);
-            if (!s.rgb.empty() && ready(s)) break;
+            s = test_support::Screenshot(png);
+            if (!s.Empty() && ready(s)) break;
             std::this_thread::sleep_for(100ms);
         }
         return s;
@@ -143,23 +101,6 @@ protected:
         std::this_thread::sleep_for(50ms);
         XTestFakeButtonEvent(display, 1, False, CurrentTime);
         XFlush(display);
-    }
-
-    // A copy of the program whose built-in scene is `scene`.
-    std::string ProgramWithScene(const std::string& name, const std::vector<std::uint8_t>& scene) {
-        fs::path dir = fs::absolute("copies");
-        fs::create_directories(dir);
-        fs::path copy = dir / name;
-        fs::copy_file(VX_PROGRAM, copy, fs::copy_options::overwrite_existing);
-        fs::copy_file(fs::path(VX_PROGRAM).parent_path() / "common_res.dll", dir / "common_res.dll",
-                      fs::copy_options::overwrite_existing);
-        fs::path file = dir / (name + ".lrx");
-        std::ofstream(file, std::ios::binary)
-            .write(reinterpret_cast<const char*>(scene.data()), std::streamsize(scene.size()));
-        std::string command =
-            std::string(VX_PACK_TOOL) + " put " + copy.string() + " '\"DDS\"' 107 " + file.string();
-        EXPECT_EQ(std::system(command.c_str()), 0) << command;
-        return copy.string();
     }
 
     Display* display = nullptr;
@@ -190,10 +131,10 @@ TEST_F(ProgramOnX, TestWindowShowsTheSplashThenTheSceneWithItsMusic) {
         int cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
         int side = 2 * (r.bottom - r.top) / 3;
         app.RenderFrame();
-        Shot splash = WaitFor("program-splash.png", [&](const Shot& s) {
+        Picture splash = WaitFor("program-splash.png", [&](const Picture& s) {
             return !s.Black(cx + 10, cy);  // the reel's hub
         });
-        ASSERT_FALSE(splash.rgb.empty());
+        ASSERT_FALSE(splash.Empty());
         EXPECT_TRUE(splash.Black(r.left + 4, r.top + 4));
         EXPECT_TRUE(splash.Black(cx - side / 2 - 4, cy));
         EXPECT_GT(splash.R(cx + 10, cy), 200);
@@ -201,10 +142,10 @@ TEST_F(ProgramOnX, TestWindowShowsTheSplashThenTheSceneWithItsMusic) {
         // Load, then the scene; music frames run for a second and a half.
         auto start = std::chrono::steady_clock::now();
         while (std::chrono::steady_clock::now() - start < 1500ms) app.RenderFrame();
-        Shot scene =
-            WaitFor("program-scene.png", [&](const Shot& s) { return s.Sky(cx, r.top + 8); });
-        EXPECT_TRUE(scene.Sky(cx, r.top + 8));
-        EXPECT_TRUE(scene.Ground(cx, r.bottom - 8));
+        Picture scene =
+            WaitFor("program-scene.png", [&](const Picture& s) { return Sky(s, cx, r.top + 8); });
+        EXPECT_TRUE(Sky(scene, cx, r.top + 8));
+        EXPECT_TRUE(Ground(scene, cx, r.bottom - 8));
         EXPECT_TRUE(scene.Black(r.right + 20, cy));  // outside the window
         app.ShutdownSaver();
     }
@@ -248,7 +189,7 @@ TEST_F(ProgramOnX, SettingsDialogOnScreenStoresWhatIsClickedForTheNextStart) {
         std::lock_guard lock(seen);
         return rects[dialog][control];
     };
-    Shot settings;
+    Picture settings, sound;
     std::thread user([&] {
         // A loaded machine (the sanitizer builds run many tests at once) can take long to show
         // a dialog or to act on a click: wait generously, and click again what did not open.
@@ -264,7 +205,7 @@ TEST_F(ProgramOnX, SettingsDialogOnScreenStoresWhatIsClickedForTheNextStart) {
         std::future<void> soundFuture = soundShown.get_future();
         if (settingsFuture.wait_for(120s) != std::future_status::ready) return;
         RECT client = rect(106, 0);
-        settings = WaitFor("program-settings.png", [&](const Shot& s) {
+        settings = WaitFor("program-settings.png", [&](const Picture& s) {
             return s.R(client.left + 3, client.top + 3) > 180;  // the dialog's light background
         });
         for (int i = 0; i < 30 && soundFuture.wait_for(0s) != std::future_status::ready; ++i) {
@@ -275,7 +216,20 @@ TEST_F(ProgramOnX, SettingsDialogOnScreenStoresWhatIsClickedForTheNextStart) {
             cancelOpenDialogs();
             return;
         }
-        std::this_thread::sleep_for(1s);
+        // The sound dialog paints itself once shown, without being moved (it opens from a
+        // click in the settings dialog, inside that dialog's own message loop).
+        RECT soundClient = rect(2214, 0), soundOk = rect(2214, IDOK);
+        auto drawn = [&](const Picture& s) {
+            int text = 0;
+            for (int y = soundOk.top; y < soundOk.bottom; ++y)
+                for (int x = soundOk.left; x < soundOk.right; ++x) text += s.R(x, y) < 110;
+            return s.R(soundClient.left + 3, soundClient.top + 3) > 180 && text > 5;
+        };
+        auto deadline = std::chrono::steady_clock::now() + 5s;
+        do {
+            sound = test_support::Screenshot("program-sound.png");
+        } while (!sound.Empty() && !drawn(sound) &&
+                 std::chrono::steady_clock::now() < deadline);
         ClickAt(rect(2214, 1022));  // Mute
         std::this_thread::sleep_for(1s);
         ClickAt(rect(2214, IDOK));
@@ -302,7 +256,7 @@ TEST_F(ProgramOnX, SettingsDialogOnScreenStoresWhatIsClickedForTheNextStart) {
     user.join();
     watchdog.join();
     platform::dialog::SetShownHookForTesting(nullptr);
-    ASSERT_FALSE(settings.rgb.empty());
+    ASSERT_FALSE(settings.Empty());
     RECT client = rects[106][0];
     // The dialog's texts are drawn: dark pixels on the OK button and in the information box.
     auto dark = [&](const RECT& r) {
@@ -315,6 +269,29 @@ TEST_F(ProgramOnX, SettingsDialogOnScreenStoresWhatIsClickedForTheNextStart) {
     EXPECT_GT(dark(rects[106][1028]), 20);
     EXPECT_GT(settings.R(client.left + 3, client.top + 3), 180);
     EXPECT_EQ(shown.load(), 2);
+
+    // The sound dialog drawn: its light background, the slider's trough and the OK button's text.
+    ASSERT_FALSE(sound.Empty());
+    RECT soundClient = rects[2214][0];
+    EXPECT_GT(sound.R(soundClient.left + 3, soundClient.top + 3), 180);
+    auto darkIn = [&](const RECT& r) {
+        int n = 0;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x) n += sound.R(x, y) < 110 ? 1 : 0;
+        return n;
+    };
+    auto lightIn = [&](const RECT& r) {
+        int n = 0;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x) n += sound.R(x, y) > 180 ? 1 : 0;
+        return n;
+    };
+    for (int control : {1021, IDOK, IDCANCEL}) {
+        const RECT& r = rects[2214][control];
+        const int area = (r.right - r.left) * (r.bottom - r.top);
+        EXPECT_GT(lightIn(r), area / 4) << "control " << control;
+    }
+    EXPECT_GT(darkIn(rects[2214][IDOK]), 5);
 
     // The next start reads the stored values as the scene load does for its master volume.
     ResetSettingsCachesForTesting();
@@ -330,9 +307,9 @@ TEST_F(ProgramOnX, FullScreenCoversTheScreenAndEndsOnAKeyAndOnMouseMoves) {
         SCOPED_TRACE(ending == 0 ? "key" : "mouse");
         MoveTo(width / 2, height / 2);
         Program saver({VX_PROGRAM, "/s"});
-        ASSERT_GT(saver.pid, 0);
-        Shot s = WaitFor("program-fullscreen.png", [&](const Shot& s) {
-            return s.Sky(width / 2, 8) && s.Ground(width / 2, height - 8);
+        ASSERT_GT(saver.Pid(), 0);
+        Picture s = WaitFor("program-fullscreen.png", [&](const Picture& s) {
+            return Sky(s, width / 2, 8) && Ground(s, width / 2, height - 8);
         });
         // Picture position Fill: the picture reaches every edge of the screen.
         for (auto [x, y] :
@@ -358,16 +335,74 @@ TEST_F(ProgramOnX, FullScreenCoversTheScreenAndEndsOnAKeyAndOnMouseMoves) {
     }
 }
 
+// Screensaver front ends end their programs with SIGTERM, terminals with SIGINT, sessions with
+// SIGHUP: the saver ends as input ends it, exit status 0, its copies of the scene's sounds
+// (the music track's, in a folder of its own in the temporary folder) removed.
+TEST_F(ProgramOnX, EndSignalsEndTheSaverAsInputDoesAndLeaveNoSoundCopies) {
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        fs::path temp = fs::absolute("signal-temp");
+        fs::remove_all(temp);
+        fs::create_directories(temp);
+        setenv("TMPDIR", temp.c_str(), 1);
+        Program saver({VX_PROGRAM, "/t"});
+        unsetenv("TMPDIR");
+        ASSERT_GT(saver.Pid(), 0);
+        auto soundFolders = [&] {
+            int n = 0;
+            for (const auto& e : fs::recursive_directory_iterator(temp))
+                n += e.path().filename().string().rfind("sounds-", 0) == 0;
+            return n;
+        };
+        for (int i = 0; i < 200 && soundFolders() == 0; ++i) std::this_thread::sleep_for(100ms);
+        ASSERT_EQ(soundFolders(), 1) << "the music track's copy was never made";
+        kill(saver.Pid(), signal);
+        ASSERT_TRUE(saver.WaitForExit(10s));
+        const int status = saver.ExitStatus();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_EQ(soundFolders(), 0);
+    }
+}
+
+// Without a sound device (ALSA given a configuration with no device in it), the saver plays
+// silently and says so in one line of its own, without ALSA's reports of each device it tried.
+TEST_F(ProgramOnX, WithoutASoundDeviceOneLineSaysSoAndALSAKeepsQuiet) {
+    std::ofstream("no-devices.conf").close();
+    fs::path log = fs::absolute("no-sound.log");
+    setenv("SDL_AUDIODRIVER", "alsa", 1);
+    setenv("ALSA_CONFIG_PATH", fs::absolute("no-devices.conf").c_str(), 1);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    std::string program = VX_PROGRAM, mode = "/t";
+    char* argv[] = {program.data(), mode.data(), nullptr};
+    ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    unsetenv("ALSA_CONFIG_PATH");
+    Program saver(pid);
+    // The test window's client area is 600 x 400 at (50, 50): the sky shows at its top.
+    Picture shown = WaitFor("program-no-sound.png", [](const Picture& s) { return Sky(s, 350, 58); });
+    EXPECT_TRUE(Sky(shown, 350, 58));
+    kill(saver.Pid(), SIGTERM);
+    ASSERT_TRUE(saver.WaitForExit(10s));
+    std::ifstream in(log);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text.find("ALSA lib"), std::string::npos) << text;
+    EXPECT_EQ(text, "No sound device could be opened: playing silently.\n");
+}
+
 TEST_F(ProgramOnX, PreviewDrawsInsideAnotherWindowAndEndsWithIt) {
     int x = 100, y = 100, w = 320, h = 240;
     Window parent = XCreateSimpleWindow(display, DefaultRootWindow(display), x, y, w, h, 0, 0, 0);
     XMapWindow(display, parent);
     XSync(display, False);
     Program preview({VX_PROGRAM, "/p", std::to_string(parent)});
-    ASSERT_GT(preview.pid, 0);
-    Shot s = WaitFor("program-preview.png", [&](const Shot& s) { return s.Sky(x + w / 2, y + 6); });
-    EXPECT_TRUE(s.Sky(x + w / 2, y + 6));
-    EXPECT_TRUE(s.Ground(x + w / 2, y + h - 6));
+    ASSERT_GT(preview.Pid(), 0);
+    Picture s = WaitFor("program-preview.png", [&](const Picture& s) { return Sky(s, x + w / 2, y + 6); });
+    EXPECT_TRUE(Sky(s, x + w / 2, y + 6));
+    EXPECT_TRUE(Ground(s, x + w / 2, y + h - 6));
     EXPECT_TRUE(s.Black(x + w + 20, y + h / 2));  // nothing outside the window
     EXPECT_FALSE(preview.WaitForExit(300ms));
     XDestroyWindow(display, parent);
@@ -401,8 +436,8 @@ TEST_F(ProgramOnX, ACopyGivenAnotherScenePlaysItAndABrokenSceneShowsTheError) {
     std::string red = ProgramWithScene("red-reel", OneSlideScene(SolidBmp(230, 20, 20)));
     {
         Program copy({red, "/t"});
-        Shot s = WaitFor("program-put-scene.png",
-                         [&](const Shot& s) { return s.R(350, 250) > 200 && s.G(350, 250) < 60; });
+        Picture s = WaitFor("program-put-scene.png",
+                         [&](const Picture& s) { return s.R(350, 250) > 200 && s.G(350, 250) < 60; });
         EXPECT_GT(s.R(350, 250), 200);
         EXPECT_LT(s.G(350, 250), 60);
         EXPECT_LT(s.B(350, 250), 60);
@@ -410,7 +445,7 @@ TEST_F(ProgramOnX, ACopyGivenAnotherScenePlaysItAndABrokenSceneShowsTheError) {
     // A copy whose scene is not an archive: the error text in the drifting box.
     std::string broken = ProgramWithScene("broken-reel", {'n', 'o', ' ', 's', 'c', 'e', 'n', 'e'});
     Program copy({broken, "/t"});
-    Shot s = WaitFor("program-error.png", [&](const Shot& s) {
+    Picture s = WaitFor("program-error.png", [&](const Picture& s) {
         int light = 0;
         for (int y = 50; y < 450; y += 2)
             for (int x = 50; x < 650; x += 2) light += s.R(x, y) > 200 && s.G(x, y) > 200 ? 1 : 0;

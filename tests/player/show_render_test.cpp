@@ -88,7 +88,9 @@ TEST_F(ShowRender, ATransparentOverlayIsNotDrawnAndLeavesTheSameFrame) {
         show.Update(step.at);
         EXPECT_EQ(show.OverlayAlpha() == 0.0f, step.transparent);
         EXPECT_TRUE(test_support::ColorNear(Centre(), step.centre, 3));
-        if (step.transparent) EXPECT_EQ(BackBuffer(), drawnOver());
+        if (step.transparent) {
+            EXPECT_EQ(BackBuffer(), drawnOver());
+        }
     }
     EXPECT_EQ(show.current.Get(), show.slides[1].Get());
 }

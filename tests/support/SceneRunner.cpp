@@ -7,6 +7,7 @@
 #include <errno.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -119,6 +120,18 @@ RunningProgram::RunningProgram(const std::vector<std::string>& args) {
     if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) pid = -1;
 }
 
+bool RunningProgram::WaitForExit(std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (pid > 0 && std::chrono::steady_clock::now() < end) {
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            pid = -1;
+            return true;
+        }
+        std::this_thread::sleep_for(20ms);
+    }
+    return pid <= 0;
+}
+
 RunningProgram::~RunningProgram() {
     if (pid <= 0) return;
     kill(pid, SIGTERM);
@@ -226,10 +239,19 @@ std::vector<Picture> PlayOnX(const std::string& name, const std::vector<std::uin
             if (!up) std::this_thread::sleep_for(100ms);
         }
         if (!up) continue;
-        const auto start = std::chrono::steady_clock::now();
+        // Each screenshot at its time after the scene showed, and no sooner after the one
+        // before than their times are apart: on a loaded machine a screenshot may itself take
+        // seconds.
+        using Seconds = std::chrono::duration<double>;
+        auto due = std::chrono::steady_clock::now();
+        double previous = 0;
         std::vector<Picture> frames;
         for (double t : options.times) {
-            std::this_thread::sleep_until(start + std::chrono::duration<double>(t));
+            due += std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                Seconds(t - previous));
+            previous = t;
+            std::this_thread::sleep_until(due);
+            due = std::max(due, std::chrono::steady_clock::now());
             Picture w = Window(
                 Screenshot(name + "-" + std::to_string(frames.size()) + ".png"));
             if (!shown(w)) break;

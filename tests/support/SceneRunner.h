@@ -13,6 +13,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -66,13 +67,20 @@ Picture Screenshot(const std::string& png = "");
 class RunningProgram {
 public:
     explicit RunningProgram(const std::vector<std::string>& args);
+    // A process the test started itself.
+    explicit RunningProgram(pid_t started) : pid(started) {}
     ~RunningProgram();
     RunningProgram(const RunningProgram&) = delete;
     RunningProgram& operator=(const RunningProgram&) = delete;
     pid_t Pid() const { return pid; }
+    // True when the program ended within the time.
+    bool WaitForExit(std::chrono::milliseconds limit);
+    // The wait status once it has ended (-1 before).
+    int ExitStatus() const { return status; }
 
 private:
     pid_t pid = -1;
+    int status = -1;
 };
 
 }  // namespace test_support

@@ -2,8 +2,10 @@
 // post-mix callback hands the device's buffer to our Mixer.
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <dlfcn.h>
 
 #include <climits>
+#include <cstdio>
 #include <mutex>
 #include <thread>
 
@@ -45,9 +47,30 @@ bool OpenMixer() {
     return false;
 }
 
+// ALSA reports every device it cannot open on standard error, eight lines on a machine
+// without a sound card. SDL loads the library itself; the same library, opened here first,
+// gets a handler that keeps quiet, and the saver says in one line of its own that it plays
+// silently. Nothing happens where the library is not installed.
+extern "C" void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+void QuietAlsa() {
+    static const bool done = [] {
+        void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_NOLOAD);
+        if (!alsa) alsa = dlopen("libasound.so.2", RTLD_NOW);
+        if (!alsa) return true;
+        using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+        using SetHandler = int (*)(Handler);
+        auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"));
+        if (set) set(IgnoreAlsaError);
+        return true;  // left loaded: SDL uses it, and the handler lives in it
+    }();
+    (void)done;
+}
+
 // Opens the default device, or else the dummy device; *silent tells which.
 bool OpenDevice(bool* silent) {
     *silent = false;
+    QuietAlsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
         if (OpenMixer()) return true;
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -57,6 +80,7 @@ bool OpenDevice(bool* silent) {
     SDL_ResetHint(SDL_HINT_AUDIODRIVER);
     if (initialised && OpenMixer()) {
         *silent = true;
+        std::fprintf(stderr, "No sound device could be opened: playing silently.\n");
         return true;
     }
     if (initialised) SDL_QuitSubSystem(SDL_INIT_AUDIO);

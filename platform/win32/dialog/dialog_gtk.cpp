@@ -3,6 +3,7 @@
 // the user does to a widget goes through the user-input calls of dialog.h, and the widget
 // is then brought back in line with the record.
 #include <gtk/gtk.h>
+#include <gdk/gdkx.h>
 
 #include <cmath>
 #include <cstdio>
@@ -461,6 +462,7 @@ public:
             case ControlKind::Dialog: {
                 auto* t = static_cast<const DialogTemplate*>(create.lpCreateParams);
                 GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+                UseScreenVisual(window);
                 gtk_window_set_resizable(GTK_WINDOW(window), FALSE);
                 gtk_window_set_modal(GTK_WINDOW(window), TRUE);
                 gtk_window_set_type_hint(GTK_WINDOW(window), GDK_WINDOW_TYPE_HINT_DIALOG);
@@ -570,6 +572,7 @@ public:
         GtkWidget* box = gtk_message_dialog_new(ownerSurface ? ownerSurface->Window() : nullptr,
                                                 GTK_DIALOG_MODAL, icon, GTK_BUTTONS_NONE, "%s",
                                                 Utf16ToUtf8(text).c_str());
+        UseScreenVisual(box);  // it too may open over a dialog
         gtk_window_set_title(GTK_WINDOW(box), Utf16ToUtf8(caption).c_str());
         std::vector<int> buttons = MessageBoxButtons(type);
         for (int b : buttons) gtk_dialog_add_button(GTK_DIALOG(box), ButtonLabel(b), b);
@@ -606,6 +609,18 @@ private:
             default:
                 return "_OK";
         }
+    }
+
+    // Dialogs and message boxes draw in the screen's own visual. On an X server with GLX, GDK picks a visual
+    // suited to OpenGL for its windows; a dialog in that visual mapped over another one (the
+    // sound dialog over the settings dialog) had its first paint kept off the screen, showing
+    // black until it was moved, although the window's own content was right.
+    static void UseScreenVisual(GtkWidget* window) {
+        GdkScreen* screen = gtk_widget_get_screen(window);
+        if (!GDK_IS_X11_SCREEN(screen)) return;
+        Visual* own = DefaultVisualOfScreen(gdk_x11_screen_get_xscreen(screen));
+        if (GdkVisual* visual = gdk_x11_screen_lookup_visual(screen, own->visualid))
+            gtk_widget_set_visual(window, visual);
     }
 
     static PangoFontDescription* InterfaceFont(int pointSize) {

@@ -22,7 +22,11 @@ int MulDiv(int value, int numerator, int denominator) {
 
 std::string Describe(LPCWSTR name) {
     if (IS_INTRESOURCE(name)) return std::to_string(reinterpret_cast<ULONG_PTR>(name));
-    return "\"" + Utf16ToUtf8(WideOf(name)) + "\"";
+    // Appended piece by piece: "literal" + string trips GCC 12's -Wrestrict at -O3.
+    std::string quoted(1, '"');
+    quoted += Utf16ToUtf8(WideOf(name));
+    quoted += '"';
+    return quoted;
 }
 
 bool LoadTemplate(HINSTANCE instance, LPCWSTR name, DialogTemplate* out) {

@@ -121,8 +121,12 @@ bool Rect(const std::vector<std::string_view>& words, std::size_t first, int* v,
     for (int k = 0; k < 4; ++k) {
         if (!Number(words[first + k], &v[k]) || v[k] < -32768 || v[k] > 32767 ||
             (k >= 2 && v[k] < 0)) {
-            *error =
-                "'" + std::string(words[first + k]) + "' is not a position or size in dialog units";
+            // Built apart and moved in: assigning text into *error trips GCC 12's
+            // -Wrestrict at -O3.
+            std::string message(1, '\'');
+            message += words[first + k];
+            message += "' is not a position or size in dialog units";
+            *error = std::move(message);
             return false;
         }
     }

@@ -7,6 +7,7 @@
 
 #include "platform/win32/clock.h"
 #include "platform/win32/gdi.h"
+#include "platform/win32/process.h"
 #include "platform/win32/resources.h"
 #include "platform/win32/window/window_state.h"
 
@@ -358,7 +359,7 @@ void WaitForInput(MessageQueue& queue) {
 struct StockCursor {
     int id;
 };
-StockCursor arrowCursor{32512}, ibeamCursor{32513}, waitCursor{32514};
+StockCursor arrowCursor{32512}, ibeamCursor{32513}, waitCursor{32514}, handCursor{32649};
 struct StockIcon {
     HINSTANCE instance;
     UINT_PTR id;
@@ -645,6 +646,27 @@ BOOL WaitMessage() {
     return TRUE;
 }
 
+DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE*, BOOL, DWORD milliseconds, DWORD) {
+    if (count != 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return WAIT_FAILED;
+    }
+    auto queue = ThisThreadQueue();
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    MSG m;
+    for (;;) {
+        if (TakeMessage(*queue, &m, nullptr, 0, 0, false)) return WAIT_OBJECT_0;
+        auto now = std::chrono::steady_clock::now();
+        if (milliseconds != INFINITE && now >= deadline) return WAIT_TIMEOUT;
+        std::unique_lock lock(queue->mutex);
+        auto until = now + PollInterval;
+        if (milliseconds != INFINITE) until = std::min(until, deadline);
+        queue->wake.wait_until(lock, until, [&] {
+            return !queue->entries.empty() || !queue->sends.empty() || queue->quitPosted;
+        });
+    }
+}
+
 BOOL TranslateMessage(const MSG* msg) {
     if (!msg) return FALSE;
     if (msg->message == WM_KEYUP || msg->message == WM_SYSKEYUP) return TRUE;
@@ -744,6 +766,8 @@ HCURSOR LoadCursorW(HINSTANCE instance, LPCWSTR name) {
                 return reinterpret_cast<HCURSOR>(&ibeamCursor);
             case 32514:
                 return reinterpret_cast<HCURSOR>(&waitCursor);
+            case 32649:
+                return reinterpret_cast<HCURSOR>(&handCursor);
             default:
                 break;
         }

@@ -1,5 +1,7 @@
 // D3DX meshes on the offscreen device: .X loads in both forms, the texture cache's build
 // sequence (clone, normals, optimisation, bounding sphere), drawing by subset.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -202,7 +204,9 @@ TEST_F(MeshTest, TextAndBinaryFilesDrawBySubset) {
     dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
     dev->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
 
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / "d3dx9_mesh_test";
+    // A folder of this process: the same tests of another build may run beside it.
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("d3dx9_mesh_test-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     std::filesystem::path file = dir / "panels.x";
     std::vector<BYTE> binary = PanelsBinary();

@@ -244,7 +244,9 @@ TEST_F(TextureTest, BadInputFailsWithoutATexture) {
 }
 
 TEST_F(TextureTest, FromFileByWidePath) {
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / "d3dx9_texture_test";
+    // A folder of this process: the same tests of another build may run beside it.
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("d3dx9_texture_test-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     std::filesystem::path file = dir / "bild \xC3\xA4.png";
     std::vector<BYTE> png = Encode("png", 5, 3, Pattern(5, 3), true);

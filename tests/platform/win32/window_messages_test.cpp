@@ -359,6 +359,13 @@ TEST_F(Messages, CursorFollowsSetCursorAndTheClassCursor) {
     EXPECT_FALSE(IsCursorShown());  // the display count is below zero
     EXPECT_EQ(ShowCursor(TRUE), 0);
     EXPECT_TRUE(IsCursorShown());
+    // The stock cursors are distinct handles; a stock id we do not carry gives none.
+    HCURSOR hand = LoadCursorW(nullptr, IDC_HAND);
+    ASSERT_NE(hand, nullptr);
+    EXPECT_NE(hand, LoadCursorW(nullptr, IDC_ARROW));
+    EXPECT_EQ(SetCursor(hand), LoadCursorW(nullptr, IDC_ARROW));
+    EXPECT_EQ(SetCursor(LoadCursorW(nullptr, IDC_ARROW)), hand);
+    EXPECT_EQ(LoadCursorW(nullptr, MAKEINTRESOURCEW(32650)), nullptr);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // MeshPart: one textured mesh of a 3D object and the frames it is drawn at, so one mesh (a
-// wing) can be drawn for many frames. The layer draws it (DrawParts, DrawTwoSided).
+// wing) can be drawn for many frames: the draw data the layer reads of the 3D text and other
+// 3D objects (DrawParts, DrawTwoSided).
 #pragma once
 
 #include <list>

@@ -1,0 +1,144 @@
+// A node system of 10,000 live particles on the layer at 1280x720: the slide's frame with the
+// system, the frame without it, and the system's processor part (its update: emission, motion
+// and the quad writer), each beside bare GL drawing the layer's picture and the same 10,000
+// textured, blended quads from one static buffer in the same run.
+#include <benchmark/benchmark.h>
+#include <epoxy/gl.h>
+
+#include <chrono>
+#include <vector>
+
+#include "benchmarks/player/effect_bench.h"
+#include "particles/engine/KVI_PtclSysNode_Picture.h"
+#include "particles/engine/KVI_PtclSysPhys_Groups.h"
+#include "particles/engine/KVI_PtclSys_Constructor.h"
+#include "player/KVI_TextureSRC.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using bench::Milliseconds;
+
+constexpr int Side = 100;  // 100 emitter particles, each with 100 picture particles
+
+KVI_PtclSysNode_Emitter* Group(KVI_PtclSysNode_Emitter* node, unsigned count) {
+    auto* group = new KVI_PtclSysPhys_ConstPntGroup();
+    group->count.AssignValue(count);
+    node->physics = VX_SafePtr<KVI_PtclSysPhys_Points>(group);
+    return node;
+}
+
+const char* const QuadVertex = R"(#version 450 core
+layout(location = 0) in vec2 pos;
+layout(location = 1) in vec2 uv;
+out vec2 vUv;
+void main() { gl_Position = vec4(pos / vec2(640.0, -360.0) + vec2(-1.0, 1.0), 0.0, 1.0); vUv = uv; })";
+const char* const QuadFragment = R"(#version 450 core
+in vec2 vUv; uniform sampler2D tex; out vec4 outColor;
+void main() { outColor = texture(tex, vUv) * vec4(1.0, 0.0, 0.0, 1.0); })";
+
+void NodeSystemFrame(benchmark::State& state) {
+    effect_bench::Player player;
+    if (!player.Open(std::make_unique<VX_2D_Light>())) {
+        state.SkipWithError("no device");
+        return;
+    }
+    // The system: root at the centre, an emitter of 100 particles, a picture node of 100 each.
+    KVI_PtclSys_Constructor system;
+    system.root->physics->position.SetValue(D3DXVECTOR3(640, 360, 0));
+    auto* emitter = Group(new KVI_PtclSysNode_Emitter(), Side);
+    emitter->parentNode = system.root.Get();
+    system.root->children.value.push_back(NodeHolder(emitter));
+    auto* picture = new KVI_PtclSysNode_Picture();
+    Group(picture, Side);
+    picture->size.SetValue(8u);
+    picture->colour.colours.value = {0x000000FFu};
+    auto* source = new KVI_SoftCircleTex();
+    const VX_ImageFileLink link(u"sprite.png");
+    source->links = {link};
+    picture->texture.SetValue(VX_SafePtr<KVI_TextureSRC>(source));
+    player.Show(link, player.tile, 64, 64);
+    picture->parentNode = emitter;
+    emitter->children.value.push_back(NodeHolder(picture));
+    player.objects.push_back(VX_SafePtr<KVI_RenderObj>(system.CreateRenderObject()));
+    if (picture->physics->particles.size() != std::size_t(Side * Side) || !picture->effect) {
+        state.SkipWithError("the system did not build");
+        return;
+    }
+
+    effect_bench::BarePasses bare;
+    if (!bare.Make(false)) {
+        state.SkipWithError("no bare context");
+        return;
+    }
+    std::string error;
+    const GLuint quadProgram = platform::d3d9::gl::LinkProgram(QuadVertex, QuadFragment, &error);
+    const GLuint sprite = bench::BareTexture(64, 64, bench::RampPixels(64, 64));
+    std::vector<float> vertices;
+    for (int i = 0; i < Side * Side; ++i) {
+        const float x = 640.0f, y = 360.0f;
+        const float quad[6][4] = {{x - 4, y + 4, 0, 1}, {x - 4, y - 4, 0, 0}, {x + 4, y + 4, 1, 1},
+                                  {x + 4, y + 4, 1, 1}, {x - 4, y - 4, 0, 0}, {x + 4, y - 4, 1, 0}};
+        for (const auto& v : quad) vertices.insert(vertices.end(), v, v + 4);
+    }
+    GLuint vao = 0, vbo = 0;
+    glCreateVertexArrays(1, &vao);
+    glCreateBuffers(1, &vbo);
+    glNamedBufferData(vbo, GLsizeiptr(vertices.size() * sizeof(float)), vertices.data(), GL_STATIC_DRAW);
+    glVertexArrayVertexBuffer(vao, 0, vbo, 0, 16);
+    glVertexArrayAttribFormat(vao, 0, 2, GL_FLOAT, GL_FALSE, 0);
+    glVertexArrayAttribFormat(vao, 1, 2, GL_FLOAT, GL_FALSE, 8);
+    glVertexArrayAttribBinding(vao, 0, 0);
+    glVertexArrayAttribBinding(vao, 1, 0);
+    glEnableVertexArrayAttrib(vao, 0);
+    glEnableVertexArrayAttrib(vao, 1);
+    // Bare: the picture pass, then the quads from the one buffer, blended.
+    auto bareQuads = [&] {
+        bare.context->MakeCurrent();
+        glBindVertexArray(bare.vao);
+        bare.Pass(bare.fbo, 1280, 720, bare.picture, true);
+        glBindVertexArray(vao);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glUseProgram(quadProgram);
+        glBindTextureUnit(0, sprite);
+        glDrawArrays(GL_TRIANGLES, 0, GLsizei(vertices.size() / 4));
+        glDisable(GL_BLEND);
+        glFinish();
+    };
+
+    double with = 0, without = 0, bareMs = 0, update = 0;
+    float t = 0.0f;
+    KVI_RenderObj& object = *player.objects.back();
+    for (auto _ : state) {
+        t += 0.016f;
+        auto t0 = Clock::now();
+        player.Frame(true, t);
+        auto t1 = Clock::now();
+        player.Frame(false, t);
+        auto t2 = Clock::now();
+        bareQuads();
+        auto t3 = Clock::now();
+        object.Update(t + 0.008f);
+        auto t4 = Clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+        with += Milliseconds(t1 - t0);
+        without += Milliseconds(t2 - t1);
+        bareMs += Milliseconds(t3 - t2);
+        update += Milliseconds(t4 - t3);
+    }
+    if (state.iterations() == 0 || bareMs <= 0) return;
+    state.counters["frame/bare"] = with / bareMs;
+    state.counters["system/bare"] = (with - without) / bareMs;
+    state.counters["update/bare"] = update / bareMs;
+    state.counters["bare_ms"] = bareMs / double(state.iterations());
+    bare.context->MakeCurrent();
+    glDeleteBuffers(1, &vbo);
+    glDeleteVertexArrays(1, &vao);
+    glDeleteTextures(1, &sprite);
+    glDeleteProgram(quadProgram);
+}
+
+}  // namespace
+
+BENCHMARK(NodeSystemFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(60);

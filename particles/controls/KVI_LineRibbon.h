@@ -1,0 +1,60 @@
+// The ribbon pieces shared by the line controls: a ribbon node, the quad writer that joins two
+// nodes with the width kept across bends, the envelope rule along a line, and the ribbon's
+// effects, surface and draw (ordinary blend, or multiplied into the frame through an
+// off-screen surface).
+#pragma once
+
+#include <cstdint>
+
+#include "particles/controls/KVI_ParticleSystemCtrl.h"
+#include "player/KVI_PrerenderSurface.h"
+
+namespace DX_V {
+struct PCT;
+}
+
+struct RibbonNode {
+    D3DXVECTOR3 point{0, 0, 0};
+    D3DXVECTOR3 direction{0, 0, 0};
+    D3DXVECTOR3 left{0, 0, 0};
+    D3DXVECTOR3 right{0, 0, 0};
+    float r = 1, g = 1, b = 1, a = 1;
+    float v = 0;  // texture coordinate along the ribbon
+    bool edgesSet = false;
+
+    D3DXVECTOR3 Normal() const { return D3DXVECTOR3(-direction.y, direction.x, 0); }
+    // Edges at half the width either side of the point, along the normal.
+    void SetEdges(float width);
+};
+
+// The longest mitre, in half widths: a sharp turn would otherwise throw the edge points
+// without bound (the mitre grows as 1 / sin of the turn's half-angle).
+constexpr float MaxMitre = 4.0f;
+
+// Sets B's edges (mitred across the bend from A, at most MaxMitre half widths) and writes the
+// quad B.left, A.left, B.right, A.right with texture coordinates (1, B.v), (1, A.v), (0, B.v),
+// (0, A.v) and the nodes' colours. A zero-length step gives B A's edge points.
+void WriteRibbonQuad(RibbonNode& a, float width, RibbonNode& b, DX_V::PCT* quad);
+
+// The envelope rule of a line at fraction x (0..1), with e the envelope's values: rising from
+// e[2] to 1 below e[0], falling from 1 to e[3] above e[1], 1 between.
+float LineEnvelope(const PercentParams4& e, float x);
+
+// The block's colour as fractions (R the low byte; white without a colour) and its
+// transparency byte.
+void RibbonColour(const ParticleSysParams& block, float rgb[3]);
+float RibbonAlphaByte(const ParticleSysParams& block);
+// The texture repeat length along the ribbon: the width raw value times the picture's aspect
+// (height over width; 1 without a picture).
+float RibbonTileLength(const ParticleSysParams& block, unsigned int widthRaw);
+
+// The block's effects; the surface sized to the back buffer and made again.
+void LoadRibbonEffects(ParticleSysParams& block, KVI_PrerenderSurface& surface);
+// How many frame copies the ribbon (and, when shown, the head of the first block) needs.
+int RibbonScreenCopies(const ParticleSysParams& ribbon, const ParticleSysParams& head,
+                       bool showHead);
+// The ribbon layer: its glow, then the quads over the frame with ordinary blending, or with a
+// multiply blend through the surface when the block's blend mode is above 0.
+void DrawRibbon(ParticleSysParams& block, KVI_PrerenderSurface& surface,
+                KVI_ParticleSystemMech& mech, std::uint8_t layer, VX_ABRender& renderer,
+                int& depth);

@@ -1,0 +1,6 @@
+# The splash, spray, vortex and stream particle systems, their presets and their readers.
+target_sources(vx_particles_controls PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/KVI_SplashPtclSys.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KVI_VortexPtclSys.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ParticlePresets.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SystemReaders.cpp)

@@ -1,0 +1,33 @@
+#include "particles/engine/CountedMesh.h"
+
+#include <algorithm>
+
+#include "player/CurrentDevice.h"
+#include "player/ViewState.h"
+
+void CountedMesh::SetCountedQuads(UINT n) {
+    n = std::min(n, MaxQuads);
+    if (UINT(indexedPrimitiveCount) < 2 * n || !vertices.buffer) SetQuadCount(n);
+    primitives = int(2 * n);
+}
+
+void CountedMesh::DrawWithEffect(ID3DXEffect* effect, const char* technique) const {
+    IDirect3DDevice9* device = CurrentD3DDevice();
+    ViewState* view = GetCurrentViewState();
+    if (!device || !view || !effect || !vertices.buffer || !indexBuffer || primitives <= 0) return;
+    device->SetTransform(D3DTS_VIEW, &view->view);
+    device->SetTransform(D3DTS_PROJECTION, &view->projection);
+    view->SetWorldTransform(world);
+    effect->SetTechnique(technique);
+    UINT passes = 0;
+    if (FAILED(effect->Begin(&passes, 0))) return;
+    for (UINT i = 0; i < passes; ++i) {
+        effect->BeginPass(i);
+        device->SetIndices(indexBuffer.Get());
+        device->SetFVF(DX_V::PCT::Fvf);
+        device->SetStreamSource(0, vertices.buffer.Get(), 0, sizeof(DX_V::PCT));
+        device->DrawIndexedPrimitive(primitiveType, 0, 0, vertices.vertexCount, 0, UINT(primitives));
+        effect->EndPass();
+    }
+    effect->End();
+}

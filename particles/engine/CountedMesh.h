@@ -1,0 +1,19 @@
+// CountedMesh: the quad mesh a picture node or a tree leaf fills every frame, an indexed mesh of
+// position-colour-texture vertices that carries the number of triangles to draw this frame.
+#pragma once
+
+#include "platform/d3dx9/d3dx9effect.h"
+#include "player/VX_SimpleMesh.h"
+
+struct CountedMesh : VX_IndexedMesh<DX_V::PCT> {
+    // n quads of buffers (at most MaxQuads, the most 16-bit indices address) and 2n triangles
+    // to draw; the buffers only grow.
+    void SetCountedQuads(UINT n);
+    // Every pass of the effect's technique over the counted triangles, with the view and
+    // projection of the current view state and the mesh's frame as world transform. Nothing
+    // without a device, a view state, an effect or buffers.
+    void DrawWithEffect(ID3DXEffect* effect, const char* technique) const;
+
+    // Triangles to draw from the buffers (2 per filled quad); the buffers may hold more.
+    int primitives = 0;
+};

@@ -1,0 +1,261 @@
+// The growing and sliding lines: their records (with the old line section's exchanged
+// blocks), the ribbon written between two path distances with its width and alpha rules, the
+// growth and retraction with the time line's fade, the sliding segment and its direction, and
+// a line drawn through the real layer.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "particles/controls/KVI_LineCtrl.h"
+#include "player/VX_SimpleMesh.h"
+#include "scene/VX_IOF_Archive.h"
+#include "tests/particles/controls/control_support.h"
+#include "tests/support/PixelFixture.h"
+#include "tools/scene_objects/particle_lines.h"
+
+using namespace controls_test;
+namespace so = tools::scene_objects;
+
+namespace {
+
+// A time line of given fade, period, state and phase progress.
+class SetTimeLine final : public KVI_Timing {
+public:
+    float GetFade() const override { return fade; }
+    float GetPeriod() const override { return period; }
+    int GetState() const override { return shownState; }
+    float GetPhaseProgress() const override { return progress; }
+    float fade = 1, period = 4, progress = 0;
+    int shownState = 0;
+};
+
+class Lines : public test_support::PixelFixture {
+protected:
+    template <class T>
+    std::unique_ptr<T> Read(const std::function<void(ArchiveWriter&)>& section) {
+        ArchiveWriter w;
+        section(w);
+        MemoryArchive archive(w.Data().data(), w.Size());
+        std::unique_ptr<VX_IOF_Item> item(archive->ReadObject());
+        EXPECT_FALSE(archive->Failed()) << archive->Error();
+        EXPECT_EQ(archive->Remaining(), 0u);
+        auto* typed = dynamic_cast<T*>(item.get());
+        if (typed) item.release();
+        return std::unique_ptr<T>(typed);
+    }
+    template <class T>
+    T& Build(T& made, float x0 = 0, float x1 = 300) {
+        made.path.points.clear();
+        for (float x : {x0, x1}) {
+            DX_BSplinePnt p;
+            p.value = D3DXVECTOR3(x, 20, 0);
+            made.path.points.push_back(VX_SafePtr<DX_BSplinePnt>(new DX_BSplinePnt(p)));
+        }
+        made.width.SetValue(6u);
+        mech.reset(static_cast<KVI_ParticleSystemMech*>(made.CreateRenderObject()));
+        T& c = static_cast<T&>(*mech->Control());
+        line = new SetTimeLine();
+        c.timing.SetTimeLine(line);
+        return c;
+    }
+    // The x extent of the ribbon's quads.
+    std::pair<float, float> Extent() {
+        float lo = 1e9f, hi = -1e9f;
+        DX_V::PCT* v = mech->LockLayer(0);
+        for (std::uint32_t i = 0; v && i < 4 * mech->QuadCount(0); ++i) {
+            lo = std::min(lo, v[i].x);
+            hi = std::max(hi, v[i].x);
+        }
+        if (v) mech->UnlockLayer(0);
+        return {lo, hi};
+    }
+    std::unique_ptr<KVI_ParticleSystemMech> mech;
+    SetTimeLine* line = nullptr;
+};
+
+TEST_F(Lines, RecordsOfBothClassesAndBothLineVersions) {
+    so::LineFields f;
+    f.widthRaw = 14, f.showHead = 1, f.headSide = 2, f.headForward = 3;
+    f.ribbon.size = 7;
+    f.alphaEnvelope[1] = 80;
+    so::ParticleBlockFields head;
+    head.size = 33;
+    for (int v : {1, 2}) {
+        SCOPED_TRACE("line version " + std::to_string(v));
+        f.lineVersion = v;
+        so::GrovingLineFields g;
+        g.tipWidthEnvelope[0] = 25, g.retractOnFadeOut = 1;
+        auto grow = Read<KVI_GrovingLine>([&](ArchiveWriter& w) { so::GrovingLineSection(w, g, f, head); });
+        ASSERT_TRUE(grow);
+        EXPECT_EQ(grow->GetCategory(), 9);
+        EXPECT_EQ(grow->path.points.size(), 2u);
+        EXPECT_EQ(grow->retractOnFadeOut.value, 1);
+        EXPECT_FLOAT_EQ(grow->tipWidthEnvelope[0].Derived(), 0.25f);
+        EXPECT_FLOAT_EQ(grow->width.Derived(), 14.0f);
+        EXPECT_FLOAT_EQ(grow->alphaEnvelope[1].Derived(), 0.8f);
+        EXPECT_EQ(grow->showHead.value, 1);
+        EXPECT_FLOAT_EQ(grow->headForward.value, 3.0f);
+        // An old record keeps the ribbon's block first: the two are exchanged after loading.
+        EXPECT_EQ(grow->ribbonParams.size.value, v == 1 ? 33u : 7u);
+        EXPECT_EQ(grow->params.size.value, v == 1 ? 7u : 33u);
+        auto slide = Read<KVI_SlidingLine>([&](ArchiveWriter& w) { so::SlidingLineSection(w, 90, 1, f, head); });
+        ASSERT_TRUE(slide);
+        EXPECT_EQ(slide->segmentLength.value, 90u);
+        EXPECT_EQ(slide->alternateDirection.value, 1);
+    }
+    so::GrovingLineFields old;
+    old.version = 1;
+    old.retractOnFadeOut = 1;  // not stored in version 1
+    auto grow = Read<KVI_GrovingLine>([&](ArchiveWriter& w) { so::GrovingLineSection(w, old, f, head); });
+    ASSERT_TRUE(grow);
+    EXPECT_EQ(grow->retractOnFadeOut.value, 0);
+}
+
+TEST_F(Lines, CutRecordsOfEveryLineClassGiveNoObject) {
+    so::LineFields f;
+    so::WavingLineFields wave;
+    so::ParticleBlockFields head;
+    const std::vector<std::function<void(ArchiveWriter&)>> records = {
+        [&](ArchiveWriter& w) { so::GrovingLineSection(w, so::GrovingLineFields{}, f, head); },
+        [&](ArchiveWriter& w) { so::SlidingLineSection(w, 100, 1, f, head); },
+        [&](ArchiveWriter& w) { so::WavingLineSection(w, wave, head); },
+    };
+    for (const auto& record : records) {
+        ArchiveWriter w;
+        record(w);
+        const std::vector<std::uint8_t> bytes(w.Data().data(), w.Data().data() + w.Size());
+        for (std::size_t n = 0; n + 1 < bytes.size(); n += 7) {
+            MemoryArchive archive(bytes.data(), n);
+            std::unique_ptr<VX_IOF_Item> item(archive->ReadObject());
+            EXPECT_FALSE(item) << "a record cut at " << n << " of " << bytes.size();
+        }
+    }
+}
+
+TEST_F(Lines, GrowsWithTheFadeAndRetractsOnFadeOut) {
+    struct Case {
+        float fade;
+        int state, retract;
+        float from, to;
+    };
+    const Case cases[] = {
+        {0.5f, 0, 0, 0, 150}, {1.0f, 0, 0, 0, 300}, {0.5f, 3, 0, 0, 150}, {0.5f, 3, 1, 150, 300},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE("fade " + std::to_string(k.fade) + " state " + std::to_string(k.state) +
+                     " retract " + std::to_string(k.retract));
+        KVI_GrovingLine made;
+        made.retractOnFadeOut.value = k.retract;
+        KVI_GrovingLine& c = Build(made);
+        ASSERT_NEAR(c.PathLength(), 300.0f, 0.01f);
+        line->fade = k.fade;
+        line->shownState = k.state;
+        c.Update(0.1f);
+        const auto [lo, hi] = Extent();
+        EXPECT_NEAR(lo, k.from, 0.05f);
+        EXPECT_NEAR(hi, k.to, 0.05f);
+        // The head at the ribbon's front end: the growth's end, or the path's end.
+        EXPECT_NEAR(c.head[0]->position.x, k.retract ? 300.0f : k.to, 0.05f);
+    }
+}
+
+TEST_F(Lines, RibbonQuadsCarryTheWidthAlphaAndRepeatRules) {
+    KVI_GrovingLine made;
+    made.widthEnvelope[1].SetValue(50u);  // falls from full width at half way to 0 at the back
+    made.ribbonParams.colours.transparency.SetValue(50u);  // alpha byte 127
+    KVI_GrovingLine& c = Build(made);
+    line->fade = 1.0f;
+    c.Update(0.1f);
+    const std::uint32_t n = mech->QuadCount(0);
+    ASSERT_GT(n, 10u);
+    DX_V::PCT* v = mech->LockLayer(0);
+    ASSERT_TRUE(v);
+    // The first node lies at the back end (r = 300: width 0 there), the last at the front.
+    EXPECT_NEAR(v[1].y - v[3].y, 0.0f, 1e-3);
+    EXPECT_NEAR(v[4 * (n - 1)].y - v[4 * (n - 1) + 2].y, 6.0f, 1e-3);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const DX_V::PCT* q = v + 4 * i;
+        const float r = 300.0f - q[0].x;
+        const float expected = r > 150 ? (300 - r) / 150 * 6 : 6;
+        EXPECT_NEAR(q[0].y - q[2].y, expected, 1e-2) << i;
+        // Texture: r / T with T = width 6 (no picture: aspect 1).
+        EXPECT_NEAR(q[0].v, r / 6.0f, 1e-2) << i;
+        EXPECT_EQ(q[0].color >> 24, 127u) << i;
+    }
+    mech->UnlockLayer(0);
+}
+
+TEST_F(Lines, TheSlidingSegmentRunsAlongThePathAndAlternates) {
+    KVI_SlidingLine made;
+    made.segmentLength.value = 100;
+    made.alternateDirection.value = 1;
+    made.showHead.value = 1;
+    KVI_SlidingLine& c = Build(made);
+    struct Step {
+        float progress;
+        float from, to;
+    };
+    // Front at progress x (S + L) = x 400, back 100 behind it and never before the start.
+    for (const Step s : {Step{0.125f, 0, 50}, Step{0.5f, 100, 200}, Step{0.875f, 250, 300}}) {
+        line->progress = s.progress;
+        c.Update(0.1f + s.progress);
+        const auto [lo, hi] = Extent();
+        EXPECT_NEAR(lo, s.from, 0.05f) << s.progress;
+        EXPECT_NEAR(hi, s.to, 0.05f) << s.progress;
+    }
+    EXPECT_EQ(c.head[0]->values[ValueOpacity], 0.0f) << "the head has left the path";
+    // A hidden frame, then the next period runs the other way.
+    line->shownState = 1;
+    c.Update(2.0f);
+    line->shownState = 0;
+    line->progress = 0.125f;
+    c.Update(2.1f);
+    EXPECT_TRUE(c.reverse);
+    const auto [lo, hi] = Extent();
+    EXPECT_NEAR(lo, 250.0f, 0.05f);
+    EXPECT_NEAR(hi, 300.0f, 0.05f);
+}
+
+TEST_F(Lines, APathWithoutTwoNodesWritesNothing) {
+    KVI_GrovingLine made;
+    KVI_GrovingLine& c = Build(made, 50, 50);
+    c.path.points.resize(1);
+    c.RebuildSamples();
+    c.Update(0.1f);
+    EXPECT_EQ(mech->QuadCount(0), 0u);
+    EXPECT_EQ(c.head[0]->position, D3DXVECTOR3(500, 500, 0)) << "the head stays where it was";
+}
+
+TEST_F(Lines, DrawnThroughTheLayer) {
+    StartLayer();
+    KVI_GrovingLine made;
+    made.ribbonParams.colours.colours.value = {0x0000FF00u};  // green
+    VX_NamedFileLinkData pictures;
+    pictures.links.emplace_back(u"Q:\\\\line.png", 5);
+    made.ribbonParams.pictures.value = pictures;
+    {
+        std::vector<D3DCOLOR> argb(16, 0xFFFFFFFFu);
+        test_support::Ref<IDirect3DTexture9> tex = d3d9_test::MakeTexture(device.get(), 4, 4, argb);
+        TextureFrames& frames = document.textureFramesByLink[LinkKey(pictures.links[0])];
+        tex->AddRef();
+        frames.textures.clear();
+        frames.textures.emplace_back();
+        frames.textures.back().Attach(tex.get());
+        frames.delays = {0.1f};
+        frames.imageWidth = frames.imageHeight = frames.textureWidth = frames.textureHeight = 4;
+    }
+    KVI_GrovingLine& c = Build(made, 4, 60);
+    (void)c;
+    line->fade = 0.5f;  // the first half: x 4 to 32
+    test_support::ObjectList list;
+    list.push_back(VX_SafePtr<KVI_RenderObj>(mech.release()));
+    list[0]->Update(0.1f);
+    DrawFrame(list);
+    const std::vector<D3DCOLOR> px = BackBuffer();
+    EXPECT_TRUE(test_support::ColorNear(At(px, 16, 20), 0xFF00FF00u, 3)) << std::hex << At(px, 16, 20);
+    EXPECT_TRUE(test_support::ColorNear(At(px, 48, 20), test_support::GradientPixel(48, 20), 2))
+        << "not grown that far yet";
+    EXPECT_TRUE(test_support::ColorNear(At(px, 16, 40), test_support::GradientPixel(16, 40), 2));
+}
+
+}  // namespace
