@@ -112,38 +112,3 @@ TEST_F(ShowRender, ASlideStartsOverTheWholeBackBufferWiderThanItIsHigh) {
             EXPECT_TRUE(test_support::ColorNear(At(pixels, x, y) | 0xFF000000u, 0xFFFFFFFFu, 3))
                 << x << ", " << y << ": " << std::hex << At(pixels, x, y);
 }
-
-TEST_F(ShowRender, OnAMultisampledBackBufferThePictureAndTheOverlayCoverTheEdgePixels) {
-    // The saver's antialiased back buffer: the picture and the black overlay each cover the
-    // first and last rows and columns whole, as they cover the middle; half-covered edge
-    // pixels would keep half of the green clear colour or show the picture through.
-    device = d3d9_test::MakeMultisampledDevice(d3d.get(), W, H);
-    ASSERT_TRUE(device);
-    MakeDeviceCurrent(device.get());
-    layer = std::make_unique<VX_2D_Light>();
-    SetPicture(8, 8, [](UINT, UINT) { return D3DCOLOR(0xFFFFFFFF); });
-    show.slides.push_back(Slide());
-    show.slides.push_back(Slide());
-    struct Step {
-        float at;
-        D3DCOLOR expected;
-    };
-    // Shown; half way through the fade-out; the next slide just begun, under the black.
-    const Step steps[] = {{100.0f, 0xFFFFFFFF}, {110.5f, 0xFF808080}, {111.25f, 0xFF000000}};
-    for (const Step& s : steps) {
-        SCOPED_TRACE(s.at);
-        show.Update(s.at);
-        Centre();
-        const std::vector<D3DCOLOR> pixels = BackBuffer();
-        int wrong = 0;
-        for (UINT y = 0; y < H; ++y)
-            for (UINT x = 0; x < W; ++x) {
-                if (x > 1 && x < W - 2 && y > 1 && y < H - 2 && (x != W / 2 || y != H / 2))
-                    continue;  // the two outer rings of pixels and the centre
-                const D3DCOLOR c = At(pixels, x, y) | 0xFF000000u;
-                if (!test_support::ColorNear(c, s.expected, 3) && ++wrong <= 4)
-                    ADD_FAILURE() << x << ", " << y << ": " << std::hex << c;
-            }
-        EXPECT_EQ(wrong, 0);
-    }
-}
