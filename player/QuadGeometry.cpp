@@ -20,6 +20,13 @@ void QuadGeometry::SetRect(float x, float y, float w, float h) {
     corners[TopRight].y = y;
 }
 
+void QuadGeometry::Move(float dx, float dy) {
+    for (QuadCorner& c : corners) {
+        c.x += dx;
+        c.y += dy;
+    }
+}
+
 void QuadGeometry::SetFullScreen() {
     const D3DSURFACE_DESC desc = GetBackBufferDesc();
     SetRect(0.0f, 0.0f, float(desc.Width), float(desc.Height));

@@ -12,6 +12,14 @@ struct QuadCorner {
     float v = 0.0f;
 };
 
+// The device keeps Direct3D's rule that pixel centres lie at whole coordinates, so a quad
+// from 0 to the target's size has its edges through the centres of its first and last pixels:
+// on a multisampled target half of the samples of its first row and column fall outside it
+// and keep the clear colour (a dark column down the picture's left edge). Everything that
+// covers the target (the layer's projection, the fade overlay, the splash) is drawn shifted
+// by this much, so that its edges lie on pixel boundaries and every edge pixel is covered whole.
+constexpr float PixelEdgeBias = -0.5f;
+
 struct QuadGeometry {
     enum Corner { BottomLeft = 0, TopLeft = 1, BottomRight = 2, TopRight = 3 };
 
@@ -29,6 +37,8 @@ struct QuadGeometry {
     void ScaleToBackBuffer(float a, float b);
     // The axis-aligned rectangle (x, y, w, h) with the reset texture coordinates.
     void SetRect(float x, float y, float w, float h);
+    // Every corner moved by (dx, dy); the texture coordinates stay.
+    void Move(float dx, float dy);
 
     float Left() const { return corners[BottomLeft].x; }
     float Top() const { return corners[TopLeft].y; }

@@ -20,8 +20,9 @@ void TexturedScreenQuad::SetSplashImage() {
     const int h = int(screen.Bottom());
     const int side = 2 * h / 3;
     const float s = float(side);
-    const float top = float((h - side) / 2);
-    const float left = float((w - side) / 2);
+    // Shifted half a pixel so that the image's edges lie on pixel boundaries (PixelEdgeBias).
+    const float top = float((h - side) / 2) + PixelEdgeBias;
+    const float left = float((w - side) / 2) + PixelEdgeBias;
     auto* v = vertices.LockAs<RhwTexturedVertex>();
     if (!v) return;
     v[0] = {left, top + s, 0.0f, 1.0f, 0xFFFFFFFFu, 0.0f, 1.0f};

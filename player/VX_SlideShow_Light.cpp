@@ -42,6 +42,9 @@ void VX_SlideShow_Light::Store(VX_IOF_Archive& archive) const {
 QuadGeometry VX_SlideShow_Light::GetScreenQuad() {
     QuadGeometry q;
     q.SetFullScreen();
+    // The overlay's edges on pixel boundaries, so that it darkens the first row and column
+    // as much as the rest on a multisampled back buffer.
+    q.Move(PixelEdgeBias, PixelEdgeBias);
     return q;
 }
 

@@ -64,10 +64,18 @@ void ViewState::PlacePicture(float x, float y, float w, float h, float W, float 
 
     // Without a render target (no device) the projection stays the identity.
     const D3DSURFACE_DESC target = GetRenderTargetDesc();
-    if (target.Width > 0 && target.Height > 0)
-        D3DXMatrixOrthoOffCenterLH(&projection, 0.0f, float(target.Width), float(target.Height),
+    if (target.Width > 0 && target.Height > 0) {
+        // The projection first moves every point half a pixel up and left (PixelEdgeBias):
+        // the scene's edges then lie on pixel boundaries instead of through the centres of
+        // the edge pixels, which on a multisampled target would be only half covered. The
+        // view, its inverse and so the hit tests stay in unshifted pixels; a texture laid
+        // 1:1 over the target is sampled at its texel centres.
+        D3DXMATRIX bias, ortho;
+        D3DXMatrixTranslation(&bias, PixelEdgeBias, PixelEdgeBias, 0.0f);
+        D3DXMatrixOrthoOffCenterLH(&ortho, 0.0f, float(target.Width), float(target.Height),
                                    0.0f, -5000.0f, 5000.0f);
-    else
+        D3DXMatrixMultiply(&projection, &bias, &ortho);
+    } else
         D3DXMatrixIdentity(&projection);
 
     // A scene without size has no extent to scale: that axis keeps scale 1.

@@ -26,10 +26,11 @@ TEST_F(SplashTest, SplashIsACentredSquareOfTwoThirdsTheHeight) {
         ASSERT_TRUE(splash.texture);
         const auto v = ReadVertices<RhwTexturedVertex>(splash.vertices, 4);
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
-        EXPECT_EQ(v[1].x, c.left);
-        EXPECT_EQ(v[1].y, c.top);
-        EXPECT_EQ(v[2].x, c.left + c.side);
-        EXPECT_EQ(v[2].y, c.top + c.side);
+        // Half a pixel up and left: the square's edges lie on pixel boundaries.
+        EXPECT_EQ(v[1].x, c.left - 0.5f);
+        EXPECT_EQ(v[1].y, c.top - 0.5f);
+        EXPECT_EQ(v[2].x, c.left + c.side - 0.5f);
+        EXPECT_EQ(v[2].y, c.top + c.side - 0.5f);
         EXPECT_EQ(v[0].u, 0.0f);
         EXPECT_EQ(v[0].v, 1.0f);
         EXPECT_EQ(v[3].u, 1.0f);
@@ -38,34 +39,45 @@ TEST_F(SplashTest, SplashIsACentredSquareOfTwoThirdsTheHeight) {
     }
 }
 
-// The splash drawn as the first frame draws it: the picture's four quadrants inside the
-// square, and nothing drawn around it.
+// The splash drawn as the first frame draws it, with the device's default sampling, on a
+// single-sampled and on an antialiased back buffer: the picture's four quadrants fill the
+// square up to its edge pixels, each covered whole, and nothing is drawn around it.
 TEST_F(SplashTest, SplashDrawsThePictureOnBlack) {
-    auto device = d3d9_test::MakeDevice(d3d.get(), 96, 72);
-    MakeDeviceCurrent(device.get());
-    TexturedScreenQuad splash;
-    splash.SetSplashImage();
-    splash.SetAlpha(1.0f);
-    device->BeginScene();
-    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
-    device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
-    device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
-    device->SetTexture(0, splash.texture.Get());
-    device->SetFVF(TexturedScreenQuad::Fvf);
-    device->SetStreamSource(0, splash.vertices.buffer.Get(), 0, TexturedScreenQuad::Stride);
-    ASSERT_EQ(device->DrawPrimitive(splash.primitiveType, 0, splash.primitiveCount), D3D_OK);
-    device->EndScene();
-    const auto pixels = d3d9_test::ReadBackBuffer(device.get());
-    auto at = [&](int x, int y) { return pixels[std::size_t(y) * 96 + std::size_t(x)]; };
-    // The square is (24, 12) to (72, 60); quadrant centres 12 pixels in from its corners.
-    // Around it the clear colour 0 stays.
-    EXPECT_TRUE(d3d9_test::ColorNear(at(36, 24), 0xFFFF0000u, 2));
-    EXPECT_TRUE(d3d9_test::ColorNear(at(60, 24), 0xFF00FF00u, 2));
-    EXPECT_TRUE(d3d9_test::ColorNear(at(36, 48), 0xFF0000FFu, 2));
-    EXPECT_TRUE(d3d9_test::ColorNear(at(60, 48), 0xFFFFFFFFu, 2));
-    for (auto [x, y] : {std::pair{23, 30}, std::pair{72, 30}, std::pair{40, 11}, std::pair{40, 60},
-                        std::pair{0, 0}, std::pair{95, 71}})
-        EXPECT_EQ(at(x, y), 0x00000000u) << x << "," << y;
+    for (bool multisampled : {false, true}) {
+        SCOPED_TRACE(multisampled ? "multisampled" : "single-sampled");
+        auto device = multisampled ? d3d9_test::MakeMultisampledDevice(d3d.get(), 96, 72)
+                                   : d3d9_test::MakeDevice(d3d.get(), 96, 72);
+        ASSERT_TRUE(device);
+        MakeDeviceCurrent(device.get());
+        TexturedScreenQuad splash;
+        splash.SetSplashImage();
+        splash.SetAlpha(1.0f);
+        device->BeginScene();
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
+        device->SetTexture(0, splash.texture.Get());
+        device->SetFVF(TexturedScreenQuad::Fvf);
+        device->SetStreamSource(0, splash.vertices.buffer.Get(), 0, TexturedScreenQuad::Stride);
+        ASSERT_EQ(device->DrawPrimitive(splash.primitiveType, 0, splash.primitiveCount), D3D_OK);
+        device->EndScene();
+        const auto pixels = d3d9_test::ReadBackBuffer(device.get());
+        // The square is (24, 12) to (72, 60): quadrants red, green / blue, white; around it
+        // the clear colour 0 stays.
+        auto expected = [](int x, int y) -> D3DCOLOR {
+            if (x < 24 || x >= 72 || y < 12 || y >= 60) return 0x00000000u;
+            static constexpr D3DCOLOR quadrants[2][2] = {{0xFFFF0000u, 0xFF00FF00u},
+                                                         {0xFF0000FFu, 0xFFFFFFFFu}};
+            return quadrants[y >= 36][x >= 48];
+        };
+        int wrong = 0;
+        for (int y = 0; y < 72; ++y)
+            for (int x = 0; x < 96; ++x) {
+                const D3DCOLOR c = pixels[std::size_t(y) * 96 + std::size_t(x)];
+                if (!d3d9_test::ColorNear(c, expected(x, y), 2) && ++wrong <= 4)
+                    ADD_FAILURE() << "at " << x << ", " << y << ": " << std::hex << c;
+            }
+        EXPECT_EQ(wrong, 0);
+        MakeDeviceCurrent(nullptr);
+    }
 }
 
 TEST_F(SplashTest, UntexturedQuadHasNoTexture) {

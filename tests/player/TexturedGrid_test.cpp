@@ -127,8 +127,9 @@ TEST_F(MeshTest, GridDrawsItsTextureThroughTheView) {
     TexturedGrid grid;
     grid.SetGridSize(2, 2);
     MediaQuad quad;
-    // Corners half a pixel up and left so that pixel centres sample texel centres.
-    quad.SetRect(32, 32, D3DXVECTOR3(24 - 0.5f, 16 - 0.5f, 0));
+    // The view's projection puts the corners on pixel boundaries: pixel centres sample texel
+    // centres.
+    quad.SetRect(32, 32, D3DXVECTOR3(24, 16, 0));
     // Texture v = 0 at the top: corner 0 (top-left in y-down space) gets (0, 0).
     grid.FillFromQuad(1, 1, quad);
     dev->BeginScene();

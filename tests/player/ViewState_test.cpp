@@ -185,10 +185,22 @@ TEST_F(ViewStateDrawing, ProjectionFollowsTheCurrentRenderTarget) {
     dev->SetRenderTarget(0, surface.Get());
     ViewState view;
     view.PlacePicture(0, 0, 128, 32, 128, 32, PlacementStretch);
-    D3DXVECTOR3 corner(128, 32, 0), out;
-    D3DXVec3TransformCoord(&out, &corner, &view.projection);
-    EXPECT_FLOAT_EQ(out.x, 1.0f);
-    EXPECT_FLOAT_EQ(out.y, -1.0f);
+    // The target's corners land on the outer edges of its corner pixels: the device puts
+    // pixel centres at whole screen coordinates, so the edges are half a pixel before them.
+    struct Case {
+        D3DXVECTOR3 point;
+        float screenX, screenY;
+    };
+    for (const Case& c : {Case{{0, 0, 0}, -0.5f, -0.5f}, Case{{128, 32, 0}, 127.5f, 31.5f},
+                          Case{{64.5f, 16.5f, 0}, 64.0f, 16.0f}}) {
+        D3DXVECTOR3 out;
+        D3DXVec3TransformCoord(&out, &c.point, &view.projection);
+        EXPECT_FLOAT_EQ((out.x + 1.0f) / 2.0f * 128.0f, c.screenX) << c.point.x;
+        EXPECT_FLOAT_EQ((1.0f - out.y) / 2.0f * 32.0f, c.screenY) << c.point.y;
+    }
+    // The view and its inverse stay in unshifted target pixels.
+    EXPECT_FLOAT_EQ(view.view._41, 0.0f);
+    EXPECT_FLOAT_EQ(view.inverseView._41, 0.0f);
     EXPECT_EQ(GetRenderTargetDesc().Width, 128u);
 }
 

@@ -121,17 +121,12 @@ TEST_F(PassTest, BackgroundIsPlacedByEachViewMode) {
 }
 
 TEST_F(PassTest, BackgroundOnAMultisampledBackBufferReachesEveryEdgePixel) {
-    // As above, on a device with an antialiased back buffer, every pixel checked up to the
-    // last row and column: the border strips must not reach into the picture. Only the pixels
-    // on each side of a stripe or border edge, where filtering mixes, are left out.
-    D3DPRESENT_PARAMETERS pp = d3d9_test::WindowedParams(W, H);
-    pp.MultiSampleType = D3DMULTISAMPLE_NONMASKABLE;
-    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    Ref<IDirect3DDevice9> multisampled;
-    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING,
-                                &pp, multisampled.out()),
-              D3D_OK);
-    device = multisampled;
+    // As above, on a device with an antialiased back buffer, every pixel checked, the first
+    // and last rows and columns among them: the picture covers its own edge pixels whole and
+    // the border strips do not reach into them. The picture is sampled at its texel centres,
+    // so only Fill, which magnifies it threefold, mixes the two stripes in its middle.
+    device = d3d9_test::MakeMultisampledDevice(d3d.get(), W, H);
+    ASSERT_TRUE(device);
     MakeDeviceCurrent(device.get());
     const D3DCOLOR stripes[4] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu};
     struct Case {
@@ -139,15 +134,12 @@ TEST_F(PassTest, BackgroundOnAMultisampledBackBufferReachesEveryEdgePixel) {
         std::function<D3DCOLOR(UINT, UINT)> expected;
         std::function<bool(UINT, UINT)> mixed;
     };
-    auto stripeEdge = [](UINT x, UINT) { return x % 16 == 15 || (x % 16 == 0 && x > 0); };
     const Case cases[] = {
-        {0, [&](UINT x, UINT) { return stripes[x / 16]; }, stripeEdge},
+        {0, [&](UINT x, UINT) { return stripes[x / 16]; }, [](UINT, UINT) { return false; }},
         {1, [&](UINT x, UINT y) { return y >= 16 && y < 32 ? stripes[x / 16] : 0xFF000000u; },
-         [&](UINT x, UINT y) {
-             return stripeEdge(x, y) || y == 15 || y == 16 || y == 31 || y == 32;
-         }},
+         [](UINT, UINT) { return false; }},
         {2, [&](UINT x, UINT) { return x < 32 ? stripes[1] : stripes[2]; },
-         [](UINT x, UINT) { return x >= 30 && x <= 33; }},
+         [](UINT x, UINT) { return x >= 31 && x <= 32; }},
     };
     for (const Case& c : cases) {
         StartLayer(64, 16, nullptr, [&](UINT x, UINT) { return stripes[x / 16]; });
@@ -157,9 +149,7 @@ TEST_F(PassTest, BackgroundOnAMultisampledBackBufferReachesEveryEdgePixel) {
         int wrong = 0;
         for (UINT y = 0; y < H; ++y)
             for (UINT x = 0; x < W; ++x) {
-                // The picture's own first row and column are drawn antialiased: half of
-                // their samples lie outside its quad.
-                if (c.mixed(x, y) || x == 0 || y == 0) continue;
+                if (c.mixed(x, y)) continue;
                 if (!ColorNear(At(pixels, x, y), c.expected(x, y), Tolerance) && ++wrong <= 4)
                     ADD_FAILURE() << "mode " << c.mode << " at " << x << ", " << y << ": "
                                   << std::hex << At(pixels, x, y);

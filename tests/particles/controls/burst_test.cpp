@@ -240,7 +240,9 @@ TEST_F(Bursts, DrawnThroughTheLayer) {
         int red = 0;
         for (UINT y = 10; y < 40; ++y)
             red += d3d9_test::Channel(At(px, 32, y), 16) > 200 && d3d9_test::Channel(At(px, 32, y), 8) < 60;
-        EXPECT_GT(red, 5) << (fountain ? "fountain" : "burst") << ": the flight up from the point";
+        // At least a particle's size (4 pixels) of the column is red: the burst's ring
+        // crosses it in a band of 4 to 6 rows, by where its particles fall on the pixels.
+        EXPECT_GE(red, 4) << (fountain ? "fountain" : "burst") << ": the flight up from the point";
         EXPECT_TRUE(test_support::ColorNear(At(px, 5, 5), test_support::GradientPixel(5, 5), 2));
         EXPECT_TRUE(test_support::ColorNear(At(px, 32, 46), test_support::GradientPixel(32, 46), 2))
             << "nothing below the point";

@@ -37,6 +37,18 @@ inline Ref<IDirect3DDevice9> MakeDevice(IDirect3D9* d3d, UINT w, UINT h, bool de
     return dev;
 }
 
+// As MakeDevice, with the antialiased back buffer the saver asks for (discarding, multisampled).
+inline Ref<IDirect3DDevice9> MakeMultisampledDevice(IDirect3D9* d3d, UINT w, UINT h) {
+    D3DPRESENT_PARAMETERS pp = WindowedParams(w, h);
+    pp.MultiSampleType = D3DMULTISAMPLE_NONMASKABLE;
+    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    Ref<IDirect3DDevice9> dev;
+    HRESULT hr = d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING,
+                                   &pp, dev.out());
+    EXPECT_EQ(hr, D3D_OK);
+    return dev;
+}
+
 // The pixels of a render-target surface as D3DCOLOR values, rows top to bottom.
 inline std::vector<D3DCOLOR> ReadSurface(IDirect3DDevice9* dev, IDirect3DSurface9* rt) {
     D3DSURFACE_DESC desc{};
