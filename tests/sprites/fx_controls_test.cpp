@@ -60,7 +60,7 @@ public:
         log.push_back(std::string("sprites ") + (*e)->GetCurrentTechnique());
     }
     void DrawParts(MeshPart&) override {}
-    void DrawMeshObject(VX_SpriteArrayObj&) override {}
+    void DrawMeshObject(SpriteArrayDrawSource&) override {}
     void DrawTwoSided(MeshPart&) override {}
     void DrawTexturedMesh(TexturedGridObject&, int) override {}
     void SwapTarget(int&, bool) override {}
