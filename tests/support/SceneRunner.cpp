@@ -148,15 +148,19 @@ std::string ProgramWithScene(const std::string& name, const std::vector<std::uin
     const fs::path dir = fs::absolute(std::string("program-copies-") + program_invocation_short_name);
     fs::create_directories(dir);
     const fs::path copy = dir / name;
-    fs::copy_file(VX_PROGRAM, copy, fs::copy_options::overwrite_existing);
+    // Made under a new name and renamed over the copy: a copy that is still running (a start
+    // being tried again) keeps its own file, where writing into it would fail as busy.
+    const fs::path fresh = dir / (name + ".new");
+    fs::copy_file(VX_PROGRAM, fresh, fs::copy_options::overwrite_existing);
     fs::copy_file(fs::path(VX_PROGRAM).parent_path() / "common_res.dll", dir / "common_res.dll",
                   fs::copy_options::overwrite_existing);
     const fs::path file = dir / (name + ".lrx");
     std::ofstream(file, std::ios::binary)
         .write(reinterpret_cast<const char*>(scene.data()), std::streamsize(scene.size()));
     const std::string command =
-        std::string(VX_PACK_TOOL) + " put " + copy.string() + " '\"DDS\"' 107 " + file.string();
+        std::string(VX_PACK_TOOL) + " put " + fresh.string() + " '\"DDS\"' 107 " + file.string();
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    fs::rename(fresh, copy);
     return copy.string();
 }
 
