@@ -34,7 +34,7 @@ protected:
     template <class T>
     T& Build(T& made) {
         mech.reset(static_cast<KVI_ParticleSystemMech*>(made.CreateRenderObject()));
-        return static_cast<T&>(*mech->Control());
+        return dynamic_cast<T&>(*mech->Control());  // the clone is of the same class
     }
     std::unique_ptr<KVI_ParticleSystemMech> mech;
 };

@@ -94,7 +94,10 @@ std::vector<std::uint8_t> WaveBytes(const WaveFields& f) {
     auto put = [&](std::uint64_t v, int bytes) {
         for (int i = 0; i < bytes; ++i) b.push_back(std::uint8_t(v >> (8 * i)));
     };
-    auto tag = [&](const char* t) { b.insert(b.end(), t, t + 4); };
+    // Byte by byte: a range insert into this vector sends GCC 12's overflow analysis astray.
+    auto tag = [&](const char* t) {
+        for (int i = 0; i < 4; ++i) b.push_back(std::uint8_t(t[i]));
+    };
     std::uint32_t formatSize = f.extensible ? 40 : f.formatSize;
     tag("RIFF");
     put(std::uint32_t(4 + 8 + formatSize + 8 + f.data + f.riffExtra), 4);
@@ -187,7 +190,9 @@ TEST(FilterGraph, HostileMediaHeadersAreRefusedBeforeDecoding) {
         {"OGG page past the end", std::vector<std::uint8_t>(ogg.begin(), ogg.begin() + 40), false},
         {"MP3 tag past the end",
          Patched(std::vector<std::uint8_t>{'I', 'D', '3', 3, 0, 0, 0x7F, 0x7F, 0x7F, 0x7F},
-                 [&](auto& b) { b.insert(b.end(), mp3.begin(), mp3.end()); }),
+                 [&](auto& b) {
+                     for (std::uint8_t x : mp3) b.push_back(x);
+                 }),
          false},
         // Probed, then refused by the decoder: nothing of the attempt stays behind (the
         // sanitizer's leak check sees to it).
