@@ -25,7 +25,7 @@ TEST(GeneratorsOnX, EachWayOfDrawingShowsAndAnimates) {
         if (!ways.count(c.name)) continue;
         const std::vector<Picture> shots = PlayOnX("generators-" + c.name, c.scene, options);
         ASSERT_EQ(shots.size(), 2u) << c.name;
-        generators_scenes::ExpectGenerator(c, plain[0], shots[0], shots[1]);
+        generators_scenes::ExpectGenerator(c, plain[0], shots[0], shots[1], 0);
     }
 }
 

@@ -130,13 +130,19 @@ inline std::vector<GeneratorCase> Cases() {
     return cases;
 }
 
-// The generator shows against the plain scene, and where it animates two frames differ.
+// The generator shows against the plain scene, and where it animates two frames differ by more
+// than `moveTolerance` in more than 20 pixels. Two screenshots of a still scene under X are
+// identical, so those count any change: the plant's sway moves its thin stems by only 1 to 3
+// levels there.
 inline void ExpectGenerator(const GeneratorCase& c, const test_support::Picture& plain,
-                            const test_support::Picture& first, const test_support::Picture& second) {
+                            const test_support::Picture& first, const test_support::Picture& second,
+                            int moveTolerance = 8) {
     using namespace test_support;
     ASSERT_FALSE(first.Empty() || second.Empty() || plain.Empty()) << c.name;
     EXPECT_GT(Moved(first, plain, Whole, 12), first.width * first.height / 400) << c.name << " shows";
-    if (c.animates) { EXPECT_GT(Moved(second, first, Whole, 8), 20) << c.name << " moves"; }
+    if (c.animates) {
+        EXPECT_GT(Moved(second, first, Whole, moveTolerance), 20) << c.name << " moves";
+    }
 }
 
 }  // namespace generators_scenes
