@@ -9,6 +9,7 @@
 #include "platform/win32/crt_random.h"
 #include "scene/VX_IOF_Archive.h"
 #include "tests/particles/controls/control_support.h"
+#include "tests/particles/controls/control_fixture.h"
 #include "tests/support/PixelFixture.h"
 #include "tools/scene_objects/particle_controls.h"
 
@@ -17,27 +18,7 @@ namespace so = tools::scene_objects;
 
 namespace {
 
-class Bursts : public test_support::PixelFixture {
-protected:
-    template <class T>
-    std::unique_ptr<T> Read(const std::function<void(ArchiveWriter&)>& section) {
-        ArchiveWriter w;
-        section(w);
-        MemoryArchive archive(w.Data().data(), w.Size());
-        std::unique_ptr<VX_IOF_Item> item(archive->ReadObject());
-        EXPECT_FALSE(archive->Failed()) << archive->Error();
-        EXPECT_EQ(archive->Remaining(), 0u);
-        auto* typed = dynamic_cast<T*>(item.get());
-        if (typed) item.release();
-        return std::unique_ptr<T>(typed);
-    }
-    template <class T>
-    T& Build(T& made) {
-        mech.reset(static_cast<KVI_ParticleSystemMech*>(made.CreateRenderObject()));
-        return static_cast<T&>(*mech->Control());
-    }
-    std::unique_ptr<KVI_ParticleSystemMech> mech;
-};
+class Bursts : public ControlPixels {};
 
 TEST_F(Bursts, RecordsOfEveryVersion) {
     so::ParticleBlockFields block;

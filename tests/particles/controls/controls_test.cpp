@@ -11,6 +11,7 @@
 #include "platform/win32/crt_random.h"
 #include "scene/VX_IOF_Archive.h"
 #include "tests/particles/controls/control_support.h"
+#include "tests/particles/controls/control_fixture.h"
 #include "tests/support/PixelFixture.h"
 #include "tools/scene_objects/particle_controls.h"
 
@@ -19,38 +20,7 @@ namespace so = tools::scene_objects;
 
 namespace {
 
-class Controls : public test_support::PixelFixture {
-protected:
-    // Reads the record through the generic registry; null when it does not load.
-    template <class T>
-    std::unique_ptr<T> Read(const std::function<void(ArchiveWriter&)>& section) {
-        ArchiveWriter w;
-        section(w);
-        MemoryArchive archive(w.Data().data(), w.Size());
-        std::unique_ptr<VX_IOF_Item> item(archive->ReadObject());
-        EXPECT_FALSE(archive->Failed()) << archive->Error();
-        EXPECT_EQ(archive->Remaining(), 0u);
-        auto* typed = dynamic_cast<T*>(item.get());
-        if (typed) item.release();
-        return std::unique_ptr<T>(typed);
-    }
-    // The render object around a clone, as a slide makes it; returns the clone.
-    template <class T>
-    T& Build(T& made) {
-        mech.reset(static_cast<KVI_ParticleSystemMech*>(made.CreateRenderObject()));
-        return static_cast<T&>(*mech->Control());
-    }
-    std::vector<DX_V::PCT> Vertices() {
-        std::vector<DX_V::PCT> out;
-        DX_V::PCT* v = mech->LockLayer(0);
-        if (!v) return out;
-        out.assign(v, v + 4 * mech->QuadCount(0));
-        mech->UnlockLayer(0);
-        return out;
-    }
-
-    std::unique_ptr<KVI_ParticleSystemMech> mech;
-};
+class Controls : public ControlPixels {};
 
 TEST_F(Controls, RayOfLightReadsItsSectionAndKeepsItsBeams) {
     so::ParticleBlockFields block;

@@ -10,6 +10,7 @@
 #include "player/ViewState.h"
 #include "scene/VX_IOF_Archive.h"
 #include "tests/particles/controls/control_support.h"
+#include "tests/particles/controls/control_fixture.h"
 #include "tests/support/PixelFixture.h"
 #include "tools/scene_objects/control_systems.h"
 
@@ -18,26 +19,7 @@ namespace so = tools::scene_objects;
 
 namespace {
 
-class Presets : public test_support::PixelFixture {
-protected:
-    std::unique_ptr<KVI_ParticleSystemCtrl> Read(const std::function<void(ArchiveWriter&)>& section) {
-        ArchiveWriter w;
-        section(w);
-        MemoryArchive archive(w.Data().data(), w.Size());
-        std::unique_ptr<VX_IOF_Item> item(archive->ReadObject());
-        EXPECT_FALSE(archive->Failed()) << archive->Error();
-        EXPECT_EQ(archive->Remaining(), 0u);
-        auto* typed = dynamic_cast<KVI_ParticleSystemCtrl*>(item.get());
-        if (typed) item.release();
-        return std::unique_ptr<KVI_ParticleSystemCtrl>(typed);
-    }
-    template <class T>
-    T& Build(T& made) {
-        mech.reset(static_cast<KVI_ParticleSystemMech*>(made.CreateRenderObject()));
-        return dynamic_cast<T&>(*mech->Control());  // the clone is of the same class
-    }
-    std::unique_ptr<KVI_ParticleSystemMech> mech;
-};
+class Presets : public ControlPixels {};
 
 TEST_F(Presets, EachIsReadOverItsBase) {
     so::ParticleBlockFields block;
