@@ -15,6 +15,9 @@ namespace {
 
 IOF_Virtual_ReaderT_II<FakeLake2D, VX_2D_Light> reader(u"FakeLake2D");
 
+// The share of the reflection's copy the lake shows (its texture transform's scale).
+constexpr float ReflectionScale = 0.8f;
+
 DWORD AsDword(float f) {
     DWORD d;
     std::memcpy(&d, &f, sizeof d);
@@ -88,6 +91,25 @@ float FakeLake2D::LakeFraction() const {
 
 int FakeLake2D::ReflectionSize() const {
     return std::clamp(reflectionSize.value, 0, MaxReflectionSize);
+}
+
+int FakeLake2D::ReflectionCopySize() {
+    const int n = ReflectionSize();
+    const CurrentDevice& current = GetCurrentDevice();
+    if (current.backBufferWidth == 0 || current.backBufferHeight == 0) return n;
+    // The largest target the lake can be drawn on, and the picture's largest placement on it
+    // (Fill's: Fit and Stretch place it no larger).
+    const float scale = NeedsTargets() ? float(std::max(1, current.renderTargetScale)) : 1.0f;
+    const PlacementRect placed =
+        ComputePlacementRect(float(GetWidth()), float(GetHeight()),
+                             float(current.backBufferWidth) * scale,
+                             float(current.backBufferHeight) * scale, PlacementFill);
+    // The lake shows ReflectionScale of the copy across the placed picture (and as much of
+    // its height as of the picture's): from this side on every target pixel has a texel.
+    const float needed = std::max(placed.w, placed.h) / ReflectionScale;
+    int capped = 0;
+    while (capped < n && float(128u << capped) < needed) ++capped;
+    return capped;
 }
 
 D3DCOLOR FakeLake2D::TintRgb() const {
@@ -253,8 +275,8 @@ void FakeLake2D::SetupBumpStages() {
     device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
     D3DXMATRIX t;
     D3DXMatrixIdentity(&t);
-    t._11 = 0.8f;
-    t._22 = 0.8f;
+    t._11 = ReflectionScale;
+    t._22 = ReflectionScale;
     t._31 = 0.5f;
     t._32 = -0.5f;
     t._33 = 1.0f;
@@ -279,7 +301,7 @@ void FakeLake2D::RestoreDeviceResources() {
     SetupLakeGeometry();
     lakePlane.SetBumpTiling(bumpTiling.Derived());
     SetTintColour();
-    reflection.SetResampledTexture(GetBackgroundTexture(), unsigned(ReflectionSize()));
+    reflection.SetResampledTexture(GetBackgroundTexture(), unsigned(ReflectionCopySize()));
     // The document's map under the key; where the document has none, the computed one (made
     // now when there is none yet), so that the lake ripples either way.
     if (VX_DocResManager* document = GetCurrentResManager()) {
@@ -294,7 +316,7 @@ void FakeLake2D::ResetView() {
     LoadBackgroundImage(backgroundLink);
     camera.SetTargetExtent(GetWidth(), GetHeight());
     ApplyView(placement);
-    reflection.SetResampledTexture(GetBackgroundTexture(), unsigned(ReflectionSize()));
+    reflection.SetResampledTexture(GetBackgroundTexture(), unsigned(ReflectionCopySize()));
     ApplyBaseView(placement);
     SetupLakeGeometry();
 }

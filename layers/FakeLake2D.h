@@ -53,6 +53,11 @@ public:
     // Lake fraction f within 0 ... 0.5.
     float LakeFraction() const;
     int ReflectionSize() const;
+    // The size n of the reflection's copy (side 128 << n): the reflection size, but no
+    // larger than gives each pixel of the largest target the lake is drawn on a texel of its
+    // own. A larger copy of a picture shows the same at many times the memory (an 8192-texel
+    // copy per slide at the largest reflection size).
+    int ReflectionCopySize();
     // The lake quad: (0, H), (0, H(1 - f)), (W, H), (W, H(1 - f)) with its reflection v.
     QuadGeometry LakeQuad() const;
     // Height of the shore band: upwards (negative), shore-band picture pixels.

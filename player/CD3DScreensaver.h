@@ -202,7 +202,17 @@ public:
     void RenderFrame();
     void AnimateErrorBox();
     void Interrupt();
+    // Ends the saver; while a frame renders, the end is noted and carried out once the frame
+    // is over (the devices stay until then).
     void ShutdownSaver();
+    // The application's RenderScene with the messages kept flowing: long image work (a
+    // scene's pictures decoding as it loads) runs beside the loop, and the input, closed
+    // window or end signal that arrives meanwhile makes the work still to do give up.
+    void RenderSceneAnswering();
+    // The messages that wait, handled; false once the saver is to end.
+    bool AnswerMessages();
+    // Whether an end arrived during the frame being rendered.
+    bool EndNoted() const { return endNoted; }
     // Enters the error state with `code`; the error box takes over from the next idle step.
     void SetError(HRESULT code);
 
@@ -270,4 +280,10 @@ private:
     float lastMeasureTime = 0;
     bool frameRateClockStarted = false;
     bool ending = false;
+    // Set while RenderScene runs: an end then is only noted (endNoted), and a quit message
+    // taken meanwhile is posted again afterwards.
+    bool rendering = false;
+    bool endNoted = false;
+    bool quitNoted = false;
+    int quitCode = 0;
 };

@@ -365,8 +365,10 @@ void CD3DScreensaver::HandleDeviceLossAndRender() {
                 return;
             }
         }
-        RenderScene();
+        RenderSceneAnswering();
     }
+    // A frame cut short by an end shows nothing: the saver ends before the next.
+    if (endNoted) return;
     for (MonitorDevice& d : devices) d.device->Present(nullptr, nullptr, nullptr, nullptr);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/d3dx9/busy_wait.h"
 #include "platform/win32/clock.h"
 #include "platform/win32/dialog.h"
 #include "platform/win32/gdi.h"
@@ -156,7 +157,7 @@ HRESULT CD3DScreensaver::RunSaverLoop() {
     MSG msg{};
     for (;;) {
         // A front end or a terminal asking the saver to end ends it as input would.
-        if (platform::process::EndSignalled()) ShutdownSaver();
+        if (platform::process::EndSignalled() || endNoted) ShutdownSaver();
         if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
             if (msg.message == WM_QUIT) break;
             TranslateMessage(&msg);
@@ -365,9 +366,43 @@ void CD3DScreensaver::Interrupt() {
     ShutdownSaver();
 }
 
+void CD3DScreensaver::RenderSceneAnswering() {
+    struct Rendering {
+        CD3DScreensaver& shell;
+        explicit Rendering(CD3DScreensaver& s) : shell(s) { shell.rendering = true; }
+        ~Rendering() {
+            shell.rendering = false;
+            if (shell.quitNoted) PostQuitMessage(shell.quitCode);
+            shell.quitNoted = false;
+        }
+    } rendering(*this);
+    platform::d3dx9::ScopedBusyWait wait([this] { return AnswerMessages(); });
+    RenderScene();
+}
+
+bool CD3DScreensaver::AnswerMessages() {
+    MSG msg{};
+    while (!endNoted && !quitNoted && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+            quitNoted = true;
+            quitCode = int(msg.wParam);
+            break;
+        }
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    if (platform::process::EndSignalled()) endNoted = true;
+    return !endNoted && !quitNoted;
+}
+
 void CD3DScreensaver::ShutdownSaver() {
     // Input that arrives before the quit message is taken ends nothing twice.
     if (ending) return;
+    if (rendering) {
+        endNoted = true;
+        return;
+    }
+    endNoted = false;
     ending = true;
     if (mode == ModeFullScreen) SystemParametersInfoW(SPI_SETSCREENSAVERRUNNING, FALSE, nullptr, 0);
     ReleaseDevices();

@@ -100,8 +100,19 @@ void MonitorScene::LoadScene(CZedezScreensaver& app) {
         app.SetError(saver_error::MediaNotFound);
         return;
     }
+    // An end that arrived while the pictures decoded: what is left of the load is not done.
+    if (app.EndNoted()) {
+        resourceManager = document->resources.get();
+        ReleaseDocument();
+        return;
+    }
     VX_SlideShow_Light& show = *document->root;
     for (auto& slide : show.slides) slide->BuildRenderObjects();
+    if (app.EndNoted()) {
+        resourceManager = document->resources.get();
+        ReleaseDocument();
+        return;
+    }
     resourceManager = document->resources.get();
     int picturePosition = ReadPicturePosition();
     for (auto& slide : show.slides) slide->SetPictureMode(picturePosition);

@@ -3,9 +3,11 @@
 // Surfaces are read and written through LockRect where the device allows it, and through
 // the device's storage otherwise (render targets, default-pool textures).
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "platform/d3d9/resource.h"
+#include "platform/d3dx9/beside.h"
 #include "platform/d3dx9/file_bytes.h"
 #include "platform/d3dx9/image.h"
 
@@ -14,23 +16,87 @@ namespace {
 
 using com::Ref;
 
+// Images at least this large are converted and resampled beside a caller that waits
+// (busy_wait.h); smaller ones take less than a wait's step.
+constexpr std::size_t BesideTexels = 1u << 20;
+
+bool Large(UINT width, UINT height) { return std::size_t(width) * height >= BesideTexels; }
+
+// DecodePixels of stored rows `pitch` bytes apart, beside a caller that waits when the level is
+// large (on a copy of the rows). False when the wait gave up.
+bool DecodeRowsBeside(D3DFORMAT format, const BYTE* rows, std::size_t pitch, UINT width,
+                      UINT height, Image* out) {
+    if (!BesideCaller() || !Large(width, height)) {
+        DecodePixels(format, rows, pitch, width, height, out);
+        return true;
+    }
+    struct Job {
+        std::vector<BYTE> bytes;
+        Image image;
+    };
+    auto job = std::make_shared<Job>();
+    const std::size_t tight = FormatPitch(format, width);
+    const UINT count = FormatRows(format, height);
+    if (pitch == tight) {
+        job->bytes.assign(rows, rows + tight * count);
+    } else {
+        job->bytes.resize(tight * count);
+        for (UINT y = 0; y < count; ++y)
+            std::memcpy(&job->bytes[std::size_t(y) * tight], rows + std::size_t(y) * pitch, tight);
+    }
+    if (!RunBeside([job, format, tight, width, height] {
+            DecodePixels(format, job->bytes.data(), tight, width, height, &job->image);
+            job->bytes = std::vector<BYTE>();
+        }))
+        return false;
+    *out = std::move(job->image);
+    return true;
+}
+
+// The image encoded in the format, rows tightly packed: beside a caller that waits when it is
+// large (on a copy of the image). False when the wait gave up.
+bool EncodeBeside(const Image& image, D3DFORMAT format, std::vector<BYTE>& out) {
+    const std::size_t pitch = FormatPitch(format, image.width);
+    if (!BesideCaller() || !Large(image.width, image.height)) {
+        out.assign(pitch * FormatRows(format, image.height), 0);
+        EncodePixels(image, format, out.data(), pitch);
+        return true;
+    }
+    struct Job {
+        Image image;
+        std::vector<BYTE> bytes;
+    };
+    auto job = std::make_shared<Job>();
+    job->image = image;
+    if (!RunBeside([job, format, pitch] {
+            job->bytes.assign(pitch * FormatRows(format, job->image.height), 0);
+            EncodePixels(job->image, format, job->bytes.data(), pitch);
+            job->image = Image();
+        }))
+        return false;
+    out = std::move(job->bytes);
+    return true;
+}
+
 HRESULT ReadSurface(IDirect3DSurface9* surface, Image* out) {
     D3DSURFACE_DESC desc{};
     if (FAILED(surface->GetDesc(&desc))) return D3DERR_INVALIDCALL;
     if (!IsConvertibleFormat(desc.Format)) return D3DERR_INVALIDCALL;
     D3DLOCKED_RECT locked{};
     if (SUCCEEDED(surface->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
-        DecodePixels(desc.Format, static_cast<const BYTE*>(locked.pBits), std::size_t(locked.Pitch),
-                     desc.Width, desc.Height, out);
+        const bool done =
+            DecodeRowsBeside(desc.Format, static_cast<const BYTE*>(locked.pBits),
+                             std::size_t(locked.Pitch), desc.Width, desc.Height, out);
         surface->UnlockRect();
-        return D3D_OK;
+        return done ? D3D_OK : E_ABORT;
     }
     auto* own = dynamic_cast<d3d9::Surface*>(surface);
     std::vector<BYTE> bytes;
     if (!own || !own->storage->ReadLevel(own->level, bytes)) return D3DERR_INVALIDCALL;
     std::size_t pitch = FormatPitch(desc.Format, desc.Width);
     if (bytes.size() < pitch * FormatRows(desc.Format, desc.Height)) return D3DERR_INVALIDCALL;
-    DecodePixels(desc.Format, bytes.data(), pitch, desc.Width, desc.Height, out);
+    if (!DecodeRowsBeside(desc.Format, bytes.data(), pitch, desc.Width, desc.Height, out))
+        return E_ABORT;
     return D3D_OK;
 }
 
@@ -42,6 +108,24 @@ HRESULT WriteSurface(IDirect3DSurface9* surface, const Image& image) {
         desc.Height != image.height)
         return D3DERR_INVALIDCALL;
     D3DLOCKED_RECT locked{};
+    if (BesideCaller() && Large(image.width, image.height)) {
+        // Encoded beside the caller first, then copied in.
+        std::vector<BYTE> bytes;
+        if (!EncodeBeside(image, desc.Format, bytes)) return E_ABORT;
+        const std::size_t pitch = FormatPitch(desc.Format, desc.Width);
+        const UINT rows = FormatRows(desc.Format, desc.Height);
+        if (SUCCEEDED(surface->LockRect(&locked, nullptr, 0))) {
+            for (UINT y = 0; y < rows; ++y)
+                std::memcpy(static_cast<BYTE*>(locked.pBits) + std::size_t(y) * locked.Pitch,
+                            &bytes[std::size_t(y) * pitch], pitch);
+            surface->UnlockRect();
+            return D3D_OK;
+        }
+        auto* own = dynamic_cast<d3d9::Surface*>(surface);
+        if (!own) return D3DERR_INVALIDCALL;
+        own->storage->WriteLevel(own->level, bytes.data());
+        return D3D_OK;
+    }
     if (SUCCEEDED(surface->LockRect(&locked, nullptr, 0))) {
         EncodePixels(image, desc.Format, static_cast<BYTE*>(locked.pBits),
                      std::size_t(locked.Pitch));
@@ -50,9 +134,8 @@ HRESULT WriteSurface(IDirect3DSurface9* surface, const Image& image) {
     }
     auto* own = dynamic_cast<d3d9::Surface*>(surface);
     if (!own) return D3DERR_INVALIDCALL;
-    std::size_t pitch = FormatPitch(desc.Format, desc.Width);
-    std::vector<BYTE> bytes(pitch * FormatRows(desc.Format, desc.Height));
-    EncodePixels(image, desc.Format, bytes.data(), pitch);
+    std::vector<BYTE> bytes;
+    EncodeBeside(image, desc.Format, bytes);
     own->storage->WriteLevel(own->level, bytes.data());
     return D3D_OK;
 }
@@ -105,6 +188,51 @@ Image Crop(const Image& image, const RECT& r) {
     return out;
 }
 
+// The file's bytes decoded, beside a caller that waits on a copy of its own (the caller's
+// bytes may go once it gives up). False when the wait gave up.
+bool DecodeBeside(const void* data, std::size_t size, ImageFile& out, HRESULT& hr) {
+    if (!BesideCaller()) {
+        hr = DecodeImageFile(data, size, &out);
+        return true;
+    }
+    struct Job {
+        std::vector<BYTE> bytes;
+        ImageFile file;
+        HRESULT hr = E_FAIL;
+    };
+    auto job = std::make_shared<Job>();
+    job->bytes.assign(static_cast<const BYTE*>(data), static_cast<const BYTE*>(data) + size);
+    if (!RunBeside([job] {
+            job->hr = DecodeImageFile(job->bytes.data(), job->bytes.size(), &job->file);
+            job->bytes = std::vector<BYTE>();
+        }))
+        return false;
+    out = std::move(job->file);
+    hr = job->hr;
+    return true;
+}
+
+// Resample(src, width, height, filter), beside a caller that waits when the image is large;
+// the source is taken over. False when the wait gave up.
+bool ResampleBeside(Image&& src, UINT width, UINT height, DWORD filter, Image& out) {
+    if (!BesideCaller() || !Large(src.width, src.height)) {
+        out = Resample(src, width, height, filter);
+        return true;
+    }
+    struct Job {
+        Image source, result;
+    };
+    auto job = std::make_shared<Job>();
+    job->source = std::move(src);
+    if (!RunBeside([job, width, height, filter] {
+            job->result = Resample(job->source, width, height, filter);
+            job->source = Image();
+        }))
+        return false;
+    out = std::move(job->result);
+    return true;
+}
+
 // Takes the file's pixels over (colour keying them in place) to spare copies of large images.
 HRESULT CreateFromImageFile(IDirect3DDevice9* device, ImageFile& file, UINT width, UINT height,
                             UINT mipLevels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
@@ -150,9 +278,9 @@ HRESULT CreateFromImageFile(IDirect3DDevice9* device, ImageFile& file, UINT widt
     }
     if (fromFile == 0) {
         ApplyColorKey(file.levels[0], colorKey);
-        if (FAILED(hr =
-                       WriteTextureLevel(texture.get(), 0, Resample(file.levels[0], w, h, filter))))
-            return hr;
+        Image top;
+        if (!ResampleBeside(std::move(file.levels[0]), w, h, filter, top)) return E_ABORT;
+        if (FAILED(hr = WriteTextureLevel(texture.get(), 0, top))) return hr;
         fromFile = 1;
     }
     // The rest of the chain is made from the last level written, unless mips are unfiltered.
@@ -202,7 +330,8 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* pDevice, LPCVOID p
     if (!IsKnownFilter(Filter) || !IsKnownFilter(MipFilter)) return D3DERR_INVALIDCALL;
     try {
         ImageFile file;
-        HRESULT hr = DecodeImageFile(pSrcData, SrcDataSize, &file);
+        HRESULT hr = E_FAIL;
+        if (!DecodeBeside(pSrcData, SrcDataSize, file, hr)) return E_ABORT;
         if (FAILED(hr)) return hr;
         if (pSrcInfo) *pSrcInfo = file.info;
         return CreateFromImageFile(pDevice, file, Width, Height, MipLevels, Usage, Format, Pool,
@@ -251,8 +380,10 @@ HRESULT D3DXLoadSurfaceFromSurface(IDirect3DSurface9* pDestSurface,
             return D3DERR_INVALIDCALL;
         if (pSrcRect) source = Crop(source, srcRect);
         ApplyColorKey(source, ColorKey);
-        Image scaled = Resample(source, UINT(destRect.right - destRect.left),
-                                UINT(destRect.bottom - destRect.top), Filter);
+        Image scaled;
+        if (!ResampleBeside(std::move(source), UINT(destRect.right - destRect.left),
+                            UINT(destRect.bottom - destRect.top), Filter, scaled))
+            return E_ABORT;
         bool whole = destRect.left == 0 && destRect.top == 0 &&
                      UINT(destRect.right) == destDesc.Width &&
                      UINT(destRect.bottom) == destDesc.Height;

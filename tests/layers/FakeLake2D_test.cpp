@@ -15,10 +15,11 @@ namespace {
 class FakeLakeTest : public PixelFixture {
 protected:
     FakeLake2D& Lake() { return static_cast<FakeLake2D&>(*layer); }
-    void StartLake(std::function<void(FakeLake2D&)> set = nullptr, UINT w = W, UINT h = H) {
+    void StartLake(std::function<void(FakeLake2D&)> set = nullptr, UINT w = W, UINT h = H,
+                   std::function<D3DCOLOR(UINT, UINT)> pixel = GradientPixel) {
         auto made = std::make_unique<FakeLake2D>();
         if (set) set(*made);
-        StartLayer(w, h, std::move(made));
+        StartLayer(w, h, std::move(made), std::move(pixel));
     }
     // A V8U8 map of diagonal waves kept by the document under the lake's key.
     void StoreBumpMap(FakeLake2D& lake) {
@@ -64,12 +65,74 @@ TEST_F(FakeLakeTest, GeometryFollowsTheLakeFraction) {
         Lake().reflectionSize.value = n;
         EXPECT_EQ(Lake().ReflectionSize(), std::clamp(n, 0, 6)) << n;
     }
-    Lake().reflectionSize.value = 2;
-    layer->RestoreDeviceResources();
-    D3DSURFACE_DESC desc{};
+}
+
+// The reflection's copy is 128 << reflection size texels square, but no larger than the
+// largest target the lake is drawn on needs (the 64 x 48 back buffer, or three times it when
+// the slide reads the frame), for the picture placed to fill it.
+TEST_F(FakeLakeTest, TheReflectionCopyIsNoLargerThanTheTargetNeeds) {
+    struct Case {
+        UINT pictureW, pictureH;
+        int reflectionSize;
+        bool readers;
+        UINT side;
+    };
+    const Case cases[] = {
+        {1024, 768, 2, false, 128},  // 64 x 48 filled: 64 / 0.8 = 80 texels
+        {1024, 768, 2, true, 256},   // 192 x 144: 240 texels
+        {1024, 768, 0, true, 128},   // the smallest copy as it was
+        {64, 480, 6, false, 1024},   // tall: filled 64 x 480, 600 texels (not 8192)
+        {64, 480, 2, false, 512},    // below the cap the reflection size as it was
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.pictureW << "x" << c.pictureH << " n "
+                                        << c.reflectionSize << " readers " << c.readers);
+        StartLake(
+            [&](FakeLake2D& l) {
+                l.reflectionSize.value = c.reflectionSize;
+                l.SetFrameReaders(c.readers);
+            },
+            c.pictureW, c.pictureH);
+        ASSERT_TRUE(Lake().reflection.texture);
+        D3DSURFACE_DESC desc{};
+        Lake().reflection.texture->GetLevelDesc(0, &desc);
+        EXPECT_EQ(desc.Width, c.side);
+        EXPECT_EQ(desc.Height, c.side);
+    }
+}
+
+// The capped copy of a photograph-like (smooth) picture shows the same lake as a larger copy
+// (four times the side here).
+TEST_F(FakeLakeTest, TheCappedReflectionShowsTheSameLakeAsALargerCopy) {
+    const auto smooth = [](UINT x, UINT y) {
+        return D3DCOLOR_ARGB(255, x * 255 / 511, y * 255 / 383, 128);
+    };
+    StartLake(
+        [&](FakeLake2D& l) {
+            StoreBumpMap(l);
+            l.reflectionSize.value = 6;
+            l.SetFrameReaders(false);
+        },
+        512, 384, smooth);
     ASSERT_TRUE(Lake().reflection.texture);
+    D3DSURFACE_DESC desc{};
     Lake().reflection.texture->GetLevelDesc(0, &desc);
-    EXPECT_EQ(desc.Width, 512u);
+    ASSERT_EQ(desc.Width, 128u);
+    layer->Update(0.0f);
+    layer->Update(0.2f);
+    DrawFrame();
+    const std::vector<D3DCOLOR> capped = BackBuffer();
+    Lake().reflection.SetResampledTexture(Lake().GetBackgroundTexture(), 2);  // 512 texels
+    DrawFrame();
+    const std::vector<D3DCOLOR> larger = BackBuffer();
+    const UINT shore = UINT(H * (1.0f - 0.375f));
+    int differ = 0;
+    for (UINT y = shore; y < H; ++y)
+        for (UINT x = 0; x < W; ++x)
+            if (!ColorNear(At(capped, x, y), At(larger, x, y), 2)) ++differ;
+    EXPECT_EQ(differ, 0);
+    EXPECT_EQ(std::vector<D3DCOLOR>(capped.begin(), capped.begin() + shore * W),
+              std::vector<D3DCOLOR>(larger.begin(), larger.begin() + shore * W));
 }
 
 TEST_F(FakeLakeTest, BumpMatrixTurnsWithTheClock) {

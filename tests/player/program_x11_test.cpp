@@ -3,7 +3,7 @@
 // ending on a key and on mouse moves; the preview inside a window of ours, ending with it; the
 // settings dialog on screen, driven by pointer clicks, and its values read by the next start;
 // a copy of the program given another scene by `vxpack put`, and one given a broken scene,
-// which shows the error text.
+// which shows the error text; input and end signals while a large scene loads.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <fcntl.h>
@@ -30,6 +30,8 @@
 #include "tools/ArchiveWriter.h"
 #include "tests/support/SceneRunner.h"
 #include "tools/SceneWriter.h"
+#include "tools/scene_objects/layers.h"
+#include "tests/support/SolidPng.h"
 
 // Last: Xlib defines macros (None, Bool) that other headers use as names.
 #include <X11/Xlib.h>
@@ -463,6 +465,75 @@ TEST_F(ProgramOnX, ACopyGivenAnotherScenePlaysItAndABrokenSceneShowsTheError) {
     EXPECT_GT(light, 30000);
     EXPECT_LT(light, 300 * 150 + 2000);
     EXPECT_GT(dark, 50);
+}
+
+// A scene whose load takes seconds: the largest picture the player takes (8192 x 8192) on a
+// fake lake with its largest reflection, on two slides. A key, or an end signal, during the
+// load ends the saver within a small part of the time the load takes undisturbed (measured
+// first, in the same run), with exit status 0 (an AddressSanitizer build exits otherwise on a
+// leak).
+TEST_F(ProgramOnX, InputOrAnEndSignalWhileALargeSceneLoadsEndsTheSaverPromptly) {
+    const tools::SceneLink link{u"C:\\scenes\\large.png", 7};
+    tools::SceneDescription scene;
+    for (int i = 0; i < 2; ++i) {
+        tools::SceneSlide slide;
+        slide.mode = 0;
+        slide.layer.background = link;
+        slide.layer.derived = tools::scene_objects::FakeLake2D(6);
+        scene.slides.push_back(std::move(slide));
+    }
+    scene.resources.images.push_back(
+        {link, {{0, u"", test_support::SolidPng(8192, 30, 200, 40), u"large.png"}}});
+    const std::string large = ProgramWithScene("large-reel", tools::WriteScene(scene));
+    // The splash: something drawn in the middle of the screen, not yet the scene's green.
+    auto green = [&](const Picture& s) { return s.G(width / 2, 8) > 150 && s.R(width / 2, 8) < 90; };
+    auto splash = [&](const Picture& s) {
+        return !green(s) && !s.Black(width / 2, height / 2) && s.Black(width / 2, 8);
+    };
+    using Clock = std::chrono::steady_clock;
+    auto seconds = [](Clock::time_point since) {
+        return std::chrono::duration<double>(Clock::now() - since).count();
+    };
+
+    double loadSeconds = 0;
+    {
+        MoveTo(width / 2, height / 2);
+        Program saver({large, "/s"});
+        ASSERT_GT(saver.Pid(), 0);
+        ASSERT_TRUE(splash(WaitFor("program-large-splash.png", splash)));
+        const auto start = Clock::now();
+        Picture s;
+        for (int i = 0; i < 1800 && !green(s = test_support::Screenshot()); ++i)
+            std::this_thread::sleep_for(50ms);
+        loadSeconds = seconds(start);
+        ASSERT_TRUE(green(s)) << "the large scene never showed";
+        Key(XK_space);
+        ASSERT_TRUE(saver.WaitForExit(20s));
+        EXPECT_EQ(saver.ExitStatus(), 0);
+    }
+    std::printf("the large scene loads in %.1f s\n", loadSeconds);
+    ASSERT_GT(loadSeconds, 1.0) << "the scene loads too fast to end the saver meanwhile";
+
+    for (int ending : {0, SIGTERM}) {
+        SCOPED_TRACE(ending == 0 ? "key" : "SIGTERM");
+        MoveTo(width / 2, height / 2);
+        Program saver({large, "/s"});
+        ASSERT_GT(saver.Pid(), 0);
+        ASSERT_TRUE(splash(WaitFor("program-large-splash.png", splash)));
+        std::this_thread::sleep_for(std::chrono::milliseconds(int(loadSeconds * 100)));
+        const auto asked = Clock::now();
+        if (ending == 0)
+            Key(XK_space);
+        else
+            kill(saver.Pid(), ending);
+        ASSERT_TRUE(saver.WaitForExit(std::chrono::seconds(int(loadSeconds) + 20)));
+        const double ended = seconds(asked);
+        std::printf("ended %.2f s after being asked (the load takes %.1f s)\n", ended,
+                    loadSeconds);
+        EXPECT_LT(ended, loadSeconds / 4);
+        const int status = saver.ExitStatus();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
 }
 
 }  // namespace

@@ -314,11 +314,11 @@ inline ObjectWriter MatrixCodeLight() {
     };
 }
 // A lake over the lower 37.5 % of the picture, its bump map computed from the program's
-// fallback picture (no stored map).
-inline ObjectWriter FakeLake2D() {
-    return [](ArchiveWriter& w) {
+// fallback picture (no stored map), its reflection 128 << reflectionSize texels square.
+inline ObjectWriter FakeLake2D(int reflectionSize = 1) {
+    return [reflectionSize](ArchiveWriter& w) {
         w.Header("FakeLake2D", 2).UInt(100).UInt(100).UInt(25).UInt(100);
-        w.UInt(31).UInt(58).UInt(25).UInt(7).Long(1).Int(0x00408000);
+        w.UInt(31).UInt(58).UInt(25).UInt(7).Long(reflectionSize).Int(0x00408000);
         w.WString(u"{6A1C93E0-3B57-4C2D-9E0A-55F1D2C3B4A5}");
         w.WString(u"lake").Bool(true);
     };

@@ -3,10 +3,13 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
+#include "platform/d3dx9/busy_wait.h"
 #include "platform/d3dx9/d3dx9.h"
 #include "platform/win32/wstring.h"
 #include "tests/platform/d3dx9/device_fixture.h"
+#include "tests/support/SolidPng.h"
 
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -370,4 +373,100 @@ TEST_F(TextureTest, NormalMapFromAHeightImage) {
     EXPECT_EQ(
         D3DXComputeNormalMap(normals.get(), src.get(), nullptr, 0x10000, D3DX_CHANNEL_RED, 1.0f),
         D3DERR_INVALIDCALL);
+}
+
+// A caller that waits (a message loop loading a scene) has files decoded and large images
+// resampled beside it: the results are the same, and its wait runs on its own thread.
+TEST_F(TextureTest, AWaitingCallerGetsTheSameTexturesWithTheWorkDoneBeside) {
+    std::vector<D3DCOLOR> pattern = Pattern(5, 3);
+    const std::vector<BYTE> png = Encode("png", 5, 3, pattern, false);
+    std::vector<D3DCOLOR> large(1024 * 1024);
+    for (std::size_t i = 0; i < large.size(); ++i)
+        large[i] = D3DCOLOR_ARGB(255, i % 251, (i / 1024) % 253, (i * 7) % 255);
+    Ref<IDirect3DTexture9> source = MakeTexture(1024, 1024, large);
+
+    // The texels of a file stretched over 8 x 4, and of the large texture copied to 256 x 128.
+    auto results = [&] {
+        std::vector<std::vector<D3DCOLOR>> out;
+        Ref<IDirect3DTexture9> file;
+        D3DXIMAGE_INFO info{};
+        EXPECT_EQ(Load(png, D3DX_FILTER_TRIANGLE, &file, &info), D3D_OK);
+        EXPECT_EQ(info.Width, 5u);
+        if (file) out.push_back(ReadLevel(file.get(), 0));
+        Ref<IDirect3DTexture9> copy;
+        EXPECT_EQ(D3DXCreateTexture(dev.get(), 256, 128, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
+                                    copy.out()),
+                  D3D_OK);
+        Ref<IDirect3DSurface9> from, to;
+        source->GetSurfaceLevel(0, from.out());
+        copy->GetSurfaceLevel(0, to.out());
+        EXPECT_EQ(D3DXLoadSurfaceFromSurface(to.get(), nullptr, nullptr, from.get(), nullptr,
+                                             nullptr, D3DX_FILTER_TRIANGLE, 0),
+                  D3D_OK);
+        out.push_back(ReadLevel(copy.get(), 0));
+        return out;
+    };
+    const auto alone = results();
+    ASSERT_EQ(alone.size(), 2u);
+    int waits = 0;
+    bool elsewhere = false;
+    const auto caller = std::this_thread::get_id();
+    std::vector<std::vector<D3DCOLOR>> beside;
+    {
+        platform::d3dx9::ScopedBusyWait wait([&] {
+            ++waits;
+            elsewhere = elsewhere || std::this_thread::get_id() != caller;
+            return true;
+        });
+        beside = results();
+    }
+    EXPECT_EQ(beside, alone);
+    EXPECT_GE(waits, 2);  // at least once before each piece of work
+    EXPECT_FALSE(elsewhere);
+    // Once the wait is gone, the work is done here again: the wait is not called.
+    const int before = waits;
+    EXPECT_EQ(results(), alone);
+    EXPECT_EQ(waits, before);
+}
+
+// A wait that answers false gives the load up at once: E_ABORT, no texture, the destination
+// as it was. The worker finishes alone on its own copy of the data (the caller's bytes and
+// source go right after the call; the sanitizers would report a worker that read them).
+TEST_F(TextureTest, AWaitThatGivesUpAbandonsTheWorkAtOnce) {
+    struct Case {
+        const char* what;
+        int answersBeforeGivingUp;  // true answers first: 0 gives up before the work starts
+        bool file;                  // a file's decoding, else a large surface copy
+    };
+    const Case cases[] = {
+        {"file, before it starts", 0, true},
+        {"file, while it decodes", 1, true},
+        {"copy, before it starts", 0, false},
+        {"copy, while it resamples", 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int waits = 0;
+        platform::d3dx9::ScopedBusyWait wait([&] { return waits++ < c.answersBeforeGivingUp; });
+        if (c.file) {
+            auto png = std::make_unique<std::vector<BYTE>>(test_support::SolidPng(4096, 1, 2, 3));
+            Ref<IDirect3DTexture9> texture;
+            EXPECT_EQ(Load(*png, D3DX_FILTER_NONE, &texture, nullptr), E_ABORT);
+            EXPECT_FALSE(texture);
+            png.reset();
+        } else {
+            Ref<IDirect3DTexture9> source =
+                MakeTexture(4096, 4096, std::vector<D3DCOLOR>(4096 * 4096, 0xFF102030));
+            Ref<IDirect3DTexture9> copy =
+                MakeTexture(64, 64, std::vector<D3DCOLOR>(64 * 64, 0xFFABCDEF));
+            Ref<IDirect3DSurface9> from, to;
+            source->GetSurfaceLevel(0, from.out());
+            copy->GetSurfaceLevel(0, to.out());
+            EXPECT_EQ(D3DXLoadSurfaceFromSurface(to.get(), nullptr, nullptr, from.get(), nullptr,
+                                                 nullptr, D3DX_FILTER_TRIANGLE, 0),
+                      E_ABORT);
+            EXPECT_EQ(ReadLevel(copy.get(), 0), std::vector<D3DCOLOR>(64 * 64, 0xFFABCDEF));
+        }
+        EXPECT_EQ(waits, c.answersBeforeGivingUp + 1);
+    }
 }

@@ -1,0 +1,61 @@
+// A PNG of one colour written row by row through zlib, for tests that need a large picture
+// without holding its pixels (an 8192 x 8192 picture deflates to a few hundred kilobytes).
+#pragma once
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace test_support {
+
+// 8-bit RGB, `side` pixels square.
+inline std::vector<std::uint8_t> SolidPng(int side, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    auto chunk = [&](const char* type, const std::vector<std::uint8_t>& data) {
+        const auto n = std::uint32_t(data.size());
+        for (int s = 24; s >= 0; s -= 8) png.push_back(std::uint8_t(n >> s));
+        const std::size_t start = png.size();
+        for (int i = 0; i < 4; ++i) png.push_back(std::uint8_t(type[i]));
+        png.resize(png.size() + data.size());
+        std::copy(data.begin(), data.end(), png.end() - std::ptrdiff_t(data.size()));
+        const auto crc = std::uint32_t(crc32(0, png.data() + start, uInt(png.size() - start)));
+        for (int s = 24; s >= 0; s -= 8) png.push_back(std::uint8_t(crc >> s));
+    };
+    std::vector<std::uint8_t> header;
+    for (int i = 0; i < 2; ++i)
+        for (int s = 24; s >= 0; s -= 8) header.push_back(std::uint8_t(side >> s));
+    for (std::uint8_t v : {8, 2, 0, 0, 0}) header.push_back(v);  // 8-bit RGB, not interlaced
+    chunk("IHDR", header);
+    std::vector<std::uint8_t> row(1 + std::size_t(side) * 3);  // filter 0, then the pixels
+    for (int x = 0; x < side; ++x) {
+        row[1 + 3 * std::size_t(x)] = r;
+        row[2 + 3 * std::size_t(x)] = g;
+        row[3 + 3 * std::size_t(x)] = b;
+    }
+    z_stream z{};
+    deflateInit(&z, 1);
+    std::vector<std::uint8_t> deflated, out(1 << 16);
+    for (int y = 0; y <= side; ++y) {
+        z.next_in = y < side ? row.data() : nullptr;
+        z.avail_in = y < side ? uInt(row.size()) : 0;
+        const int flush = y < side ? Z_NO_FLUSH : Z_FINISH;
+        do {
+            z.next_out = out.data();
+            z.avail_out = uInt(out.size());
+            deflate(&z, flush);
+            const std::size_t made = out.size() - z.avail_out;
+            deflated.resize(deflated.size() + made);
+            std::copy(out.begin(), out.begin() + std::ptrdiff_t(made),
+                      deflated.end() - std::ptrdiff_t(made));
+        } while (z.avail_out == 0);
+    }
+    deflateEnd(&z);
+    chunk("IDAT", deflated);
+    chunk("IEND", {});
+    return png;
+}
+
+}  // namespace test_support
