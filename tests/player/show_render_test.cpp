@@ -112,3 +112,38 @@ TEST_F(ShowRender, ASlideStartsOverTheWholeBackBufferWiderThanItIsHigh) {
             EXPECT_TRUE(test_support::ColorNear(At(pixels, x, y) | 0xFF000000u, 0xFFFFFFFFu, 3))
                 << x << ", " << y << ": " << std::hex << At(pixels, x, y);
 }
+
+TEST_F(ShowRender, TheHalfFadedOverlayDarkensEveryEdgePixelAsMuchAsTheMiddle) {
+    // The overlay's edges lie on pixel boundaries: half way through a fade-out it darkens the
+    // first and last rows and columns as much as the rest, on a single-sampled back buffer and
+    // on an antialiased one (where an overlay through the edge pixels' centres left half of
+    // their samples white).
+    for (bool multisampled : {false, true}) {
+        SCOPED_TRACE(multisampled ? "multisampled" : "single-sampled");
+        if (multisampled) {
+            device = d3d9_test::MakeMultisampledDevice(d3d.get(), W, H);
+            ASSERT_TRUE(device);
+            MakeDeviceCurrent(device.get());
+        }
+        layer = std::make_unique<VX_2D_Light>();
+        // The back buffer's size, so that no border strip takes part of the frame.
+        SetPicture(W, H, [](UINT, UINT) { return D3DCOLOR(0xFFFFFFFF); });
+        VX_SlideShow_Light fading;
+        fading.slides.push_back(Slide());
+        fading.slides.push_back(Slide());
+        fading.Update(100.0f);
+        fading.Update(110.5f);
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF00FF00, 1.0f, 0);
+        ASSERT_EQ(device->BeginScene(), D3D_OK);
+        fading.Draw(0);
+        device->EndScene();
+        const std::vector<D3DCOLOR> pixels = BackBuffer();
+        int wrong = 0;
+        for (UINT y = 0; y < H; ++y)
+            for (UINT x = 0; x < W; ++x)
+                if (!test_support::ColorNear(At(pixels, x, y) | 0xFF000000u, 0xFF808080u, 3) &&
+                    ++wrong <= 4)
+                    ADD_FAILURE() << x << ", " << y << ": " << std::hex << At(pixels, x, y);
+        EXPECT_EQ(wrong, 0);
+    }
+}
