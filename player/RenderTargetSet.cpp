@@ -38,11 +38,13 @@ bool RenderTargetSet::Create(UINT w, UINT h) {
     width = w;
     height = h;
     ReleaseTextures();
-    for (ComHolder<IDirect3DTexture9>& texture : textures)
-        if (FAILED(CreateRenderTargetTexture(texture, w, h))) return false;
-    current = textures[index];
+    for (std::size_t i = 0; i < textures.size(); ++i) {
+        if (onDemand && i != std::size_t(index)) continue;
+        if (FAILED(CreateRenderTargetTexture(textures[i], w, h))) return false;
+    }
+    current = textures[std::size_t(index)];
     D3DSURFACE_DESC desc{};
-    if (SUCCEEDED(textures[0]->GetLevelDesc(0, &desc))) {
+    if (SUCCEEDED(current->GetLevelDesc(0, &desc))) {
         width = desc.Width;
         height = desc.Height;
     }
@@ -67,8 +69,15 @@ void RenderTargetSet::ReleaseTextures() {
     for (ComHolder<IDirect3DTexture9>& texture : textures) texture.Release();
 }
 
+bool RenderTargetSet::MakeSlot(std::size_t i) {
+    if (textures[i]) return true;
+    if (width == 0 || height == 0) return false;
+    return SUCCEEDED(CreateRenderTargetTexture(textures[i], width, height));
+}
+
 void RenderTargetSet::Select(int i) {
     if (i < 0 || i > 2) return;
+    if (onDemand) MakeSlot(std::size_t(i));
     index = i;
     current = textures[std::size_t(i)];
     SetTextureAsRenderTarget(current.Get());
@@ -76,6 +85,10 @@ void RenderTargetSet::Select(int i) {
 
 ComHolder<IDirect3DTexture9>& RenderTargetSet::Flip(bool clear) {
     const std::size_t other = std::size_t((index + 1) % 2);
+    if (onDemand) {
+        MakeSlot(other);
+        MakeSlot(2);
+    }
     if (clear) {
         std::swap(textures[std::size_t(index)], textures[2]);
         Select(index);

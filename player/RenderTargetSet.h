@@ -12,7 +12,8 @@ class RenderTargetSet {
 public:
     // Makes the three textures at w x h, replacing any earlier ones; false for a side of 0
     // (the old textures stay) or at the first texture the device refuses (the slots not made
-    // stay null). The size becomes the one the device made.
+    // stay null). The size becomes the one the device made. A set made on demand makes only
+    // the current slot here, and another slot when Select or Flip first needs it.
     bool Create(UINT w, UINT h);
     // Create, then the holder's texture (when it has one) copied into the current texture.
     void InitFromTexture(const ComHolder<IDirect3DTexture9>& source, UINT w, UINT h);
@@ -35,6 +36,13 @@ public:
     ComHolder<IDirect3DSurface9> savedTarget;
     ComHolder<IDirect3DSurface9> savedDepthStencil;
     int index = 0;
+    // The document's sets: most of their users draw into one slot (a mask, a glow), and a
+    // full-screen texture each for slots never drawn into is memory for nothing.
+    bool onDemand = false;
+
+private:
+    // Makes slot i at the set's size when it has no texture; false when the device refuses.
+    bool MakeSlot(std::size_t i);
 };
 
 // Render target 0 becomes level 0 of the texture; false without a texture or device.

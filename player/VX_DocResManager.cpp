@@ -503,6 +503,7 @@ RenderTargetSet& VX_DocResManager::GetRenderTargetSet(const GuidKey& key) {
     std::unique_ptr<RenderTargetSet>& entry = renderTargetsByKey[key];
     if (!entry) {
         entry = std::make_unique<RenderTargetSet>();
+        entry->onDemand = true;
         InitRenderTargetSet(*entry, key, 512, 512);
     }
     return *entry;

@@ -211,4 +211,46 @@ TEST_F(RenderSurfaceTest, InitFromTextureCopiesIntoTheCurrentTexture) {
     ASSERT_TRUE(empty.current);  // made, nothing copied
 }
 
+TEST_F(RenderSurfaceTest, ASetMadeOnDemandMakesASlotWhenItIsFirstUsed) {
+    // As the document's sets are: only the current slot at first; a slot selected or flipped in is
+    // made then, at the set's size and cleared like the others; the exchanges of Flip as for a
+    // set made whole.
+    RenderTargetSet set;
+    set.onDemand = true;
+    ASSERT_TRUE(set.Create(32, 16));
+    EXPECT_TRUE(set.textures[0]);
+    EXPECT_FALSE(set.textures[1]);
+    EXPECT_FALSE(set.textures[2]);
+    EXPECT_EQ(set.current.Get(), set.textures[0].Get());
+
+    set.Select(1);
+    ASSERT_TRUE(set.textures[1]);
+    EXPECT_FALSE(set.textures[2]);
+    D3DSURFACE_DESC desc{};
+    set.textures[1]->GetLevelDesc(0, &desc);
+    EXPECT_EQ(desc.Width, 32u);
+    EXPECT_EQ(desc.Height, 16u);
+    EXPECT_EQ(CurrentTarget().Get(), Level0(set.textures[1].Get()).Get());
+    EXPECT_EQ(d3d9_test::ReadSurface(dev.get(), Level0(set.textures[1].Get()).Get()),
+              std::vector<D3DCOLOR>(32 * 16, 0x00000000u));
+
+    IDirect3DTexture9* first = set.textures[0].Get();
+    IDirect3DTexture9* second = set.textures[1].Get();
+    IDirect3DTexture9* returned = set.Flip(false).Get();
+    ASSERT_TRUE(returned);  // the spare, made for the exchange
+    EXPECT_EQ(returned, set.textures[0].Get());
+    EXPECT_NE(returned, first);
+    EXPECT_NE(returned, second);
+    ASSERT_TRUE(set.textures[2]);
+    EXPECT_EQ(set.textures[2].Get(), first);  // the pair's other slot went to the spare
+    EXPECT_EQ(set.current.Get(), second);
+    // A reset makes the current slot again, the rest on demand.
+    set.ReleaseTextures();
+    ASSERT_TRUE(set.Create(32, 16));
+    EXPECT_TRUE(set.current);
+    EXPECT_EQ(int(bool(set.textures[0])) + int(bool(set.textures[1])) +
+                  int(bool(set.textures[2])),
+              1);
+}
+
 }  // namespace

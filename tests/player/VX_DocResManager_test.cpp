@@ -370,6 +370,10 @@ TEST_F(DocResManagerTest, GuidTexturesRenderTargetsAndTheDevicePasses) {
     RenderTargetSet& set = m->GetRenderTargetSet(guid);
     EXPECT_EQ(set.width, 512u);
     ASSERT_TRUE(set.current);
+    // Its other slots are made when first used (most users draw into one).
+    EXPECT_TRUE(set.onDemand);
+    EXPECT_FALSE(set.textures[1]);
+    EXPECT_FALSE(set.textures[2]);
     EXPECT_EQ(&m->GetRenderTargetSet(guid), &set);
     GuidKey other;
     RenderTargetSet& empty = m->GetRenderTargetSet(other);
@@ -389,6 +393,7 @@ TEST_F(DocResManagerTest, GuidTexturesRenderTargetsAndTheDevicePasses) {
     EXPECT_EQ(object->reset, 1);
     EXPECT_TRUE(set.current);
     EXPECT_EQ(set.width, 512u);
+    EXPECT_FALSE(set.textures[2]);
     delete object;
 }
 
