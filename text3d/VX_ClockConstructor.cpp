@@ -3,6 +3,20 @@
 #include "player/KVI_DocResManager.h"
 #include "scene/VX_IOF_Archive.h"
 
+namespace {
+
+// The square of half side h about (cx, cy), announced edge by edge; archived centres far out
+// wrap as the 32-bit edges they are stored in rather than overflow.
+void SetSquare(MediaRectangle& r, int cx, int cy, int h) {
+    auto plus = [](int a, int b) { return int(unsigned(a) + unsigned(b)); };
+    r.left.SetValue(plus(cx, -h));
+    r.right.SetValue(plus(cx, h));
+    r.top.SetValue(plus(cy, -h));
+    r.bottom.SetValue(plus(cy, h));
+}
+
+}  // namespace
+
 AC_Static::AC_Static(VX_ClockConstructor* control) : control(control) {
     // The size is watched like the rectangle, through a callback that does not run when it is
     // attached: the square is only rewritten when the size changes.
@@ -18,25 +32,15 @@ void AC_Static::OnSizeAnnounced() { OnSizeChanged(control->size.value); }
 
 void AC_Static::OnSizeChanged(unsigned int size) {
     MediaRectangle& r = control->rectangle;
-    const int h = int(size / 2);
-    const int cx = r.extra1.value, cy = r.extra2.value;
-    r.left.SetValue(cx - h);
-    r.right.SetValue(cx + h);
-    r.top.SetValue(cy - h);
-    r.bottom.SetValue(cy + h);
+    SetSquare(r, r.extra1.value, r.extra2.value, int(size / 2));
     const float s = float(size);
     D3DXMatrixScaling(&scaling, s, s, s);
 }
 
 void AC_Static::OnRectangleChanged() {
     MediaRectangle& r = control->rectangle;
-    const int h = int(control->size.value / 2);
-    const int cx = r.extra1.value, cy = r.extra2.value;
-    r.left.SetValue(cx - h);
-    r.right.SetValue(cx + h);
-    r.top.SetValue(cy - h);
-    r.bottom.SetValue(cy + h);
-    D3DXMatrixTranslation(&translation, float(cx), float(cy), 0.0f);
+    SetSquare(r, r.extra1.value, r.extra2.value, int(control->size.value / 2));
+    D3DXMatrixTranslation(&translation, float(r.extra1.value), float(r.extra2.value), 0.0f);
 }
 
 void AC_Static::Animate(VX_Frame& frame) {
