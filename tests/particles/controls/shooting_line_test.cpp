@@ -364,6 +364,27 @@ TEST_F(ShootingLines, TailsAndWidthZeroStayNumbers) {
     }
 }
 
+TEST_F(ShootingLines, ARunawayRateOfFireStaysWithinTheCeilings) {
+    // Shots every microsecond that crawl along with tails longer than any path: the heads and
+    // the tails are held to a layer's population, the tail quads to the mesh's ceiling.
+    KVI_ShootingLine made;
+    made.shotCounter.minimum.value = 1e-6f;
+    made.shotCounter.maximum.value = 1e-6f;
+    made.swingWidth.value = 0xFFFFFFFFu;
+    made.swingFrequency.SetValue(0xFFFFFFFFu);
+    KVI_ShootingLine& c = Make(made, 0, 300, true);
+    c.shotSpeed.SetValue(1u);
+    c.tailLength.value = 0xFFFFFFFFu;
+    RunTo(c, 0.8f);
+    EXPECT_EQ(c.tails.size(), KVI_ParticleSystemCtrl::MaxLiveParticles);
+    EXPECT_LE(c.particles.Size(), KVI_ParticleSystemCtrl::MaxLiveParticles);
+    EXPECT_LE(mech->QuadCount(1), VX_IndexedMesh<DX_V::PCT>::MaxQuads);
+    const std::vector<DX_V::PCT> q = Tails();
+    ASSERT_FALSE(q.empty());
+    for (std::size_t i = 0; i < q.size(); i += 97)
+        EXPECT_TRUE(std::isfinite(q[i].x) && std::isfinite(q[i].y) && std::isfinite(q[i].v)) << i;
+}
+
 TEST_F(ShootingLines, HeadsShowOnlyWhenAskedTheTailsAlways) {
     for (int showHead : {0, 1}) {
         SCOPED_TRACE(showHead ? "heads shown" : "heads hidden");
