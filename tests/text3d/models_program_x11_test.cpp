@@ -48,7 +48,9 @@ TEST(ModelsOnX, ButterfliesAndAClockAppearAndTheButterfliesFly) {
         ASSERT_FALSE(shots[0].Empty() || shots[1].Empty());
         EXPECT_GT(Moved(shots[0], plain[0], c.where, 24), 2000) << "it appears";
         EXPECT_GT(Moved(shots[1], plain[1], c.where, 24), 2000) << "it stays";
-        if (c.moves) EXPECT_GT(Moved(shots[1], shots[0], c.where, 24), 500) << "they fly";
+        if (c.moves) {
+            EXPECT_GT(Moved(shots[1], shots[0], c.where, 24), 500) << "they fly";
+        }
     }
 }
 

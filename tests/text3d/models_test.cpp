@@ -284,7 +284,9 @@ TEST_F(Butterflies, OutsideTheViewTheyTurnAndClimbOrSinkBack) {
         b->KeepInView();
         EXPECT_EQ(b->desiredState, c.desired);
         EXPECT_EQ(b->vertical.target, c.vertical);
-        if (c.vertical != 50) EXPECT_GT(b->vertical.rate * (c.vertical - 50), 0.0f);
+        if (c.vertical != 50) {
+            EXPECT_GT(b->vertical.rate * (c.vertical - 50), 0.0f);
+        }
         EXPECT_EQ(b->heading.target, c.heading);
         EXPECT_EQ(b->heading.rate, c.rate);
         EXPECT_EQ(b->forward.target, c.forward);
@@ -311,8 +313,9 @@ TEST_F(Butterflies, TheyBankIntoTurnsAndLevelOutOnceTheBankIsReached) {
         b->lastDecision = array->control->viewTotal;
         b->Animate(*root);
         EXPECT_EQ(b->bank.target, c.bankTarget);
-        if (c.bankTarget != b->bank.current)
+        if (c.bankTarget != b->bank.current) {
             EXPECT_GT(b->bank.rate * (c.bankTarget - b->bank.current), 0.0f);
+        }
     }
 }
 
