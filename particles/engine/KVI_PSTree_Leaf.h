@@ -66,6 +66,6 @@ public:
     int viewHeight = 0;
     ComHolder<ID3DXEffect> ownEffect;
 
-protected:
+    // The leaf section (and the node section after it), as the subclasses end theirs.
     void StoreLeafSection(VX_IOF_Archive& archive) const;
 };
