@@ -177,6 +177,8 @@ void KVI_PSTree_Leaf::DrawGlow(CountedMesh& element, ID3DXEffect* effect, VX_ABR
                                bool frameHandedOver) {
     if (glowMode.value <= 0 || element.primitives <= 0 || !effect) return;
     effect->SetTexture("Texture0", FrameTexture(0));
+    // A tree set up before its view was laid out sizes the glow surface on its first glow.
+    if (!glowSurface.blurTextureA) glowSurface.OnViewResize();
     if (!glowSurface.BeginScene(layer)) return;
     element.DrawWithEffect(effect, "BlendNormal");
     glowSurface.RunBlurPasses(layer, std::clamp(blurRounds.value, 0, MaxBlurRounds));

@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include "particles/engine/KVI_PSGeometry_Direct.h"
+#include "particles/engine/KVI_PSTree_Curve.h"
+#include "tests/scene/RecordingStream.h"
 #include "tests/support/PixelFixture.h"
+#include "tools/scene_objects/particle_trees.h"
 
 using namespace test_support;
 
@@ -228,5 +231,52 @@ TEST_F(TreeGlowBalloon, TheBalloonLightsItsBasePictureWithItsLightMaps) {
         EXPECT_TRUE(ColorNear(At(pixels, 32, 24) | 0xFF000000u, c.centre, 4))
             << std::hex << At(pixels, 32, 24);
         EXPECT_TRUE(ColorNear(At(pixels, 44, 24) | 0xFF000000u, 0xFF000000, 2)) << "beside it";
+    }
+}
+
+TEST(TreeSceneWriter, EachDrawingLeafReadsBackWholeAsItsClass) {
+    namespace so = tools::scene_objects;
+    struct Case {
+        so::TreeLeafKind kind;
+        bool stem;
+    } cases[] = {{so::TreeLeafKind::Quad, false},
+                 {so::TreeLeafKind::Balloon, true},
+                 {so::TreeLeafKind::Curve, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.kind));
+        so::ParticleTreeFields f;
+        f.kind = c.kind;
+        f.imagePath = u"a.png";
+        f.lightMap1Path = u"b.png";
+        f.lightMap2Path = u"c.png";
+        f.lightMap1Raw = 30;
+        f.glowMode = 2;
+        tools::ArchiveWriter w;
+        if (c.stem)
+            so::EmittingStem(w, f);
+        else
+            so::DrawingLeaf(w, f);
+        scene_test::Reading r(w);
+        std::unique_ptr<KVI_PSTree_Node> node(r->ReadTreeNode());
+        ASSERT_NE(node, nullptr) << r->Error();
+        EXPECT_EQ(r->Remaining(), 0u);
+        KVI_PSTree_Node* drawing = node.get();
+        if (c.stem) {
+            ASSERT_NE(dynamic_cast<KVI_PSTree_Stem*>(drawing), nullptr);
+            ASSERT_EQ(drawing->children.value.size(), 1u);
+            drawing = drawing->children.value[0].Get();
+        }
+        auto* leaf = dynamic_cast<KVI_PSTree_Leaf*>(drawing);
+        ASSERT_NE(leaf, nullptr);
+        EXPECT_EQ(leaf->glowMode.value, 2);
+        if (c.kind == so::TreeLeafKind::Balloon) {
+            auto* balloon = dynamic_cast<KVI_PartyBalloon*>(leaf);
+            ASSERT_NE(balloon, nullptr);
+            EXPECT_EQ(balloon->lightMap1.value, 30u);
+            ASSERT_TRUE(balloon->texture.value);
+            EXPECT_EQ(balloon->texture.value->links.size(), 3u);
+        }
+        if (c.kind == so::TreeLeafKind::Curve)
+            EXPECT_NE(dynamic_cast<KVI_PSTree_Curve*>(leaf), nullptr);
     }
 }
