@@ -11,9 +11,10 @@ void CountedMesh::SetCountedQuads(UINT n) {
         // The quad pattern is written afresh over the caller's indices.
         indexBuffer.Release();
         indexCapacity = 0;
+        indexedPrimitiveCount = 0;
         customIndices = false;
     }
-    if (UINT(indexedPrimitiveCount) < 2 * n || !vertices.buffer) SetQuadCount(n);
+    if (UINT(indexedPrimitiveCount) < 2 * n || !vertices.buffer || !indexBuffer) SetQuadCount(n);
     primitives = int(2 * n);
 }
 
