@@ -187,8 +187,9 @@ float KVI_PSTree_Curve::Profile(const KVI_CustomGraph (&graphs)[3], const Transf
                                 float u) const {
     const float b = float(startLength.value);
     const float t = float(endLength.value);
-    const float D = (float(startLength.value) + float(endLength.value) + float(middleLength.value)) *
-                    R.shapeValues[1];
+    const float D =
+        (float(startLength.value) + float(endLength.value) + float(middleLength.value)) *
+        R.shapeValues[1];
     const float e = D - (b + t);
     const float d = D * u;
     const KVI_CustomGraph& mid = graphs[0];
@@ -260,8 +261,8 @@ void KVI_PSTree_Curve::WriteBands(CountedMesh& mesh) const {
         const D3DXVECTOR3 at = R.WorldPosition();
         float opacity = R.opacity;
         if (R.parent) opacity *= R.parent->EffectiveOpacity();
-        const std::uint32_t rgb = (Channel(R.color.x) << 16) | (Channel(R.color.y) << 8) |
-                                  Channel(R.color.z);
+        const std::uint32_t rgb =
+            (Channel(R.color.x) << 16) | (Channel(R.color.y) << 8) | Channel(R.color.z);
         float left = R.spriteCell[2];
         const float cellWidth = R.spriteCell[0] * U;
 
@@ -293,14 +294,11 @@ void KVI_PSTree_Curve::WriteBands(CountedMesh& mesh) const {
             if (written > 0) {
                 const std::uint16_t B = std::uint16_t(vertexCount + 4 * (written - 1));
                 const bool same = s[i - 1].flip == x.flip;
-                const std::uint16_t near = same ? 4 : 6, far = same ? 6 : 4;
-                const std::uint16_t tri[15] = {
-                    B, std::uint16_t(B + near), std::uint16_t(B + 5),
-                    B, std::uint16_t(B + 1), std::uint16_t(B + 5),
-                    std::uint16_t(B + 1), std::uint16_t(B + 5), std::uint16_t(B + far),
-                    std::uint16_t(B + 1), std::uint16_t(B + 3), std::uint16_t(B + far),
-                    std::uint16_t(B + 6), std::uint16_t(B + 5), std::uint16_t(B + 7)};
-                std::copy(tri, tri + 15, indices + 3 * primitiveCount + 15 * (written - 1));
+                // The outer corners of the two samples face each other when their sides agree.
+                const int near = same ? 4 : 6, far = same ? 6 : 4;
+                const int offsets[15] = {0, near, 5, 0, 1, 5, 1, 5, far, 1, 3, far, 6, 5, 7};
+                std::uint16_t* tri = indices + 3 * primitiveCount + 15 * (written - 1);
+                for (int k = 0; k < 15; ++k) tri[k] = std::uint16_t(B + offsets[k]);
             }
             ++written;
             if (last) break;

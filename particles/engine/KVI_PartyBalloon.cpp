@@ -15,8 +15,8 @@ void KVI_PartyBalloon::LightMapsOpacity(float weights[3]) const {
     weights[2] = FrameTexture(2) ? lightMap2.Derived() : 0.0f;
 }
 
-void KVI_PartyBalloon::Render(KVI_PtclSys_Mesh* mesh, int& index, ID3DXEffect* effect,
-                              VX_ABRender&, int&) {
+void KVI_PartyBalloon::Render(KVI_PtclSys_Mesh* mesh, int& index, ID3DXEffect* effect, VX_ABRender&,
+                              int&) {
     const int at = index++;
     if (!mesh || !effect || at < 0 || std::size_t(at) >= mesh->meshes.size()) return;
     IDirect3DTexture9* base = FrameTexture(0);

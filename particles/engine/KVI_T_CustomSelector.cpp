@@ -11,5 +11,6 @@ void ReadCustomSelector(VX_IOF_Archive& archive, PhysicsSelector& selector) {
 void WriteCustomSelector(VX_IOF_Archive& archive, const PhysicsSelector& selector) {
     const std::int32_t key = selector.value;
     archive.Stream()->WriteLong(&key);
-    if (const VX_SafePtr<KVI_PtclSys_Physics> physics = selector.Selected()) physics->Store(archive);
+    if (const VX_SafePtr<KVI_PtclSys_Physics> physics = selector.Selected())
+        physics->Store(archive);
 }

@@ -42,8 +42,9 @@ struct BareQuads {
         for (std::size_t i = 0; i < n; ++i) {
             const float x = 320.0f + float(i % 40) * 16.0f, y = 160.0f + float(i / 40 % 25) * 16.0f;
             const float h = QuadSize / 2;
-            const float quad[6][4] = {{x - h, y + h, 0, 1}, {x - h, y - h, 0, 0}, {x + h, y + h, 1, 1},
-                                      {x + h, y + h, 1, 1}, {x - h, y - h, 0, 0}, {x + h, y - h, 1, 0}};
+            const float quad[6][4] = {{x - h, y + h, 0, 1}, {x - h, y - h, 0, 0},
+                                      {x + h, y + h, 1, 1}, {x + h, y + h, 1, 1},
+                                      {x - h, y - h, 0, 0}, {x + h, y - h, 1, 0}};
             for (const auto& v : quad) vertices.insert(vertices.end(), v, v + 4);
         }
         count = GLsizei(vertices.size() / 4);
@@ -177,8 +178,14 @@ void TreeFrame(benchmark::State& state, Row row) {
 }  // namespace
 
 BENCHMARK_CAPTURE(TreeFrame, preset_quads, Row::Quads)
-    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(60);
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(60);
 BENCHMARK_CAPTURE(TreeFrame, preset_glowing_quads, Row::GlowingQuads)
-    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(60);
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(60);
 BENCHMARK_CAPTURE(TreeFrame, balloons, Row::Balloons)
-    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(60);
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(60);

@@ -2,12 +2,11 @@
 // alpha profiles over the start, middle and end parts, the band's vertices and indices read back
 // from its counted mesh, its archive section, and a tree with a curve leaf drawn through the real
 // backend.
-#include "particles/engine/KVI_PSTree_Curve.h"
-
 #include <gtest/gtest.h>
 
 #include "engine_support.h"
 #include "particles/engine/KVI_PSGeometry_Direct.h"
+#include "particles/engine/KVI_PSTree_Curve.h"
 #include "tests/scene/RecordingStream.h"
 #include "tests/support/PixelFixture.h"
 
@@ -197,12 +196,21 @@ TEST_F(TreeCurve, TheBandsVerticesIndicesAndTrims) {
         const std::vector<std::uint16_t> idx = Indices(mesh);
         for (std::size_t k = 0; k + 1 < n; ++k) {
             const std::uint16_t B = std::uint16_t(4 * k);
-            const std::vector<std::uint16_t> expected = {
-                B, std::uint16_t(B + 4), std::uint16_t(B + 5), B, std::uint16_t(B + 1),
-                std::uint16_t(B + 5), std::uint16_t(B + 1), std::uint16_t(B + 5),
-                std::uint16_t(B + 6), std::uint16_t(B + 1), std::uint16_t(B + 3),
-                std::uint16_t(B + 6), std::uint16_t(B + 6), std::uint16_t(B + 5),
-                std::uint16_t(B + 7)};
+            const std::vector<std::uint16_t> expected = {B,
+                                                         std::uint16_t(B + 4),
+                                                         std::uint16_t(B + 5),
+                                                         B,
+                                                         std::uint16_t(B + 1),
+                                                         std::uint16_t(B + 5),
+                                                         std::uint16_t(B + 1),
+                                                         std::uint16_t(B + 5),
+                                                         std::uint16_t(B + 6),
+                                                         std::uint16_t(B + 1),
+                                                         std::uint16_t(B + 3),
+                                                         std::uint16_t(B + 6),
+                                                         std::uint16_t(B + 6),
+                                                         std::uint16_t(B + 5),
+                                                         std::uint16_t(B + 7)};
             EXPECT_EQ(std::vector<std::uint16_t>(idx.begin() + 15 * k, idx.begin() + 15 * k + 15),
                       expected)
                 << "segment " << k;
@@ -225,8 +233,8 @@ TEST_F(TreeCurve, ASecondStripeContinuesTheIndicesAndABendSwapsTheSides) {
     ASSERT_EQ(mesh.primitives, 20);
     const std::vector<std::uint16_t> idx = Indices(mesh);
     // Second stripe, first segment: B = 12 (after the first stripe's 3 samples), flips differ.
-    const std::vector<std::uint16_t> bent = {12, 18, 17, 12, 13, 17, 13, 17, 16, 13, 15, 16,
-                                             18, 17, 19};
+    const std::vector<std::uint16_t> bent = {12, 18, 17, 12, 13, 17, 13, 17,
+                                             16, 13, 15, 16, 18, 17, 19};
     EXPECT_EQ(std::vector<std::uint16_t>(idx.begin() + 30, idx.begin() + 45), bent);
     // A stripe under one point, or a leaf without stripes, draws nothing.
     one.curve.Curves()->stripes.resize(1);

@@ -2,12 +2,11 @@
 // around a leaf's quad over the target and over the frame behind, the one target switch a tree
 // takes per frame and the passes a glowing leaf draws, and the balloon's base picture lit by its
 // light maps.
-#include "particles/engine/KVI_PartyBalloon.h"
-
 #include <gtest/gtest.h>
 
 #include "particles/engine/KVI_PSGeometry_Direct.h"
 #include "particles/engine/KVI_PSTree_Curve.h"
+#include "particles/engine/KVI_PartyBalloon.h"
 #include "tests/scene/RecordingStream.h"
 #include "tests/support/PixelFixture.h"
 #include "tools/scene_objects/particle_trees.h"
@@ -23,7 +22,9 @@ public:
     explicit CountingRender(VX_ABRender& inner) : inner(inner) {}
     void PushView(unsigned w, unsigned h, int mode) override { inner.PushView(w, h, mode); }
     void PopView() override { inner.PopView(); }
-    void DrawIndexedFx(TexturedGrid& g, ComHolder<ID3DXEffect>* e) override { inner.DrawIndexedFx(g, e); }
+    void DrawIndexedFx(TexturedGrid& g, ComHolder<ID3DXEffect>* e) override {
+        inner.DrawIndexedFx(g, e);
+    }
     void DrawFx(LayerQuad& m, ComHolder<ID3DXEffect>* e) override {
         ++screenPasses;
         inner.DrawFx(m, e);
@@ -190,7 +191,8 @@ TEST_F(TreeGlowBalloon, TwoLeavesReadingTheFrameBehindShareTheTreesOneSwitch) {
         DrawFrame(objects);
         EXPECT_EQ(tree.switches, 1) << "the layer counted one switch for the tree";
         const std::vector<D3DCOLOR> pixels = BackBuffer();
-        EXPECT_TRUE(ColorNear(At(pixels, 58, 6), At(plain, 58, 6), 3)) << "the frame reached the screen";
+        EXPECT_TRUE(ColorNear(At(pixels, 58, 6), At(plain, 58, 6), 3))
+            << "the frame reached the screen";
         EXPECT_GT(Green(At(pixels, 37, 24)) - Green(At(plain, 37, 24)), 20);
     }
 }
@@ -276,7 +278,8 @@ TEST(TreeSceneWriter, EachDrawingLeafReadsBackWholeAsItsClass) {
             ASSERT_TRUE(balloon->texture.value);
             EXPECT_EQ(balloon->texture.value->links.size(), 3u);
         }
-        if (c.kind == so::TreeLeafKind::Curve)
+        if (c.kind == so::TreeLeafKind::Curve) {
             EXPECT_NE(dynamic_cast<KVI_PSTree_Curve*>(leaf), nullptr);
+        }
     }
 }
