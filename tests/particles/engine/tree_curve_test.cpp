@@ -371,3 +371,62 @@ TEST(TreeCurveArchive, AStoredCurveReadsBackAndAnOldOneTakesItsWidthFromThePhysi
     EXPECT_EQ(back->Curves()->widthGroup.value.value, 1u);
     EXPECT_EQ(back->normalise.value, 1) << "the default";
 }
+
+TEST_F(TreeCurve, TheInnerGlowTintsTheBandInsideItsEdges) {
+    struct Case {
+        const char* what;
+        unsigned quality;
+        bool tinted;
+    } cases[] = {{"no inner glow", 0, false}, {"inner glow", 10, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StartLayer(W, H, nullptr, [](UINT, UINT) { return D3DCOLOR(0xFF000000); });
+        KVI_PSTree_Root root;
+        root.keepGuid = true;
+        root.position.value = D3DXVECTOR3(32, 24, 0);
+        auto* line = new KVI_PtclSysPhys_LineCurv();
+        line->pointCount.AssignValue(4u);
+        line->scaleGroup.value.SetValue(1u);
+        line->opacityGroup.value.SetValue(1u);
+        auto* curve = new KVI_PSTree_Curve();
+        curve->physics = VX_SafePtr<KVI_PtclSys_Physics>(line);
+        curve->geometry = VX_SafePtr<KVI_PtclSys_Geometry>(new KVI_PSGeometry_Point());
+        curve->middleLength.AssignValue(40u);
+        curve->width.AssignValue(16u);
+        curve->colour.colours.value = {0x000000FFu, 0x000000FFu};  // red
+        curve->innerGlow.quality.AssignValue(c.quality);
+        curve->innerGlow.glowColour.AssignValue(0x0000FF00);  // green, opaque
+        auto* stem = new KVI_PSTree_Stem();
+        auto* point = new KVI_PSGeometry_Point();
+        point->size.value.SetValue(100u);  // a stem particle of scale 1
+        stem->geometry = VX_SafePtr<KVI_PtclSys_Geometry>(point);
+        stem->children.value.push_back(VX_SafePtr<KVI_PSTree_Node>(curve));
+        root.children.value.push_back(VX_SafePtr<KVI_PSTree_Node>(stem));
+        KVI_PtclSys_Mesh mesh(root.Clone());
+        root.Setup();
+        GiveWhiteTexture(*curve);
+        if (!root.effect) document.GetEffect(root.effect, root.effectFile);
+        ASSERT_TRUE(root.effect);
+        if (c.tinted) {
+            ASSERT_TRUE(curve->innerGlow.maskTexture) << "sized by the view";
+        }
+        root.Update(1.0f, &mesh);
+        root.Update(1.05f, &mesh);
+        ObjectList objects;
+        Add(objects).draw = [&](VX_ABRender& layer) {
+            int depth = 0;
+            root.Render(&mesh, layer, depth);
+        };
+        DrawFrame(objects);
+        const std::vector<D3DCOLOR> pixels = BackBuffer();
+        // The band covers y 16..32; just inside its edge the glow shows, off the band nothing.
+        const int inside = int((At(pixels, 32, 17) >> 8) & 0xFF);
+        if (c.tinted) {
+            EXPECT_GT(inside, 0x30) << std::hex << At(pixels, 32, 17);
+        } else {
+            EXPECT_LT(inside, 0x08) << std::hex << At(pixels, 32, 17);
+        }
+        EXPECT_GT((At(pixels, 32, 24) >> 16) & 0xFF, 0x80u) << "the band";
+        EXPECT_LT((At(pixels, 32, 6) >> 8) & 0xFF, 0x08u) << "off the band";
+    }
+}
