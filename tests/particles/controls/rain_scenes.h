@@ -1,0 +1,27 @@
+// Scenes holding the rain on glass or a Brownian animation, written by the scene writer over
+// the picture of common_res.dll, checked as the other control scenes are.
+#pragma once
+
+#include "tests/particles/controls/control_scenes.h"
+#include "tools/scene_objects/particle_rain.h"
+
+namespace rain_scenes {
+
+namespace so = tools::scene_objects;
+using control_scenes::ControlCase;
+
+inline std::vector<ControlCase> RainCases() {
+    std::vector<ControlCase> cases;
+    so::RainOnGlassFields rain;  // over the whole picture, sliding down
+    rain.rateRaw = 300;          // 60 drops a second
+    rain.slideAccelerationRaw = 120;
+    cases.push_back({"rain-on-glass", control_scenes::Scene({so::RainOnGlass(rain, control_scenes::RedBlock(16))})});
+
+    so::BrownAnimationFields brown;  // 20 dots of 13 wandering over the picture
+    brown.count = 20;
+    brown.speedRaw = 50;  // twice the base speed: 150 to 200 a second
+    cases.push_back({"brownian", control_scenes::Scene({so::BrownAnimation(brown, control_scenes::RedBlock(20))})});
+    return cases;
+}
+
+}  // namespace rain_scenes
