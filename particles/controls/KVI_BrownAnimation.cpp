@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "particles/controls/KVI_ParticleSystemMech.h"
+#include "particles/controls/ParticleRoutines.h"
 #include "platform/win32/crt_random.h"
 #include "player/ViewState.h"
 #include "scene/VX_Frame.h"
@@ -108,12 +109,15 @@ void KVI_BrownAnimation::FillParticles() {
         RoutineParticleList born = areaEmitter.Emit(missing);
         if (born.Empty()) return;
         for (ParticleHolder& p : born) {
-            p->AddRoutine(RoutineHolder(new IPR_Brownian(areaEmitter.area, motionSpeed, changeRate,
-                                                         smoothing)),
-                          false);
+            InitWanderer(*p);
             particles.Append(p);
         }
     }
+}
+
+void KVI_BrownAnimation::InitWanderer(RoutineParticle& p) {
+    p.AddRoutine(RoutineHolder(new IPR_Brownian(areaEmitter.area, motionSpeed, changeRate, smoothing)),
+                 false);
 }
 
 void KVI_BrownAnimation::Update(float t) {
@@ -131,4 +135,87 @@ bool KVI_BrownAnimation::Load(VX_IOF_Archive& archive, int) {
     ReadMediaQuad(archive, areaEmitter.area);
     if (archive.Failed()) return false;
     return LoadSection(archive);
+}
+
+// ---- KVI_Firefly ----------------------------------------------------------------------------
+
+namespace {
+
+// The list's image link at index i alone (none past its end), the rest of the record kept.
+VX_NamedFileLinkData OneLink(const VX_NamedFileLinkData& from, std::size_t i) {
+    VX_NamedFileLinkData one = from;
+    one.links.clear();
+    one.path.clear();
+    one.value = 0;
+    if (i < from.links.size()) {
+        one.links.push_back(from.links[i]);
+        one.path = from.links[i].GetPath();
+        one.value = from.links[i].GetValue();
+    }
+    return one;
+}
+
+}  // namespace
+
+bool KVI_Firefly::NeedsScreenCopy() {
+    return tracer.params.glowMode.value == 2 || params.glowMode.value == 2;
+}
+
+void KVI_Firefly::BindRenderObject(KVI_ParticleSystemMech* mech) {
+    KVI_BrownAnimation::BindRenderObject(mech);
+    tracer.params.LoadPictureTextures();
+    tracer.params.LoadEffects();
+    mech->SetLayerCount(2);
+}
+
+void KVI_Firefly::InitWanderer(RoutineParticle& p) {
+    KVI_BrownAnimation::InitWanderer(p);
+    // Drawn in their block's colours: without a colour a firefly would be black.
+    p.AddRoutine(RoutineHolder(new IPR_Color(params.colours, Random01())), true);
+}
+
+void KVI_Firefly::Update(float t) {
+    params.AdvanceClocks(t);
+    const float step = ClockStep(t);
+    particles.Update(step);
+    const float size = float(params.size.value);
+    if (renderObject) params.WriteQuads(particles, *renderObject, size, 1);
+    tracer.Trace(particles, size, step);
+    if (renderObject)
+        tracer.params.WriteQuads(tracer.trail, *renderObject, float(tracer.params.size.value), 0);
+}
+
+void KVI_Firefly::Render(VX_ABRender* renderer, int& depth) {
+    if (!renderObject || !renderer) return;
+    // A block that glows over the screen first has the frame drawn so far handed over, as the
+    // base control does: its screen glow then rewrites every pixel, and the quads after it
+    // blend as usual (a swap that keeps the target would have them replace what lies below).
+    // The layer counts one swap for the object: when both blocks glow over the screen, the
+    // fireflies' glow is added over the trail without a second swap, the same sum.
+    const bool trailOverScreen = tracer.params.glowMode.value == 2;
+    const bool ownOverScreen = params.glowMode.value == 2;
+    if (trailOverScreen) renderer->SwapTarget(depth, false);
+    tracer.params.Draw(*renderObject, 0, *renderer);
+    if (ownOverScreen && !trailOverScreen) renderer->SwapTarget(depth, false);
+    if (ownOverScreen && trailOverScreen) {
+        params.glowMode.value = 1;
+        params.Draw(*renderObject, 1, *renderer);
+        params.glowMode.value = 2;
+        return;
+    }
+    params.Draw(*renderObject, 1, *renderer);
+}
+
+bool KVI_Firefly::Load(VX_IOF_Archive& archive, int version) {
+    tracer.Load(archive);
+    const std::int32_t brownVersion = archive.ReadSectionHeader();
+    if (archive.Failed() || !KVI_BrownAnimation::Load(archive, brownVersion)) return false;
+    if (version < 2) {
+        const VX_NamedFileLinkData both = params.pictures.value;
+        tracer.params.pictures.SetValue(OneLink(both, 0));
+        tracer.params.colours.Assign(params.colours);
+        tracer.params.effectFile = params.effectFile;
+        params.pictures.SetValue(OneLink(both, 1));
+    }
+    return true;
 }

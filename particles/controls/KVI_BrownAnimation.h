@@ -1,10 +1,12 @@
 // KVI_BrownAnimation: a fixed number of particles wandering inside a rectangle, each picking a
 // new random velocity at random intervals and steered back towards the middle whenever it
-// leaves; the walk is the routine IPR_Brownian.
+// leaves; the walk is the routine IPR_Brownian. KVI_Firefly: a Brownian animation whose
+// particles leave trails, drawn under them with a parameter block of their own.
 #pragma once
 
 #include "particles/controls/KVI_ImetterGeom.h"
 #include "particles/controls/KVI_ParticleSystemCtrl.h"
+#include "particles/controls/KVI_ParticleTracer.h"
 
 // The random walk of one particle: a velocity eased towards a new random target over the
 // smoothing time, at random intervals while inside the area, and towards the area's middle
@@ -58,6 +60,8 @@ public:
     void FillParticles();
     // The animation's clock step for the time t.
     float ClockStep(float t) { return AdvanceSpeedClock(clock, t); }
+    // A newborn's walk (added without running it).
+    virtual void InitWanderer(RoutineParticle& p);
 
     MediaParamT<unsigned int> count{0u};
     UINTSclaleTo<float> motionSpeed{0.04f, 0.0f, 0u};
@@ -65,4 +69,31 @@ public:
     UINTSclaleTo<float> smoothing{0.02f, 0.02f, 0u};
     KVI_RectImitter areaEmitter;
     MediaSpeedParam clock;
+};
+
+class KVI_Firefly : public KVI_BrownAnimation {
+public:
+    KVI_Firefly() = default;
+    // The tracer's block and settings by value; the fireflies and their trail are shared.
+    KVI_Firefly(const KVI_Firefly&) = default;
+
+    KVI_ParticleSystemCtrl* Clone() const override { return new KVI_Firefly(*this); }
+    // Either block glows over the frame drawn so far.
+    bool NeedsScreenCopy() override;
+    // The Brownian binding, the tracer block's pictures and effects, two layers: the trail
+    // under the fireflies.
+    void BindRenderObject(KVI_ParticleSystemMech* mech) override;
+    // The clock step, the walk, the fireflies' quads, the trail behind them and its quads.
+    void Update(float t) override;
+    // The trail, then the fireflies; the frame is handed over before the first block that glows
+    // over the screen.
+    void Render(VX_ABRender* renderer, int& depth) override;
+    // The tracer block, then the Brownian section; a version-1 record's single picture list is
+    // shared out between the two blocks.
+    bool Load(VX_IOF_Archive& archive, int version);
+
+    // A firefly's walk and its colour from the own block.
+    void InitWanderer(RoutineParticle& p) override;
+
+    KVI_ParticleTracer tracer;
 };

@@ -1,9 +1,10 @@
-// Writers of the rain on glass and the Brownian animations' records: their sections with the
-// control section and the object's base sections, and the whole records as the scene writer
-// takes them.
+// Writers of the rain on glass, the Brownian animation and the fireflies' records: their
+// sections with the control section and the object's base sections, and the whole records as
+// the scene writer takes them.
 #pragma once
 
 #include "tools/scene_objects/particle_controls.h"
+#include "tools/scene_objects/particle_paths.h"
 
 namespace tools::scene_objects {
 
@@ -54,6 +55,21 @@ inline ArchiveWriter& BrownAnimationSection(ArchiveWriter& w, const BrownAnimati
 
 inline ObjectWriter BrownAnimation(BrownAnimationFields f, ParticleBlockFields block) {
     return [f, block](ArchiveWriter& w) { BrownAnimationSection(w, f, block); };
+}
+
+// "KVI_Firefly": version 2 holds the trail's block and the Brownian section; version 1 keeps
+// both pictures in the Brownian section's block (the trail's first, the fireflies' second).
+inline ArchiveWriter& FireflySection(ArchiveWriter& w, const TracerFields& trail,
+                                     const BrownAnimationFields& f, const ParticleBlockFields& block,
+                                     std::int32_t version = 2) {
+    w.Header("KVI_Firefly", version);
+    TracerBlock(w, trail);
+    BrownAnimationBody(w, f, block);
+    return ObjectSection(w, u"particles");
+}
+
+inline ObjectWriter Firefly(TracerFields trail, BrownAnimationFields f, ParticleBlockFields block) {
+    return [trail, f, block](ArchiveWriter& w) { FireflySection(w, trail, f, block); };
 }
 
 }  // namespace tools::scene_objects

@@ -1,7 +1,8 @@
 // The Brownian animation: its record, the population made at binding and after a restart, the
 // walk of IPR_Brownian over a seeded generator (the first velocity and interval, the eased
 // changes, the turn back once per exit, the speed factor), a long run that stays about its
-// area, and the particles drawn through the real layer, moving.
+// area, and the particles drawn through the real layer, moving. The fireflies: their record of
+// both versions, their trail behind them, and both drawn through the layer, glowing too.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -67,6 +68,7 @@ TEST_F(Brownian, ReadsItsRecord) {
 }
 
 TEST_F(Brownian, ThePopulationIsMadeAtBindingAndKeptAtCount) {
+    platform::SeedRand(15);
     KVI_BrownAnimation made;
     made.count.value = 30;
     made.areaEmitter.area.SetRect(200, 100, D3DXVECTOR3(100, 50, 0));
@@ -314,6 +316,7 @@ TEST_F(Brownian, ALongRunWandersAboutTheArea) {
 }
 
 TEST_F(Brownian, DrawnThroughTheLayerAndMoving) {
+    platform::SeedRand(12);
     StartLayer();
     KVI_BrownAnimation made;
     made.count.value = 6;
@@ -335,7 +338,10 @@ TEST_F(Brownian, DrawnThroughTheLayerAndMoving) {
     EXPECT_EQ(object->QuadCount(0), 6u);
     DrawFrame(list);
     const std::vector<D3DCOLOR> first = BackBuffer();
-    auto red = [](D3DCOLOR c) { return d3d9_test::Channel(c, 16) > 200 && d3d9_test::Channel(c, 8) < 40; };
+    // The picture under them is blue at half strength everywhere.
+    auto red = [](D3DCOLOR c) {
+        return d3d9_test::Channel(c, 16) > 200 && d3d9_test::Channel(c, 8) < 40 && d3d9_test::Channel(c, 0) < 40;
+    };
     // Each particle is an unrotated red square of 8 about its position.
     for (const ParticleHolder& p : c.particles) {
         const auto x = UINT(std::lround(p->position.x)), y = UINT(std::lround(p->position.y));
@@ -354,6 +360,174 @@ TEST_F(Brownian, DrawnThroughTheLayerAndMoving) {
     int changed = 0;
     for (std::size_t i = 0; i < later.size(); ++i) changed += red(first[i]) != red(later[i]);
     EXPECT_GT(changed, 20) << "they wandered";
+}
+
+
+TEST_F(Brownian, FirefliesReadTheirRecordOfBothVersions) {
+    so::TracerFields trail;
+    trail.block.size = 7;
+    trail.block.colours = {0x0000FF00u};
+    trail.rateRaw = 150, trail.lifeRaw = 80, trail.radiusRaw = 30, trail.spreadRaw = 75;
+    so::BrownAnimationFields f;
+    f.count = 9;
+    so::ParticleBlockFields block;
+    block.pictures = {{u"a.png", 0}, {u"b.png", 0}};
+    block.colours = {0x000000FFu, 0x00FF0000u};
+    block.effect = {u"glow.vxfx", 5};
+    auto fly = Read<KVI_Firefly>([&](ArchiveWriter& w) { so::FireflySection(w, trail, f, block); });
+    ASSERT_TRUE(fly);
+    EXPECT_EQ(fly->count.value, 9u);
+    EXPECT_FLOAT_EQ(fly->tracer.counter.rate.Derived(), 30.0f);
+    EXPECT_FLOAT_EQ(fly->tracer.life.Derived(), 0.8f);
+    EXPECT_FLOAT_EQ(fly->tracer.radius.Derived(), 0.3f);
+    EXPECT_FLOAT_EQ(fly->tracer.spread.Derived(), 0.5f);
+    EXPECT_EQ(fly->tracer.params.size.value, 7u);
+    EXPECT_EQ(fly->tracer.params.colours.colours.value, (std::vector<ULONG>{0x0000FF00u}));
+    EXPECT_EQ(fly->params.pictures.value.links.size(), 2u) << "version 2 keeps both lists as stored";
+
+    // Version 1: the one picture list is shared out, the first to the trail, the second to the
+    // fireflies; the trail takes the fireflies' colours and effect.
+    struct Case {
+        std::vector<so::StoredLink> pictures;
+        std::vector<std::u16string> trail, own;
+    };
+    const Case cases[] = {
+        {{{u"a.png", 0}, {u"b.png", 0}}, {u"a.png"}, {u"b.png"}},
+        {{{u"a.png", 0}}, {u"a.png"}, {}},
+        {{}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.pictures.size() << " pictures");
+        so::ParticleBlockFields old = block;
+        old.pictures = c.pictures;
+        auto v1 = Read<KVI_Firefly>([&](ArchiveWriter& w) { so::FireflySection(w, trail, f, old, 1); });
+        ASSERT_TRUE(v1);
+        auto paths = [](const VX_NamedFileLinkData& d) {
+            std::vector<std::u16string> out;
+            for (const VX_ImageFileLink& l : d.links) out.push_back(l.GetPath());
+            return out;
+        };
+        EXPECT_EQ(paths(v1->tracer.params.pictures.value), c.trail);
+        EXPECT_EQ(paths(v1->params.pictures.value), c.own);
+        EXPECT_EQ(v1->tracer.params.pictures.value.path, c.trail.empty() ? u"" : c.trail[0]);
+        EXPECT_EQ(v1->tracer.params.colours.colours.value, (std::vector<ULONG>{0x000000FFu, 0x00FF0000u}));
+        EXPECT_EQ(v1->tracer.params.effectFile.GetPath(), u"glow.vxfx");
+        EXPECT_EQ(v1->tracer.params.effectFile.GetValue(), 5);
+    }
+}
+
+TEST_F(Brownian, FirefliesLeaveTrails) {
+    platform::SeedRand(13);
+    KVI_Firefly made;
+    made.count.value = 5;
+    made.areaEmitter.area.SetRect(200, 100, D3DXVECTOR3(100, 50, 0));
+    made.motionSpeed.SetValue(25u);
+    made.params.size.value = 10;
+    made.params.colours.colours.value = {0x000000FFu};
+    made.tracer.counter.rate.SetValue(100u);  // 20 a second behind each
+    made.tracer.life.SetValue(50u);           // for half a second
+    made.tracer.radius.SetValue(100u);        // round the firefly within its drawn size
+    made.tracer.spread.SetValue(50u);         // left where they are born
+    made.tracer.params.size.value = 4;
+    made.timing.value = 1;
+    KVI_Firefly& c = Build(made);
+    EXPECT_EQ(mech->LayerCount(), 2u);
+    ASSERT_EQ(c.particles.Size(), 5u);
+    for (const ParticleHolder& p : c.particles) EXPECT_EQ(p->colour, 0x000000FFu) << "in their own colour";
+    for (int frame = 1; frame <= 60; ++frame) c.Update(float(frame) / 30.0f);
+    EXPECT_EQ(mech->QuadCount(1), 5u) << "the fireflies over";
+    // 5 x 20 a second, each living half a second.
+    EXPECT_NEAR(double(c.tracer.trail.Size()), 50.0, 8.0);
+    EXPECT_EQ(mech->QuadCount(0), std::uint32_t(c.tracer.trail.Size())) << "the trail under";
+    // The newest trail particles lie round a firefly's drawn point, within its size.
+    const ParticleHolder& newest = c.tracer.trail[c.tracer.trail.Size() - 1];
+    float nearest = 1e9f;
+    for (const ParticleHolder& p : c.particles)
+        nearest = std::min(nearest, Length(newest->position - p->EffectivePoint()));
+    EXPECT_LT(nearest, 5.0f + 100.0f / 30.0f);
+
+    // A firefly block that glows over the screen, or a trail block that does, reads the frame.
+    struct Glow {
+        int trail, own;
+        bool reads;
+    };
+    for (const Glow& g : {Glow{0, 0, false}, Glow{2, 0, true}, Glow{0, 2, true}, Glow{1, 1, false}, Glow{2, 2, true}}) {
+        c.tracer.params.glowMode.value = g.trail;
+        c.params.glowMode.value = g.own;
+        EXPECT_EQ(c.NeedsScreenCopy(), g.reads) << g.trail << " " << g.own;
+    }
+}
+
+TEST_F(Brownian, FirefliesAndTrailsDrawnThroughTheLayer) {
+    struct Glow {
+        int trail, own;
+        std::uint32_t colour;  // COLORREF of both glows
+    };
+    const Glow glows[] = {{0, 0, 0}, {2, 0, 0}, {0, 2, 0}, {2, 2, 0}, {1, 2, 0}, {2, 2, 0x00FF0000u}};
+    long blueWithout = -1;
+    for (const Glow& glow : glows) {
+        platform::SeedRand(14);
+        SCOPED_TRACE(::testing::Message() << "glow modes " << glow.trail << " and " << glow.own << " colour " << glow.colour);
+        StartLayer();
+        KVI_Firefly made;
+        made.count.value = 4;
+        made.areaEmitter.area.SetRect(40, 30, D3DXVECTOR3(32, 24, 0));
+        made.motionSpeed.SetValue(3u);  // some 10 a second: they stay in view
+        made.params.size.value = 6;
+        made.params.colours.colours.value = {0x000000FFu};  // red fireflies
+        made.params.glowMode.value = glow.own;
+        made.tracer.params.size.value = 4;
+        made.tracer.params.colours.colours.value = {0x0000FF00u};  // green trail
+        made.tracer.params.glowMode.value = glow.trail;
+        // A black glow adds nothing: what shows is whether both blocks came through the swaps.
+        made.params.glowColour.value = made.tracer.params.glowColour.value = glow.colour;
+        made.tracer.params.opacityEnvelope[0].SetValue(0u);
+        made.tracer.counter.rate.SetValue(200u);
+        made.tracer.life.SetValue(100u);
+        made.tracer.radius.SetValue(100u);
+        made.tracer.spread.SetValue(50u);
+        made.timing.value = 1;
+        VX_NamedFileLinkData pictures;
+        pictures.links.emplace_back(u"Q:\\firefly.png", 8);
+        made.params.pictures.value = pictures;
+        made.tracer.params.pictures.value = pictures;
+        PutPicture(document, device.get(), pictures.links[0], 16, 16, [](UINT, UINT) { return 0xFFFFFFFFu; });
+        test_support::ObjectList list;
+        list.push_back(VX_SafePtr<KVI_RenderObj>(made.CreateRenderObject()));
+        auto& c = static_cast<KVI_Firefly&>(*static_cast<KVI_ParticleSystemMech*>(list[0].Get())->Control());
+        ASSERT_TRUE(c.params.effect);
+        ASSERT_TRUE(c.tracer.params.effect);
+        for (int i = 1; i <= 20; ++i) list[0]->Update(0.05f * float(i));
+        // Trail particles fade in over their whole life without an envelope: full strength.
+        for (ParticleHolder& p : c.tracer.trail) p->values[ValueOpacity] = 1.0f;
+        list[0]->Update(1.05f);
+        DrawFrame(list);
+        EXPECT_FALSE(layer->IsOffscreen()) << "the frame reached the back buffer";
+        const std::vector<D3DCOLOR> px = BackBuffer();
+        int red = 0, green = 0;
+        for (D3DCOLOR p : px) {
+            // The picture under them is blue at half strength everywhere.
+            const int r = d3d9_test::Channel(p, 16), g = d3d9_test::Channel(p, 8), b = d3d9_test::Channel(p, 0);
+            red += r > 200 && g < 100 && b < 60;
+            green += g > 200 && r < 100 && b < 60;
+        }
+        EXPECT_GT(red, 30) << "the fireflies";
+        EXPECT_GT(green, 30) << "their trails";
+        int picture = 0;
+        for (UINT y = 0; y < H; ++y)
+            for (UINT x = 0; x < W; ++x) picture += test_support::ColorNear(At(px, x, y), test_support::GradientPixel(x, y), 12);
+        if (glow.colour == 0) { EXPECT_GT(picture, int(W * H) / 3) << "the picture round them"; }
+        long blue = 0;
+        for (D3DCOLOR p : px) blue += d3d9_test::Channel(p, 0);
+        if (glow.colour == 0 && glow.trail == 2 && glow.own == 2) blueWithout = blue;
+        if (glow.colour != 0) { EXPECT_GT(blue, blueWithout + 2000) << "a blue glow round both"; }
+        // Over a firefly's middle the firefly is drawn, not the trail under it.
+        for (const ParticleHolder& fly : c.particles) {
+            const D3DXVECTOR3 q = fly->EffectivePoint();
+            ASSERT_TRUE(q.x > 1 && q.y > 1 && q.x < W - 1 && q.y < H - 1);
+            EXPECT_GT(int(d3d9_test::Channel(At(px, UINT(q.x), UINT(q.y)), 16)), 200);
+        }
+    }
 }
 
 }  // namespace

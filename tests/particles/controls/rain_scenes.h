@@ -1,4 +1,4 @@
-// Scenes holding the rain on glass or a Brownian animation, written by the scene writer over
+// Scenes holding the rain on glass, a Brownian animation or fireflies, written by the scene writer over
 // the picture of common_res.dll, checked as the other control scenes are.
 #pragma once
 
@@ -21,6 +21,13 @@ inline std::vector<ControlCase> RainCases() {
     brown.count = 20;
     brown.speedRaw = 50;  // twice the base speed: 150 to 200 a second
     cases.push_back({"brownian", control_scenes::Scene({so::BrownAnimation(brown, control_scenes::RedBlock(20))})});
+
+    so::TracerFields trail;  // a second of red dots behind each firefly
+    trail.block = control_scenes::RedBlock(6);
+    trail.rateRaw = 100, trail.lifeRaw = 100, trail.radiusRaw = 100, trail.spreadRaw = 50;
+    so::BrownAnimationFields flies = brown;
+    flies.count = 12;
+    cases.push_back({"fireflies", control_scenes::Scene({so::Firefly(trail, flies, control_scenes::RedBlock(14))})});
     return cases;
 }
 
