@@ -128,9 +128,9 @@ RoutineParticleList VX_RainOnGlass::EmitParticles(float dt) {
     static PRA_RainMerge merge;
     particles.Update(dt);
     particles.MergeOverlapping(0.9f * float(params.size.value), merge);
-    std::int32_t n = counter.Count(dt);
-    n = std::int32_t(std::min<std::size_t>(std::size_t(std::max(n, 0)),
-                                            MaxLiveParticles - std::min(MaxLiveParticles, particles.Size())));
+    // New drops never take the list past what a layer draws.
+    const std::size_t room = MaxLiveParticles - std::min(MaxLiveParticles, particles.Size());
+    const auto n = std::int32_t(std::min(std::size_t(std::max(counter.Count(dt), 0)), room));
     RoutineParticleList born = areaEmitter.Emit(n);
     for (ParticleHolder& drop : born) {
         InitRainDrop(drop);
