@@ -645,3 +645,39 @@ TEST_F(Rain, RainCoversItsAreaOfTheGlass) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Rain, HostileValuesStayBounded) {
+    struct Case {
+        const char* name;
+        unsigned rate, size, acceleration, angle, spread;
+    };
+    const Case cases[] = {
+        {"every value at its top", 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu},
+        {"a flood of tiny drops", 0xFFFFFFFFu, 1, 100, 270, 0x7FFFFFFFu},
+        {"huge drops, nothing sliding", 5000, 0xFFFFFFFFu, 0, 90, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        VX_RainOnGlass made;
+        made.areaEmitter.area.SetRect(200, 200, D3DXVECTOR3(100, 100, 0));
+        made.counter.rate.SetValue(k.rate);
+        made.params.size.value = k.size;
+        made.slideAcceleration.SetValue(k.acceleration);
+        made.slideDirection.SetValue(k.angle);
+        made.params.angleSpread.value = k.spread;
+        made.timing.value = 1;
+        VX_RainOnGlass& c = Build(made);
+        for (int frame = 1; frame <= 4; ++frame) {
+            c.Update(0.05f * float(frame));
+            ASSERT_LE(c.particles.Size(), KVI_ParticleSystemCtrl::MaxLiveParticles);
+        }
+        for (const ParticleHolder& p : c.particles) {
+            EXPECT_LE(p->values[ValueSize], 1.3f);
+            EXPECT_GE(p->values[ValueSize], 0.5f);
+        }
+    }
+}
+
+}  // namespace
