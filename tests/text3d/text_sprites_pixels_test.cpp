@@ -9,6 +9,7 @@
 
 #include "sprites/VX_FXObj.h"
 #include "tests/support/PixelFixture.h"
+#include "tests/text3d/text_support.h"
 #include "text3d/VX_StaticTextConstructor.h"
 
 namespace {
@@ -91,7 +92,7 @@ TEST_F(TextSpritePixels, TheStaticTextShowsItsPictureUprightInItsSprite) {
     }
 }
 
-TEST_F(TextSpritePixels, TheSpriteColourAndTheFadeTintTheText) {
+TEST_F(TextSpritePixels, TheSpriteColourTransparencyAndFadeTintTheText) {
     StartLayer(W, H, nullptr, [](UINT, UINT) { return 0xFF000000u; });
     VX_StaticTextConstructor t;
     t.centre.value = {32, 24, 0};
@@ -101,17 +102,23 @@ TEST_F(TextSpritePixels, TheSpriteColourAndTheFadeTintTheText) {
     ObjectList objects;
     VX_StaticTextConstructor& control = Place(t, objects);
     control.colour.SetValue(COLORREF(0x000080FF));  // orange: red 255, green 128
-    auto* line = new KVI_ContinuesTimeLine();
+    auto* line = new text_test::FixedTimeLine(TimeLineShown, 1.0f);
     control.timing.SetTimeLine(line);
-    const D3DCOLOR full = At(Frame(objects, 0.1f), 32, 24);
-    EXPECT_NEAR(Channel(full, 16), 255, 3);
-    EXPECT_NEAR(Channel(full, 8), 128, 3);
-    EXPECT_NEAR(Channel(full, 0), 0, 3);
-    // Half transparent over black: half as bright.
-    control.colour.transparency.SetValue(50u);
-    const D3DCOLOR half = At(Frame(objects, 0.2f), 32, 24);
-    EXPECT_NEAR(Channel(half, 16), 127, 4);
-    EXPECT_NEAR(Channel(half, 8), 64, 4);
+    // Over black: the colour times the alpha byte and the time line's fade.
+    const struct {
+        unsigned int transparency;
+        float fade;
+        int red, green;
+    } cases[] = {{0, 1.0f, 255, 128}, {50, 1.0f, 127, 64}, {0, 0.5f, 127, 64}, {50, 0.5f, 63, 32}};
+    float time = 0.0f;
+    for (const auto& c : cases) {
+        control.colour.transparency.SetValue(c.transparency);
+        line->Set(c.fade < 1.0f ? TimeLineFadingOut : TimeLineShown, c.fade);
+        const D3DCOLOR pixel = At(Frame(objects, time += 0.1f), 32, 24);
+        EXPECT_NEAR(Channel(pixel, 16), c.red, 4) << c.transparency << " " << c.fade;
+        EXPECT_NEAR(Channel(pixel, 8), c.green, 4) << c.transparency << " " << c.fade;
+        EXPECT_NEAR(Channel(pixel, 0), 0, 3);
+    }
 }
 
 TEST_F(TextSpritePixels, TheScrollingTextRunsThroughItsSprite) {
