@@ -1,7 +1,8 @@
 // The program on an X server (run under xvfb-run) playing scenes with the static-object texts
 // and the text sprites, written by the scene writers: each screenshot of its test window is
 // compared with the same scene without the text (it appears), and two screenshots a second
-// apart with each other (the scrolling texts move, the others stay put).
+// apart with each other (the scrolling texts move, the others stay put). The still texts share
+// one scene and the scrolling ones another, each in rows of its own.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -33,50 +34,63 @@ std::vector<std::uint8_t> TextPicture() {
     return resources_test::EncodePng(128, 32, rgba);
 }
 
-// One slide over the 256 x 256 picture with the object; the text sprites' picture kept in the
-// document under their key.
-tools::SceneDescription Scene(tools::ObjectWriter object) {
-    tools::SceneDescription scene = tools::OneSlide({object});
-    scene.resources.guidImages.push_back({TextKey, u"", true, TextPicture(), u"text.png"});
-    return scene;
-}
-
-// A text sprite in the middle of the scene, 128 x 32 like its picture.
-ts::StaticTextFields SpriteText() {
+// A text sprite 128 x 32 like its picture, centred across the scene at height y.
+ts::StaticTextFields SpriteText(float y) {
     ts::StaticTextFields f;
     f.key = TextKey;
-    f.stat.centre[0] = 128, f.stat.centre[1] = 128;
+    f.stat.centre[0] = 128, f.stat.centre[1] = y;
     f.stat.width = 128, f.stat.height = 32;
     f.stat.fx.sprite.colour = 0x0000FFFF;  // yellow
     return f;
 }
 
-tools::SceneDescription SpriteScene(int kind) {
-    const ts::StaticTextFields f = SpriteText();
-    if (kind == 0) return Scene([f](tools::ArchiveWriter& w) { ts::WriteStaticTextSection(w, f); });
-    if (kind == 1)
-        return Scene([f](tools::ArchiveWriter& w) { ts::WriteTextLinkSection(w, 3, f); });
-    ts::ScrollingTextFields s;
-    s.text = f;
-    s.duration = 8;  // a pass in 8 s: the text shows for its first 5 s
-    s.direction = 1;
-    s.textureWidth = 128, s.textureHeight = 32;
-    return Scene([s](tools::ArchiveWriter& w) { ts::WriteScrollingTextSection(w, s); });
+// The static-object texts' record with the light beam of common_res.dll as its text, in the
+// rows [y, y + h) of the scene.
+so::StaticTextFields ObjectText(float y, float h) {
+    so::StaticTextFields f;
+    f.object.quad = so::RectQuad(64, y, 128, h);
+    return f;
 }
 
-// The static-object texts with the light beam of common_res.dll as their text.
-tools::SceneDescription StaticObjectScene(bool scrolling) {
-    so::StaticTextFields f;
-    f.object.quad = so::RectQuad(64, 96, 128, 64);
-    if (!scrolling)
-        return tools::OneSlide({so::StaticText(
-            f, so::StaticTextBlock({u"common_res.dll", 272}, {u"common_res.dll", 271}))});
-    f.timeLine.random = true;  // shown 4 s at a time, no fades: a period of 4 s
-    f.timeLine.shownLow = f.timeLine.shownHigh = 400;
-    f.timeLine.fadeIn = f.timeLine.fadeOut = 0;
-    f.object.spinSpeedRaw = 3;  // 1.2 s of scroll clock a second
-    return tools::OneSlide(
-        {so::ScrollingText(2, f, so::StaticTextBlock({u"common_res.dll", 272}))});
+// One slide over the 256 x 256 picture with the objects; the text sprites' picture kept in the
+// document under their key.
+tools::SceneDescription Scene(std::vector<tools::ObjectWriter> objects) {
+    tools::SceneDescription scene = tools::OneSlide(std::move(objects));
+    scene.resources.guidImages.push_back({TextKey, u"", true, TextPicture(), u"text.png"});
+    return scene;
+}
+
+// The still texts, one above the other: a static-object text over its background (scene rows
+// 56..88), a text sprite (104..136) and a text link sprite (160..192).
+tools::SceneDescription StillScene() {
+    const ts::StaticTextFields sprite = SpriteText(120), link = SpriteText(176);
+    return Scene({so::StaticText(ObjectText(56, 32), so::StaticTextBlock({u"common_res.dll", 272},
+                                                                        {u"common_res.dll", 271})),
+                  [sprite](tools::ArchiveWriter& w) { ts::WriteStaticTextSection(w, sprite); },
+                  [link](tools::ArchiveWriter& w) { ts::WriteTextLinkSection(w, 3, link); }});
+}
+
+// The scrolling texts: a static-object text (scene rows 56..104) and a text sprite (144..176).
+tools::SceneDescription ScrollingScene() {
+    so::StaticTextFields object = ObjectText(56, 48);
+    object.timeLine.random = true;  // shown 4 s at a time, no fades: a period of 4 s
+    object.timeLine.shownLow = object.timeLine.shownHigh = 400;
+    object.timeLine.fadeIn = object.timeLine.fadeOut = 0;
+    object.object.spinSpeedRaw = 3;  // 1.2 s of scroll clock a second
+    ts::ScrollingTextFields sprite;
+    sprite.text = SpriteText(160);
+    sprite.duration = 8;  // a pass in 8 s: the text shows for its first 5 s
+    sprite.direction = 1;
+    sprite.textureWidth = 128, sprite.textureHeight = 32;
+    return Scene({so::ScrollingText(2, object, so::StaticTextBlock({u"common_res.dll", 272})),
+                  [sprite](tools::ArchiveWriter& w) { ts::WriteScrollingTextSection(w, sprite); }});
+}
+
+// Window rows of scene rows [a, b): the window shows the picture's width at 600 / 256 pixels a
+// scene unit, and of its height the middle 400 pixels.
+Region SceneRows(double a, double b) {
+    const double scale = 600.0 / 256.0, top = 128.0 - 200.0 / scale;
+    return Rows((a - top) * scale / 400.0, (b - top) * scale / 400.0);
 }
 
 TEST(TextSpritesOnX, EachTextAppearsAndTheScrollingOnesMove) {
@@ -86,34 +100,41 @@ TEST(TextSpritesOnX, EachTextAppearsAndTheScrollingOnesMove) {
         PlayOnX("text-sprites-plain", tools::WriteScene(tools::OneSlide({})), options);
     ASSERT_EQ(plain.size(), 2u);
     ASSERT_FALSE(plain[0].Empty()) << "run under xvfb-run with xwd and convert";
+    const std::vector<Picture> still = PlayOnX("texts-still", tools::WriteScene(StillScene()), options);
+    const std::vector<Picture> scrolling =
+        PlayOnX("texts-scrolling", tools::WriteScene(ScrollingScene()), options);
+    ASSERT_EQ(still.size(), 2u);
+    ASSERT_EQ(scrolling.size(), 2u);
     struct Case {
         const char* name;
-        tools::SceneDescription scene;
+        const std::vector<Picture>& shots;
+        Region where;  // the object's rows in the window
         bool moves;
     };
     const Case cases[] = {
-        {"static-object-text", StaticObjectScene(false), false},
-        {"scrolling-static-object-text", StaticObjectScene(true), true},
-        {"text-sprite", SpriteScene(0), false},
-        {"text-link-sprite", SpriteScene(1), false},
-        {"scrolling-text-sprite", SpriteScene(2), true},
+        {"static-object text", still, SceneRows(56, 88), false},
+        {"text sprite", still, SceneRows(104, 136), false},
+        {"text link sprite", still, SceneRows(160, 192), false},
+        {"scrolling static-object text", scrolling, SceneRows(56, 104), true},
+        {"scrolling text sprite", scrolling, SceneRows(144, 176), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::vector<Picture> shots = PlayOnX(c.name, tools::WriteScene(c.scene), options);
-        ASSERT_EQ(shots.size(), 2u);
+        const std::vector<Picture>& shots = c.shots;
         ASSERT_FALSE(shots[0].Empty() || shots[1].Empty());
-        EXPECT_GT(Moved(shots[0], plain[0], Whole, 24), 800) << "it appears";
-        EXPECT_GT(Moved(shots[1], plain[1], Whole, 24), 800) << "it stays";
-        // The rows above and below the middle of the scene keep the picture.
-        EXPECT_LT(Moved(shots[1], plain[1], Rows(0.0, 0.2), 24), 20) << "above it";
-        EXPECT_LT(Moved(shots[1], plain[1], Rows(0.8, 1.0), 24), 20) << "below it";
-        const int moved = Moved(shots[1], shots[0], Whole, 24);
+        EXPECT_GT(Moved(shots[0], plain[0], c.where, 24), 800) << "it appears";
+        EXPECT_GT(Moved(shots[1], plain[1], c.where, 24), 800) << "it stays";
+        const int moved = Moved(shots[1], shots[0], c.where, 24);
         if (c.moves)
             EXPECT_GT(moved, 400) << "it moves";
         else
             EXPECT_LT(moved, 20) << "it stays put";
     }
+    // Between and below the texts the scene keeps its picture.
+    for (const Region& r : {SceneRows(140, 156), SceneRows(196, 212)})
+        EXPECT_LT(Moved(still[1], plain[1], r, 24), 20);
+    for (const Region& r : {SceneRows(108, 140), SceneRows(180, 212)})
+        EXPECT_LT(Moved(scrolling[1], plain[1], r, 24), 20);
 }
 
 }  // namespace
