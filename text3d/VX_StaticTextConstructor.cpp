@@ -163,13 +163,10 @@ void VX_ScrollingTextConstructor::UpdateSprite(SpriteRecord& s) {
         verticalOffset = horizontalOffset = 0.0f;
     } else {
         const float step = viewStep / Duration();
-        switch (direction.value) {
-            case 0: horizontalOffset += step; break;
-            case 1: horizontalOffset -= step; break;
-            case 2: verticalOffset += step; break;
-            case 3: verticalOffset -= step; break;
-            default: break;
-        }
+        // 0 and 2 forwards, 1 and 3 backwards; other directions stand still.
+        const int d = direction.value;
+        if (d == 0 || d == 1) horizontalOffset += d == 0 ? step : -step;
+        if (d == 2 || d == 3) verticalOffset += d == 2 ? step : -step;
         // Only the fraction of an offset counts: dropping whole passes keeps a long-running
         // offset small enough that a frame's step still moves it.
         horizontalOffset -= std::trunc(horizontalOffset);

@@ -70,9 +70,7 @@ public:
     void UpdateSprite(SpriteRecord& sprite) override;
     // "ScrollText" with the text texture and the shift; draws the sprite itself, returns false.
     bool SetupEffect(VX_ABRender* renderer, ParticleGeomArray& array) override;
-    VX_ParticleSystemCtrl* Clone() const override {
-        return new VX_ScrollingTextConstructor(*this);
-    }
+    VX_ParticleSystemCtrl* Clone() const override { return new VX_ScrollingTextConstructor(*this); }
 
     // The seconds of view clock one pass takes: the stored duration, 1 for a stored 0 (the
     // least the authoring side stores).

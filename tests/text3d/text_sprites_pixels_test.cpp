@@ -29,7 +29,8 @@ protected:
                      const std::function<bool(UINT, UINT)>& text) {
         std::vector<D3DCOLOR> argb(std::size_t(w) * h);
         for (UINT y = 0; y < h; ++y)
-            for (UINT x = 0; x < w; ++x) argb[std::size_t(y) * w + x] = text(x, y) ? 0xFFFFFFFFu : 0;
+            for (UINT x = 0; x < w; ++x)
+                argb[std::size_t(y) * w + x] = text(x, y) ? 0xFFFFFFFFu : 0;
         Ref<IDirect3DTexture9> tex = d3d9_test::MakeTexture(device.get(), w, h, argb);
         tex->AddRef();
         document.texturesByKey[t.textKey].Attach(tex.get());
@@ -135,8 +136,8 @@ TEST_F(TextSpritePixels, TheScrollingTextRunsThroughItsSprite) {
             int frames, first, last;
         } spans[4];
     } cases[] = {
-        {0, false, {{5, 0, 20}, {10, 0, 40}, {15, 20, 40}, {25, 0, 0}}},   // to the right
-        {1, false, {{5, 20, 40}, {10, 0, 40}, {15, 0, 20}, {25, 0, 0}}},   // to the left
+        {0, false, {{5, 0, 20}, {10, 0, 40}, {15, 20, 40}, {25, 0, 0}}},  // to the right
+        {1, false, {{5, 20, 40}, {10, 0, 40}, {15, 0, 20}, {25, 0, 0}}},  // to the left
         // The vertical texts start shown whole.
         {2, true, {{5, 20, 40}, {15, 0, 0}, {25, 0, 20}, {30, 0, 40}}},  // down
         {3, true, {{5, 0, 20}, {15, 20, 40}, {20, 0, 40}, {35, 0, 0}}},  // up

@@ -65,7 +65,7 @@ tools::SceneDescription Scene(std::vector<tools::ObjectWriter> objects) {
 tools::SceneDescription StillScene() {
     const ts::StaticTextFields sprite = SpriteText(120), link = SpriteText(176);
     return Scene({so::StaticText(ObjectText(56, 32), so::StaticTextBlock({u"common_res.dll", 272},
-                                                                        {u"common_res.dll", 271})),
+                                                                         {u"common_res.dll", 271})),
                   [sprite](tools::ArchiveWriter& w) { ts::WriteStaticTextSection(w, sprite); },
                   [link](tools::ArchiveWriter& w) { ts::WriteTextLinkSection(w, 3, link); }});
 }
@@ -100,7 +100,8 @@ TEST(TextSpritesOnX, EachTextAppearsAndTheScrollingOnesMove) {
         PlayOnX("text-sprites-plain", tools::WriteScene(tools::OneSlide({})), options);
     ASSERT_EQ(plain.size(), 2u);
     ASSERT_FALSE(plain[0].Empty()) << "run under xvfb-run with xwd and convert";
-    const std::vector<Picture> still = PlayOnX("texts-still", tools::WriteScene(StillScene()), options);
+    const std::vector<Picture> still =
+        PlayOnX("texts-still", tools::WriteScene(StillScene()), options);
     const std::vector<Picture> scrolling =
         PlayOnX("texts-scrolling", tools::WriteScene(ScrollingScene()), options);
     ASSERT_EQ(still.size(), 2u);

@@ -2,6 +2,8 @@
 // the legacy time line, the text key and the one placement, the sprite they update, the scroll
 // offsets with their shift and texture ranges (also for a version-1 record and a duration of
 // 0), the link's hit test, and copies.
+#include "tools/scene_objects/text_sprites.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,7 +14,6 @@
 #include "sprites/VX_FXObj.h"
 #include "tests/sprites/sprite_support.h"
 #include "text3d/VX_StaticTextConstructor.h"
-#include "tools/scene_objects/text_sprites.h"
 
 namespace {
 
@@ -282,12 +283,9 @@ TEST_F(TextSpritesTest, TheOffsetsRunWithTheViewClockAndTheShiftFollows) {
         unsigned int duration;
         float horizontal, vertical;  // after one frame of 0.1 s of view clock
     } cases[] = {
-        {0, 10, 0.01f, 1.0f / 3.0f},
-        {1, 10, -0.01f, 1.0f / 3.0f},
-        {2, 10, 0.0f, 1.0f / 3.0f + 0.01f},
-        {3, 10, 0.0f, 1.0f / 3.0f - 0.01f},
-        {4, 10, 0.0f, 1.0f / 3.0f},
-        {-1, 10, 0.0f, 1.0f / 3.0f},
+        {0, 10, 0.01f, 1.0f / 3.0f},        {1, 10, -0.01f, 1.0f / 3.0f},
+        {2, 10, 0.0f, 1.0f / 3.0f + 0.01f}, {3, 10, 0.0f, 1.0f / 3.0f - 0.01f},
+        {4, 10, 0.0f, 1.0f / 3.0f},         {-1, 10, 0.0f, 1.0f / 3.0f},
         {1, 0, -0.1f, 1.0f / 3.0f},  // a duration of 0 runs as the shortest, 1 s
     };
     for (const auto& c : cases) {
@@ -313,9 +311,9 @@ TEST_F(TextSpritesTest, TheOffsetsRunWithTheViewClockAndTheShiftFollows) {
         float offset;
         float shift[2];
     } shifts[] = {
-        {0, 0.0f, {1.0f, 0.0f}},    {0, 0.25f, {-0.25f, 0.0f}}, {1, -0.25f, {0.25f, 0.0f}},
-        {0, 0.5f, {0.5f, 0.0f}},    {1, -0.9f, {-1.7f, 0.0f}},  {2, 0.0f, {0.0f, 1.0f}},
-        {3, 0.75f, {0.0f, 1.25f}},  {2, -0.5f, {0.0f, -0.5f}},
+        {0, 0.0f, {1.0f, 0.0f}},   {0, 0.25f, {-0.25f, 0.0f}}, {1, -0.25f, {0.25f, 0.0f}},
+        {0, 0.5f, {0.5f, 0.0f}},   {1, -0.9f, {-1.7f, 0.0f}},  {2, 0.0f, {0.0f, 1.0f}},
+        {3, 0.75f, {0.0f, 1.25f}}, {2, -0.5f, {0.0f, -0.5f}},
     };
     for (const auto& c : shifts) {
         VX_ScrollingTextConstructor t;
@@ -419,8 +417,8 @@ TEST_F(TextSpritesTest, TheLinkHitsWithinHalfItsSize) {
         float x, y;
         bool hit;
     } cases[] = {
-        {200, 150, true},     {225, 150, true},   {225.25f, 150, false}, {175, 150, true},
-        {174.5f, 150, false}, {200, 160, true},   {200, 160.5f, false},  {200, 140, true},
+        {200, 150, true},     {225, 150, true},  {225.25f, 150, false}, {175, 150, true},
+        {174.5f, 150, false}, {200, 160, true},  {200, 160.5f, false},  {200, 140, true},
         {225, 160, true},     {100, 150, false},
     };
     for (const auto& c : cases) EXPECT_EQ(link.HitTest(c.x, c.y), c.hit) << c.x << "," << c.y;
