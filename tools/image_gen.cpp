@@ -7,7 +7,8 @@
 // Each image is written as "<id>-<name>.png" under its resource id, and the folder gets a
 // manifest for vxpack: the lines of the source manifest (effects and other files written by
 // hand, their paths made absolute), then one "DDS" line per image. The pictures are fixed:
-// the same program always writes the same bytes.
+// the same program always writes the same bytes. The built-in .X meshes (tools/mesh_gen.h)
+// are written beside them, each with its "DDS" line too.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -21,6 +22,8 @@
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
+
+#include "tools/mesh_gen.h"
 
 namespace {
 
@@ -407,6 +410,37 @@ Rgba FireNoiseTile(float x, float y, int w, int h) {
     return {g, g, g, 1.0f};
 }
 
+// The clock's dial: a cream face with a dark rim, twelve hour marks (longer at 12, 3, 6 and
+// 9) and a hub, transparent outside the rim. Its top is the clock's 12.
+Rgba ClockDial(float x, float y, int w, int h) {
+    const float s = float(w) / 256.0f;
+    const float dx = x - w * 0.5f, dy = y - h * 0.5f, r = std::sqrt(dx * dx + dy * dy);
+    const float outer = 124.0f * s, rim = 9.0f * s;
+    Rgba c = {0.96f, 0.94f, 0.86f, 0.0f};
+    c = Over(c, {0.96f, 0.94f, 0.86f, 1.0f}, Coverage(r - outer));
+    const Rgba ink = {0.10f, 0.12f, 0.20f, 1.0f};
+    c = Over(c, ink, Coverage(std::fabs(r - outer + rim * 0.5f) - rim * 0.5f));
+    for (int i = 0; i < 12; ++i) {
+        // Mark i at i o'clock: along the direction (sin a, -cos a) from the centre.
+        const float a = float(i) * 0.5235988f, ux = std::sin(a), uy = -std::cos(a);
+        const float along = dx * ux + dy * uy, across = std::fabs(dx * uy - dy * ux);
+        const float length = (i % 3 == 0 ? 22.0f : 12.0f) * s, half = (i % 3 == 0 ? 4.0f : 2.5f) * s;
+        const float from = outer - rim - 4.0f * s - length, to = outer - rim - 4.0f * s;
+        const float d = std::fmax(std::fmax(from - along, along - to), across - half);
+        c = Over(c, ink, Coverage(d));
+    }
+    return Over(c, ink, Coverage(r - 7.0f * s));
+}
+
+// The clock's hands: the picture is drawn squeezed to a thin strip along its height, so only
+// its length profile shows: a dark bar with a pointed tip at the top and a blunt tail.
+Rgba ClockHand(float x, float y, int w, int h) {
+    const float t = y / float(h);  // 0 at the tip, 1 at the tail
+    const float half = t < 0.2f ? 0.5f * t / 0.2f : (t > 0.9f ? 0.35f : 0.5f);
+    const float across = std::fabs(x / float(w) - 0.5f);
+    return {0.08f, 0.10f, 0.18f, Coverage((across - half) * float(w))};
+}
+
 const Image Images[] = {
     {2, "fallback", 64, 64, Fallback},
     {5, "splash", 512, 512, Splash},
@@ -432,6 +466,8 @@ const Image Images[] = {
     {292, "fire-noise-tile", 128, 128, FireNoiseTile},
     {1701, "flow-flake", 32, 32, Flake},
     {1702, "flow-petal", 32, 32, Petal},
+    {71, "clock-dial", 256, 256, ClockDial},
+    {72, "clock-hands", 32, 256, ClockHand},
 };
 
 // Four by four samples per pixel, averaged.
@@ -515,5 +551,6 @@ int main(int argc, char** argv) {
         }
         manifest << "\"DDS\" " << image.id << " " << name << "\n";
     }
+    if (!tools::meshes::WriteBuiltinMeshes(folder, manifest)) return 1;
     return manifest.good() ? 0 : 1;
 }

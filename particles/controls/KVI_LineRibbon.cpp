@@ -51,6 +51,10 @@ void WriteRibbonQuad(RibbonNode& a, float width, RibbonNode& b, DX_V::PCT* quad)
         b.right = a.right;
     }
     b.edgesSet = true;
+    PutRibbonQuad(a, b, quad);
+}
+
+void PutRibbonQuad(const RibbonNode& a, const RibbonNode& b, DX_V::PCT* quad) {
     const std::uint32_t ca = Argb(a), cb = Argb(b);
     Put(quad[0], b.left, 1, b.v, cb);
     Put(quad[1], a.left, 1, a.v, ca);

@@ -35,6 +35,10 @@ constexpr float MaxMitre = 4.0f;
 // quad B.left, A.left, B.right, A.right with texture coordinates (1, B.v), (1, A.v), (0, B.v),
 // (0, A.v) and the nodes' colours. A zero-length step gives B A's edge points.
 void WriteRibbonQuad(RibbonNode& a, float width, RibbonNode& b, DX_V::PCT* quad);
+// The quad's vertices alone, from the nodes' edges: B.left, A.left, B.right, A.right with
+// texture coordinates (1, B.v), (1, A.v), (0, B.v), (0, A.v) and each node's colour clamped
+// to 0..1 and rounded into ARGB.
+void PutRibbonQuad(const RibbonNode& a, const RibbonNode& b, DX_V::PCT* quad);
 
 // The envelope rule of a line at fraction x (0..1), with e the envelope's values: rising from
 // e[2] to 1 below e[0], falling from 1 to e[3] above e[1], 1 between.

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <utility>
+
+#include "particles/controls/OverlapSweep.h"
 
 bool IPR_ConstantAge::Update(float dt, RoutineParticle& p) {
     p.Age() += dt;
@@ -98,22 +102,25 @@ void RoutineParticleList::Update(float dt) {
 
 void RoutineParticleList::MergeOverlapping(float scale, RoutineAction& merge) {
     const float k = scale * 0.5f;
-    auto radius = [k](const ParticleHolder& p) { return p->values[ValueSize] * k; };
-    auto lower = [&](const ParticleHolder& p) { return p->position.y - radius(p); };
-    std::stable_sort(items.begin(), items.end(),
-                     [&](const ParticleHolder& a, const ParticleHolder& b) {
-                         return lower(a) < lower(b);
-                     });
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        RoutineParticle& a = *items[i];
-        const float ra = radius(items[i]);
-        for (std::size_t j = i + 1; j < items.size(); ++j) {
-            RoutineParticle& b = *items[j];
-            const float rb = radius(items[j]);
-            if (b.position.y - rb > a.position.y + ra) break;
-            if (b.position.x - rb > a.position.x + ra || a.position.x - ra > b.position.x + rb)
-                continue;
-            if (!merge.Run(a, items[j])) break;
-        }
+    const std::size_t n = items.size();
+    if (n < 2) return;
+    // Each box once, then a stable sort by the lower edge over plain keys (a key that is not a
+    // number sorts last), then the sweep over the boxes in that order.
+    std::vector<std::pair<float, std::size_t>> order(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const RoutineParticle& p = *items[i];
+        const float lower = p.position.y - p.values[ValueSize] * k;
+        order[i] = {std::isnan(lower) ? std::numeric_limits<float>::infinity() : lower, i};
     }
+    std::sort(order.begin(), order.end());
+    std::vector<ParticleHolder> sorted(n);
+    std::vector<OverlapBox> boxes(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        sorted[i] = std::move(items[order[i].second]);
+        const RoutineParticle& p = *sorted[i];
+        boxes[i] = {p.position.x, p.position.y, p.values[ValueSize] * k};
+    }
+    items.swap(sorted);
+    OverlapSweep sweep;
+    sweep.Run(boxes, [&](std::size_t i, std::size_t j) { return merge.Run(*items[i], items[j]); });
 }

@@ -125,7 +125,8 @@ public:
     void Update(float dt);
     // Sorts by the lower box edge and offers every pair whose boxes (half size SizeValue *
     // scale / 2) overlap or touch to the merge action, as Run (i, holder of j); an action that
-    // returns false ends the walk for i.
+    // returns false ends the walk for i. The boxes are those of the sort: the action may change
+    // flags and routines, not places or sizes. Linear after the sort for a bounded density.
     void MergeOverlapping(float scale, RoutineAction& merge);
     void Clear() { ClearSafePtrList(items); }
 

@@ -1,6 +1,8 @@
-# The line controls: the shared ribbon pieces, the growing and sliding lines and the waving line, with their readers.
+# The line controls: the shared ribbon pieces, the growing and sliding lines, the shooting lines
+# and the waving line, with their readers.
 target_sources(vx_particles_controls PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/KVI_LineRibbon.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KVI_WavingLine.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KVI_LineCtrl.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KVI_ShootingLine.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LineReaders.cpp)

@@ -7,8 +7,35 @@
 
 void CountedMesh::SetCountedQuads(UINT n) {
     n = std::min(n, MaxQuads);
-    if (UINT(indexedPrimitiveCount) < 2 * n || !vertices.buffer) SetQuadCount(n);
+    if (customIndices) {
+        // The quad pattern is written afresh over the caller's indices.
+        indexBuffer.Release();
+        indexCapacity = 0;
+        indexedPrimitiveCount = 0;
+        customIndices = false;
+    }
+    if (UINT(indexedPrimitiveCount) < 2 * n || !vertices.buffer || !indexBuffer) SetQuadCount(n);
     primitives = int(2 * n);
+}
+
+void CountedMesh::ReserveBuffers(UINT vertexCount, UINT primitiveCapacity) {
+    vertexCount = std::min(vertexCount, MaxVertices);
+    // No list over the addressable vertices needs more triangles than this.
+    primitiveCapacity = std::min(primitiveCapacity, 2 * MaxVertices);
+    customIndices = true;
+    primitiveType = D3DPT_TRIANGLELIST;
+    bool kept = false;
+    if (primitiveCapacity == 0 ||
+        !CreateIndexBuffer16(indexBuffer, indexCapacity, IndexBytesPerPrimitive * primitiveCapacity,
+                             &kept))
+        indexBuffer.Release();
+    indexedPrimitiveCount = indexBuffer ? int(primitiveCapacity) : 0;
+    if (vertexCount == 0) {
+        vertices.vertexCount = 0;
+        return;
+    }
+    vertices.Create(vertexCount, sizeof(DX_V::PCT), DX_V::PCT::Fvf, D3DUSAGE_WRITEONLY,
+                    D3DPOOL_MANAGED);
 }
 
 void CountedMesh::DrawWithEffect(ID3DXEffect* effect, const char* technique) const {

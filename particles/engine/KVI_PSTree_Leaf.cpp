@@ -16,6 +16,14 @@ IOF_Virtual_ReaderT_II<KVI_PSTree_Leaf, KVI_IOF_Item> leafReader(u"KVI_PSTree_Le
 
 float Uniform() { return float(platform::Rand()) / 32767.0f; }
 
+// Extra blur rounds past this add nothing visible and would only stall the frame.
+constexpr int MaxBlurRounds = 16;
+
+const VX_HLSLEffectFile& BlurEffectLink() {
+    static const VX_HLSLEffectFile link{202, u"common_res.dll"};
+    return link;
+}
+
 // A channel value held to 0..255 (truncated): factors above 1 saturate instead of wrapping.
 std::uint32_t Channel(float value) {
     if (!(value > 0.0f)) return 0;
@@ -47,11 +55,16 @@ void KVI_PSTree_Leaf::PrepareResources() {
     viewWidth = view ? int(std::lround(view->pictureWidth)) : 0;
     viewHeight = view ? int(std::lround(view->pictureHeight)) : 0;
     if (viewWidth != 0 && viewHeight != 0) {
+        glowSurface.viewWidth = viewWidth;
+        glowSurface.viewHeight = viewHeight;
         glowSurface.ComputeBlurSize();
         glowSurface.CreateTextures();
     }
     ownEffect.Release();
-    if (VX_DocResManager* document = GetCurrentResManager()) document->GetEffect(ownEffect, effectFile);
+    if (VX_DocResManager* document = GetCurrentResManager())
+        document->GetEffect(ownEffect, effectFile, &BlurEffectLink());
+    // The own effect is the blur effect by default: the glow surface blurs with it.
+    glowSurface.SetEffect(ownEffect.Get());
 }
 
 void KVI_PSTree_Leaf::ApplyTexture() {
@@ -133,21 +146,58 @@ void KVI_PSTree_Leaf::UpdateParticles(KVI_PtclSys_Mesh* mesh, int& index) {
     WriteQuads(mesh->meshes[std::size_t(at)]);
 }
 
+IDirect3DTexture9* KVI_PSTree_Leaf::FrameTexture(std::size_t i) const {
+    return i < texture.frameSets.size() ? texture.frameSets[i].CurrentTexture() : nullptr;
+}
+
 const char* KVI_PSTree_Leaf::Technique() const {
     if (blendMode.value == 1) return "BlendSum";
-    IDirect3DTexture9* current =
-        texture.frameSets.empty() ? nullptr : texture.frameSets.front().CurrentTexture();
+    IDirect3DTexture9* current = FrameTexture(0);
     return current && IsTaggedPremultiplied(current) ? "BlendNormal_AlphaPM" : "BlendNormal";
 }
 
 void KVI_PSTree_Leaf::Render(KVI_PtclSys_Mesh* mesh, int& index, ID3DXEffect* effect,
-                             VX_ABRender&, int) {
+                             VX_ABRender& layer, int& depth) {
+    // The layer counted one switch for the whole tree; a second leaf of glow mode 2 in the same
+    // frame draws its glow over the target instead of asking for another.
+    bool handedOver = false;
+    if (NeedsScreenCopy() && mesh && mesh->TakeTargetSwitch()) {
+        layer.SwapTarget(depth, false);
+        handedOver = true;
+    }
     const int at = index++;
     if (!mesh || !effect || at < 0 || std::size_t(at) >= mesh->meshes.size()) return;
-    IDirect3DTexture9* current =
-        texture.frameSets.empty() ? nullptr : texture.frameSets.front().CurrentTexture();
-    effect->SetTexture("Texture0", current);
-    mesh->meshes[std::size_t(at)].DrawWithEffect(effect, Technique());
+    CountedMesh& element = mesh->meshes[std::size_t(at)];
+    DrawGlow(element, effect, layer, handedOver);
+    effect->SetTexture("Texture0", FrameTexture(0));
+    element.DrawWithEffect(effect, Technique());
+}
+
+void KVI_PSTree_Leaf::DrawGlow(CountedMesh& element, ID3DXEffect* effect, VX_ABRender& layer,
+                               bool frameHandedOver) {
+    if (glowMode.value <= 0 || element.primitives <= 0 || !effect) return;
+    effect->SetTexture("Texture0", FrameTexture(0));
+    // A tree set up before its view was laid out sizes the glow surface on its first glow.
+    if (!glowSurface.blurTextureA) glowSurface.OnViewResize();
+    if (!glowSurface.BeginScene(layer)) return;
+    element.DrawWithEffect(effect, "BlendNormal");
+    glowSurface.RunBlurPasses(layer, std::clamp(blurRounds.value, 0, MaxBlurRounds));
+    effect->SetTexture("Texture0", glowSurface.blurTextureA.Get());
+    const std::uint32_t k = std::uint32_t(glowColour.value);
+    const float rgb[3] = {float(k & 0xFF) / 255.0f, float((k >> 8) & 0xFF) / 255.0f,
+                          float((k >> 16) & 0xFF) / 255.0f};
+    effect->SetFloatArray("GlowColor", rgb, 3);
+    effect->SetFloat("GlowBrightness", glowBrightness.Derived());
+    if (glowMode.value > 1 && frameHandedOver && layer.ProvidesTargetTexture()) {
+        effect->SetTexture("Background", layer.GetTargetTexture().Get());
+        effect->SetTechnique("DrawGlowScreen");
+    } else {
+        effect->SetTechnique("DrawGlowNormal");
+    }
+    effect->AddRef();
+    ComHolder<ID3DXEffect> held;
+    held.Attach(effect);
+    layer.DrawFx(layer.GetScreenQuad(), &held);
 }
 
 bool KVI_PSTree_Leaf::Load(VX_IOF_Archive& archive, int version) {

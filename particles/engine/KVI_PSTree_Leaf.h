@@ -1,7 +1,7 @@
 // KVI_PSTree_Leaf: the drawing node of a particle tree. Its geometry makes its particles once for
 // every particle its parent makes; it moves them and writes one textured, stretched quad per
 // particle into its counted mesh of the tree's render object, drawn with the effect the root
-// hands down in normal or additive blending.
+// hands down in normal or additive blending, optionally over a blurred glow of its quads.
 #pragma once
 
 #include "particles/engine/KVI_PSTree_Root.h"
@@ -23,9 +23,11 @@ public:
     // The picture's frame clock and the particles move; one mesh element.
     int Advance(float step, const ParticleList& parents) override;
     void UpdateParticles(KVI_PtclSys_Mesh* mesh, int& index) override;
+    // Glow mode 2 first takes the tree's target switch; then the glow pass and the quads.
     void Render(KVI_PtclSys_Mesh* mesh, int& index, ID3DXEffect* effect, VX_ABRender& layer,
-                int pass) override;
-    // The picture, the view size and the own effect.
+                int& depth) override;
+    // The picture, the view size with the glow surface's textures, and the own effect, which
+    // also blurs the glow.
     void PrepareResources() override;
     // Reloads the frames and gives every particle a cell of the picture's grid.
     virtual void ApplyTexture();
@@ -36,6 +38,13 @@ public:
     void WriteQuads(CountedMesh& mesh) const;
     // The technique of the blend mode and the current frame.
     const char* Technique() const;
+    // The current frame texture of frame set i (null when there is none).
+    IDirect3DTexture9* FrameTexture(std::size_t i) const;
+    // With a glow mode above 0: the quads into the glow surface, its blur, and the blurred
+    // quads tinted over the target; over the frame behind ("DrawGlowScreen") when the mode is
+    // 2, the frame was handed over for this leaf and the layer provides it.
+    void DrawGlow(CountedMesh& element, ID3DXEffect* effect, VX_ABRender& layer,
+                  bool frameHandedOver);
 
     VX_HLSLEffectFile effectFile{202, u"common_res.dll"};
     KVI_AlerterTextureSRC texture;
@@ -57,6 +66,6 @@ public:
     int viewHeight = 0;
     ComHolder<ID3DXEffect> ownEffect;
 
-protected:
+    // The leaf section (and the node section after it), as the subclasses end theirs.
     void StoreLeafSection(VX_IOF_Archive& archive) const;
 };

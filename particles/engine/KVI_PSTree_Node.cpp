@@ -155,12 +155,12 @@ void KVI_PSTree_Stem::UpdateParticles(KVI_PtclSys_Mesh* mesh, int& index) {
 }
 
 void KVI_PSTree_Stem::Render(KVI_PtclSys_Mesh* mesh, int& index, ID3DXEffect* effect,
-                             VX_ABRender& layer, int pass) {
+                             VX_ABRender& layer, int& depth) {
     for (auto it = children.value.rbegin(); it != children.value.rend(); ++it) {
         if (!*it) continue;
         // Each child gets its own reference for the call.
         if (effect) effect->AddRef();
-        (*it)->Render(mesh, index, effect, layer, pass);
+        (*it)->Render(mesh, index, effect, layer, depth);
         if (effect) effect->Release();
     }
 }

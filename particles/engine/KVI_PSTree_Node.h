@@ -42,10 +42,11 @@ public:
     virtual void SpawnForParticle(const ParticleHolder& parent);
     // One step of the subtree for the parent particles; returns the mesh elements it draws into.
     virtual int Advance(float step, const ParticleList& parents) = 0;
-    // Fill and draw the subtree's mesh elements, from the running index on.
+    // Fill and draw the subtree's mesh elements, from the running index on. `depth` is the
+    // layer's count of target switches left in the frame, handed to its SwapTarget.
     virtual void UpdateParticles(KVI_PtclSys_Mesh* mesh, int& index) = 0;
     virtual void Render(KVI_PtclSys_Mesh* mesh, int& index, ID3DXEffect* effect, VX_ABRender& layer,
-                        int pass) = 0;
+                        int& depth) = 0;
     virtual void PrepareResources();
     virtual void ClearParticles();
 
@@ -77,7 +78,7 @@ public:
     // The children, last to first.
     void UpdateParticles(KVI_PtclSys_Mesh* mesh, int& index) override;
     void Render(KVI_PtclSys_Mesh* mesh, int& index, ID3DXEffect* effect, VX_ABRender& layer,
-                int pass) override;
+                int& depth) override;
 
     bool Load(VX_IOF_Archive& archive, int version);
 };

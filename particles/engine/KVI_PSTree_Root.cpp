@@ -107,10 +107,10 @@ void KVI_PSTree_Root::Update(float t, KVI_PtclSys_Mesh* mesh) {
         if (*it) (*it)->UpdateParticles(mesh, index);
 }
 
-void KVI_PSTree_Root::Render(KVI_PtclSys_Mesh* mesh, VX_ABRender& layer, int pass) {
+void KVI_PSTree_Root::Render(KVI_PtclSys_Mesh* mesh, VX_ABRender& layer, int& depth) {
     int index = 0;
     for (auto it = children.value.rbegin(); it != children.value.rend(); ++it)
-        if (*it) (*it)->Render(mesh, index, effect.Get(), layer, pass);
+        if (*it) (*it)->Render(mesh, index, effect.Get(), layer, depth);
 }
 
 int KVI_PSTree_Root::NeedsScreenCopy() const {
@@ -170,5 +170,13 @@ KVI_PtclSys_Mesh::KVI_PtclSys_Mesh(KVI_PSTree_Root* clone) : VX_ABObj(clone), ro
 
 void KVI_PtclSys_Mesh::Render(VX_ABRender* renderer, int& depth) {
     if (!renderer) return;
+    switchesLeft = NeedsScreenCopy() ? 1 : 0;
     root->Render(this, *renderer, depth);
+    switchesLeft = 0;
+}
+
+bool KVI_PtclSys_Mesh::TakeTargetSwitch() {
+    if (switchesLeft <= 0) return false;
+    --switchesLeft;
+    return true;
 }

@@ -35,7 +35,9 @@ public:
     // One frame at running time t: the clock, the root particle, every child's step, the mesh
     // vector sized to the drawing leaves and filled, children last to first.
     void Update(float t, KVI_PtclSys_Mesh* mesh);
-    void Render(KVI_PtclSys_Mesh* mesh, VX_ABRender& layer, int pass);
+    // Every child last to first; the frame counted one target switch for the tree when it
+    // needs a screen copy, so the render object grants one switch per frame.
+    void Render(KVI_PtclSys_Mesh* mesh, VX_ABRender& layer, int& depth);
     int NeedsScreenCopy() const;
 
     void SpawnChild(KVI_PSTree_Node& child) override;
@@ -70,7 +72,13 @@ public:
     bool NeedsScreenCopy() override { return visible && root->NeedsScreenCopy() != 0; }
     void Update(float t) override { root->Update(t, this); }
 
+    // The one target switch of this frame, if the layer counted one for the tree: true when it
+    // was granted (and is gone).
+    bool TakeTargetSwitch();
+
     KVI_PSTree_Root* root;
     // One per drawing leaf, in the order the leaves were reached in the last update.
     std::vector<CountedMesh> meshes;
+    // Target switches left in the frame being drawn (0 or 1).
+    int switchesLeft = 0;
 };

@@ -1,9 +1,12 @@
 // Scenes holding one line control each, over the same plain scene as the other controls: a
-// growing line (grown in full on a continuous time line, so it stays put) and a waving line.
+// growing line (grown in full on a continuous time line, so it stays put), a sliding line (a
+// segment running along its path once per period of a periodic time line), a shooting line
+// (shots with their tails along a path) and a waving line.
 #pragma once
 
 #include "tests/particles/controls/control_scenes.h"
 #include "tools/scene_objects/particle_lines.h"
+#include "tools/scene_objects/time_lines.h"
 
 namespace line_scenes {
 
@@ -18,6 +21,28 @@ inline std::vector<control_scenes::ControlCase> LineCases() {
     cases.push_back({"growing-line",
                      control_scenes::Scene({so::GrovingLine({}, line, so::ParticleBlockFields{})}),
                      false});
+    // A 100-unit segment whose front runs from 0 to 316 along the 216-unit path over the
+    // 3.5 s each 4 s period shows it.
+    so::LineFields sliding = line;
+    sliding.objectSection = [](tools::ArchiveWriter& w) {
+        so::PeriodicTimeLineFields period;
+        period.periodRaw = 400;
+        period.intervals = {so::ShownInterval{0, 3.5f, 0, 3.5f}};
+        so::PeriodicObjectSection(w, period, u"particles");
+    };
+    cases.push_back({"sliding-line",
+                     control_scenes::Scene({so::SlidingLine(100, 0, sliding, so::ParticleBlockFields{})})});
+    // Shots every 0.3 to 0.6 s crossing the path in about two seconds, swinging about it,
+    // with 80-unit tails and their heads shown.
+    so::ShootingLineFields shots;
+    shots.points = line.points;
+    shots.ribbon = control_scenes::RedBlock(0, 272);
+    shots.minimumInterval = 0.3f, shots.maximumInterval = 0.6f;
+    shots.shotSpeedRaw = 100, shots.tailLength = 80, shots.widthRaw = 16;
+    shots.swingWidth = 20, shots.swingFrequencyRaw = 100;
+    shots.showHead = 1;
+    cases.push_back({"shooting-line",
+                     control_scenes::Scene({so::ShootingLine(shots, control_scenes::RedBlock(16))})});
     so::WavingLineFields wave;
     wave.start[0] = 40, wave.start[1] = 128;
     wave.end[0] = 216, wave.end[1] = 128;

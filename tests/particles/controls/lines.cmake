@@ -1,7 +1,8 @@
-# The line controls: records, ribbon nodes against the wave, the quad writer, and the ribbons
-# drawn through the real layer.
+# The line controls: records, ribbon nodes against the wave, the quad writer, the shooting
+# lines' tails, and the ribbons drawn through the real layer.
 vx_test(particles_controls_lines_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/waving_line_test.cpp ${CMAKE_CURRENT_LIST_DIR}/line_ctrl_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/shooting_line_test.cpp
   MODULES vx_particles_controls vx_player_layer)
 vx_use_common_res(particles_controls_lines_tests)
 

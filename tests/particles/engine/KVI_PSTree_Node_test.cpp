@@ -39,7 +39,7 @@ public:
     void UpdateParticles(KVI_PtclSys_Mesh*, int& index) override {
         log->push_back("fill " + tag + " " + std::to_string(index++));
     }
-    void Render(KVI_PtclSys_Mesh*, int& index, ID3DXEffect*, VX_ABRender&, int) override {
+    void Render(KVI_PtclSys_Mesh*, int& index, ID3DXEffect*, VX_ABRender&, int&) override {
         log->push_back("draw " + tag + " " + std::to_string(index++));
     }
     std::string tag;

@@ -88,3 +88,49 @@ TEST_F(CountedMeshPixels, ACountOfNoQuadsDrawsNothingAndTheCountIsHeldToSixteenB
     EXPECT_EQ(big.primitives, int(2 * CountedMesh::MaxQuads));
     EXPECT_LE(big.vertices.vertexCount, 65536u);
 }
+
+TEST_F(CountedMeshPixels, ReservedBuffersGrowOnlyForMoreAndTheQuadPatternComesBackAfterThem) {
+    StartLayer(W, H, nullptr, [](UINT, UINT) { return D3DCOLOR(0xFF404040); });
+    CountedMesh mesh;
+    mesh.ReserveBuffers(8, 4);
+    ASSERT_TRUE(mesh.vertices.buffer && mesh.indexBuffer);
+    EXPECT_EQ(mesh.primitiveType, D3DPT_TRIANGLELIST);
+    IDirect3DVertexBuffer9* vertices = mesh.vertices.buffer.Get();
+    IDirect3DIndexBuffer9* indices = mesh.indexBuffer.Get();
+    // Less than there is room for: the same buffers, the new counts.
+    mesh.ReserveBuffers(4, 2);
+    EXPECT_EQ(mesh.vertices.buffer.Get(), vertices);
+    EXPECT_EQ(mesh.indexBuffer.Get(), indices);
+    EXPECT_EQ(mesh.vertices.vertexCount, 4u);
+    EXPECT_EQ(mesh.indexedPrimitiveCount, 2);
+    // More: both made again; past what 16-bit indices address, held to it.
+    mesh.ReserveBuffers(100000, 400);
+    EXPECT_EQ(mesh.vertices.vertexCount, CountedMesh::MaxVertices);
+    EXPECT_EQ(mesh.indexedPrimitiveCount, 400);
+    D3DINDEXBUFFER_DESC desc{};
+    ASSERT_EQ(mesh.indexBuffer->GetDesc(&desc), D3D_OK);
+    EXPECT_GE(desc.Size, 400u * CountedMesh::IndexBytesPerPrimitive);
+
+    // Indices of our own (one triangle of the quad only), then the mesh as a quad again: the
+    // quad's two triangles are drawn, so the whole quad shows.
+    void* data = nullptr;
+    ASSERT_EQ(mesh.indexBuffer->Lock(0, 0, &data, 0), D3D_OK);
+    const std::uint16_t one[6] = {0, 1, 2, 0, 0, 0};
+    std::copy(one, one + 6, static_cast<std::uint16_t*>(data));
+    mesh.indexBuffer->Unlock();
+    ComHolder<ID3DXEffect> fx = QuadEffect();
+    ASSERT_TRUE(fx);
+    Ref<IDirect3DTexture9> white =
+        d3d9_test::MakeTexture(device.get(), 4, 4, std::vector<D3DCOLOR>(16, 0xFFFFFFFF));
+    FillQuad(mesh, 0xFFFF0000);
+    ObjectList objects;
+    Add(objects).draw = [&](VX_ABRender&) {
+        fx->SetTexture("Texture0", white.get());
+        mesh.DrawWithEffect(fx.Get(), "BlendNormal");
+    };
+    DrawFrame(objects);
+    const std::vector<D3DCOLOR> pixels = BackBuffer();
+    // Both triangles of the quad (x 16..48, y 8..40): near its left-bottom and right-top corners.
+    EXPECT_TRUE(ColorNear(At(pixels, 20, 36) | 0xFF000000u, 0xFFFF0000, 8));
+    EXPECT_TRUE(ColorNear(At(pixels, 44, 12) | 0xFF000000u, 0xFFFF0000, 8));
+}

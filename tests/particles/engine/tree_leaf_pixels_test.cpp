@@ -159,7 +159,10 @@ TEST_F(TreeLeafPixels, ATreeOfOneLeafDrawsItsQuadWhereTheRootIsAndFollowsIt) {
     ASSERT_EQ(mesh.meshes.size(), 1u);
     ASSERT_EQ(mesh.meshes[0].primitives, 2);
     ObjectList objects;
-    Add(objects).draw = [&](VX_ABRender& layer) { root.Render(&mesh, layer, 0); };
+    Add(objects).draw = [&](VX_ABRender& layer) {
+        int depth = 0;
+        root.Render(&mesh, layer, depth);
+    };
     DrawFrame(objects);
     std::vector<D3DCOLOR> pixels = BackBuffer();
     EXPECT_TRUE(ColorNear(At(pixels, 16, 24) | 0xFF000000u, 0xFFFF0000, 4)) << "the quad";

@@ -1,0 +1,191 @@
+// The particle tree preset and the party balloon on the layer at 1280x720: a tree whose stem
+// sprays about 2,000 particles out of the centre, each with a leaf quad (plain, glowing, or a
+// balloon lit by two light maps), in the slide's frame with and without the tree, beside one
+// bare GL full-screen pass and the bare passes the frame needs (the picture, then the same
+// number of textured, blended quads from one static buffer; for the glow, those quads again and
+// the three full-screen passes of the blur and the glow), measured in the same run.
+#include <benchmark/benchmark.h>
+#include <epoxy/gl.h>
+
+#include <vector>
+
+#include "benchmarks/player/effect_bench.h"
+#include "particles/engine/KVI_PSGeometry_Direct.h"
+#include "particles/engine/KVI_PSGeometry_Emitter.h"
+#include "particles/engine/KVI_PartyBalloon.h"
+#include "particles/engine/KVI_PtclSysPreset.h"
+#include "player/KVI_TextureSRC.h"
+
+namespace {
+
+enum class Row { Quads, GlowingQuads, Balloons };
+
+constexpr unsigned PerSecond = 1000;  // stem particles a second, living 2 s
+constexpr float QuadSize = 16.0f;
+
+const char* const QuadVertex = R"(#version 450 core
+layout(location = 0) in vec2 pos;
+layout(location = 1) in vec2 uv;
+out vec2 vUv;
+void main() { gl_Position = vec4(pos / vec2(640.0, -360.0) + vec2(-1.0, 1.0), 0.0, 1.0); vUv = uv; })";
+const char* const QuadFragment = R"(#version 450 core
+in vec2 vUv; uniform sampler2D tex; out vec4 outColor;
+void main() { outColor = texture(tex, vUv) * vec4(1.0, 0.0, 0.0, 1.0); })";
+
+// n textured quads from one static buffer, drawn blended after the picture pass.
+struct BareQuads {
+    bool Make(std::size_t n) {
+        std::string error;
+        program = platform::d3d9::gl::LinkProgram(QuadVertex, QuadFragment, &error);
+        sprite = bench::BareTexture(64, 64, bench::RampPixels(64, 64));
+        std::vector<float> vertices;
+        for (std::size_t i = 0; i < n; ++i) {
+            const float x = 320.0f + float(i % 40) * 16.0f, y = 160.0f + float(i / 40 % 25) * 16.0f;
+            const float h = QuadSize / 2;
+            const float quad[6][4] = {{x - h, y + h, 0, 1}, {x - h, y - h, 0, 0},
+                                      {x + h, y + h, 1, 1}, {x + h, y + h, 1, 1},
+                                      {x - h, y - h, 0, 0}, {x + h, y - h, 1, 0}};
+            for (const auto& v : quad) vertices.insert(vertices.end(), v, v + 4);
+        }
+        count = GLsizei(vertices.size() / 4);
+        glCreateVertexArrays(1, &vao);
+        glCreateBuffers(1, &vbo);
+        glNamedBufferData(vbo, GLsizeiptr(vertices.size() * sizeof(float)), vertices.data(),
+                          GL_STATIC_DRAW);
+        glVertexArrayVertexBuffer(vao, 0, vbo, 0, 16);
+        glVertexArrayAttribFormat(vao, 0, 2, GL_FLOAT, GL_FALSE, 0);
+        glVertexArrayAttribFormat(vao, 1, 2, GL_FLOAT, GL_FALSE, 8);
+        glVertexArrayAttribBinding(vao, 0, 0);
+        glVertexArrayAttribBinding(vao, 1, 0);
+        glEnableVertexArrayAttrib(vao, 0);
+        glEnableVertexArrayAttrib(vao, 1);
+        return program != 0;
+    }
+    void Draw(effect_bench::BarePasses& bare) {
+        glBindVertexArray(bare.vao);
+        bare.Pass(bare.fbo, effect_bench::W, effect_bench::H, bare.picture, true);
+        glBindVertexArray(vao);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glUseProgram(program);
+        glBindTextureUnit(0, sprite);
+        glDrawArrays(GL_TRIANGLES, 0, count);
+        glDisable(GL_BLEND);
+    }
+    ~BareQuads() {
+        glDeleteBuffers(1, &vbo);
+        glDeleteVertexArrays(1, &vao);
+        glDeleteTextures(1, &sprite);
+        glDeleteProgram(program);
+    }
+    GLuint program = 0, sprite = 0, vao = 0, vbo = 0;
+    GLsizei count = 0;
+};
+
+// The frame sets of a leaf: one 64 x 64 texture each.
+void GiveFrames(effect_bench::Player& player, KVI_PSTree_Leaf& leaf, int sets) {
+    leaf.texture.frameSets.clear();
+    for (int i = 0; i < sets; ++i) {
+        IDirect3DTexture9* tex = player.OwnedTexture(64, 64, bench::RampPixels(64, 64));
+        TextureFrames frames;
+        tex->AddRef();
+        frames.textures.emplace_back();
+        frames.textures.back().Attach(tex);
+        frames.delays.push_back(0.0f);
+        frames.imageWidth = frames.imageHeight = frames.textureWidth = frames.textureHeight = 64;
+        leaf.texture.frameSets.push_back(std::move(frames));
+    }
+}
+
+void TreeFrame(benchmark::State& state, Row row) {
+    effect_bench::Player player;
+    if (!player.Open(std::make_unique<VX_2D_Light>())) {
+        state.SkipWithError("no device");
+        return;
+    }
+    KVI_PtclSysPreset preset;
+    preset.keepGuid = true;
+    preset.position.value = D3DXVECTOR3(640, 360, 0);
+    auto* stem = new KVI_PSTree_Stem();
+    auto* spray = new KVI_PSGeomEmit_Sector();
+    spray->count.AssignValue(PerSecond);
+    spray->lifetime.value = 2.0f;
+    spray->sector.halfWidth.AssignValue(180u);
+    spray->speed.SetValue(100u);
+    stem->geometry = VX_SafePtr<KVI_PtclSys_Geometry>(spray);
+    KVI_PSTree_Leaf* leaf = row == Row::Balloons ? new KVI_PartyBalloon() : new KVI_PSTree_Leaf();
+    leaf->geometry = VX_SafePtr<KVI_PtclSys_Geometry>(new KVI_PSGeometry_Point());
+    leaf->size.AssignValue(unsigned(QuadSize));
+    leaf->colour.colours.value = {0x000000FFu, 0x000000FFu};
+    leaf->texture.SetValue(VX_SafePtr<KVI_TextureSRC>(new KVI_SoftCircleTex()));
+    if (row == Row::GlowingQuads) {
+        leaf->glowMode.AssignValue(1);
+        leaf->glowColour.AssignValue(0x0000FF00ul);
+        leaf->glowBrightness.SetValue(50u);
+    }
+    if (row == Row::Balloons) {
+        auto* balloon = static_cast<KVI_PartyBalloon*>(leaf);
+        balloon->lightMap1.SetValue(40u);
+        balloon->lightMap2.SetValue(20u);
+    }
+    stem->children.value.push_back(VX_SafePtr<KVI_PSTree_Node>(leaf));
+    preset.children.value.push_back(VX_SafePtr<KVI_PSTree_Node>(stem));
+    player.objects.push_back(VX_SafePtr<KVI_RenderObj>(preset.CreateRenderObject()));
+    GiveFrames(player, *leaf, row == Row::Balloons ? 3 : 1);
+    auto* tree = static_cast<KVI_PtclSys_Mesh*>(player.objects.back().Get());
+    if (!tree->root->effect) {
+        state.SkipWithError("the tree has no effect");
+        return;
+    }
+    // Three seconds of the tree's life first: the spray at its steady count.
+    float t = 0.0f;
+    for (int i = 0; i < 180; ++i) tree->Update(t += 1.0f / 60.0f);
+    const std::size_t quads = leaf->geometry->particles.size();
+    if (quads < PerSecond) {
+        state.SkipWithError("the tree did not grow");
+        return;
+    }
+
+    effect_bench::BarePasses bare;
+    if (!bare.Make(false)) {
+        state.SkipWithError("no bare context");
+        return;
+    }
+    BareQuads bareQuads;
+    if (!bareQuads.Make(quads)) {
+        state.SkipWithError("no bare quad program");
+        return;
+    }
+    // A glowing leaf's frame also draws its quads into the glow surface (here at the picture's
+    // size, quality 0), blurs it in two passes and lays the glow over the frame: the bare frame
+    // draws the quads a second time and three more full-screen passes.
+    const bool glow = row == Row::GlowingQuads;
+    effect_bench::RunEffectFrames(state, player, bare, true, [&](effect_bench::BarePasses& b) {
+        bareQuads.Draw(b);
+        if (!glow) return;
+        bareQuads.Draw(b);
+        glBindVertexArray(b.vao);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_ONE, GL_ONE);
+        for (int pass = 0; pass < 3; ++pass)
+            b.Pass(b.fbo, effect_bench::W, effect_bench::H, b.picture, false);
+        glDisable(GL_BLEND);
+    });
+    state.counters["quads"] = double(quads);
+    bare.context->MakeCurrent();
+}
+
+}  // namespace
+
+BENCHMARK_CAPTURE(TreeFrame, preset_quads, Row::Quads)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(60);
+BENCHMARK_CAPTURE(TreeFrame, preset_glowing_quads, Row::GlowingQuads)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(60);
+BENCHMARK_CAPTURE(TreeFrame, balloons, Row::Balloons)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(60);

@@ -1,0 +1,426 @@
+// The shooting line and its other name: the records (the old section's exchanged blocks, the
+// other name over any version), the tails' quads against their rules (on the path, a constant
+// or a swinging offset, width, alpha and repeat along the tail, square edges), a tail growing
+// from the path's start and sliding off its end, the heads' course shared by their tails'
+// fronts, the bounded pre-warm, and the heads and tails drawn through the real layer.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "particles/controls/KVI_ShootingLine.h"
+#include "player/VX_SimpleMesh.h"
+#include "scene/DX_SmartPnt.h"
+#include "scene/VX_IOF_Archive.h"
+#include "tests/particles/controls/control_fixture.h"
+#include "tests/particles/controls/control_support.h"
+#include "tools/scene_objects/particle_lines.h"
+
+using namespace controls_test;
+namespace so = tools::scene_objects;
+
+namespace {
+
+D3DXVECTOR3 Mid(const DX_V::PCT& a, const DX_V::PCT& b) {
+    return D3DXVECTOR3((a.x + b.x) / 2, (a.y + b.y) / 2, (a.z + b.z) / 2);
+}
+D3DXVECTOR3 Pos(const DX_V::PCT& a) { return D3DXVECTOR3(a.x, a.y, a.z); }
+float Dist(const D3DXVECTOR3& a, const D3DXVECTOR3& b) {
+    const D3DXVECTOR3 d = a - b;
+    return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+}
+
+class ShootingLines : public ControlPixels {
+protected:
+    // A straight path at y from x0 to x1 with handles a third of the way along, so that its
+    // samples lie at equal steps (3 units for 300).
+    static void StraightPath(SplinePath& path, float x0, float x1, float y) {
+        path.points.clear();
+        for (float x : {x0, x1}) {
+            DX_BSplinePnt p;
+            p.value = D3DXVECTOR3(x, y, 0);
+            p.outHandle.value = D3DXVECTOR3((x1 - x0) / 3, 0, 0);
+            p.inHandle.value = D3DXVECTOR3((x0 - x1) / 3, 0, 0);
+            path.points.push_back(VX_SafePtr<DX_BSplinePnt>(new DX_BSplinePnt(p)));
+        }
+    }
+    // A straight path at y 20 from x0 to x1, tails of width 6 (repeat length 6 without a
+    // picture), a clock at speed 1; no pre-warm (timing mode 1) and no shots unless `shoot`.
+    KVI_ShootingLine& Make(KVI_ShootingLine& made, float x0 = 0, float x1 = 300,
+                           bool shoot = false) {
+        StraightPath(made.path, x0, x1, 20);
+        made.width.SetValue(6u);
+        made.shotSpeed.SetValue(100u);
+        made.tailLength.value = 100;
+        made.timing.value = 1;
+        KVI_ShootingLine& c = Build(made);
+        if (!shoot) c.shotCounter.next = 1e9f;
+        return c;
+    }
+    // A tail by hand, of a shot with this offset factor and phase.
+    void Shoot(KVI_ShootingLine& c, float factor, float phase) {
+        RoutineParticle shot(D3DXVECTOR3(0, 0, 0));
+        shot.values[ValuePathOffset] = factor;
+        c.MakeTail(phase, shot);
+    }
+    // Updates in steps of 0.1 s up to time t.
+    void RunTo(KVI_ShootingLine& c, float t) {
+        for (; clock + 0.05f < t;) {
+            clock += 0.1f;
+            c.Update(clock);
+        }
+    }
+    std::vector<DX_V::PCT> Tails() {
+        std::vector<DX_V::PCT> out;
+        DX_V::PCT* v = mech->LockLayer(1);
+        if (!v) return out;
+        out.assign(v, v + 4 * mech->QuadCount(1));
+        mech->UnlockLayer(1);
+        return out;
+    }
+    // A 4 x 4 white picture under the link, as the document would hold it.
+    void WhitePicture(ParticleSysParams& block, const char16_t* path, std::int64_t id) {
+        VX_NamedFileLinkData pictures;
+        pictures.links.emplace_back(path, id);
+        block.pictures.value = pictures;
+        std::vector<D3DCOLOR> argb(16, 0xFFFFFFFFu);
+        test_support::Ref<IDirect3DTexture9> tex = d3d9_test::MakeTexture(device.get(), 4, 4, argb);
+        TextureFrames& frames = document.textureFramesByLink[LinkKey(pictures.links[0])];
+        tex->AddRef();
+        frames.textures.clear();
+        frames.textures.emplace_back();
+        frames.textures.back().Attach(tex.get());
+        frames.delays = {0.1f};
+        frames.imageWidth = frames.imageHeight = frames.textureWidth = frames.textureHeight = 4;
+        frames.aspect = 1;
+    }
+
+    float clock = 0;
+};
+
+TEST_F(ShootingLines, RecordsOfBothNamesAndBothVersions) {
+    so::ShootingLineFields f;
+    f.points = {{0, 0, 0}, {50, 10, 0}, {90, 0, 0}};
+    f.ribbon.size = 7;
+    f.minimumInterval = 0.25f, f.maximumInterval = 2.5f;
+    f.shotSpeedRaw = 120, f.swingWidth = 30, f.tailLength = 80, f.widthRaw = 5;
+    f.widthEnvelope[1] = 60, f.swingFrequencyRaw = 50;
+    f.showHead = 1, f.headSide = 1.5f, f.headForward = -2;
+    so::ParticleBlockFields head;
+    head.size = 33;
+    struct Case {
+        const char* name;
+        std::function<void(ArchiveWriter&)> record;
+        bool tears;
+        int version;
+    };
+    std::vector<Case> cases;
+    for (int v : {1, 2}) {
+        cases.push_back({"shooting line", [&f, &head, v](ArchiveWriter& w) {
+                             so::ShootingLineFields g = f;
+                             g.version = v;
+                             so::ShootingLineSection(w, g, head);
+                         },
+                         false, v});
+        // The other name reads whatever its own version says.
+        for (int own : {1, 7})
+            cases.push_back({"tears", [&f, &head, v, own](ArchiveWriter& w) {
+                                 so::ShootingLineFields g = f;
+                                 g.version = v;
+                                 so::TearsSection(w, g, head, own);
+                             },
+                             true, v});
+    }
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.name) + " version " + std::to_string(k.version));
+        auto line = Read<KVI_ShootingLine>(k.record);
+        ASSERT_TRUE(line);
+        EXPECT_EQ(dynamic_cast<KVI_Tears*>(line.get()) != nullptr, k.tears);
+        EXPECT_EQ(line->GetCategory(), 8);
+        ASSERT_EQ(line->path.points.size(), 3u);
+        EXPECT_EQ(line->path.points[1]->value, D3DXVECTOR3(50, 10, 0));
+        EXPECT_FLOAT_EQ(line->shotCounter.minimum.value, 0.25f);
+        EXPECT_FLOAT_EQ(line->shotCounter.maximum.value, 2.5f);
+        EXPECT_FLOAT_EQ(line->shotSpeed.Derived(), 120.0f);
+        EXPECT_EQ(line->swingWidth.value, 30u);
+        EXPECT_EQ(line->tailLength.value, 80u);
+        EXPECT_FLOAT_EQ(line->width.Derived(), 5.0f);
+        EXPECT_FLOAT_EQ(line->widthEnvelope[1].Derived(), 0.6f);
+        EXPECT_FLOAT_EQ(line->swingFrequency.Derived(), 0.01f);
+        EXPECT_EQ(line->showHead.value, 1);
+        EXPECT_FLOAT_EQ(line->headSide.value, 1.5f);
+        EXPECT_FLOAT_EQ(line->headForward.value, -2.0f);
+        // An old record keeps the tails' block second: the two are exchanged after loading.
+        EXPECT_EQ(line->ribbonParams.size.value, k.version == 1 ? 33u : 7u);
+        EXPECT_EQ(line->params.size.value, k.version == 1 ? 7u : 33u);
+        std::unique_ptr<KVI_ParticleSystemCtrl> copy(line->Clone());
+        EXPECT_EQ(dynamic_cast<KVI_Tears*>(copy.get()) != nullptr, k.tears) << "the clone's class";
+    }
+}
+
+TEST_F(ShootingLines, CutRecordsOfEitherNameGiveNoObject) {
+    so::ShootingLineFields f;
+    so::ParticleBlockFields head;
+    const std::vector<std::function<void(ArchiveWriter&)>> records = {
+        [&](ArchiveWriter& w) { so::ShootingLineSection(w, f, head); },
+        [&](ArchiveWriter& w) { so::TearsSection(w, f, head); },
+    };
+    for (const auto& record : records) {
+        ArchiveWriter w;
+        record(w);
+        const std::vector<std::uint8_t> bytes(w.Data().data(), w.Data().data() + w.Size());
+        for (std::size_t n = 0; n + 1 < bytes.size(); n += 5) {
+            MemoryArchive archive(bytes.data(), n);
+            std::unique_ptr<VX_IOF_Item> item(archive->ReadObject());
+            EXPECT_FALSE(item) << "a record cut at " << n << " of " << bytes.size();
+        }
+    }
+}
+
+TEST_F(ShootingLines, TailNodesFollowTheSwingAndCarryWidthAlphaAndRepeat) {
+    struct Case {
+        const char* name;
+        float factor, phase;
+        unsigned swingWidth, frequencyRaw;
+    };
+    const Case cases[] = {
+        {"no offset: on the path", 0.0f, 0.7f, 40, 300},
+        {"no frequency: a constant offset", 0.5f, 1.0f, 40, 0},
+        {"a swing along the path", -0.8f, 0.3f, 30, 100},  // 0.02 radians per unit
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        KVI_ShootingLine made;
+        made.swingWidth.value = k.swingWidth;
+        made.swingFrequency.SetValue(k.frequencyRaw);
+        made.widthEnvelope[1].SetValue(50u);  // thinning from half way to nothing at the front
+        made.ribbonParams.opacityEnvelope[0].SetValue(50u);  // fading in from the back end
+        clock = 0;
+        KVI_ShootingLine& c = Make(made);
+        Shoot(c, k.factor, k.phase);
+        RunTo(c, 2.0f);  // front at 200, back at 100
+        ASSERT_EQ(c.tails.size(), 1u);
+        const float front = c.tails[0].front->Age();
+        ASSERT_NEAR(front, 200.0f, 0.1f);
+        const float f = c.swingFrequency.Derived();
+        auto offset = [&](float d) {
+            return std::cos(d * f + k.phase) * k.factor * float(k.swingWidth);
+        };
+        const std::vector<DX_V::PCT> q = Tails();
+        // Sample nodes every 3 units: the back's node 33 to the front's node 66, plus the end.
+        ASSERT_EQ(q.size(), 4u * (66 - 33 + 1));
+        for (std::size_t i = 0; i < q.size() / 4; ++i) {
+            const DX_V::PCT* v = &q[4 * i];
+            const D3DXVECTOR3 b = Mid(v[0], v[2]), a = Mid(v[1], v[3]);
+            // Node distance d sits at x d, moved off the path (tangent (1, 0)) to y 20 - offset.
+            EXPECT_NEAR(b.y, 20.0f - offset(b.x), 2e-3) << i;
+            EXPECT_NEAR(a.y, 20.0f - offset(a.x), 2e-3) << i;
+            const float H = 1 - (front - b.x) / 100;
+            const float w = H > 0.5f ? (1 - H) / 0.5f * 6 : 6;
+            EXPECT_NEAR(Dist(Pos(v[0]), Pos(v[2])), w, 2e-3) << i;
+            const float alpha = H < 0.5f ? H / 0.5f : 1;
+            EXPECT_NEAR(double(v[0].color >> 24), std::round(alpha * 255), 1.0) << i;
+            EXPECT_EQ(v[0].color & 0xFFFFFFu, 0xFFFFFFu) << i;
+            EXPECT_NEAR(v[0].v, b.x / 6, 1e-3) << i;
+            EXPECT_NEAR(v[1].v, a.x / 6, 1e-3) << i;
+            EXPECT_EQ(v[0].u, 1.0f);
+            EXPECT_EQ(v[2].u, 0.0f);
+            // Every edge but the end's stands square to the segment arriving at its node.
+            if (i + 1 < q.size() / 4) {
+                const D3DXVECTOR3 s = b - a, e = Pos(v[0]) - Pos(v[2]);
+                EXPECT_NEAR((s.x * e.x + s.y * e.y) / (Dist(b, a) * std::max(w, 1e-3f)), 0.0f,
+                            1e-3)
+                    << i;
+            }
+        }
+        // The first node is the back end at 100, the last the front at 200.
+        EXPECT_NEAR(Mid(q[1], q[3]).x, 100.0f, 0.1f);
+        EXPECT_NEAR(Mid(q[q.size() - 4], q[q.size() - 2]).x, 200.0f, 0.1f);
+    }
+}
+
+TEST_F(ShootingLines, ATailGrowsFromTheStartAndSlidesOffTheEnd) {
+    struct Step {
+        float time;
+        float back, end;
+        std::size_t quads;
+    };
+    // Front at 100 t; back 100 behind it but never before the start; the tail ends at the
+    // front, or at the path's last node once the front has passed 300.
+    const Step steps[] = {
+        {0.5f, 0, 50, 16 - 0 + 1},
+        {2.0f, 100, 200, 66 - 33 + 1},
+        {3.5f, 250, 300, 99 - 83 + 1},
+    };
+    KVI_ShootingLine made;
+    KVI_ShootingLine& c = Make(made);
+    Shoot(c, 0, 0);
+    for (const Step& s : steps) {
+        SCOPED_TRACE("time " + std::to_string(s.time));
+        RunTo(c, s.time);
+        ASSERT_EQ(c.tails.size(), 1u);
+        const std::vector<DX_V::PCT> q = Tails();
+        ASSERT_EQ(q.size(), 4 * s.quads);
+        EXPECT_NEAR(Mid(q[1], q[3]).x, s.back, 0.1f);
+        EXPECT_NEAR(Mid(q[q.size() - 4], q[q.size() - 2]).x, s.end, 0.1f);
+        for (const DX_V::PCT& v : q) EXPECT_NEAR(v.y, 20.0f, 3.0f + 1e-3f);
+    }
+    // Once the back end passes the end the tail is gone.
+    RunTo(c, 4.2f);
+    EXPECT_TRUE(c.tails.empty());
+    EXPECT_EQ(mech->QuadCount(1), 0u);
+}
+
+TEST_F(ShootingLines, HeadsRunAlongThePathWithTheirTailsFronts) {
+    for (int points : {2, 1}) {
+        SCOPED_TRACE(std::to_string(points) + " path points");
+        KVI_ShootingLine made;
+        made.swingWidth.value = 40;
+        made.swingFrequency.SetValue(200u);
+        made.shotCounter.minimum.value = 0.3f;
+        made.shotCounter.maximum.value = 0.3f;
+        clock = 0;
+        KVI_ShootingLine& c = Make(made, 0, 300, true);
+        if (points == 1) {
+            c.path.points.resize(1);
+            c.path.Rebuild();
+            c.RebuildSamples();
+        }
+        RunTo(c, 1.0f);
+        if (points == 1) {
+            EXPECT_TRUE(c.particles.Empty()) << "no shots without a path";
+            EXPECT_TRUE(c.tails.empty());
+            continue;
+        }
+        // A shot at once and one every 0.3 s: four, each with its tail.
+        ASSERT_EQ(c.particles.Size(), 4u);
+        ASSERT_EQ(c.tails.size(), 4u);
+        EXPECT_EQ(mech->QuadCount(0), 4u);
+        for (std::size_t i = 0; i < 4; ++i) {
+            const RoutineParticle& head = *c.particles[i];
+            const RoutineParticle& front = *c.tails[i].front;
+            EXPECT_NEAR(head.Age(), front.Age(), 1e-3) << i;
+            EXPECT_NEAR(Dist(head.position, front.position), 0.0f, 1e-3) << i;
+            EXPECT_NEAR(head.position.x, head.Age(), 0.01f) << i;
+            EXPECT_LE(std::fabs(head.position.y - 20), 40.0f) << i;
+        }
+        // Heads end at the path's end; their tails run on.
+        RunTo(c, 3.3f);
+        for (const ParticleHolder& h : c.particles) EXPECT_LE(h->Age(), 300.0f);
+        EXPECT_GT(c.tails.size(), c.particles.Size());
+        EXPECT_GT(c.tails.front().front->Age(), 300.0f);
+    }
+}
+
+TEST_F(ShootingLines, PreWarmRunsOneCrossingAndAlwaysEnds) {
+    struct Case {
+        const char* name;
+        unsigned speedRaw;
+        float x1;
+        int steps;
+    };
+    const Case cases[] = {
+        {"300 units at 100 a second", 100, 300, 30},
+        {"a standing shot", 0, 300, 1},
+        {"a path of no length", 100, 0, 1},
+        {"a crossing longer than the bound", 1, 300, 600},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        KVI_ShootingLine made;
+        StraightPath(made.path, 0, k.x1, 20);
+        made.shotSpeed.SetValue(k.speedRaw);
+        made.tailLength.value = 50;
+        KVI_ShootingLine& c = Build(made);
+        EXPECT_NEAR(c.preWarmSteps, k.steps, 1);
+        // The pre-warm fired shots and moved their fronts along.
+        if (k.speedRaw > 0 && k.x1 > 0) {
+            ASSERT_FALSE(c.tails.empty());
+            EXPECT_GT(c.tails.front().front->Age(), 0.0f);
+        }
+    }
+    // Other timing modes clear the heads and leave the tails to run out.
+    KVI_ShootingLine made;
+    KVI_ShootingLine& c = Make(made, 0, 300, true);
+    RunTo(c, 0.5f);
+    ASSERT_FALSE(c.particles.Empty());
+    const std::size_t tails = c.tails.size();
+    c.Restart();
+    EXPECT_TRUE(c.particles.Empty());
+    EXPECT_EQ(c.tails.size(), tails);
+}
+
+TEST_F(ShootingLines, TailsAndWidthZeroStayNumbers) {
+    KVI_ShootingLine made;
+    made.tailLength.value = 0;
+    KVI_ShootingLine& c = Make(made);
+    c.width.SetValue(0u);
+    Shoot(c, 0.5f, 0);
+    RunTo(c, 1.0f);
+    const std::vector<DX_V::PCT> q = Tails();
+    ASSERT_FALSE(q.empty());
+    for (const DX_V::PCT& v : q) {
+        EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y)) << v.x << " " << v.y;
+        EXPECT_TRUE(std::isfinite(v.v));
+    }
+}
+
+TEST_F(ShootingLines, ARunawayRateOfFireStaysWithinTheCeilings) {
+    // Shots every microsecond that crawl along with tails longer than any path: the heads and
+    // the tails are held to a layer's population, the tail quads to the mesh's ceiling.
+    KVI_ShootingLine made;
+    made.shotCounter.minimum.value = 1e-6f;
+    made.shotCounter.maximum.value = 1e-6f;
+    made.swingWidth.value = 0xFFFFFFFFu;
+    made.swingFrequency.SetValue(0xFFFFFFFFu);
+    KVI_ShootingLine& c = Make(made, 0, 300, true);
+    c.shotSpeed.SetValue(1u);
+    c.tailLength.value = 0xFFFFFFFFu;
+    RunTo(c, 0.8f);
+    EXPECT_EQ(c.tails.size(), KVI_ParticleSystemCtrl::MaxLiveParticles);
+    EXPECT_LE(c.particles.Size(), KVI_ParticleSystemCtrl::MaxLiveParticles);
+    EXPECT_LE(mech->QuadCount(1), VX_IndexedMesh<DX_V::PCT>::MaxQuads);
+    const std::vector<DX_V::PCT> q = Tails();
+    ASSERT_FALSE(q.empty());
+    for (std::size_t i = 0; i < q.size(); i += 97)
+        EXPECT_TRUE(std::isfinite(q[i].x) && std::isfinite(q[i].y) && std::isfinite(q[i].v)) << i;
+}
+
+TEST_F(ShootingLines, HeadsShowOnlyWhenAskedTheTailsAlways) {
+    for (int showHead : {0, 1}) {
+        SCOPED_TRACE(showHead ? "heads shown" : "heads hidden");
+        StartLayer();
+        KVI_ShootingLine made;
+        made.showHead.value = showHead;
+        made.ribbonParams.colours.colours.value = {0x0000FF00u};  // green tails
+        made.params.colours.colours.value = {0x000000FFu};        // red heads
+        made.params.size.value = 10;
+        WhitePicture(made.ribbonParams, u"Q:\\\\tail.png", 6);
+        WhitePicture(made.params, u"Q:\\\\head.png", 7);
+        made.shotCounter.minimum.value = 100;
+        made.shotCounter.maximum.value = 100;
+        StraightPath(made.path, 4, 60, 24);
+        made.width.SetValue(8u);
+        made.shotSpeed.SetValue(40u);
+        made.tailLength.value = 26;
+        made.timing.value = 1;  // no pre-warm: the one shot fires at the first update
+        test_support::ObjectList list;
+        list.push_back(VX_SafePtr<KVI_RenderObj>(made.CreateRenderObject()));
+        for (int i = 1; i <= 10; ++i) list[0]->Update(0.1f * float(i));
+        // Front at 40 along (x 44), back at 14 along (x 18).
+        DrawFrame(list);
+        const std::vector<D3DCOLOR> px = BackBuffer();
+        EXPECT_TRUE(test_support::ColorNear(At(px, 30, 24), 0xFF00FF00u, 3)) << std::hex << At(px, 30, 24);
+        EXPECT_TRUE(test_support::ColorNear(At(px, 10, 24), test_support::GradientPixel(10, 24), 2))
+            << "nothing behind the back end";
+        EXPECT_TRUE(test_support::ColorNear(At(px, 30, 10), test_support::GradientPixel(30, 10), 2))
+            << "nothing beside the tail";
+        const D3DCOLOR ahead = At(px, 47, 24);
+        if (showHead)
+            EXPECT_TRUE(test_support::ColorNear(ahead, 0xFFFF0000u, 3)) << std::hex << ahead;
+        else
+            EXPECT_TRUE(test_support::ColorNear(ahead, test_support::GradientPixel(47, 24), 2))
+                << std::hex << ahead;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,90 @@
+#include "text3d/VX_3D_Obj_Ctrl.h"
+
+#include <algorithm>
+
+#include "player/VX_DocResManager.h"
+#include "scene/VX_IOF_Archive.h"
+#include "text3d/VX_3D_in_2D_array.h"
+
+void BindMeshPart(MeshPart& part, const VX_FileLink3& meshLink, const VX_FileLink3& imageLink) {
+    ComHolder<IDirect3DTexture9> texture;
+    if (VX_DocResManager* document = GetCurrentResManager()) {
+        if (IDirect3DTexture9* current = document->GetAnimatedTexture(imageLink).CurrentTexture()) {
+            current->AddRef();
+            texture.Attach(current);
+        }
+    }
+    part.texture = std::move(texture);
+    LoadPartMesh(part, meshLink);
+}
+
+void LoadPartMesh(MeshPart& part, const VX_FileLink3& meshLink) {
+    VX_DocResManager* document = GetCurrentResManager();
+    if (!document) return;
+    AssignMeshBuffers(part, document->GetMesh(meshLink, sizeof(MeshPartVertex)));
+}
+
+void DeleteFrameTree(VX_Frame* root) {
+    if (!root) return;
+    for (VX_Frame* child : root->children) DeleteFrameTree(child);
+    root->children.clear();
+    delete root;
+}
+
+VX_3D_Obj_Ctrl::VX_3D_Obj_Ctrl() { viewSpeed.SetValue(50u); }
+
+VX_3D_Obj_Ctrl::VX_3D_Obj_Ctrl(const VX_3D_Obj_Ctrl& other)
+    : VX_ViewObjCtrl(other),
+      count(other.count),
+      size(other.size),
+      imageLink(other.imageLink),
+      meshLink(other.meshLink) {}
+
+KVI_RenderObj* VX_3D_Obj_Ctrl::CreateRenderObject() { return new VX_3DObjArray(Clone()); }
+
+bool VX_3D_Obj_Ctrl::Load(VX_IOF_Archive& archive, int) {
+    count.value = archive.ReadUInt();
+    size.value = archive.ReadUInt();
+    archive.ReadImageFileLink(imageLink);
+    archive.ReadFileLink(meshLink);
+    if (archive.Failed()) return false;
+    return VX_ViewObjCtrl::Load(archive, archive.ReadSectionHeader());
+}
+
+VX_3DObjArray::VX_3DObjArray(VX_3D_Obj_Ctrl* clone) : VX_ABObj(clone), control(clone) {
+    control->SetupMeshParts(parts);
+    callbacks.BindValue(control->count, &VX_3DObjArray::OnCountChanged);
+}
+
+VX_3DObjArray::~VX_3DObjArray() {
+    for (VX_Frame* root : frames) DeleteFrameTree(root);
+    frames.clear();
+    parts.clear();
+    callbacks.DeleteAll();
+}
+
+void VX_3DObjArray::OnCountChanged(unsigned int n) {
+    const std::size_t wanted = std::min(n, VX_3D_Obj_Ctrl::MaxInstances);
+    while (frames.size() < wanted) frames.push_back(control->BuildFrameTree());
+    while (frames.size() > wanted) {
+        DeleteFrameTree(frames.front());
+        frames.pop_front();
+    }
+    control->AttachFrames(frames, parts);
+}
+
+void VX_3DObjArray::Update(float localTime) {
+    control->StepClock(localTime);
+    for (VX_Frame* root : frames)
+        if (root) root->UpdateWorld(nullptr);
+}
+
+void VX_3DObjArray::Draw(VX_ABRender* renderer) {
+    if (!renderer) return;
+    for (MeshPart& part : parts)
+        if (!part.frames.empty()) renderer->DrawParts(part);
+}
+
+bool VX_3DObjArray::TestPoint(const POINT& point, int) {
+    return control->HitTest(float(point.x), float(point.y));
+}
