@@ -198,6 +198,7 @@ bool ParseDialogTemplate(std::string_view text, DialogTemplate* out, std::string
                 return fail("font takes a point size from 1 to 72 and a quoted face name");
             }
             if (!Unquote(words[2], &out->faceName, &why)) return fail(why);
+            if (out->faceName.empty()) return fail("the font's face name is empty");
             continue;
         }
         if (head == "style") {

@@ -88,6 +88,7 @@ TEST(DialogTemplate, RejectsMalformedTextWithItsLine) {
          "line 2"},  // a trackbar flag
         {"dialog 1 0 0 10 10\nstyle fancy\n", "line 2"},
         {"dialog 1 0 0 10 10\nfont 0 \"x\"\n", "line 2"},
+        {"dialog 1 0 0 10 10\nfont 8 \"\"\n", "line 2"},
         {"dialog 1 0 0 10 10\ncaption \"caf\xE9\"\n", "line 2"},
     };
     for (const Case& c : cases) {
