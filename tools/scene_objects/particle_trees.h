@@ -1,8 +1,9 @@
 // Field writers for the particle trees: the tree object with its root particle and one leaf of
-// a quad per root particle showing an image link.
+// a quad per particle showing an image link, under the root or under a stem of a geometry.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "tools/ArchiveWriter.h"
@@ -22,6 +23,9 @@ struct ParticleTreeFields {
     std::int32_t blendMode = 0;
     // The stretch along x, raw 100 = 1.0.
     std::uint32_t stretchRaw = 100;
+    // The geometry section of a stem between the root and the leaf, whose particles the leaf
+    // draws (empty: the leaf right under the root, one quad per root particle).
+    std::function<void(ArchiveWriter&)> stem;
 };
 
 // "KVI_PSTree_Leaf" of version 5 over a point geometry: one quad per parent particle.
@@ -42,7 +46,16 @@ inline ArchiveWriter& TreeLeaf(ArchiveWriter& w, const ParticleTreeFields& f) {
     return w.Int(0);
 }
 
-// The tree object of version 4: its root particle at (x, y) and one leaf.
+// "KVI_PSTree_Stem" over the fields' stem geometry with the leaf as its one child.
+inline ArchiveWriter& TreeStem(ArchiveWriter& w, const ParticleTreeFields& f) {
+    w.Header("KVI_PSTree_Stem", 1).Header("KVI_PSTree_Node", 1).WString("stem");
+    f.stem(w);
+    w.Int(1);
+    return TreeLeaf(w, f);
+}
+
+// The tree object of version 4: its root particle at (x, y) and one leaf, under a stem when
+// the fields give one.
 inline ObjectWriter ParticleTree(ParticleTreeFields f) {
     return [f](ArchiveWriter& w) {
         w.Header("KVI_PSTree_Root", 4);
@@ -50,7 +63,10 @@ inline ObjectWriter ParticleTree(ParticleTreeFields f) {
         w.Vector3(f.x, f.y, 0.0f).Long(0).Long(1);  // position, stored word, restart
         w.UInt(100).UInt(0).UInt(f.speedRaw);       // size, transparency, speed
         w.Int(1);
-        TreeLeaf(w, f);
+        if (f.stem)
+            TreeStem(w, f);
+        else
+            TreeLeaf(w, f);
         ObjectSection(w, u"tree");
     };
 }
