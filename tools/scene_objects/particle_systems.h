@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
 #include "tools/ArchiveWriter.h"
@@ -22,8 +21,6 @@ struct NodeSystemFields {
     std::u16string imagePath;
     std::int64_t imageValue = 0;
     std::uint32_t colour = 0x00FFFFFF;
-    // The picture node's physics section (empty: a constant group of one point per parent).
-    std::function<void(ArchiveWriter&)> physics;
 };
 
 // "KVI_PtclSysPhys_Points" and "KVI_PtclSys_Physics" (no controller).
@@ -36,7 +33,7 @@ inline ArchiveWriter& NodeSection(ArchiveWriter& w, const char* name, int childr
     return w.Header("KVI_PtclSys_Node", 2).WString(name).Int(children);
 }
 
-// A picture node of a quad per particle of its physics, its image from the document by link.
+// A picture node of one particle per parent, its image from the document by link.
 inline ArchiveWriter& PictureNode(ArchiveWriter& w, const NodeSystemFields& f) {
     w.Header("KVI_PtclSysNode_Picture", 3);
     w.WString(u"common_res.dll").Int64(185);  // the particle quad effect
@@ -48,12 +45,8 @@ inline ArchiveWriter& PictureNode(ArchiveWriter& w, const NodeSystemFields& f) {
     w.UInt(f.size).Long(0).Long(0);
     w.Long(1).Int(1).UInt(f.colour).Long(0).Long(0).UInt(0);  // colour group
     w.Header("KVI_PtclSysNode_Emitter", 1);
-    if (f.physics) {
-        f.physics(w);
-    } else {
-        w.Header("KVI_PtclSysPhys_ConstPntGroup", 1).UInt(1);
-        PointsSections(w);
-    }
+    w.Header("KVI_PtclSysPhys_ConstPntGroup", 1).UInt(1);
+    PointsSections(w);
     NodeSection(w, "picture", 0);
     return w.WString("").Int(0);
 }
