@@ -13,8 +13,10 @@ jobs=$(nproc)
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVX_SANITIZE=ON -DVX_TESTS=ON -DVX_FUZZ=OFF \
   -DVX_BENCHMARKS=OFF -DVX_WERROR=ON
 cmake --build build/asan -j "$jobs"
+# The program's scenes under Xvfb (label x11_program) run in the release build below; their
+# scenes play under the sanitizers headless, through the saver application's tests.
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build/asan --output-on-failure --no-tests=error -j "$jobs"
+  ctest --test-dir build/asan --output-on-failure --no-tests=error -j "$jobs" -LE x11_program
 
 if [ -f tests/fuzz/CMakeLists.txt ]; then
   cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVX_FUZZ=ON -DVX_SANITIZE=ON -DVX_TESTS=ON \
