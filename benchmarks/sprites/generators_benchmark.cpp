@@ -54,18 +54,24 @@ void AddBuiltInFans(Player& player, int fans, int blendMode) {
     }
 }
 
-void RadialRays(benchmark::State& state) {
-    const int fans = int(state.range(0));
-    const int blendMode = int(state.range(1));
-    Player player;
-    if (!player.Open(std::make_unique<VX_2D_Light>())) {
-        state.SkipWithError("no device");
-        return;
-    }
-    AddBuiltInFans(player, fans, blendMode);
+// The bare passes a generators' frame needs: a generator that draws straight into the frame,
+// one blended pass over the back buffer; otherwise, when it reads the frame below, the
+// layer's copy into its target of three times the back buffer and readMasks passes into a
+// mask, then per mask a pass into it and its composite over the back buffer.
+struct NeededPasses {
+    bool masked = true;
+    bool copy = false;
+    int readMasks = 0;
+    int masks = 1;
+};
+
+// The player's frames with its generators (the first one's effect and, when masked, its
+// back-buffer-sized mask loaded) against one bare pass and the needed passes; "fx_ms" is the
+// frame with the generators.
+void RunGenerators(benchmark::State& state, Player& player, const NeededPasses& needed) {
     auto* first = static_cast<VX_TexParticleGenerator*>(
         static_cast<VX_ABObj*>(player.objects.front().Get())->Constructor());
-    if (!first->Effect() || !first->MaskTarget() || first->MaskTarget()->width != W) {
+    if (!first->Effect() || (needed.masked && (!first->MaskTarget() || first->MaskTarget()->width != W))) {
         state.SkipWithError("the generator effect or its back-buffer-sized mask did not load");
         return;
     }
@@ -76,20 +82,37 @@ void RadialRays(benchmark::State& state) {
     }
     GLuint mask = 0, maskFbo = 0;
     bench::BareTarget(W, H, &mask, &maskFbo);
-    const bool reads = blendMode == 1 || blendMode == 2;
     effect_bench::RunEffectFrames(state, player, bare, true, [&](BarePasses& b) {
-        if (reads) b.Pass(b.targetFbo, 3 * W, 3 * H, b.picture, true);
-        for (int i = 0; i < fans; ++i) {
+        if (!needed.masked) {
+            // One blended pass over the back buffer stands for the sprites drawn into it.
+            b.Pass(b.fbo, W, H, b.picture, false);
+            return;
+        }
+        if (needed.copy) b.Pass(b.targetFbo, 3 * W, 3 * H, b.picture, true);
+        for (int i = 0; i < needed.readMasks; ++i) b.Pass(maskFbo, W, H, b.picture, true);
+        for (int i = 0; i < needed.masks; ++i) {
             b.Pass(maskFbo, W, H, b.picture, true);
             b.Pass(b.fbo, W, H, mask, false);
         }
     });
-    double total = 0;
-    if (state.iterations() > 0) total = state.counters["fx/pass"] * state.counters["pass_ms"];
-    state.counters["fx_ms"] = total;
+    if (state.iterations() > 0)
+        state.counters["fx_ms"] = state.counters["fx/pass"] * state.counters["pass_ms"];
     bare.context->MakeCurrent();
     glDeleteFramebuffers(1, &maskFbo);
     glDeleteTextures(1, &mask);
+}
+
+void RadialRays(benchmark::State& state) {
+    const int fans = int(state.range(0));
+    const int blendMode = int(state.range(1));
+    Player player;
+    if (!player.Open(std::make_unique<VX_2D_Light>())) {
+        state.SkipWithError("no device");
+        return;
+    }
+    AddBuiltInFans(player, fans, blendMode);
+    // The screened fans read the frame below: the copy, then a mask per fan.
+    RunGenerators(state, player, {true, blendMode == 1 || blendMode == 2, 0, fans});
 }
 
 enum Case {
@@ -291,38 +314,9 @@ void Generator(benchmark::State& state) {
         state.SkipWithError("no device");
         return;
     }
+    // The glowing ones read the frame below: the copy and a second mask.
     const bool reads = MakeGenerator(player, which);
-    auto* g = static_cast<VX_TexParticleGenerator*>(
-        static_cast<VX_ABObj*>(player.objects.front().Get())->Constructor());
-    if (!g->Effect() || (Masked(which) && (!g->MaskTarget() || g->MaskTarget()->width != W))) {
-        state.SkipWithError("the generator effect or its back-buffer-sized mask did not load");
-        return;
-    }
-    BarePasses bare;
-    if (!bare.Make(false)) {
-        state.SkipWithError("no bare GL context");
-        return;
-    }
-    GLuint mask = 0, maskFbo = 0;
-    bench::BareTarget(W, H, &mask, &maskFbo);
-    effect_bench::RunEffectFrames(state, player, bare, true, [&](BarePasses& b) {
-        if (!Masked(which)) {
-            // One blended pass over the back buffer stands for the sprites drawn into it.
-            b.Pass(b.fbo, W, H, b.picture, false);
-            return;
-        }
-        if (reads) {
-            b.Pass(b.targetFbo, 3 * W, 3 * H, b.picture, true);
-            b.Pass(maskFbo, W, H, b.picture, true);
-        }
-        b.Pass(maskFbo, W, H, b.picture, true);
-        b.Pass(b.fbo, W, H, mask, false);
-    });
-    if (state.iterations() > 0)
-        state.counters["fx_ms"] = state.counters["fx/pass"] * state.counters["pass_ms"];
-    bare.context->MakeCurrent();
-    glDeleteFramebuffers(1, &maskFbo);
-    glDeleteTextures(1, &mask);
+    RunGenerators(state, player, {Masked(which), reads, reads ? 1 : 0, 1});
 }
 
 }  // namespace

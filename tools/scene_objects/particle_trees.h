@@ -1,9 +1,11 @@
 // Field writers for the particle trees: the tree object with its root particle, optionally a
-// stem that emits moving particles, and one drawing leaf under it: a quad per parent particle
-// showing an image link, a party balloon lit by two more images, or a fractal curve band.
+// stem (emitting moving particles, or over a geometry the fields give), and one drawing leaf
+// under it: a quad per parent particle showing an image link, a party balloon lit by two more
+// images, or a fractal curve band.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "tools/ArchiveWriter.h"
@@ -43,6 +45,9 @@ struct ParticleTreeFields {
     // A stem between the root and the leaf, emitting particles in all directions.
     bool emittingStem = false;
     EmitterFields stemEmitter;
+    // The geometry section of a stem between the root and the leaf, whose particles the leaf
+    // draws (empty: the leaf right under the root, one quad per root particle).
+    std::function<void(ArchiveWriter&)> stem;
 };
 
 inline ArchiveWriter& ConstGraph(ArchiveWriter& w) {
@@ -93,8 +98,16 @@ inline ArchiveWriter& EmittingStem(ArchiveWriter& w, const ParticleTreeFields& f
     return DrawingLeaf(w, f);
 }
 
+// "KVI_PSTree_Stem" over the fields' stem geometry with the leaf as its one child.
+inline ArchiveWriter& TreeStem(ArchiveWriter& w, const ParticleTreeFields& f) {
+    w.Header("KVI_PSTree_Stem", 1).Header("KVI_PSTree_Node", 1).WString("stem");
+    f.stem(w);
+    w.Int(1);
+    return DrawingLeaf(w, f);
+}
+
 // The tree object of version 4: its root particle at (x, y) and one leaf, under a stem when
-// asked.
+// the fields give or ask for one.
 inline ObjectWriter ParticleTree(ParticleTreeFields f) {
     return [f](ArchiveWriter& w) {
         w.Header("KVI_PSTree_Root", 4);
@@ -102,7 +115,9 @@ inline ObjectWriter ParticleTree(ParticleTreeFields f) {
         w.Vector3(f.x, f.y, 0.0f).Long(0).Long(1);  // position, stored word, restart
         w.UInt(100).UInt(0).UInt(f.speedRaw);       // size, transparency, speed
         w.Int(1);
-        if (f.emittingStem)
+        if (f.stem)
+            TreeStem(w, f);
+        else if (f.emittingStem)
             EmittingStem(w, f);
         else
             DrawingLeaf(w, f);

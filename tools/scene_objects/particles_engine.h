@@ -105,6 +105,16 @@ inline ArchiveWriter& SectorEmitter(ArchiveWriter& w, std::uint32_t direction, s
     return EmitterSection(w, e);
 }
 
+// "KVI_PSGeomEmit_Rect" (version 3): from random points of the figure in directions within
+// direction -+ width/2 degrees (mode 0), or from its edge outwards (mode 1).
+inline ArchiveWriter& RectEmitter(ArchiveWriter& w, std::uint32_t direction, std::uint32_t width,
+                                  const EmitterFields& e = {}, const Forces& f = {},
+                                  std::int32_t mode = 0) {
+    w.Header("KVI_PSGeomEmit_Rect", 3).UInt(direction).UInt(width);
+    ForceFields(w, f);
+    return EmitterSection(w.Int(mode), e);
+}
+
 // "KVI_PSGeomEmit_Point": from the figure's points in its directions (inward when set).
 inline ArchiveWriter& PointEmitter(ArchiveWriter& w, const EmitterFields& e = {},
                                    const Forces& f = {}, std::int32_t inward = 0) {

@@ -1,6 +1,7 @@
 // Bare GL beside the particle controls' benchmarks: N textured, coloured quads rewritten on the
 // processor every frame, uploaded whole and drawn in one alpha-blended pass into a 1280x720
-// target of its own context.
+// target of its own context; with `withPicture`, the layer's picture drawn over the target first,
+// as the player's frame does.
 #pragma once
 
 #include <epoxy/gl.h>
@@ -35,9 +36,10 @@ struct Vertex {
     float u, v;
 };
 
-// N quads rewritten on the processor each frame, uploaded whole and drawn in one blended pass.
+// N quads rewritten on the processor each frame, uploaded whole and drawn in one blended pass
+// (after the picture, when asked).
 struct BareQuads {
-    bool Make(int n) {
+    bool Make(int n, bool withPicture = false) {
         std::string error;
         context = platform::d3d9::gl::CreateOffscreenContext(&error);
         if (!context || !context->MakeCurrent()) return false;
@@ -45,6 +47,14 @@ struct BareQuads {
         texture = bench::BareTexture(16, 16, bench::NoisePixels(16, 16, 0xC0));
         program = platform::d3d9::gl::LinkProgram(QuadVertex, QuadFragment, &error);
         if (!program) return false;
+        if (withPicture) {
+            copy = platform::d3d9::gl::LinkProgram(effect_bench::BareVertex,
+                                                   effect_bench::BareFragment, &error);
+            if (!copy) return false;
+            picture = bench::BareTexture(effect_bench::PictureW, effect_bench::PictureH,
+                                         bench::RampPixels(effect_bench::PictureW, effect_bench::PictureH));
+            unitQuad = bench::BareUnitQuad(&unitBuffer);
+        }
         vertices.resize(std::size_t(4 * n));
         std::vector<GLuint> indices;
         for (int q = 0; q < n; ++q)
@@ -78,10 +88,15 @@ struct BareQuads {
             }
         }
         glNamedBufferSubData(vbo, 0, GLsizeiptr(vertices.size() * sizeof(Vertex)), vertices.data());
-        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-        glViewport(0, 0, W, H);
         const float black[4] = {0, 0, 0, 1};
-        glClearNamedFramebufferfv(fbo, GL_COLOR, 0, black);
+        if (copy) {
+            glBindVertexArray(unitQuad);
+            bench::BarePass(fbo, W, H, copy, picture, black);
+        } else {
+            glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+            glViewport(0, 0, W, H);
+            glClearNamedFramebufferfv(fbo, GL_COLOR, 0, black);
+        }
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         glUseProgram(program);
@@ -94,6 +109,10 @@ struct BareQuads {
     ~BareQuads() {
         if (!context || !context->MakeCurrent()) return;
         glDeleteProgram(program);
+        if (copy) glDeleteProgram(copy);
+        glDeleteTextures(1, &picture);
+        glDeleteBuffers(1, &unitBuffer);
+        glDeleteVertexArrays(1, &unitQuad);
         glDeleteBuffers(1, &vbo);
         glDeleteBuffers(1, &ibo);
         glDeleteVertexArrays(1, &vao);
@@ -104,7 +123,8 @@ struct BareQuads {
 
     std::unique_ptr<platform::d3d9::gl::Context> context;
     std::vector<Vertex> vertices;
-    GLuint colour = 0, fbo = 0, texture = 0, program = 0, vao = 0, vbo = 0, ibo = 0;
+    GLuint colour = 0, fbo = 0, texture = 0, program = 0, vao = 0, vbo = 0, ibo = 0, copy = 0,
+           picture = 0, unitQuad = 0, unitBuffer = 0;
     int count = 0;
 };
 

@@ -1,8 +1,8 @@
-# The splash, spray, vortex and stream systems: records, emission, spawning and flights, drawn through the
-# real layer.
+# The splash, spray, vortex and stream systems and the presets: records, emission, spawning and
+# flights, drawn through the real layer.
 vx_test(particles_controls_systems_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/splash_test.cpp ${CMAKE_CURRENT_LIST_DIR}/vortex_test.cpp
-          ${CMAKE_CURRENT_LIST_DIR}/presets_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/presets_test.cpp ${CMAKE_CURRENT_LIST_DIR}/system_pixels_test.cpp
   MODULES vx_particles_controls vx_player_layer)
 vx_use_common_res(particles_controls_systems_tests)
 
