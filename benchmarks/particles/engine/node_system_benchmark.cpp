@@ -6,12 +6,15 @@
 #include <epoxy/gl.h>
 
 #include <chrono>
+#include <cstdint>
 #include <vector>
 
+#include "benchmarks/particles/engine/heap_blocks.h"
 #include "benchmarks/player/effect_bench.h"
 #include "particles/engine/KVI_PtclSysNode_Picture.h"
 #include "particles/engine/KVI_PtclSysPhys_Groups.h"
 #include "particles/engine/KVI_PtclSys_Constructor.h"
+#include "particles/engine/KVI_PtclSysPhys_Source.h"
 #include "player/KVI_TextureSRC.h"
 
 namespace {
@@ -139,6 +142,59 @@ void NodeSystemFrame(benchmark::State& state) {
     glDeleteProgram(quadProgram);
 }
 
+// Births: 100 parents each streaming 10 particles a second that live 1 s under an emitter node
+// with two effects (so each birth gets its particle, its transforms and the effects' clones).
+// The heap blocks taken per birth over steady steps, once the first second has filled the
+// system and every structure has reached its size.
+void NodeSystemBirths(benchmark::State& state) {
+    KVI_PtclSys_Constructor system;
+    auto* parents = Group(new KVI_PtclSysNode_Emitter(), Side);
+    parents->parentNode = system.root.Get();
+    system.root->children.value.push_back(NodeHolder(parents));
+    auto* stream = new KVI_PtclSysNode_Emitter();
+    auto* source = new KVI_PtclSysPhys_Source();
+    stream->physics = VX_SafePtr<KVI_PtclSysPhys_Points>(source);
+    for (int i = 0; i < 2; ++i)
+        stream->effects.value.push_back(
+            EffectHolder(new KVI_PtclSysEffect<KVI_PtclSysEffect_Rotation>()));
+    stream->parentNode = parents;
+    parents->children.value.push_back(NodeHolder(stream));
+    system.root->Reset();
+    system.root->SpawnFor(nullptr);
+    if (source->records.size() != std::size_t(Side)) {
+        state.SkipWithError("the system did not build");
+        return;
+    }
+    // One step of the streaming node as its Emit makes it, counting the particles made.
+    constexpr float Step = 0.016f;
+    auto step = [&] {
+        system.root->physics->Advance(Step, Step);
+        parents->physics->Advance(Step, Step);
+        const ParticleList made = source->Advance(Step, Step);
+        for (const ParticleHolder& p : made) stream->AttachEffects(*p);
+        return made.size();
+    };
+    for (int i = 0; i < 180; ++i) step();
+    std::uint64_t births = 0, taken = 0;
+    double ms = 0;
+    for (auto _ : state) {
+        const std::uint64_t before = heap_blocks::taken.load();
+        heap_blocks::counting = true;
+        const auto t0 = Clock::now();
+        births += step();
+        const auto t1 = Clock::now();
+        heap_blocks::counting = false;
+        taken += heap_blocks::taken.load() - before;
+        ms += Milliseconds(t1 - t0);
+    }
+    if (births == 0) return;
+    state.counters["births"] = double(births);
+    state.counters["live"] = double(source->particles.size());
+    state.counters["blocks/birth"] = double(taken) / double(births);
+    state.counters["step_ms"] = ms / double(state.iterations());
+}
+
 }  // namespace
 
+BENCHMARK(NodeSystemBirths)->Unit(benchmark::kMillisecond)->Iterations(300);
 BENCHMARK(NodeSystemFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(60);
