@@ -1,10 +1,13 @@
 // VX_SafePtr<T>: a holder of an object shared by several owners, counted in a cell outside
-// the object; the last holder to let go deletes the object and the cell together.
+// the object; the last holder to let go deletes the object and the cell together. Cells come from
+// the block pool: holders are made and dropped with every particle.
 #pragma once
 
 #include <cstdint>
 #include <type_traits>
 #include <utility>
+
+#include "scene/BlockPool.h"
 
 template <class T>
 class VX_SafePtr {
@@ -68,6 +71,7 @@ private:
     struct Cell {
         T* object;
         std::int32_t count;
+        VX_BLOCK_POOLED
     };
 
     static void Drop(Cell* c) {

@@ -80,7 +80,7 @@ public:
 
     float EffectTime() const { return speed.running; }
 
-    std::vector<EffectHolder> clones;
+    std::vector<EffectHolder, block_pool::Allocator<EffectHolder>> clones;
     const EffectList* effects;
     MediaSpeedParam speed;
 };

@@ -310,7 +310,7 @@ VX_SafePtr<KVI_PtclSysPhys_Points> KVI_PtclSysPhys_PerlinCurv::Generate(Transfor
     for (unsigned int k = 0; k < n; ++k) {
         const float x = n > 1 ? float(k) / float(n - 1) : 0.0f;
         ParticleHolder point(new TransformParticle(D3DXVECTOR3(x, 0.0f, 0.0f)));
-        point->transforms = curve->octaves;
+        point->transforms.assign(curve->octaves.begin(), curve->octaves.end());
         points->particles.push_back(std::move(point));
     }
     root.transforms.push_back(curveHolder);

@@ -9,12 +9,15 @@
 #include <vector>
 
 #include "platform/d3dx9/d3dx9math.h"
+#include "scene/BlockPool.h"
 #include "scene/VX_SafePtr.h"
 
 struct TransformParticle;
 
 class KVI_PtclTransform {
 public:
+    // Transforms are made with each birth: every class of them comes from the block pool.
+    VX_BLOCK_POOLED
     virtual ~KVI_PtclTransform() = default;
     // Changes the particle; false when the particle is to die. t is the step in seconds (the
     // effect clones receive their own running time instead).
@@ -24,6 +27,8 @@ public:
 };
 
 using TransformHolder = VX_SafePtr<KVI_PtclTransform>;
+// A particle's transform chain (its array from the block pool).
+using TransformChain = std::vector<TransformHolder, block_pool::Allocator<TransformHolder>>;
 
 enum ParticleFlags : std::uint32_t {
     ParticleDead = 1u << 0,
@@ -79,9 +84,11 @@ struct ParticleValues {
 
 };
 
-struct TransformParticle : ParticleValues {
+struct TransformParticle final : ParticleValues {
     using Holder = VX_SafePtr<TransformParticle>;
 
+    // Particles are born and die by the thousand a second: they come from the block pool.
+    VX_BLOCK_POOLED
     explicit TransformParticle(const D3DXVECTOR3& start = D3DXVECTOR3(0.0f, 0.0f, 0.0f));
     TransformParticle(const TransformParticle&) = delete;
     TransformParticle& operator=(const TransformParticle&) = delete;
@@ -112,7 +119,7 @@ struct TransformParticle : ParticleValues {
     D3DXVECTOR3& VectorAt(int index);
 
     Holder parent;
-    std::vector<TransformHolder> transforms;
+    TransformChain transforms;
 
 private:
     float scratch = 0.0f;
