@@ -92,13 +92,15 @@ void KVI_PtclSysNode_Picture::WriteQuads(CountedMesh& mesh) const {
     const float alphaByte = float(colour.transparency.Derived());
     const D3DXVECTOR3 sx = xAxis * s, sy = yAxis * s;
     const std::size_t quads = std::size_t(mesh.primitives / 2);
+    // The particles moved since the last fill: their ancestors' matrices are taken afresh.
+    ancestors.Clear();
     for (std::size_t i = 0; i < quads; ++i) {
         const TransformParticle& p = *physics->particles[i];
-        const D3DXMATRIX w = p.WorldMatrix();
+        const D3DXMATRIX w = ancestors.WorldMatrix(p);
         const D3DXVECTOR3 m(w._41, w._42, w._43);
         const D3DXVECTOR3 a = Direction(sx, w) * 0.5f;
         const D3DXVECTOR3 b = Direction(sy, w) * 0.5f;
-        const D3DCOLOR c = (Channel(alphaByte, p.EffectiveOpacity()) << 24) |
+        const D3DCOLOR c = (Channel(alphaByte, ancestors.EffectiveOpacity(p)) << 24) |
                            (Channel(float(base & 0xFF), p.color.x) << 16) |
                            (Channel(float((base >> 8) & 0xFF), p.color.y) << 8) |
                            Channel(float((base >> 16) & 0xFF), p.color.z);

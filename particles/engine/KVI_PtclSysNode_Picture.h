@@ -7,6 +7,7 @@
 #include "particles/engine/CountedMesh.h"
 #include "particles/engine/KVI_PtclSysEffects.h"
 #include "particles/engine/KVI_PtclSys_Node.h"
+#include "particles/engine/WorldMatrixCache.h"
 #include "player/KVI_AlerterTextureSRC.h"
 #include "scene/ComHolder.h"
 #include "scene/ParticleColorParams.h"
@@ -44,4 +45,8 @@ public:
     ComHolder<ID3DXEffect> effect;
     D3DXVECTOR3 xAxis{1.0f, 0.0f, 0.0f};
     D3DXVECTOR3 yAxis{0.0f, 1.0f, 0.0f};
+
+private:
+    // The ancestors' world matrices of the current fill.
+    mutable WorldMatrixCache ancestors;
 };

@@ -107,12 +107,16 @@ D3DXVECTOR3 TransformParticle::WorldPosition() const {
     return p;
 }
 
-D3DXMATRIX TransformParticle::WorldMatrix() const {
+D3DXMATRIX TransformParticle::LocalMatrix() const {
     D3DXMATRIX s, t;
     D3DXMatrixScaling(&s, scale, scale, scale);
     const D3DXVECTOR3 at = position + displacement;
     D3DXMatrixTranslation(&t, at.x, at.y, at.z);
-    D3DXMATRIX m = s * localTransform * orientation * t;
+    return s * localTransform * orientation * t;
+}
+
+D3DXMATRIX TransformParticle::WorldMatrix() const {
+    D3DXMATRIX m = LocalMatrix();
     if (parent.Get()) m = m * parent->WorldMatrix();
     return m;
 }

@@ -105,6 +105,9 @@ struct TransformParticle final : ParticleValues {
     bool Update(float dt);
 
     D3DXVECTOR3 WorldPosition() const;
+    // scale, local transform, orientation, then the move to position + displacement.
+    D3DXMATRIX LocalMatrix() const;
+    // The local matrix onto the parent's world matrix (one product per ancestor level).
     D3DXMATRIX WorldMatrix() const;
     float EffectiveOpacity() const;
     void ComposeAncestry(D3DXMATRIX& m) const;

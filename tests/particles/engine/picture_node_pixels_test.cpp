@@ -98,6 +98,54 @@ TEST_F(PictureNodePixels, QuadsSitOnTheirParticlesWithTheFlipsAndColoursOfTheNod
     }
 }
 
+TEST_F(PictureNodePixels, QuadsCentreOnTheWorldPositionsOfNestedParents) {
+    // Parents under chains of ancestors of several depths (scaled, turned, moved), two fills
+    // with the ancestors moved between them: every quad is centred where the particle's own
+    // ancestry puts it.
+    struct Case {
+        int depth;
+        std::vector<D3DXVECTOR3> parents;
+    } cases[] = {{0, {D3DXVECTOR3(20, 30, 0)}},
+                 {1, {D3DXVECTOR3(5, 5, 0), D3DXVECTOR3(-8, 12, 0)}},
+                 {3, {D3DXVECTOR3(1, 2, 0), D3DXVECTOR3(3, -4, 0), D3DXVECTOR3(0, 0, 0)}},
+                 {6, {D3DXVECTOR3(2, 0, 0)}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.depth);
+        KVI_PtclSysNode_Picture node;
+        node.size.SetValue(6u);
+        GiveTexture(node, 0xFFFFFFFF);
+        ParticleList parents;
+        Place(node, c.parents, parents);
+        ParticleList chain;
+        for (int l = 0; l < c.depth; ++l) {
+            ParticleHolder a(new TransformParticle(D3DXVECTOR3(7.0f * float(l + 1), 3.0f, 0.0f)));
+            a->scale = 1.0f + 0.25f * float(l);
+            D3DXMatrixRotationZ(&a->orientation, 0.4f * float(l + 1));
+            if (!chain.empty()) a->parent = chain.back();
+            chain.push_back(a);
+        }
+        for (const ParticleHolder& p : parents)
+            if (!chain.empty()) p->parent = chain.back();
+        for (int fill = 0; fill < 2; ++fill) {
+            CountedMesh mesh;
+            node.WriteQuads(mesh);
+            const std::vector<DX_V::PCT> v = Vertices(mesh);
+            ASSERT_EQ(v.size(), 4 * node.physics->particles.size());
+            for (std::size_t i = 0; i < node.physics->particles.size(); ++i) {
+                const D3DXMATRIX w = node.physics->particles[i]->WorldMatrix();
+                float x = 0, y = 0;
+                for (int k = 0; k < 4; ++k) {
+                    x += v[4 * i + std::size_t(k)].x / 4.0f;
+                    y += v[4 * i + std::size_t(k)].y / 4.0f;
+                }
+                EXPECT_NEAR(x, w._41, 1e-3f) << "particle " << i << ", fill " << fill;
+                EXPECT_NEAR(y, w._42, 1e-3f) << "particle " << i << ", fill " << fill;
+            }
+            for (const ParticleHolder& a : chain) a->position.y += 5.0f;
+        }
+    }
+}
+
 TEST_F(PictureNodePixels, NoParticlesDrawNothingButKeepTheirMeshAndThePremultipliedTagPicksTheTechnique) {
     KVI_PtclSysNode_Picture node;
     std::vector<CountedMesh> meshes(2);
