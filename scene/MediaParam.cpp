@@ -23,7 +23,7 @@ private:
 
 MediaParam::~MediaParam() {
     for (Walk* w = walks; w; w = w->outer) w->parameterDestroyed = true;
-    std::vector<MediaControl*> attached = std::move(controls);
+    ControlList attached = std::move(controls);
     controls.clear();
     for (MediaControl* control : attached)
         if (control) control->Detach();

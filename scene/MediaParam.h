@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "scene/BlockPool.h"
 #include "scene/MediaControl.h"
 #include "scene/VX_SafePtr.h"
 #include "scene/kvi_string.h"
@@ -45,8 +46,10 @@ private:
 
     // Removal during an announcement leaves a null entry, cleared when the outermost
     // announcement ends, so a control may leave (or delete other controls) while the list is
-    // walked; controls appended during a walk are reached by the same walk.
-    std::vector<MediaControl*> controls;
+    // walked; controls appended during a walk are reached by the same walk. The list comes from
+    // the block pool: parameters are made with every particle's transforms.
+    using ControlList = std::vector<MediaControl*, block_pool::Allocator<MediaControl*>>;
+    ControlList controls;
     Walk* walks = nullptr;
     bool hasGaps = false;
 };
