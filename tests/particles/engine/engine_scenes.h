@@ -71,6 +71,14 @@ inline objects::ParticleTreeFields Tree(std::uint32_t size,
     return f;
 }
 
+// A geometry whose particles keep full size and opacity.
+inline objects::GeometryFields Full() {
+    objects::GeometryFields g;
+    g.sizeEnvelope = {0, 100, 100, 100, 1};
+    g.opacityEnvelope = {0, 100, 100, 100, 1};
+    return g;
+}
+
 struct EngineCase {
     std::string name;  // also the file name of its screenshots
     std::vector<std::uint8_t> scene;
@@ -90,8 +98,7 @@ inline std::vector<EngineCase> EngineCases() {
     area.speedRaw = 5;
     area.relative = 1;
     area.figureWidth = 120, area.figureHeight = 60;
-    area.geometry.sizeEnvelope = {0, 100, 100, 100, 1};
-    area.geometry.opacityEnvelope = {0, 100, 100, 100, 1};
+    area.geometry = Full();
     const struct {
         const char* name;
         std::function<void(ArchiveWriter&)> stem;
@@ -103,6 +110,78 @@ inline std::vector<EngineCase> EngineCases() {
     cases.push_back({"tree-point-geometry", Scene({objects::ParticleTree(Tree(80))}), false});
     for (const auto& e : emitters)
         cases.push_back({e.name, Scene({objects::ParticleTree(Tree(16, e.stem))}), true});
+
+    // The other emitters under the stem, with the same clock and envelopes.
+    const std::vector<objects::SplinePointFields> path{{-60, -20, 0}, {0, 20, 0}, {60, -20, 0}};
+    const struct {
+        const char* name;
+        std::function<void(ArchiveWriter&)> stem;
+    } more[] = {
+        {"tree-circular-emitter",
+         [area](ArchiveWriter& w) { objects::CircularEmitter(w, 0, 20, 0, area); }},
+        {"tree-field-emitter",
+         [area](ArchiveWriter& w) { objects::FieldEmitter(w, 120, 60, 50, area); }},
+        {"tree-stream-emitter",
+         [area](ArchiveWriter& w) {
+             objects::StreamEmitter(w, {-60, 0, 0}, {60, 0, 0}, 60, 120, 0, area);
+         }},
+        {"tree-line-emitter",
+         [area, path](ArchiveWriter& w) {
+             objects::EmitterFields along = area;
+             along.speedRaw = 40;  // units per second along the path
+             objects::LineEmitter(w, path, along);
+         }},
+        {"tree-path-emitter",
+         [area, path](ArchiveWriter& w) { objects::PathEmitter(w, path, 1, 90, 60, area); }},
+    };
+    for (const auto& e : more)
+        cases.push_back({e.name, Scene({objects::ParticleTree(Tree(16, e.stem))}), true});
+
+    // A trail behind each particle of a spraying stem: a stem over the trace between the
+    // sprayer and the leaf.
+    objects::ParticleTreeFields trace = Tree(8, [area](ArchiveWriter& w) {
+        objects::SectorEmitter(w, 0, 360, area);
+    });
+    trace.innerStem = [](ArchiveWriter& w) { objects::TraceGeometry(w, Full()); };
+    cases.push_back({"tree-trace", Scene({objects::ParticleTree(trace)}), true});
+
+    // Leaves right under the root over a swarm and over a group whose quads pulse in a wave.
+    objects::ParticleTreeFields swarm = Tree(16);
+    swarm.leafGeometry = [](ArchiveWriter& w) {
+        objects::SwarmFields s;
+        s.count = 12;
+        s.width = 120;
+        s.height = 80;
+        objects::SwarmGeometry(w, s, Full());
+    };
+    cases.push_back({"tree-swarm", Scene({objects::ParticleTree(swarm)}), true});
+    objects::ParticleTreeFields group = Tree(16);
+    group.leafGeometry = [](ArchiveWriter& w) {
+        objects::GeometryFields g = Full();
+        g.sizeOscillation = {100, 37, 1};
+        objects::SourceGroup(w, 3, 4, 120, 60, 90, 180, g);
+    };
+    cases.push_back({"tree-source-group", Scene({objects::ParticleTree(group)}), true});
+
+    // Curve leaves over each curve physics, one band per particle of a spraying stem.
+    const struct {
+        const char* name;
+        std::function<void(ArchiveWriter&)> physics;
+    } curves[] = {
+        {"tree-line-curves", [](ArchiveWriter& w) { objects::LineCurve(w, 8); }},
+        {"tree-fractal-curves", [](ArchiveWriter& w) { objects::FractalCurve(w, 3, 100); }},
+        {"tree-noise-curves", [](ArchiveWriter& w) { objects::NoiseCurve(w, 4, 100, 2, 4, 20, 10); }},
+    };
+    for (const auto& c : curves) {
+        objects::ParticleTreeFields f = Tree(8, [area](ArchiveWriter& w) {
+            objects::SectorEmitter(w, 0, 360, area);
+        });
+        f.kind = objects::TreeLeafKind::Curve;
+        f.curveLength = 60;
+        f.curveWidth = 12;
+        f.curvePhysics = c.physics;
+        cases.push_back({c.name, Scene({objects::ParticleTree(f)}), true});
+    }
     return cases;
 }
 
