@@ -42,12 +42,18 @@ struct ParticleTreeFields {
     // The curve: band length and width, its fractal's levels and amplitude raw.
     std::uint32_t curveLength = 200, curveWidth = 20;
     std::uint32_t fractalLevels = 3, fractalAmplitudeRaw = 100;
+    // The curve's physics section (empty: the fractal of the fields above).
+    std::function<void(ArchiveWriter&)> curvePhysics;
+    // The leaf's own geometry section (empty: a point geometry, one quad per parent particle).
+    std::function<void(ArchiveWriter&)> leafGeometry;
     // A stem between the root and the leaf, emitting particles in all directions.
     bool emittingStem = false;
     EmitterFields stemEmitter;
     // The geometry section of a stem between the root and the leaf, whose particles the leaf
     // draws (empty: the leaf right under the root, one quad per root particle).
     std::function<void(ArchiveWriter&)> stem;
+    // The geometry of a second stem between that stem and the leaf (empty: none).
+    std::function<void(ArchiveWriter&)> innerStem;
 };
 
 inline ArchiveWriter& ConstGraph(ArchiveWriter& w) {
@@ -71,7 +77,10 @@ inline ArchiveWriter& TreeLeaf(ArchiveWriter& w, const ParticleTreeFields& f) {
     ConstGraph(w).UInt(f.stretchRaw).UInt(0);
     w.UInt(0).UInt(50).UInt(50);  // direction, pivot
     w.Header("KVI_PSTree_Node", 1).WString("leaf");
-    PointGeometry(w);
+    if (f.leafGeometry)
+        f.leafGeometry(w);
+    else
+        PointGeometry(w);
     return w.Int(0);
 }
 
@@ -81,7 +90,10 @@ inline ArchiveWriter& DrawingLeaf(ArchiveWriter& w, const ParticleTreeFields& f)
         w.Header("KVI_PartyBalloon", 1).UInt(f.lightMap1Raw).UInt(f.lightMap2Raw);
     } else if (f.kind == TreeLeafKind::Curve) {
         w.Header("KVI_PSTree_Curve", 4).Long(1);
-        FractalCurve(w, f.fractalLevels, f.fractalAmplitudeRaw);
+        if (f.curvePhysics)
+            f.curvePhysics(w);
+        else
+            FractalCurve(w, f.fractalLevels, f.fractalAmplitudeRaw);
         w.UInt(f.curveLength).UInt(0).UInt(0);  // middle, end, start lengths
         for (int i = 0; i < 6; ++i) ConstGraph(w);
         w.UInt(f.curveWidth).Long(1);        // width, normalised
@@ -98,11 +110,17 @@ inline ArchiveWriter& EmittingStem(ArchiveWriter& w, const ParticleTreeFields& f
     return DrawingLeaf(w, f);
 }
 
-// "KVI_PSTree_Stem" over the fields' stem geometry with the leaf as its one child.
+// "KVI_PSTree_Stem" over the fields' stem geometry with the leaf as its one child, or the inner
+// stem over its geometry with the leaf under it.
 inline ArchiveWriter& TreeStem(ArchiveWriter& w, const ParticleTreeFields& f) {
     w.Header("KVI_PSTree_Stem", 1).Header("KVI_PSTree_Node", 1).WString("stem");
     f.stem(w);
     w.Int(1);
+    if (f.innerStem) {
+        w.Header("KVI_PSTree_Stem", 1).Header("KVI_PSTree_Node", 1).WString("inner stem");
+        f.innerStem(w);
+        w.Int(1);
+    }
     return DrawingLeaf(w, f);
 }
 

@@ -7,8 +7,10 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "tools/ArchiveWriter.h"
+#include "tools/scene_objects/particle_controls.h"
 
 namespace tools::scene_objects {
 
@@ -121,6 +123,77 @@ inline ArchiveWriter& PointEmitter(ArchiveWriter& w, const EmitterFields& e = {}
     w.Header("KVI_PSGeomEmit_Point", 3).Int(0);
     ForceFields(w, f);
     return EmitterSection(w.Int(inward), e);
+}
+
+// "KVI_PSGeomEmit_Circular" (version 2): circling the emission point in the rotation direction
+// at the emitter's speed, drifting out from it at the radial speed (raw, jitter raw).
+inline ArchiveWriter& CircularEmitter(ArchiveWriter& w, std::int32_t rotationDirection,
+                                      std::uint32_t radialSpeedRaw, std::int32_t radialDirection,
+                                      const EmitterFields& e = {}) {
+    w.Header("KVI_PSGeomEmit_Circular", 2).Int(rotationDirection).UInt(radialSpeedRaw).UInt(0);
+    return EmitterSection(w.Int(radialDirection), e);
+}
+
+// "KVI_PSGeomEmit_Field": particles over a width x depth field seen at a tilt (raw).
+inline ArchiveWriter& FieldEmitter(ArchiveWriter& w, std::uint32_t width, std::uint32_t depth,
+                                   std::uint32_t tiltRaw, const EmitterFields& e = {}) {
+    w.Header("KVI_PSGeomEmit_Field", 1).UInt(width).UInt(depth).UInt(tiltRaw);
+    return EmitterSection(w, e);
+}
+
+// "KVI_PSGeomEmit_Stream": from a point between start and end, in a direction between the two
+// angles (degrees), with perspective when set.
+inline ArchiveWriter& StreamEmitter(ArchiveWriter& w, const float (&start)[3],
+                                    const float (&end)[3], std::uint32_t startAngle,
+                                    std::uint32_t endAngle, std::int32_t perspective,
+                                    const EmitterFields& e = {}) {
+    w.Header("KVI_PSGeomEmit_Stream", 1).Vector3(start[0], start[1], start[2]);
+    w.Vector3(end[0], end[1], end[2]).UInt(startAngle).UInt(endAngle).Int(perspective);
+    return EmitterSection(w, e);
+}
+
+// "KVI_PSGeomEmit_Line" (version 2): particles running along a B-spline path.
+inline ArchiveWriter& LineEmitter(ArchiveWriter& w, const std::vector<SplinePointFields>& path,
+                                  const EmitterFields& e = {}) {
+    w.Header("KVI_PSGeomEmit_Line", 2).Header("KVI_PSGeometry_Line", 1);
+    WriteSplinePoints(w, path);
+    return EmitterSection(w, e);
+}
+
+// "KVI_PSGeomEmit_Path": particles from random points of a B-spline path, in directions within
+// direction -+ width/2 degrees (absolute, or turned with the path's tangent).
+inline ArchiveWriter& PathEmitter(ArchiveWriter& w, const std::vector<SplinePointFields>& path,
+                                  std::int32_t absolute, std::uint32_t direction,
+                                  std::uint32_t width, const EmitterFields& e = {}) {
+    w.Header("KVI_PSGeomEmit_Path", 1).Int(absolute).UInt(direction).UInt(width);
+    w.Header("KVI_PSGeometry_Line", 1);
+    WriteSplinePoints(w, path);
+    return EmitterSection(w, e);
+}
+
+// "KVI_PSGeometry_Swarm": count particles per parent flying at random inside a width x height
+// area, speed raw x 0.04, change rate raw x 0.02 + 0.1, steering time raw x 0.02 + 0.02.
+struct SwarmFields {
+    std::uint32_t count = 10, speedRaw = 25, changeRaw = 50, steeringRaw = 10;
+    std::uint32_t width = 100, height = 100;
+};
+
+inline ArchiveWriter& SwarmGeometry(ArchiveWriter& w, const SwarmFields& s,
+                                    const GeometryFields& g = {}) {
+    w.Header("KVI_PSGeometry_Swarm", 1).UInt(s.count).UInt(s.speedRaw).UInt(s.changeRaw);
+    w.UInt(s.steeringRaw).UInt(s.width).UInt(s.height);
+    return GeometrySection(w, g);
+}
+
+// "KVI_PSSource_Group": rows x columns particles on the cells of a width x height rectangle
+// (placement 0), their oscillations' phases spread over the rows and columns (degrees).
+inline ArchiveWriter& SourceGroup(ArchiveWriter& w, std::uint32_t rows, std::uint32_t columns,
+                                  std::uint32_t width, std::uint32_t height,
+                                  std::uint32_t rowPhase, std::uint32_t columnPhase,
+                                  const GeometryFields& g = {}) {
+    w.Header("KVI_PSSource_Group", 1).UInt(rows).UInt(columns).Int(0).UInt(rowPhase).UInt(columnPhase);
+    RectFigure(w.Header("KVI_PtclSys_Source", 1), width, height);
+    return GeometrySection(w, g);
 }
 
 // "KVI_PSGeometry_Point": one particle following each parent.

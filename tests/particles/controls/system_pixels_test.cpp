@@ -206,6 +206,17 @@ TEST_F(SystemPixels, WhereEachSystemShows) {
         {"fog", [] { return Spray<VX_PtclFog>(200); }, 0.0f,
          {{{28, 26, 36, 36}, true}, {{0, 0, 63, 18}, false}}},
         {"spray", [] { return Spray<KVI_SprayPtclSys>(200); }, 0.0f, {{{28, 0, 36, 18}, true}}},
+        // The presets without behaviour of their own draw where their base system of the same
+        // values does.
+        {"water jet", [] { return Fountain<VX_WaterJet>(32, 44); }, 3.0f,
+         {{{28, 30, 36, 42}, true}, {{0, 0, 63, 23}, false}}},
+        {"light beams", [] { return Fountain<VX_LightBeams>(32, 44); }, 3.0f,
+         {{{28, 30, 36, 42}, true}, {{0, 0, 63, 23}, false}}},
+        {"fire stream", [] { return Fountain<VX_PtclFireStream>(32, 44); }, 3.0f,
+         {{{28, 30, 36, 42}, true}, {{0, 0, 63, 23}, false}}},
+        {"bokeh lights", [] { return Spray<VX_BokehLights>(200); }, 0.0f, {{{28, 0, 36, 18}, true}}},
+        {"smoke 3", [] { return Spray<VX_PtclSmoke3>(200); }, 0.0f, {{{28, 0, 36, 18}, true}}},
+        {"shimmer", [] { return Spray<VX_Shimmer>(200); }, 0.0f, {{{28, 0, 36, 18}, true}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

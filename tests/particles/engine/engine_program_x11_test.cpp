@@ -18,12 +18,7 @@ TEST(EngineScenesOnX, EachAppearsAndWhereItAnimatesMoves) {
     for (const EngineCase& c : EngineCases()) {
         const std::vector<Picture> shots = PlayOnX(c.name, c.scene, options);
         ASSERT_EQ(shots.size(), 2u) << c.name;
-        EXPECT_GT(Compare(shots[0], plain, Whole).mean, 1.0) << c.name << ": it appears";
-        const double between = Compare(shots[1], shots[0], Whole).mean;
-        if (c.moves)
-            EXPECT_GT(between, 0.5) << c.name << ": it moves";
-        else
-            EXPECT_LT(between, 0.2) << c.name << ": it stays";
+        ExpectAppearsAndMoves(c, plain, shots[0], shots[1]);
     }
 }
 

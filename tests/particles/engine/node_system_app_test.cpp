@@ -46,12 +46,7 @@ TEST(EngineScenesApplication, EachAppearsAndWhereItAnimatesMoves) {
     for (const EngineCase& c : EngineCases()) {
         const std::vector<Picture> with = PlayHeadless(c.scene, two);
         ASSERT_EQ(with.size(), 2u) << c.name;
-        EXPECT_GT(Compare(with[0], plain[0], Whole).mean, 1.0) << c.name << ": it appears";
-        const double between = Compare(with[1], with[0], Whole).mean;
-        if (c.moves)
-            EXPECT_GT(between, 0.5) << c.name << ": it moves";
-        else
-            EXPECT_LT(between, 0.2) << c.name << ": it stays";
+        ExpectAppearsAndMoves(c, plain[0], with[0], with[1]);
     }
 }
 

@@ -5,9 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+
 #include "engine_support.h"
 #include "particles/engine/KVI_PSGeometry_Direct.h"
+#include "particles/engine/KVI_PSGeometry_Emitter.h"
 #include "tests/scene/RecordingStream.h"
+#include "tools/scene_objects/particle_trees.h"
 #include "tests/support/PixelFixture.h"
 
 using namespace test_support;
@@ -268,4 +273,72 @@ TEST(TreeLeafArchive, AStoredTrailLeafReadsBackWithItsPointLifeAndEnvelopes) {
     EXPECT_EQ(back->pointLife.value, 2.5f);
     EXPECT_EQ(back->sizeEnvelope[1].value, 30u);
     EXPECT_EQ(back->size.value, 7u);
+}
+
+// A tree as the scene writer stores it: a leaf under a stem over an emitter sending its
+// particles from the root's point (a figure of no size, no speed, relative to the root). Every
+// leaf quad is drawn where the root is, in the leaf's colour, and nowhere else.
+TEST_F(TreeLeafPixels, LeavesUnderAnEmittingStemDrawAtTheRootInTheLeafsColour) {
+    StartLayer(W, H, nullptr, [](UINT, UINT) { return D3DCOLOR(0xFF000000); });
+    namespace so = tools::scene_objects;
+    so::EmitterFields still;
+    still.count = 20;
+    still.lifetime = 4.0f;
+    still.speedRaw = 0;
+    still.relative = 1;
+    still.geometry.sizeEnvelope = {0, 100, 100, 100, 1};
+    still.geometry.opacityEnvelope = {0, 100, 100, 100, 1};
+    const struct {
+        const char* name;
+        std::function<void(tools::ArchiveWriter&)> stem;
+    } emitters[] = {
+        {"point", [still](tools::ArchiveWriter& w) { so::PointEmitter(w, still); }},
+        {"sector", [still](tools::ArchiveWriter& w) { so::SectorEmitter(w, 90, 60, still); }},
+        {"rectangle", [still](tools::ArchiveWriter& w) { so::RectEmitter(w, 90, 30, still); }},
+    };
+    for (const auto& e : emitters) {
+        SCOPED_TRACE(e.name);
+        so::ParticleTreeFields f;
+        f.x = 40.0f;
+        f.y = 20.0f;
+        f.size = 8;
+        f.colour = 0x000000FF;  // red
+        f.imagePath = u"dot.png";
+        f.stem = e.stem;
+        tools::ArchiveWriter w;
+        so::ParticleTree(f)(w);
+        scene_test::Reading r(w);
+        std::unique_ptr<VX_IOF_Item> object(r->ReadObject());
+        auto* root = dynamic_cast<KVI_PSTree_Root*>(object.get());
+        ASSERT_NE(root, nullptr) << r->Error();
+        ASSERT_EQ(root->children.value.size(), 1u);
+        KVI_PSTree_Node* stem = root->children.value[0].Get();
+        ASSERT_EQ(stem->children.value.size(), 1u);
+        auto* leaf = dynamic_cast<KVI_PSTree_Leaf*>(stem->children.value[0].Get());
+        ASSERT_NE(leaf, nullptr);
+        KVI_PtclSys_Mesh mesh(root->Clone());
+        root->Setup();
+        GiveTexture(*leaf, 0xFFFFFFFF);  // the scene's picture is not in this document
+        if (!root->effect) document.GetEffect(root->effect, root->effectFile);
+        ASSERT_TRUE(root->effect);
+        for (float t : {1.0f, 1.05f, 1.1f, 1.15f}) root->Update(t, &mesh);
+        ASSERT_EQ(mesh.meshes.size(), 1u);
+        ASSERT_GE(mesh.meshes[0].primitives, 4) << "a leaf quad per stem particle";
+        EXPECT_EQ(std::size_t(mesh.meshes[0].primitives), 2 * stem->geometry->particles.size());
+        for (const DX_V::PCT& v : Vertices(mesh.meshes[0])) {
+            EXPECT_NEAR(std::abs(v.x - 40.0f), 4.0f, 1e-3f);
+            EXPECT_NEAR(std::abs(v.y - 20.0f), 4.0f, 1e-3f);
+            EXPECT_EQ(v.color, 0xFFFF0000u);
+        }
+        ObjectList objects;
+        Add(objects).draw = [&](VX_ABRender& layer) {
+            int depth = 0;
+            root->Render(&mesh, layer, depth);
+        };
+        DrawFrame(objects);
+        const std::vector<D3DCOLOR> pixels = BackBuffer();
+        EXPECT_TRUE(ColorNear(At(pixels, 40, 20) | 0xFF000000u, 0xFFFF0000, 4)) << "at the root";
+        EXPECT_TRUE(ColorNear(At(pixels, 40, 30) | 0xFF000000u, 0xFF000000, 2)) << "below it";
+        EXPECT_TRUE(ColorNear(At(pixels, 20, 20) | 0xFF000000u, 0xFF000000, 2)) << "beside it";
+    }
 }
