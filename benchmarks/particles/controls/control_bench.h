@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "benchmarks/particles/controls/bare_quads.h"
 #include "benchmarks/player/effect_bench.h"
 #include "particles/controls/KVI_ParticleSystemCtrl.h"
 #include "particles/controls/KVI_ParticleSystemMech.h"
@@ -25,24 +26,9 @@ using bench::Milliseconds;
 using effect_bench::H;
 using effect_bench::W;
 
-inline const char* const QuadVertex = R"(#version 450 core
-layout(location = 0) in vec3 pos;
-layout(location = 1) in vec4 colour;
-layout(location = 2) in vec2 uv;
-out vec4 vColour; out vec2 vUv;
-void main() {
-    gl_Position = vec4(pos.x / 640.0 - 1.0, 1.0 - pos.y / 360.0, 0.0, 1.0);
-    vColour = colour; vUv = uv;
-})";
-inline const char* const QuadFragment = R"(#version 450 core
-in vec4 vColour; in vec2 vUv; uniform sampler2D tex; out vec4 outColor;
-void main() { outColor = texture(tex, vUv) * vColour; })";
-
-struct Vertex {
-    float x, y, z;
-    unsigned char rgba[4];
-    float u, v;
-};
+using bare_quads::QuadFragment;
+using bare_quads::QuadVertex;
+using bare_quads::Vertex;
 
 // The picture over the whole target, then n quads of the given half size rewritten each frame
 // and drawn in one blended pass.
