@@ -26,7 +26,10 @@ inline std::vector<ControlCase> PathCases() {
     cases.push_back({"single-object-path", control_scenes::Scene({so::SingleObjectPath(walker, sprite)})});
     so::SingleObjectPathFields turned = walker;
     turned.orientation = 1;
-    turned.points = {{128, 20, 0}, {128, 236, 0}};
+    // Top to bottom within the part of the scene the test window shows (the 256-unit scene fills
+    // the window's width, so about 43 units are cut at the top and at the bottom): the sprite is
+    // in view at any point of its walk, whatever the frame rate has brought it to.
+    turned.points = {{128, 64, 0}, {128, 192, 0}};
     cases.push_back({"single-object-path-turned", control_scenes::Scene({so::SingleObjectPath(turned, control_scenes::RedBlock(100, 272))})});
     return cases;
 }

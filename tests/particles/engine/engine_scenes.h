@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -203,9 +204,12 @@ inline void ExpectAppearsAndMoves(const EngineCase& c, const test_support::Pictu
     using test_support::Compare, test_support::Whole;
     SCOPED_TRACE(c.name);
     ASSERT_FALSE(plain.Empty() || first.Empty() || second.Empty());
-    EXPECT_GT(Compare(first, plain, Whole).mean, 1.0) << "it appears";
+    // In either shot: a row whose quads pulse may be caught with them small in one of them.
+    EXPECT_GT(std::max(Compare(first, plain, Whole).mean, Compare(second, plain, Whole).mean), 1.0)
+        << "it appears";
     EXPECT_EQ(PictureColoured(plain), 0);
-    EXPECT_GT(PictureColoured(first), 20) << "in its picture's colours";
+    EXPECT_GT(std::max(PictureColoured(first), PictureColoured(second)), 20)
+        << "in its picture's colours";
     const double between = Compare(second, first, Whole).mean;
     if (c.moves)
         EXPECT_GT(between, 0.5) << "it moves";
