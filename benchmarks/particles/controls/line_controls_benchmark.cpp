@@ -10,14 +10,12 @@
 // paused, so only the heads and tails in flight run, and "allocs/update_firing" with it on).
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <functional>
-#include <new>
 
+#include "benchmarks/heap_blocks.h"
 #include "benchmarks/particles/controls/bare_quads.h"
 #include "benchmarks/player/effect_bench.h"
 #include "particles/controls/KVI_LineCtrl.h"
@@ -27,20 +25,6 @@
 #include "player/KVI_DocResManagerTmp.h"
 #include "scene/DX_SmartPnt.h"
 #include "scene/KVI_Timing.h"
-
-namespace {
-std::atomic<std::uint64_t> allocations{0};
-}  // namespace
-
-// Kept out of line: inlined into a delete expression, the free would look to the compiler like
-// a mismatch with the new that made the block.
-[[gnu::noinline]] void* operator new(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -148,12 +132,12 @@ RowMaker Shooting(float minimum, float maximum) {
 
 // The allocations of `n` updates of the render object from time t on, 1/60 s apart.
 double AllocationsPerUpdate(KVI_RenderObj& object, float& t, int n) {
-    const std::uint64_t before = allocations.load();
+    const std::uint64_t before = heap_blocks::taken.load();
     for (int i = 0; i < n; ++i) {
         t += 0.016f;
         object.Update(t);
     }
-    return double(allocations.load() - before) / n;
+    return double(heap_blocks::taken.load() - before) / n;
 }
 
 // `sweep`: the render object's clone runs on a time line shown at full fade whose phase runs

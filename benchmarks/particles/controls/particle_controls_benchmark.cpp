@@ -17,16 +17,14 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
 #include <iterator>
 #include <memory>
-#include <new>
 #include <vector>
 
 #include "benchmarks/particles/controls/bare_quads.h"
+#include "benchmarks/heap_blocks.h"
 #include "benchmarks/player/effect_bench.h"
 #include "particles/controls/KVI_ImetterGeom.h"
 #include "particles/controls/KVI_ParticleSystemCtrl.h"
@@ -37,19 +35,6 @@
 #include "scene/VX_IOF_Archive.h"
 #include "tools/scene_objects/control_systems.h"
 
-// Every allocation of the program, and those the size of one particle (a birth each).
-std::atomic<std::uint64_t> allocations{0};
-std::atomic<std::uint64_t> particleAllocations{0};
-
-void* operator new(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (size == sizeof(RoutineParticle)) particleAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -57,6 +42,9 @@ using bench::Milliseconds;
 using effect_bench::H;
 using effect_bench::W;
 using bare_quads::BareQuads;
+
+// Blocks the size of one particle are counted apart: a birth each.
+const bool watchingParticles = (heap_blocks::watchedSize = sizeof(RoutineParticle), true);
 
 // Particles of 5 s life born in the whole view at N / 5 per second, drifting.
 class Drift final : public KVI_ParticleSystemCtrl {
@@ -95,12 +83,12 @@ void TimeFrames(benchmark::State& state, effect_bench::Player& player, BareQuads
     std::uint64_t allocated = 0, births = 0;
     for (auto _ : state) {
         *t += 0.016f;
-        const std::uint64_t a0 = allocations.load(), p0 = particleAllocations.load();
+        const std::uint64_t a0 = heap_blocks::taken.load(), p0 = heap_blocks::watched.load();
         const auto t0 = Clock::now();
         player.Frame(true, *t);
         const auto t1 = Clock::now();
-        allocated += allocations.load() - a0;
-        births += particleAllocations.load() - p0;
+        allocated += heap_blocks::taken.load() - a0;
+        births += heap_blocks::watched.load() - p0;
         bare.Frame(*t);
         const auto t2 = Clock::now();
         state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());

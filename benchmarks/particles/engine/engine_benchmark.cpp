@@ -12,14 +12,12 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <vector>
 
+#include "benchmarks/heap_blocks.h"
 #include "particles/engine/KVI_PSGeomEmit_Perspective.h"
 #include "particles/engine/KVI_PSGeometry_Direct.h"
 #include "particles/engine/KVI_PSGeometry_Emitter.h"
@@ -29,18 +27,6 @@
 #include "particles/engine/PtclTr_Basic.h"
 #include "scene/OscillationParams.h"
 #include "scene/ParticleColorParams.h"
-
-namespace {
-std::atomic<std::uint64_t> allocations{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -117,11 +103,11 @@ void BM_ProcessorStep(benchmark::State& state) {
     std::uint64_t stepAllocations = 0;
     std::int64_t steps = 0;
     for (auto _ : state) {
-        const std::uint64_t before = allocations.load();
+        const std::uint64_t before = heap_blocks::taken.load();
         const auto t0 = Clock::now();
         points.Advance(0.0f, 0.016f);
         const auto t1 = Clock::now();
-        stepAllocations += allocations.load() - before;
+        stepAllocations += heap_blocks::taken.load() - before;
         WriteQuads(xs, ys, sizes, quads);
         benchmark::DoNotOptimize(quads.data());
         const auto t2 = Clock::now();

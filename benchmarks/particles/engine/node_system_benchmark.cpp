@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "benchmarks/particles/engine/heap_blocks.h"
+#include "benchmarks/heap_blocks.h"
 #include "benchmarks/player/effect_bench.h"
 #include "particles/engine/KVI_PtclSysNode_Picture.h"
 #include "particles/engine/KVI_PtclSysPhys_Groups.h"
@@ -179,11 +179,9 @@ void NodeSystemBirths(benchmark::State& state) {
     double ms = 0;
     for (auto _ : state) {
         const std::uint64_t before = heap_blocks::taken.load();
-        heap_blocks::counting = true;
         const auto t0 = Clock::now();
         births += step();
         const auto t1 = Clock::now();
-        heap_blocks::counting = false;
         taken += heap_blocks::taken.load() - before;
         ms += Milliseconds(t1 - t0);
     }
