@@ -185,6 +185,10 @@ TEST_F(ModelPixels, FlyingButterfliesMoveAndNoneDrawNothing) {
 }
 
 TEST_F(ModelPixels, TheDialIsTheRoundPictureAtTheClocksSquare) {
+    // Noon: every hand points up, clear of the diagonals the face is looked at on.
+    SetLocalTimeSource(&GivenTime);
+    Given = {};
+    Given.tm_hour = 12;
     VX_ClockConstructor control;
     control.rectangle.extra1.value = 32;
     control.rectangle.extra2.value = 24;
