@@ -23,6 +23,11 @@ VX_TexParticleGenerator::VX_TexParticleGenerator(const VX_TexParticleGenerator& 
       effect(other.effect),
       maskKey(other.maskKey) {}
 
+const GuidKey& VX_TexParticleGenerator::SharedMaskKey() {
+    static const GuidKey key;
+    return key;
+}
+
 PreviewImage VX_TexParticleGenerator::GetPreviewImage(int) {
     PreviewImage preview;
     if (textureLinks.empty()) return preview;

@@ -86,8 +86,14 @@ public:
     std::vector<DocImageFrames> frames;
     ComHolder<ID3DXEffect> effect;
     RenderTargetSet* maskTarget = nullptr;
-    GuidKey maskKey;
+    // One mask for every generator of the document: each clears it, draws into it and lays it
+    // over the scene within its own draw, so none sees another's, and a screen-sized target is
+    // held once rather than once per generator.
+    GuidKey maskKey = SharedMaskKey();
     VX_ParticlesObj* renderObject = nullptr;
+
+    // The key of the generators' shared mask target.
+    static const GuidKey& SharedMaskKey();
 
 protected:
     // Begins rendering into the mask (with the layer laid out for it) and clears it.

@@ -5,6 +5,10 @@
 // as a number of full-screen passes), the time from process start to the first presented
 // frame (the splash) and to the first frame of the scene, and the resident memory after the
 // run. Run one size per process for the start-up and memory figures (--benchmark_filter).
+// BareGLFrame is the memory reference, also run in a process of its own: a GL context drawing
+// what the device draws at the least (a multisampled back buffer and depth buffer of the
+// monitor's size, the full-screen pass, a resolve into a single-sampled copy), with its
+// resident memory after as many frames.
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 #include <unistd.h>
@@ -119,16 +123,22 @@ public:
         glDeleteFramebuffers(1, &fbo);
         glDeleteTextures(1, &colour);
     }
-    void Draw() {
+    // Into the pass's own framebuffer, or into `target` and then resolved into the pass's own.
+    void Draw(GLuint target = 0, bool resolve = false) {
         context->MakeCurrent();
+        const GLuint into = target ? target : fbo;
         const float black[4] = {0, 0, 0, 1};
-        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, into);
         glViewport(0, 0, w, h);
-        glClearNamedFramebufferfv(fbo, GL_COLOR, 0, black);
+        glClearNamedFramebufferfv(into, GL_COLOR, 0, black);
+        if (target) glClearNamedFramebufferfi(into, GL_DEPTH_STENCIL, 0, 1.0f, 0);
         glUseProgram(program);
         glBindVertexArray(vao);
         glBindTextureUnit(0, picture);
         glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        if (target && resolve)
+            glBlitNamedFramebuffer(target, fbo, 0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT,
+                                   GL_NEAREST);
         glFinish();
     }
 
@@ -136,6 +146,40 @@ private:
     std::unique_ptr<platform::d3d9::gl::Context> context;
     int w = 0, h = 0;
     GLuint colour = 0, fbo = 0, picture = 0, vao = 0, vbo = 0, program = 0;
+};
+
+// The bare pass drawn as the device draws a frame: into a multisampled colour and depth
+// buffer (four samples, as the device makes them when antialiasing is on), then resolved into a
+// single-sampled copy, the window's stand-in.
+class BareMultisampledFrame {
+public:
+    bool Make(int width, int height) {
+        if (!pass.Make(width, height)) return false;
+        w = width;
+        h = height;
+        GLint most = 0;
+        glGetIntegerv(GL_MAX_SAMPLES, &most);
+        const GLsizei samples = std::clamp(most, 0, 4);
+        glCreateRenderbuffers(1, &colour);
+        glNamedRenderbufferStorageMultisample(colour, samples, GL_RGBA8, w, h);
+        glCreateRenderbuffers(1, &depth);
+        glNamedRenderbufferStorageMultisample(depth, samples, GL_DEPTH24_STENCIL8, w, h);
+        glCreateFramebuffers(1, &fbo);
+        glNamedFramebufferRenderbuffer(fbo, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
+        glNamedFramebufferRenderbuffer(fbo, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
+        return glCheckNamedFramebufferStatus(fbo, GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    }
+    ~BareMultisampledFrame() {
+        glDeleteFramebuffers(1, &fbo);
+        glDeleteRenderbuffers(1, &depth);
+        glDeleteRenderbuffers(1, &colour);
+    }
+    void Draw() { pass.Draw(fbo, true); }
+
+private:
+    BarePass pass;
+    int w = 0, h = 0;
+    GLuint colour = 0, depth = 0, fbo = 0;
 };
 
 using Clock = std::chrono::steady_clock;
@@ -194,7 +238,35 @@ void BuiltInSceneFrame(benchmark::State& state) {
     platform::display::ConfigureHeadless({});
 }
 
+// Arguments: the monitor's width and height.
+void BareGLFrame(benchmark::State& state) {
+    const int w = int(state.range(0)), h = int(state.range(1));
+    BareMultisampledFrame frame;
+    if (!frame.Make(w, h)) {
+        state.SkipWithError("no GL context or multisampled framebuffer");
+        return;
+    }
+    std::vector<double> frames;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        frame.Draw();
+        auto t1 = Clock::now();
+        frames.push_back(Ms(t1 - t0));
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+    }
+    state.counters["frame_ms"] = Median(frames);
+    state.counters["rss_mb"] = ResidentMegabytes();
+}
+
 }  // namespace
+
+BENCHMARK(BareGLFrame)
+    ->Args({1280, 720})
+    ->Args({1920, 1080})
+    ->ArgNames({"w", "h"})
+    ->Iterations(300)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 
 BENCHMARK(BuiltInSceneFrame)
     ->Args({1280, 720})

@@ -114,8 +114,11 @@ HRESULT Device::Initialise(const D3DPRESENT_PARAMETERS& pp) {
     resolveFramebuffer = gl::Framebuffer::Create();
     GLint alignment = 256;
     glGetIntegerv(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT, &alignment);
-    vertexStream.Create(GL_ARRAY_BUFFER, std::size_t(8) << 20, 16);
-    uniformStream.Create(GL_UNIFORM_BUFFER, std::size_t(4) << 20,
+    // A megabyte each: the frames of a scene stream kilobytes of vertices and constants (the
+    // stored vertex buffers hold the rest), and the driver keeps a store resident whole. A
+    // write that does not fit wraps onto fresh storage; one larger than the store grows it.
+    vertexStream.Create(GL_ARRAY_BUFFER, std::size_t(1) << 20, 16);
+    uniformStream.Create(GL_UNIFORM_BUFFER, std::size_t(1) << 20,
                          std::size_t(std::max(alignment, 16)));
     HRESULT hr = CreateBackBuffer(pp);
     if (FAILED(hr)) return hr;

@@ -169,6 +169,26 @@ TEST_F(RadialRaysTest, MaskAndCompositeByBlendMode) {
     }
 }
 
+TEST_F(RadialRaysTest, GeneratorsSharingTheMaskEachShowOnlyTheirOwn) {
+    // Two fans in one frame draw through the document's one mask: the second (added to the
+    // scene) is cleared of the first (laid over it) before it draws, and each shows as alone.
+    std::unique_ptr<VX_RadialRays> over = OneRay(), added = OneRay();
+    added->position.value = D3DXVECTOR3(32, 8, 0);
+    added->blendMode.value = 3;
+    ASSERT_EQ(over->maskKey, added->maskKey);
+    ObjectList objects;
+    for (VX_RadialRays* rays : {over.get(), added.get()}) {
+        auto* object = static_cast<VX_ParticlesObj*>(rays->CreateRenderObject());
+        objects.push_back(VX_SafePtr<KVI_RenderObj>(object));
+        object->Update(0.0f);
+    }
+    DrawFrame(objects);
+    const std::vector<D3DCOLOR> pixels = BackBuffer();
+    EXPECT_TRUE(d3d9_test::ColorNear(At(pixels, 47, 24), 0xFF800000u, 3));
+    EXPECT_TRUE(d3d9_test::ColorNear(At(pixels, 47, 8), 0xFFC04040u, 3));
+    EXPECT_TRUE(d3d9_test::ColorNear(At(pixels, 47, 16), Grey, 2));
+}
+
 TEST_F(RadialRaysTest, FadeScalesSizeOrTransparencyDownToItsDepth) {
     struct Case {
         const char* what;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -94,7 +95,8 @@ inline void ExpectTreeShowsAndMoves(const TreeCase& c, const test_support::Pictu
                                     const test_support::Picture& second) {
     SCOPED_TRACE(c.name);
     ASSERT_FALSE(plain.Empty() || first.Empty() || second.Empty());
-    EXPECT_GT(Reddened(first, plain), 20) << "the tree appears";
+    // In either shot: the sprayed particles (and their glow) come and go.
+    EXPECT_GT(std::max(Reddened(first, plain), Reddened(second, plain)), 20) << "the tree appears";
     const int moved = test_support::Moved(first, second, test_support::Whole, 24);
     if (c.animates)
         EXPECT_GT(moved, 50) << "and moves";
