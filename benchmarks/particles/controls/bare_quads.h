@@ -6,6 +6,7 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,10 +37,10 @@ struct Vertex {
     float u, v;
 };
 
-// N quads rewritten on the processor each frame, uploaded whole and drawn in one blended pass
-// (after the picture, when asked).
+// N quads of the given half size rewritten on the processor each frame, uploaded whole and
+// drawn in one blended pass (after the picture, when asked); with none, only the picture.
 struct BareQuads {
-    bool Make(int n, bool withPicture = false) {
+    bool Make(int n, bool withPicture = false, float halfSize = 12) {
         std::string error;
         context = platform::d3d9::gl::CreateOffscreenContext(&error);
         if (!context || !context->MakeCurrent()) return false;
@@ -62,8 +63,10 @@ struct BareQuads {
         glCreateVertexArrays(1, &vao);
         glCreateBuffers(1, &vbo);
         glCreateBuffers(1, &ibo);
-        glNamedBufferData(vbo, GLsizeiptr(vertices.size() * sizeof(Vertex)), nullptr, GL_STATIC_DRAW);
-        glNamedBufferData(ibo, GLsizeiptr(indices.size() * 4), indices.data(), GL_STATIC_DRAW);
+        glNamedBufferData(vbo, GLsizeiptr(std::max<std::size_t>(1, vertices.size()) * sizeof(Vertex)),
+                          nullptr, GL_STATIC_DRAW);
+        glNamedBufferData(ibo, GLsizeiptr(std::max<std::size_t>(1, indices.size()) * 4),
+                          indices.data(), GL_STATIC_DRAW);
         glVertexArrayVertexBuffer(vao, 0, vbo, 0, sizeof(Vertex));
         glVertexArrayElementBuffer(vao, ibo);
         glVertexArrayAttribFormat(vao, 0, 3, GL_FLOAT, GL_FALSE, 0);
@@ -74,20 +77,20 @@ struct BareQuads {
             glEnableVertexArrayAttrib(vao, a);
         }
         count = n;
+        half = halfSize;
         return true;
     }
     void Frame(float t) {
         context->MakeCurrent();
         for (int q = 0; q < count; ++q) {
             const float x = float((q * 37) % W) + t * 20, y = float((q * 53) % H) - t * 10;
-            const float dx[4] = {-12, -12, 12, 12}, dy[4] = {12, -12, 12, -12};
+            const float dx[4] = {-half, -half, half, half}, dy[4] = {half, -half, half, -half};
             for (int k = 0; k < 4; ++k) {
                 Vertex& v = vertices[std::size_t(4 * q + k)];
                 v = {x + dx[k], y + dy[k], 0, {255, 255, 255, 178}, dx[k] > 0 ? 1.0f : 0.0f,
                      dy[k] > 0 ? 1.0f : 0.0f};
             }
         }
-        glNamedBufferSubData(vbo, 0, GLsizeiptr(vertices.size() * sizeof(Vertex)), vertices.data());
         const float black[4] = {0, 0, 0, 1};
         if (copy) {
             glBindVertexArray(unitQuad);
@@ -97,13 +100,16 @@ struct BareQuads {
             glViewport(0, 0, W, H);
             glClearNamedFramebufferfv(fbo, GL_COLOR, 0, black);
         }
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        glUseProgram(program);
-        glBindTextureUnit(0, texture);
-        glBindVertexArray(vao);
-        glDrawElements(GL_TRIANGLES, 6 * count, GL_UNSIGNED_INT, nullptr);
-        glDisable(GL_BLEND);
+        if (count > 0) {
+            glNamedBufferSubData(vbo, 0, GLsizeiptr(vertices.size() * sizeof(Vertex)), vertices.data());
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            glUseProgram(program);
+            glBindTextureUnit(0, texture);
+            glBindVertexArray(vao);
+            glDrawElements(GL_TRIANGLES, 6 * count, GL_UNSIGNED_INT, nullptr);
+            glDisable(GL_BLEND);
+        }
         glFinish();
     }
     ~BareQuads() {
@@ -126,6 +132,7 @@ struct BareQuads {
     GLuint colour = 0, fbo = 0, texture = 0, program = 0, vao = 0, vbo = 0, ibo = 0, copy = 0,
            picture = 0, unitQuad = 0, unitBuffer = 0;
     int count = 0;
+    float half = 12;
 };
 
 }  // namespace bare_quads

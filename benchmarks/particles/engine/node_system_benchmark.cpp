@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "benchmarks/heap_blocks.h"
+#include "benchmarks/particles/engine/static_quads.h"
 #include "benchmarks/player/effect_bench.h"
 #include "particles/engine/KVI_PtclSysNode_Picture.h"
 #include "particles/engine/KVI_PtclSysPhys_Groups.h"
@@ -30,15 +31,6 @@ KVI_PtclSysNode_Emitter* Group(KVI_PtclSysNode_Emitter* node, unsigned count) {
     node->physics = VX_SafePtr<KVI_PtclSysPhys_Points>(group);
     return node;
 }
-
-const char* const QuadVertex = R"(#version 450 core
-layout(location = 0) in vec2 pos;
-layout(location = 1) in vec2 uv;
-out vec2 vUv;
-void main() { gl_Position = vec4(pos / vec2(640.0, -360.0) + vec2(-1.0, 1.0), 0.0, 1.0); vUv = uv; })";
-const char* const QuadFragment = R"(#version 450 core
-in vec2 vUv; uniform sampler2D tex; out vec4 outColor;
-void main() { outColor = texture(tex, vUv) * vec4(1.0, 0.0, 0.0, 1.0); })";
 
 void NodeSystemFrame(benchmark::State& state) {
     effect_bench::Player player;
@@ -74,39 +66,15 @@ void NodeSystemFrame(benchmark::State& state) {
         state.SkipWithError("no bare context");
         return;
     }
-    std::string error;
-    const GLuint quadProgram = platform::d3d9::gl::LinkProgram(QuadVertex, QuadFragment, &error);
-    const GLuint sprite = bench::BareTexture(64, 64, bench::RampPixels(64, 64));
-    std::vector<float> vertices;
-    for (int i = 0; i < Side * Side; ++i) {
-        const float x = 640.0f, y = 360.0f;
-        const float quad[6][4] = {{x - 4, y + 4, 0, 1}, {x - 4, y - 4, 0, 0}, {x + 4, y + 4, 1, 1},
-                                  {x + 4, y + 4, 1, 1}, {x - 4, y - 4, 0, 0}, {x + 4, y - 4, 1, 0}};
-        for (const auto& v : quad) vertices.insert(vertices.end(), v, v + 4);
+    static_quads::StaticQuads quads;
+    if (!quads.Make(std::size_t(Side * Side), 8.0f, [](std::size_t) { return std::pair{640.0f, 360.0f}; })) {
+        state.SkipWithError("no bare quad program");
+        return;
     }
-    GLuint vao = 0, vbo = 0;
-    glCreateVertexArrays(1, &vao);
-    glCreateBuffers(1, &vbo);
-    glNamedBufferData(vbo, GLsizeiptr(vertices.size() * sizeof(float)), vertices.data(), GL_STATIC_DRAW);
-    glVertexArrayVertexBuffer(vao, 0, vbo, 0, 16);
-    glVertexArrayAttribFormat(vao, 0, 2, GL_FLOAT, GL_FALSE, 0);
-    glVertexArrayAttribFormat(vao, 1, 2, GL_FLOAT, GL_FALSE, 8);
-    glVertexArrayAttribBinding(vao, 0, 0);
-    glVertexArrayAttribBinding(vao, 1, 0);
-    glEnableVertexArrayAttrib(vao, 0);
-    glEnableVertexArrayAttrib(vao, 1);
     // Bare: the picture pass, then the quads from the one buffer, blended.
     auto bareQuads = [&] {
         bare.context->MakeCurrent();
-        glBindVertexArray(bare.vao);
-        bare.Pass(bare.fbo, 1280, 720, bare.picture, true);
-        glBindVertexArray(vao);
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        glUseProgram(quadProgram);
-        glBindTextureUnit(0, sprite);
-        glDrawArrays(GL_TRIANGLES, 0, GLsizei(vertices.size() / 4));
-        glDisable(GL_BLEND);
+        quads.Draw(bare);
         glFinish();
     };
 
@@ -136,10 +104,6 @@ void NodeSystemFrame(benchmark::State& state) {
     state.counters["update/bare"] = update / bareMs;
     state.counters["bare_ms"] = bareMs / double(state.iterations());
     bare.context->MakeCurrent();
-    glDeleteBuffers(1, &vbo);
-    glDeleteVertexArrays(1, &vao);
-    glDeleteTextures(1, &sprite);
-    glDeleteProgram(quadProgram);
 }
 
 // Births: 100 parents each streaming 10 particles a second that live 1 s under an emitter node

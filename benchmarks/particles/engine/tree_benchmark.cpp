@@ -9,6 +9,7 @@
 
 #include <vector>
 
+#include "benchmarks/particles/engine/static_quads.h"
 #include "benchmarks/player/effect_bench.h"
 #include "particles/engine/KVI_PSGeometry_Direct.h"
 #include "particles/engine/KVI_PSGeometry_Emitter.h"
@@ -22,65 +23,6 @@ enum class Row { Quads, GlowingQuads, Balloons };
 
 constexpr unsigned PerSecond = 1000;  // stem particles a second, living 2 s
 constexpr float QuadSize = 16.0f;
-
-const char* const QuadVertex = R"(#version 450 core
-layout(location = 0) in vec2 pos;
-layout(location = 1) in vec2 uv;
-out vec2 vUv;
-void main() { gl_Position = vec4(pos / vec2(640.0, -360.0) + vec2(-1.0, 1.0), 0.0, 1.0); vUv = uv; })";
-const char* const QuadFragment = R"(#version 450 core
-in vec2 vUv; uniform sampler2D tex; out vec4 outColor;
-void main() { outColor = texture(tex, vUv) * vec4(1.0, 0.0, 0.0, 1.0); })";
-
-// n textured quads from one static buffer, drawn blended after the picture pass.
-struct BareQuads {
-    bool Make(std::size_t n) {
-        std::string error;
-        program = platform::d3d9::gl::LinkProgram(QuadVertex, QuadFragment, &error);
-        sprite = bench::BareTexture(64, 64, bench::RampPixels(64, 64));
-        std::vector<float> vertices;
-        for (std::size_t i = 0; i < n; ++i) {
-            const float x = 320.0f + float(i % 40) * 16.0f, y = 160.0f + float(i / 40 % 25) * 16.0f;
-            const float h = QuadSize / 2;
-            const float quad[6][4] = {{x - h, y + h, 0, 1}, {x - h, y - h, 0, 0},
-                                      {x + h, y + h, 1, 1}, {x + h, y + h, 1, 1},
-                                      {x - h, y - h, 0, 0}, {x + h, y - h, 1, 0}};
-            for (const auto& v : quad) vertices.insert(vertices.end(), v, v + 4);
-        }
-        count = GLsizei(vertices.size() / 4);
-        glCreateVertexArrays(1, &vao);
-        glCreateBuffers(1, &vbo);
-        glNamedBufferData(vbo, GLsizeiptr(vertices.size() * sizeof(float)), vertices.data(),
-                          GL_STATIC_DRAW);
-        glVertexArrayVertexBuffer(vao, 0, vbo, 0, 16);
-        glVertexArrayAttribFormat(vao, 0, 2, GL_FLOAT, GL_FALSE, 0);
-        glVertexArrayAttribFormat(vao, 1, 2, GL_FLOAT, GL_FALSE, 8);
-        glVertexArrayAttribBinding(vao, 0, 0);
-        glVertexArrayAttribBinding(vao, 1, 0);
-        glEnableVertexArrayAttrib(vao, 0);
-        glEnableVertexArrayAttrib(vao, 1);
-        return program != 0;
-    }
-    void Draw(effect_bench::BarePasses& bare) {
-        glBindVertexArray(bare.vao);
-        bare.Pass(bare.fbo, effect_bench::W, effect_bench::H, bare.picture, true);
-        glBindVertexArray(vao);
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        glUseProgram(program);
-        glBindTextureUnit(0, sprite);
-        glDrawArrays(GL_TRIANGLES, 0, count);
-        glDisable(GL_BLEND);
-    }
-    ~BareQuads() {
-        glDeleteBuffers(1, &vbo);
-        glDeleteVertexArrays(1, &vao);
-        glDeleteTextures(1, &sprite);
-        glDeleteProgram(program);
-    }
-    GLuint program = 0, sprite = 0, vao = 0, vbo = 0;
-    GLsizei count = 0;
-};
 
 // The frame sets of a leaf: one 64 x 64 texture each.
 void GiveFrames(effect_bench::Player& player, KVI_PSTree_Leaf& leaf, int sets) {
@@ -151,8 +93,10 @@ void TreeFrame(benchmark::State& state, Row row) {
         state.SkipWithError("no bare context");
         return;
     }
-    BareQuads bareQuads;
-    if (!bareQuads.Make(quads)) {
+    static_quads::StaticQuads bareQuads;
+    if (!bareQuads.Make(quads, QuadSize, [](std::size_t i) {
+            return std::pair{320.0f + float(i % 40) * 16.0f, 160.0f + float(i / 40 % 25) * 16.0f};
+        })) {
         state.SkipWithError("no bare quad program");
         return;
     }
