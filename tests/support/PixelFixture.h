@@ -103,6 +103,25 @@ protected:
         document.imageFramesByLink[ResourceKey{link.GetPath(), link.GetValue()}].SetSingle(info);
     }
 
+    // Frames of one w x h texture of the given pixels, whose image fills it, each frame shown
+    // for `delay` seconds.
+    TextureFrames OneTextureFrames(UINT w, UINT h, const std::vector<D3DCOLOR>& argb,
+                                   float delay = 0.0f) {
+        Ref<IDirect3DTexture9> tex = d3d9_test::MakeTexture(device.get(), w, h, argb);
+        TextureFrames frames;
+        tex->AddRef();
+        frames.textures.emplace_back();
+        frames.textures.back().Attach(tex.get());
+        frames.delays = {delay};
+        frames.imageWidth = frames.textureWidth = w;
+        frames.imageHeight = frames.textureHeight = h;
+        return frames;
+    }
+    // The same, of one colour.
+    TextureFrames OneColourFrames(D3DCOLOR texel, UINT w = 4, UINT h = 4, float delay = 0.0f) {
+        return OneTextureFrames(w, h, std::vector<D3DCOLOR>(std::size_t(w) * h, texel), delay);
+    }
+
     // A layer as a slide builds and starts it, showing a w x h gradient picture.
     void StartLayer(UINT w = W, UINT h = H, std::unique_ptr<VX_2D_Light> made = nullptr,
                     std::function<D3DCOLOR(UINT, UINT)> pixel = GradientPixel) {

@@ -62,15 +62,9 @@ protected:
         std::vector<D3DCOLOR> argb(256);
         for (UINT y = 0; y < 16; ++y)
             for (UINT x = 0; x < 16; ++x) argb[y * 16 + x] = px(x, y);
-        Ref<IDirect3DTexture9> tex = d3d9_test::MakeTexture(device.get(), 16, 16, argb);
         VX_ImageFileLink link(stored.path, stored.value);
         TextureFrames& frames = document.textureFramesByLink[LinkKey(link)];
-        tex->AddRef();
-        frames.textures.clear();
-        frames.textures.emplace_back();
-        frames.textures.back().Attach(tex.get());
-        frames.delays = {0.1f};
-        frames.imageWidth = frames.imageHeight = frames.textureWidth = frames.textureHeight = 16;
+        frames = OneTextureFrames(16, 16, argb, 0.1f);
         frames.uExtent = u;
         frames.vExtent = v;
     }

@@ -27,14 +27,7 @@ protected:
                 const float dx = float(x) + 0.5f - 8, dy = float(y) + 0.5f - 8;
                 argb[y * 16 + x] = !disc || dx * dx + dy * dy <= 36 ? 0xFFFFFFFFu : 0x00FFFFFFu;
             }
-        Ref<IDirect3DTexture9> tex = d3d9_test::MakeTexture(device.get(), 16, 16, argb);
-        TextureFrames& frames = document.textureFramesByLink[LinkKey(link)];
-        tex->AddRef();
-        frames.textures.clear();
-        frames.textures.emplace_back();
-        frames.textures.back().Attach(tex.get());
-        frames.delays = {0.1f};
-        frames.imageWidth = frames.imageHeight = frames.textureWidth = frames.textureHeight = 16;
+        document.textureFramesByLink[LinkKey(link)] = OneTextureFrames(16, 16, argb, 0.1f);
     }
 
     // One particle of the given colour and size at (32, 24), drawn in a frame of its own.

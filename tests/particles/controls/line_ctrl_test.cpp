@@ -233,17 +233,7 @@ TEST_F(Lines, DrawnThroughTheLayer) {
     VX_NamedFileLinkData pictures;
     pictures.links.emplace_back(u"Q:\\\\line.png", 5);
     made.ribbonParams.pictures.value = pictures;
-    {
-        std::vector<D3DCOLOR> argb(16, 0xFFFFFFFFu);
-        test_support::Ref<IDirect3DTexture9> tex = d3d9_test::MakeTexture(device.get(), 4, 4, argb);
-        TextureFrames& frames = document.textureFramesByLink[LinkKey(pictures.links[0])];
-        tex->AddRef();
-        frames.textures.clear();
-        frames.textures.emplace_back();
-        frames.textures.back().Attach(tex.get());
-        frames.delays = {0.1f};
-        frames.imageWidth = frames.imageHeight = frames.textureWidth = frames.textureHeight = 4;
-    }
+    document.textureFramesByLink[LinkKey(pictures.links[0])] = OneColourFrames(0xFFFFFFFFu, 4, 4, 0.1f);
     KVI_GrovingLine& c = Build(made, 4, 60);
     (void)c;
     line->fade = 0.5f;  // the first half: x 4 to 32

@@ -82,16 +82,8 @@ protected:
         VX_NamedFileLinkData pictures;
         pictures.links.emplace_back(path, id);
         block.pictures.value = pictures;
-        std::vector<D3DCOLOR> argb(16, 0xFFFFFFFFu);
-        test_support::Ref<IDirect3DTexture9> tex = d3d9_test::MakeTexture(device.get(), 4, 4, argb);
-        TextureFrames& frames = document.textureFramesByLink[LinkKey(pictures.links[0])];
-        tex->AddRef();
-        frames.textures.clear();
-        frames.textures.emplace_back();
-        frames.textures.back().Attach(tex.get());
-        frames.delays = {0.1f};
-        frames.imageWidth = frames.imageHeight = frames.textureWidth = frames.textureHeight = 4;
-        frames.aspect = 1;
+        document.textureFramesByLink[LinkKey(pictures.links[0])] =
+            OneColourFrames(0xFFFFFFFFu, 4, 4, 0.1f);
     }
 
     float clock = 0;

@@ -124,16 +124,9 @@ TEST_F(ParticleSystemPixels, ASystemBuiltAsTheSlideBuildsItDrawsItsParticleAndFo
     const VX_ImageFileLink link(u"sprite.png");
     source->links = {link};
     picture.texture.SetValue(VX_SafePtr<KVI_TextureSRC>(source));
-    Ref<IDirect3DTexture9> white =
-        d3d9_test::MakeTexture(device.get(), 4, 4, std::vector<D3DCOLOR>(16, 0xFFFFFFFF));
     // The document's frames of the link: one 4 x 4 texture filled by its image.
-    TextureFrames& frames = document.textureFramesByLink[ResourceKey{link.GetPath(), link.GetValue()}];
-    white->AddRef();
-    ComHolder<IDirect3DTexture9> held;
-    held.Attach(white.get());
-    frames.textures.push_back(std::move(held));
-    frames.delays.push_back(0.0f);
-    frames.imageWidth = frames.imageHeight = frames.textureWidth = frames.textureHeight = 4;
+    document.textureFramesByLink[ResourceKey{link.GetPath(), link.GetValue()}] =
+        OneColourFrames(0xFFFFFFFF);
     system->root->physics->position.SetValue(D3DXVECTOR3(16, 24, 0));
 
     ObjectList objects;

@@ -18,20 +18,8 @@ class PictureNodePixels : public PixelFixture {
 protected:
     // A frame set of one w x h texture of one colour, its image filling the texture.
     void GiveTexture(KVI_PtclSysNode_Picture& node, D3DCOLOR texel, UINT w = 4, UINT h = 4) {
-        Ref<IDirect3DTexture9> tex =
-            d3d9_test::MakeTexture(device.get(), w, h, std::vector<D3DCOLOR>(w * h, texel));
-        TextureFrames frames;
-        tex->AddRef();
-        ComHolder<IDirect3DTexture9> held;
-        held.Attach(tex.get());
-        frames.textures.push_back(std::move(held));
-        frames.delays.push_back(0.0f);
-        frames.imageWidth = w;
-        frames.imageHeight = h;
-        frames.textureWidth = w;
-        frames.textureHeight = h;
         node.texture.frameSets.clear();
-        node.texture.frameSets.push_back(std::move(frames));
+        node.texture.frameSets.push_back(OneColourFrames(texel, w, h));
     }
 
     // Particles of a constant group at the given points, one per parent.

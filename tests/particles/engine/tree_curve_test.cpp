@@ -50,17 +50,8 @@ class TreeCurve : public PixelFixture {
 protected:
     // A frame set of one white 4 x 4 texture.
     void GiveWhiteTexture(KVI_PSTree_Leaf& leaf) {
-        Ref<IDirect3DTexture9> tex =
-            d3d9_test::MakeTexture(device.get(), 4, 4, std::vector<D3DCOLOR>(16, 0xFFFFFFFF));
-        TextureFrames frames;
-        tex->AddRef();
-        ComHolder<IDirect3DTexture9> held;
-        held.Attach(tex.get());
-        frames.textures.push_back(std::move(held));
-        frames.delays.push_back(0.0f);
-        frames.imageWidth = frames.imageHeight = frames.textureWidth = frames.textureHeight = 4;
         leaf.texture.frameSets.clear();
-        leaf.texture.frameSets.push_back(std::move(frames));
+        leaf.texture.frameSets.push_back(OneColourFrames(0xFFFFFFFF));
     }
 
     static std::vector<DX_V::PCT> Vertices(CountedMesh& mesh) {

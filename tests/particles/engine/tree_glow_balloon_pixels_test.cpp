@@ -78,18 +78,7 @@ protected:
     // One frame set per texel colour, each a 4 x 4 texture of that colour.
     void GiveFrames(KVI_PSTree_Leaf& leaf, const std::vector<D3DCOLOR>& texels) {
         leaf.texture.frameSets.clear();
-        for (D3DCOLOR texel : texels) {
-            Ref<IDirect3DTexture9> tex =
-                d3d9_test::MakeTexture(device.get(), 4, 4, std::vector<D3DCOLOR>(16, texel));
-            TextureFrames frames;
-            tex->AddRef();
-            ComHolder<IDirect3DTexture9> held;
-            held.Attach(tex.get());
-            frames.textures.push_back(std::move(held));
-            frames.delays.push_back(0.0f);
-            frames.imageWidth = frames.imageHeight = frames.textureWidth = frames.textureHeight = 4;
-            leaf.texture.frameSets.push_back(std::move(frames));
-        }
+        for (D3DCOLOR texel : texels) leaf.texture.frameSets.push_back(OneColourFrames(texel));
     }
 
     // A leaf of one `size`-wide quad per root particle, in one colour over its life.

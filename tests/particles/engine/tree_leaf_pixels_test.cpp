@@ -23,17 +23,8 @@ class TreeLeafPixels : public PixelFixture {
 protected:
     // A frame set of one 4 x 4 texture of one colour.
     void GiveTexture(KVI_PSTree_Leaf& leaf, D3DCOLOR texel) {
-        Ref<IDirect3DTexture9> tex =
-            d3d9_test::MakeTexture(device.get(), 4, 4, std::vector<D3DCOLOR>(16, texel));
-        TextureFrames frames;
-        tex->AddRef();
-        ComHolder<IDirect3DTexture9> held;
-        held.Attach(tex.get());
-        frames.textures.push_back(std::move(held));
-        frames.delays.push_back(0.0f);
-        frames.imageWidth = frames.imageHeight = frames.textureWidth = frames.textureHeight = 4;
         leaf.texture.frameSets.clear();
-        leaf.texture.frameSets.push_back(std::move(frames));
+        leaf.texture.frameSets.push_back(OneColourFrames(texel));
     }
 
     static std::vector<DX_V::PCT> Vertices(CountedMesh& mesh) {
