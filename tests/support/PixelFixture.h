@@ -67,6 +67,21 @@ public:
 
 using ObjectList = std::vector<VX_SafePtr<KVI_RenderObj>>;
 
+// Frames of one w x h texture of the given pixels made on the device, whose image fills it, each
+// frame shown for `delay` seconds.
+inline TextureFrames OneTextureFrames(IDirect3DDevice9* device, UINT w, UINT h,
+                                      const std::vector<D3DCOLOR>& argb, float delay = 0.0f) {
+    Ref<IDirect3DTexture9> tex = d3d9_test::MakeTexture(device, w, h, argb);
+    TextureFrames frames;
+    tex->AddRef();
+    frames.textures.emplace_back();
+    frames.textures.back().Attach(tex.get());
+    frames.delays = {delay};
+    frames.imageWidth = frames.textureWidth = w;
+    frames.imageHeight = frames.textureHeight = h;
+    return frames;
+}
+
 class PixelFixture : public ::testing::Test {
 protected:
     static constexpr UINT W = 64;
@@ -103,21 +118,11 @@ protected:
         document.imageFramesByLink[ResourceKey{link.GetPath(), link.GetValue()}].SetSingle(info);
     }
 
-    // Frames of one w x h texture of the given pixels, whose image fills it, each frame shown
-    // for `delay` seconds.
+    // The same on the fixture's device, and of one colour.
     TextureFrames OneTextureFrames(UINT w, UINT h, const std::vector<D3DCOLOR>& argb,
                                    float delay = 0.0f) {
-        Ref<IDirect3DTexture9> tex = d3d9_test::MakeTexture(device.get(), w, h, argb);
-        TextureFrames frames;
-        tex->AddRef();
-        frames.textures.emplace_back();
-        frames.textures.back().Attach(tex.get());
-        frames.delays = {delay};
-        frames.imageWidth = frames.textureWidth = w;
-        frames.imageHeight = frames.textureHeight = h;
-        return frames;
+        return test_support::OneTextureFrames(device.get(), w, h, argb, delay);
     }
-    // The same, of one colour.
     TextureFrames OneColourFrames(D3DCOLOR texel, UINT w = 4, UINT h = 4, float delay = 0.0f) {
         return OneTextureFrames(w, h, std::vector<D3DCOLOR>(std::size_t(w) * h, texel), delay);
     }

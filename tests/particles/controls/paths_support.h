@@ -10,7 +10,7 @@
 #include "player/KVI_DocResManagerTmp.h"
 #include "player/VX_DocResManager.h"
 #include "tests/particles/controls/control_support.h"
-#include "tests/platform/d3d9/d3d9_fixture.h"
+#include "tests/support/PixelFixture.h"
 
 namespace paths_test {
 
@@ -23,15 +23,8 @@ inline void PictureUnder(VX_DocResManager& document, IDirect3DDevice9* device,
             const float dx = (float(x) + 0.5f) / float(w) - 0.5f, dy = (float(y) + 0.5f) / float(h) - 0.5f;
             argb[std::size_t(y) * w + x] = !disc || dx * dx + dy * dy <= 0.16f ? 0xFFFFFFFFu : 0x00FFFFFFu;
         }
-    platform::com::Ref<IDirect3DTexture9> tex = d3d9_test::MakeTexture(device, w, h, argb);
     TextureFrames& frames = document.textureFramesByLink[LinkKey(link)];
-    tex->AddRef();
-    frames.textures.clear();
-    frames.textures.emplace_back();
-    frames.textures.back().Attach(tex.get());
-    frames.delays = {0.1f};
-    frames.imageWidth = frames.textureWidth = w;
-    frames.imageHeight = frames.textureHeight = h;
+    frames = test_support::OneTextureFrames(device, w, h, argb, 0.1f);
     frames.aspect = float(h) / float(w);
 }
 

@@ -7,7 +7,7 @@
 
 #include "player/KVI_DocResManagerTmp.h"
 #include "player/VX_DocResManager.h"
-#include "tests/platform/d3d9/d3d9_fixture.h"
+#include "tests/support/PixelFixture.h"
 
 namespace controls_test {
 
@@ -18,15 +18,8 @@ inline void PutPicture(VX_DocResManager& document, IDirect3DDevice9* device,
     std::vector<D3DCOLOR> argb(std::size_t(w) * h);
     for (UINT y = 0; y < h; ++y)
         for (UINT x = 0; x < w; ++x) argb[std::size_t(y) * w + x] = pixel(x, y);
-    platform::com::Ref<IDirect3DTexture9> tex = d3d9_test::MakeTexture(device, w, h, argb);
     TextureFrames& frames = document.textureFramesByLink[LinkKey(link)];
-    tex->AddRef();
-    frames.textures.clear();
-    frames.textures.emplace_back();
-    frames.textures.back().Attach(tex.get());
-    frames.delays = {0.1f};
-    frames.imageWidth = frames.textureWidth = w;
-    frames.imageHeight = frames.textureHeight = h;
+    frames = test_support::OneTextureFrames(device, w, h, argb, 0.1f);
     frames.aspect = float(h) / float(w);
 }
 
