@@ -26,19 +26,7 @@ int Distance(D3DCOLOR a, D3DCOLOR b) {
     return d;
 }
 
-class FxPixels : public PixelFixture {
-protected:
-    std::vector<D3DCOLOR> Frame(ObjectList& objects, float t) {
-        for (auto& o : objects) o->Update(t);
-        DrawFrame(objects);
-        return BackBuffer();
-    }
-    std::vector<D3DCOLOR> Plain() {
-        ObjectList none;
-        DrawFrame(none);
-        return BackBuffer();
-    }
-};
+class FxPixels : public PixelFixture {};
 
 TEST_F(FxPixels, TheExplosionBurnsAtItsCentreAndChurns) {
     StartLayer();

@@ -163,6 +163,17 @@ protected:
         ObjectList none;
         DrawFrame(none);
     }
+    // The objects updated to time t, then the frame drawn with them and read back.
+    std::vector<D3DCOLOR> Frame(ObjectList& objects, float t) {
+        for (auto& o : objects) o->Update(t);
+        DrawFrame(objects);
+        return BackBuffer();
+    }
+    // The frame without objects, read back.
+    std::vector<D3DCOLOR> Plain() {
+        DrawFrame();
+        return BackBuffer();
+    }
 
     std::vector<D3DCOLOR> BackBuffer() { return d3d9_test::ReadBackBuffer(device.get()); }
     static D3DCOLOR At(const std::vector<D3DCOLOR>& pixels, UINT x, UINT y, UINT width = W) {

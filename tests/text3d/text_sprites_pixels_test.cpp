@@ -45,16 +45,6 @@ protected:
         EXPECT_TRUE(control.effect) << "effect 294 did not load";
         return control;
     }
-    std::vector<D3DCOLOR> Frame(ObjectList& objects, float t) {
-        for (auto& o : objects) o->Update(t);
-        DrawFrame(objects);
-        return BackBuffer();
-    }
-    std::vector<D3DCOLOR> Plain() {
-        ObjectList none;
-        DrawFrame(none);
-        return BackBuffer();
-    }
 };
 
 TEST_F(TextSpritePixels, TheStaticTextShowsItsPictureUprightInItsSprite) {
