@@ -26,6 +26,32 @@ VX_SafePtr<KVI_VGraph> Line(std::vector<KVI_VGraph_Line::Point> points) {
     return VX_SafePtr<KVI_VGraph>(line);
 }
 
+// A red curve leaf 40 long and `width` wide over a straight line physics of four segments, its
+// stripes at full scale and opacity, spawned through a point geometry.
+KVI_PSTree_Curve* RedLineCurve(unsigned width) {
+    auto* line = new KVI_PtclSysPhys_LineCurv();
+    line->pointCount.AssignValue(4u);
+    line->scaleGroup.value.SetValue(1u);
+    line->opacityGroup.value.SetValue(1u);
+    auto* curve = new KVI_PSTree_Curve();
+    curve->physics = VX_SafePtr<KVI_PtclSys_Physics>(line);
+    curve->geometry = VX_SafePtr<KVI_PtclSys_Geometry>(new KVI_PSGeometry_Point());
+    curve->middleLength.AssignValue(40u);
+    curve->width.AssignValue(width);
+    curve->colour.colours.value = {0x000000FFu, 0x000000FFu};  // red
+    return curve;
+}
+
+// A stem of one particle of scale 1 at its parent, holding `child`.
+KVI_PSTree_Stem* OneParticleStem(VX_SafePtr<KVI_PSTree_Node> child) {
+    auto* stem = new KVI_PSTree_Stem();
+    auto* point = new KVI_PSGeometry_Point();
+    point->size.value.SetValue(100u);
+    stem->geometry = VX_SafePtr<KVI_PtclSys_Geometry>(point);
+    stem->children.value.push_back(child);
+    return stem;
+}
+
 // A curve leaf with a straight line physics of `segments` segments and one stripe for a parent
 // at `at`, its root's shape values given (width factor, length scale, start trim, end trim).
 struct OneStripe {
@@ -239,16 +265,7 @@ TEST_F(TreeCurve, UnderTheRootNoStripeUnderAStemOnePerStemParticleDrawnWhereTheS
     KVI_PSTree_Root root;
     root.keepGuid = true;
     root.position.value = D3DXVECTOR3(32, 24, 0);
-    auto* line = new KVI_PtclSysPhys_LineCurv();
-    line->pointCount.AssignValue(4u);
-    line->scaleGroup.value.SetValue(1u);
-    line->opacityGroup.value.SetValue(1u);
-    auto* curve = new KVI_PSTree_Curve();
-    curve->physics = VX_SafePtr<KVI_PtclSys_Physics>(line);
-    curve->geometry = VX_SafePtr<KVI_PtclSys_Geometry>(new KVI_PSGeometry_Point());
-    curve->middleLength.AssignValue(40u);
-    curve->width.AssignValue(10u);
-    curve->colour.colours.value = {0x000000FFu, 0x000000FFu};  // red
+    KVI_PSTree_Curve* curve = RedLineCurve(10);
     VX_SafePtr<KVI_PSTree_Node> direct(curve);
 
     // Directly under the root the curve spawns through its geometry: no stripe.
@@ -257,12 +274,7 @@ TEST_F(TreeCurve, UnderTheRootNoStripeUnderAStemOnePerStemParticleDrawnWhereTheS
     EXPECT_TRUE(curve->Curves()->stripes.empty());
     root.children.value.clear();
 
-    auto* stem = new KVI_PSTree_Stem();
-    auto* point = new KVI_PSGeometry_Point();
-    point->size.value.SetValue(100u);
-    stem->geometry = VX_SafePtr<KVI_PtclSys_Geometry>(point);
-    stem->children.value.push_back(direct);
-    root.children.value.push_back(VX_SafePtr<KVI_PSTree_Node>(stem));
+    root.children.value.push_back(VX_SafePtr<KVI_PSTree_Node>(OneParticleStem(direct)));
     KVI_PtclSys_Mesh mesh(root.Clone());
     root.Setup();
     ASSERT_EQ(curve->Curves()->stripes.size(), 1u);
@@ -375,24 +387,11 @@ TEST_F(TreeCurve, TheInnerGlowTintsTheBandInsideItsEdges) {
         KVI_PSTree_Root root;
         root.keepGuid = true;
         root.position.value = D3DXVECTOR3(32, 24, 0);
-        auto* line = new KVI_PtclSysPhys_LineCurv();
-        line->pointCount.AssignValue(4u);
-        line->scaleGroup.value.SetValue(1u);
-        line->opacityGroup.value.SetValue(1u);
-        auto* curve = new KVI_PSTree_Curve();
-        curve->physics = VX_SafePtr<KVI_PtclSys_Physics>(line);
-        curve->geometry = VX_SafePtr<KVI_PtclSys_Geometry>(new KVI_PSGeometry_Point());
-        curve->middleLength.AssignValue(40u);
-        curve->width.AssignValue(16u);
-        curve->colour.colours.value = {0x000000FFu, 0x000000FFu};  // red
+        KVI_PSTree_Curve* curve = RedLineCurve(16);
         curve->innerGlow.quality.AssignValue(c.quality);
         curve->innerGlow.glowColour.AssignValue(0x0000FF00);  // green, opaque
-        auto* stem = new KVI_PSTree_Stem();
-        auto* point = new KVI_PSGeometry_Point();
-        point->size.value.SetValue(100u);  // a stem particle of scale 1
-        stem->geometry = VX_SafePtr<KVI_PtclSys_Geometry>(point);
-        stem->children.value.push_back(VX_SafePtr<KVI_PSTree_Node>(curve));
-        root.children.value.push_back(VX_SafePtr<KVI_PSTree_Node>(stem));
+        root.children.value.push_back(
+            VX_SafePtr<KVI_PSTree_Node>(OneParticleStem(VX_SafePtr<KVI_PSTree_Node>(curve))));
         KVI_PtclSys_Mesh mesh(root.Clone());
         root.Setup();
         GiveWhiteTexture(*curve);
