@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "benchmarks/bench_support.h"
 #include "platform/d3d9/gl/context.h"
 #include "platform/d3d9/gl/objects.h"
 #include "platform/win32/display.h"
@@ -44,12 +45,7 @@ double SecondsSinceProcessStart() {
     return double(now.tv_sec) + double(now.tv_nsec) * 1e-9 - started;
 }
 
-double ResidentMegabytes() {
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0, resident = 0;
-    statm >> pages >> resident;
-    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
+double ResidentMegabytes() { return bench::ResidentBytes() / (1024.0 * 1024.0); }
 
 double Median(std::vector<double> v) {
     if (v.empty()) return 0;
@@ -183,7 +179,6 @@ private:
 };
 
 using Clock = std::chrono::steady_clock;
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 // Arguments: the monitor's width and height.
 void BuiltInSceneFrame(benchmark::State& state) {
@@ -222,8 +217,8 @@ void BuiltInSceneFrame(benchmark::State& state) {
         auto t1 = Clock::now();
         bare.Draw();
         auto t2 = Clock::now();
-        frames.push_back(Ms(t1 - t0));
-        passes.push_back(Ms(t2 - t1));
+        frames.push_back(bench::Milliseconds(t1 - t0));
+        passes.push_back(bench::Milliseconds(t2 - t1));
         state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
     }
     state.counters["frame_ms"] = Median(frames);
@@ -251,7 +246,7 @@ void BareGLFrame(benchmark::State& state) {
         auto t0 = Clock::now();
         frame.Draw();
         auto t1 = Clock::now();
-        frames.push_back(Ms(t1 - t0));
+        frames.push_back(bench::Milliseconds(t1 - t0));
         state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
     }
     state.counters["frame_ms"] = Median(frames);
