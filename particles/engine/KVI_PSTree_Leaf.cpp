@@ -152,8 +152,13 @@ IDirect3DTexture9* KVI_PSTree_Leaf::FrameTexture(std::size_t i) const {
 
 const char* KVI_PSTree_Leaf::Technique() const {
     if (blendMode.value == 1) return "BlendSum";
+    // Premultiplied colours come from a source stored that way, or from a texture another
+    // owner of the shared image has premultiplied in place.
+    const KVI_TextureSRC* source = texture.value.Get();
     IDirect3DTexture9* current = FrameTexture(0);
-    return current && IsTaggedPremultiplied(current) ? "BlendNormal_AlphaPM" : "BlendNormal";
+    const bool premultiplied =
+        (source && source->flag) || (current && IsTaggedPremultiplied(current));
+    return premultiplied ? "BlendNormal_AlphaPM" : "BlendNormal";
 }
 
 void KVI_PSTree_Leaf::Render(KVI_PtclSys_Mesh* mesh, int& index, ID3DXEffect* effect,

@@ -134,7 +134,13 @@ int KVI_PSTree_Stem::NeedsScreenCopy() const {
 }
 
 int KVI_PSTree_Stem::Advance(float step, const ParticleList& parents) {
-    if (!geometry) return 0;
+    if (!geometry) {
+        // No particles to carry, but the leaves below still fill and draw their elements.
+        int count = 0;
+        for (const auto& child : children.value)
+            if (child) count += child->Advance(step, {});
+        return count;
+    }
     ParticleList newborn;
     for (const ParticleHolder& parent : parents) {
         ParticleList made = geometry->Emit(step, parent);

@@ -172,6 +172,83 @@ TEST_F(TreeLeafPixels, ATreeOfOneLeafDrawsItsQuadWhereTheRootIsAndFollowsIt) {
     EXPECT_TRUE(ColorNear(At(pixels, 16, 24) | 0xFF000000u, 0xFF000000, 2));
 }
 
+// Trees set up and moved as the slide does: the root at (16, 24), two updates, then one frame
+// over a plain background.
+class TreeFramePixels : public TreeLeafPixels {
+protected:
+    static VX_SafePtr<KVI_PSTree_Node> RedLeaf(KVI_PSTree_Leaf** out) {
+        VX_SafePtr<KVI_PSTree_Node> held(new KVI_PSTree_Leaf());
+        auto* leaf = static_cast<KVI_PSTree_Leaf*>(held.Get());
+        auto* point = new KVI_PSGeometry_Point();
+        point->size.value.SetValue(100u);
+        leaf->geometry = VX_SafePtr<KVI_PtclSys_Geometry>(point);
+        leaf->size.AssignValue(8u);
+        leaf->colour.colours.value = {0x000000FFu, 0x000000FFu};
+        *out = leaf;
+        return held;
+    }
+    // The frame with the root's children; `texel` is each leaf's picture after the set-up.
+    std::vector<D3DCOLOR> DrawTree(KVI_PSTree_Root& root, const std::vector<KVI_PSTree_Leaf*>& leaves,
+                                   D3DCOLOR texel, D3DCOLOR background) {
+        StartLayer(W, H, nullptr, [background](UINT, UINT) { return background; });
+        root.keepGuid = true;
+        root.position.value = D3DXVECTOR3(16, 24, 0);
+        mesh = std::make_unique<KVI_PtclSys_Mesh>(root.Clone());
+        root.Setup();
+        for (KVI_PSTree_Leaf* leaf : leaves) GiveTexture(*leaf, texel);
+        if (!root.effect) document.GetEffect(root.effect, root.effectFile);
+        EXPECT_TRUE(root.effect);
+        root.Update(1.0f, mesh.get());
+        root.Update(1.05f, mesh.get());
+        ObjectList objects;
+        Add(objects).draw = [&](VX_ABRender& layer) {
+            int depth = 0;
+            root.Render(mesh.get(), layer, depth);
+        };
+        DrawFrame(objects);
+        return BackBuffer();
+    }
+    std::unique_ptr<KVI_PtclSys_Mesh> mesh;
+};
+
+// A picture stored premultiplied draws as such: half-transparent red over white stays light,
+// with no dark fringe from multiplying its colour by alpha a second time.
+TEST_F(TreeFramePixels, ALeafWithAPictureStoredPremultipliedBlendsItAsPremultiplied) {
+    for (bool stored : {true, false}) {
+        SCOPED_TRACE(stored ? "stored premultiplied" : "straight alpha");
+        KVI_PSTree_Root root;
+        KVI_PSTree_Leaf* leaf = nullptr;
+        root.children.value.push_back(RedLeaf(&leaf));
+        leaf->colour.colours.value = {0x00FFFFFFu, 0x00FFFFFFu};
+        auto* source = new KVI_ResIDTex();
+        source->flag = stored;
+        leaf->texture.SetValue(VX_SafePtr<KVI_TextureSRC>(source));
+        const std::vector<D3DCOLOR> pixels = DrawTree(root, {leaf}, 0x80800000, 0xFFFFFFFF);
+        // Premultiplied: 0x80 + 0xFF x 0x7F/0xFF; straight: 0x80 x 0x80/0xFF + the same.
+        const D3DCOLOR expected = stored ? 0xFFFF7F7F : 0xFFBF7F7F;
+        EXPECT_TRUE(ColorNear(At(pixels, 16, 24) | 0xFF000000u, expected, 6))
+            << std::hex << At(pixels, 16, 24);
+    }
+}
+
+// A stem without a geometry carries no particles, but the leaves under it still own mesh
+// elements: a sibling leaf drawn after them keeps its own.
+TEST_F(TreeFramePixels, AStemWithoutGeometryStillCountsItsLeavesElements) {
+    KVI_PSTree_Root root;
+    KVI_PSTree_Leaf* drawn = nullptr;
+    KVI_PSTree_Leaf* underStem = nullptr;
+    root.children.value.push_back(RedLeaf(&drawn));
+    VX_SafePtr<KVI_PSTree_Node> stem(new KVI_PSTree_Stem());
+    stem->children.value.push_back(RedLeaf(&underStem));
+    root.children.value.push_back(stem);
+    const std::vector<D3DCOLOR> pixels = DrawTree(root, {drawn, underStem}, 0xFFFFFFFF, 0xFF000000);
+    ASSERT_EQ(mesh->meshes.size(), 2u);
+    EXPECT_EQ(mesh->meshes[0].primitives, 0) << "the leaf under the stem, which has no particles";
+    EXPECT_EQ(mesh->meshes[1].primitives, 2);
+    EXPECT_TRUE(ColorNear(At(pixels, 16, 24) | 0xFF000000u, 0xFFFF0000, 4))
+        << std::hex << At(pixels, 16, 24);
+}
+
 TEST(TreeLeafArchive, AStoredLeafReadsBackWithItsSettings) {
     KVI_PSTree_Leaf stored;
     stored.geometry = VX_SafePtr<KVI_PtclSys_Geometry>(new KVI_PSGeometry_Point());
