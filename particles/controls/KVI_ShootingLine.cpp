@@ -309,7 +309,9 @@ void KVI_ShootingLine::Render(VX_ABRender* renderer, int& depth) {
     if (!renderObject) return;
     DrawRibbon(ribbonParams, ribbonSurface, *renderObject, 1, *renderer, depth);
     if (showHead.value == 0) return;
-    if (params.glowMode.value == 2) renderer->SwapTarget(depth, true);
+    // The frame drawn so far is handed over for the heads' screen glow, which rewrites every
+    // pixel; a swap that kept the target would have the heads' quads replace what lies below.
+    if (params.glowMode.value == 2) renderer->SwapTarget(depth, false);
     params.Draw(*renderObject, 0, *renderer);
 }
 

@@ -107,7 +107,8 @@ void KVI_WavingLine::Update(float t) {
     if (particles.Empty()) MakeHead();
     RoutineParticle& h = *particles[0];
     D3DXMatrixRotationZ(&h.orientation, -float(params.startAngle.value) * 3.1415927f / 180.0f);
-    h.values[ValueSpin] = std::fabs(h.values[ValueSpin]) * (params.spinDirection.value ? -1 : 1);
+    // The head turns at the spin speed itself: no jitter, backwards for any direction but 0.
+    h.values[ValueSpin] = params.spinDirection.value ? -1.0f : 1.0f;
     const D3DXVECTOR3 v = h.velocity;
     h.position = h.position + v * headForward.value + D3DXVECTOR3(-v.y, v.x, 0) * headSide.value;
     params.WriteQuads(particles, *renderObject, float(params.size.value), 1);
@@ -175,7 +176,9 @@ void KVI_WavingLine::Render(VX_ABRender* renderer, int& depth) {
     if (!renderObject) return;
     DrawRibbon(ribbonParams, ribbonSurface, *renderObject, 0, *renderer, depth);
     if (showHead.value == 0) return;
-    if (params.glowMode.value == 2) renderer->SwapTarget(depth, true);
+    // The frame drawn so far is handed over for the heads' screen glow, which rewrites every
+    // pixel; a swap that kept the target would have the heads' quads replace what lies below.
+    if (params.glowMode.value == 2) renderer->SwapTarget(depth, false);
     params.Draw(*renderObject, 1, *renderer);
 }
 

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "particles/controls/KVI_ShootingLine.h"
+#include "particles/controls/KVI_WavingLine.h"
 #include "player/VX_SimpleMesh.h"
 #include "scene/DX_SmartPnt.h"
 #include "scene/VX_IOF_Archive.h"
@@ -412,6 +413,77 @@ TEST_F(ShootingLines, HeadsShowOnlyWhenAskedTheTailsAlways) {
         else
             EXPECT_TRUE(test_support::ColorNear(ahead, test_support::GradientPixel(47, 24), 2))
                 << std::hex << ahead;
+    }
+}
+
+// A head that glows over the frame drawn so far (with no glow to add) blends over it: the
+// transparent border of its picture leaves the frame below as it was, for the shooting line's
+// heads and the waving line's head alike.
+TEST_F(ShootingLines, HeadsGlowingOverTheScreenLeaveTheFrameAroundThem) {
+    // 8 x 8 head picture: an opaque white centre of 4 x 4 in a transparent border.
+    std::vector<D3DCOLOR> dot(64, 0x00000000u);
+    for (int y = 2; y < 6; ++y)
+        for (int x = 2; x < 6; ++x) dot[std::size_t(y * 8 + x)] = 0xFFFFFFFFu;
+    auto head = [&](ParticleSysParams& block) {
+        block.colours.colours.value = {0x000000FFu};  // red
+        block.size.value = 16;
+        block.glowMode.value = 2;
+        block.glowBrightness.SetValue(0u);
+        VX_NamedFileLinkData pictures;
+        pictures.links.emplace_back(u"Q:\\dot.png", 9);
+        block.pictures.value = pictures;
+        document.textureFramesByLink[LinkKey(pictures.links[0])] = OneTextureFrames(8, 8, dot);
+    };
+    const struct {
+        const char* what;
+        std::function<KVI_RenderObj*()> make;
+    } lines[] = {
+        {"shooting",
+         [&] {
+             KVI_ShootingLine made;
+             made.showHead.value = 1;
+             head(made.params);
+             WhitePicture(made.ribbonParams, u"Q:\\tail.png", 6);
+             made.ribbonParams.colours.transparency.SetValue(100u);  // an unseen tail
+             made.shotCounter.minimum.value = 100;
+             made.shotCounter.maximum.value = 100;
+             StraightPath(made.path, 4, 60, 24);
+             made.width.SetValue(8u);
+             made.shotSpeed.SetValue(40u);
+             made.tailLength.value = 26;
+             made.timing.value = 1;
+             return made.CreateRenderObject();
+         }},
+        {"waving",
+         [&] {
+             KVI_WavingLine made;
+             made.startPoint.value = D3DXVECTOR3(8, 24, 0);
+             made.endPoint.value = D3DXVECTOR3(32, 24, 0);
+             made.width.SetValue(0u);  // no ribbon
+             made.showHead.value = 1;
+             head(made.params);
+             WhitePicture(made.ribbonParams, u"Q:\\tail.png", 6);
+             return made.CreateRenderObject();
+         }},
+    };
+    for (const auto& line : lines) {
+        SCOPED_TRACE(line.what);
+        StartLayer();
+        test_support::ObjectList list;
+        list.push_back(VX_SafePtr<KVI_RenderObj>(line.make()));
+        for (int i = 1; i <= 10; ++i) list[0]->Update(0.1f * float(i));
+        auto* control = static_cast<KVI_ParticleSystemMech*>(list[0].Get())->Control();
+        ASSERT_FALSE(control->particles.Empty());
+        const D3DXVECTOR3 at = control->particles[0]->position;
+        const UINT x = UINT(std::lround(at.x)), y = UINT(std::lround(at.y));
+        ASSERT_TRUE(x >= 8 && x + 8 < W && y >= 8 && y + 8 < H) << at.x << ", " << at.y;
+        DrawFrame(list);
+        const std::vector<D3DCOLOR> px = BackBuffer();
+        EXPECT_TRUE(test_support::ColorNear(At(px, x, y), 0xFFFF0000u, 3)) << std::hex << At(px, x, y);
+        for (UINT cx : {x - 6, x + 6})
+            for (UINT cy : {y - 6, y + 6})
+                EXPECT_TRUE(test_support::ColorNear(At(px, cx, cy), test_support::GradientPixel(cx, cy), 3))
+                    << "inside the head's quad, off its picture: " << std::hex << At(px, cx, cy);
     }
 }
 

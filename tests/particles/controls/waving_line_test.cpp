@@ -232,6 +232,29 @@ TEST_F(WavingLines, KeepsItsHeadOverARestartThatClears) {
     EXPECT_EQ(mech->QuadCount(1), 1u);
 }
 
+// The head spins at the spin speed itself, one way or the other: its spin factor is exactly
+// +1 or -1, whatever the jitter, and a direction other than 0 turns it backwards.
+TEST_F(WavingLines, TheHeadsSpinFactorIsPlusOrMinusOne) {
+    const struct {
+        int direction;
+        float factor;
+    } cases[] = {{0, 1.0f}, {1, -1.0f}, {2, -1.0f}, {7, -1.0f}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.direction);
+        KVI_WavingLine made = Line(0, 0, 100, 0, 0, 0);
+        made.showHead.value = 1;
+        made.params.spinDirection.value = k.direction;
+        made.params.spinJitter.SetValue(100u);  // a random factor anywhere in 0..1
+        made.params.rotationMode.value = 2;
+        KVI_WavingLine& c = Build(made);
+        for (int i = 1; i <= 3; ++i) {
+            c.Update(0.1f * float(i));
+            ASSERT_EQ(c.particles.Size(), 1u);
+            EXPECT_EQ(c.particles[0]->values[ValueSpin], k.factor);
+        }
+    }
+}
+
 TEST_F(WavingLines, DrawnThroughTheLayerInBothBlends) {
     for (int multiply : {0, 1}) {
         SCOPED_TRACE(multiply ? "multiply" : "normal");
