@@ -81,8 +81,7 @@ KVI_StaticLineCtrl::KVI_StaticLineCtrl(const KVI_StaticLineCtrl& o)
     : KVI_LineCtrl(o),
       widthEnvelope(o.widthEnvelope),
       width(o.width),
-      alphaEnvelope(o.alphaEnvelope),
-      head(o.head) {}
+      alphaEnvelope(o.alphaEnvelope) {}  // the head, bound to the source's block, is not copied
 
 void KVI_StaticLineCtrl::BindRenderObject(KVI_ParticleSystemMech* mech) {
     ribbonParams.options |= ParticleSysParams::OptionMipChain;

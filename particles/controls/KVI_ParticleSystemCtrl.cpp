@@ -424,8 +424,10 @@ void ParticleSysParams::LoadEffects() {
 
 KVI_ParticleSystemCtrl::KVI_ParticleSystemCtrl() { speed.Configure(0.01f, 0.0f, 100u); }
 
+// The copy starts with no particles: the source's particles carry routines bound to the
+// source's own parameters (their colours among them), which may go before the copy does.
 KVI_ParticleSystemCtrl::KVI_ParticleSystemCtrl(const KVI_ParticleSystemCtrl& o)
-    : VX_ABObj_Constructor(o), params(o.params), speed(o.speed), particles(o.particles) {}
+    : VX_ABObj_Constructor(o), params(o.params), speed(o.speed) {}
 
 KVI_ParticleSystemCtrl::~KVI_ParticleSystemCtrl() {
     ownedControls.DeleteAll();

@@ -128,7 +128,7 @@ public:
     static constexpr std::size_t MaxLiveParticles = 16383;
 
     KVI_ParticleSystemCtrl();
-    // The block, the speed and its clock by value; the particles are shared.
+    // The block, the speed and its clock by value; the copy starts without particles.
     KVI_ParticleSystemCtrl(const KVI_ParticleSystemCtrl& other);
     KVI_ParticleSystemCtrl& operator=(const KVI_ParticleSystemCtrl&) = delete;
     ~KVI_ParticleSystemCtrl() override;

@@ -15,6 +15,14 @@ constexpr float Pi = 3.14159265f;
 
 KVI_ParticleTracer::KVI_ParticleTracer() = default;
 
+KVI_ParticleTracer::KVI_ParticleTracer(const KVI_ParticleTracer& other)
+    : shape(other.shape),
+      counter(other.counter),
+      params(other.params),
+      life(other.life),
+      radius(other.radius),
+      spread(other.spread) {}
+
 KVI_ParticleTracer::~KVI_ParticleTracer() { trail.Clear(); }
 
 void KVI_ParticleTracer::Trace(const RoutineParticleList& sources, float k, float dt) {

@@ -11,8 +11,9 @@
 class KVI_ParticleTracer {
 public:
     KVI_ParticleTracer();
-    // The block and settings by value; the trail's particles are shared.
-    KVI_ParticleTracer(const KVI_ParticleTracer& other) = default;
+    // The block and settings by value; the trail starts empty (its particles are bound to the
+    // source's block).
+    KVI_ParticleTracer(const KVI_ParticleTracer& other);
     KVI_ParticleTracer& operator=(const KVI_ParticleTracer&) = delete;
     virtual ~KVI_ParticleTracer();
 

@@ -69,9 +69,10 @@ KVI_ShootingLine::KVI_ShootingLine(const KVI_ShootingLine& o)
       showHead(o.showHead),
       headSide(o.headSide),
       headForward(o.headForward),
-      samples(o.samples),
-      sampleCursor(o.sampleCursor),
-      tails(o.tails) {}
+      samples(o.samples) {
+    // The tails, the heads and the cursor belong to the source's path: the copy walks its own.
+    sampleCursor = VX_SafePtr<KVI_PathCursor>(new KVI_PathCursor(&samples));
+}
 
 bool KVI_ShootingLine::NeedsScreenCopy() {
     return RibbonScreenCopies(ribbonParams, params, showHead.value != 0) > 0;

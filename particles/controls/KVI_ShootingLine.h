@@ -34,7 +34,7 @@ public:
     static constexpr float MaxPreWarmTime = 60.0f;
 
     KVI_ShootingLine() = default;
-    // The stored values by value; the samples' cursor and the tails' particles are shared.
+    // The stored values and the samples by value; the copy has its own cursor and no tails.
     KVI_ShootingLine(const KVI_ShootingLine& other);
 
     KVI_ParticleSystemCtrl* Clone() const override { return new KVI_ShootingLine(*this); }

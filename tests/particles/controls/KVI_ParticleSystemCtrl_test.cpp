@@ -91,6 +91,24 @@ TEST_F(Control, RestartPreWarmsContinuousControlsAndClearsTheOthers) {
     EXPECT_EQ(Clone().emissions, 0);
 }
 
+// A copy made from a running control outlives its source: its particles are its own, coloured
+// from its own block, however long it runs after the source is gone.
+TEST_F(Control, ACopyOfARunningControlOutlivesItsSource) {
+    TestControl made;
+    made.perStep = 2;
+    made.life = 100;
+    made.preWarm = 1;
+    made.params.colours.colours.value = {0x000000FFu};  // red
+    Build(made);
+    ASSERT_FALSE(Clone().particles.Empty());
+    std::unique_ptr<KVI_ParticleSystemCtrl> copy(Clone().Clone());
+    copy->params.colours.colours.value = {0x0000FF00u};  // green
+    mech.reset();
+    for (int i = 0; i < 5; ++i) copy->Step(0.1f);
+    ASSERT_FALSE(copy->particles.Empty());
+    for (const auto& p : copy->particles) EXPECT_EQ(p->colour, 0x0000FF00u);
+}
+
 TEST_F(Control, InitParticleDrawsInItsOrder) {
     TestControl made;
     made.preWarm = 0;

@@ -419,6 +419,27 @@ TEST_F(ShootingLines, HeadsShowOnlyWhenAskedTheTailsAlways) {
 // A head that glows over the frame drawn so far (with no glow to add) blends over it: the
 // transparent border of its picture leaves the frame below as it was, for the shooting line's
 // heads and the waving line's head alike.
+// A copy of a line with shots in flight runs on after its source is gone: its shots walk its
+// own path.
+TEST_F(ShootingLines, ACopyWithShotsInFlightOutlivesItsSource) {
+    KVI_ShootingLine made;
+    made.shotCounter.minimum.value = 0.2f;
+    made.shotCounter.maximum.value = 0.2f;
+    KVI_ShootingLine& c = Make(made, 0, 300, true);
+    RunTo(c, 1.0f);
+    ASSERT_FALSE(c.particles.Empty());
+    std::unique_ptr<KVI_ParticleSystemCtrl> copy(c.Clone());
+    mech.reset();
+    auto& line = static_cast<KVI_ShootingLine&>(*copy);
+    for (int i = 1; i <= 10; ++i) line.Step(0.1f);
+    ASSERT_FALSE(line.particles.Empty());
+    for (const auto& p : line.particles) {
+        EXPECT_NEAR(p->position.y, 20.0f, 1e-3f) << "on the copy's path";
+        EXPECT_GE(p->position.x, 0.0f);
+        EXPECT_LE(p->position.x, 300.0f);
+    }
+}
+
 TEST_F(ShootingLines, HeadsGlowingOverTheScreenLeaveTheFrameAroundThem) {
     // 8 x 8 head picture: an opaque white centre of 4 x 4 in a transparent border.
     std::vector<D3DCOLOR> dot(64, 0x00000000u);
