@@ -323,6 +323,8 @@ void ParticleSysParams::WriteQuads(const RoutineParticleList& list, KVI_Particle
     DX_V::PCT* v = mech.LockLayer(layer);
     if (!v) return;
     const std::array<float, 8>& base = mech.BaseUV(layer);
+    // Cells are fractions of the picture, which covers U x V of its texture.
+    const float cellU = first ? first->uExtent : 1.0f, cellV = first ? first->vExtent : 1.0f;
     const float alphaByte = float(colours.transparency.Derived());
     const bool spinning = rotationMode.value == 2 && spinSpeed.value != 0;
     for (std::uint32_t i = 0; i < n; ++i, v += 4) {
@@ -355,8 +357,8 @@ void ParticleSysParams::WriteQuads(const RoutineParticleList& list, KVI_Particle
             v[c].x = q.x + du[c] * hx + dv[c] * vx;
             v[c].y = q.y + du[c] * hy + dv[c] * vy;
             v[c].z = q.z + du[c] * hz + dv[c] * vz;
-            v[c].u = p.cell[0] * base[2 * c] + p.cell[2];
-            v[c].v = p.cell[1] * base[2 * c + 1] + p.cell[3];
+            v[c].u = p.cell[0] * base[2 * c] + p.cell[2] * cellU;
+            v[c].v = p.cell[1] * base[2 * c + 1] + p.cell[3] * cellV;
         }
         SetQuadColour(p.colour, v, OpacityFactor(p) * alphaByte);
     }
@@ -402,10 +404,12 @@ void ParticleSysParams::LoadPictureTextures() {
     frames.clear();
     VX_DocResManager* document = GetCurrentResManager();
     if (!document) return;
-    // One level unless the block asks for the mip chain; our texture loads make one level and
-    // filter linearly, so both ask for the same frames.
+    // A block that asks for the mip chain has its pictures scaled to fill their textures (the
+    // chain needs the whole texture); otherwise a picture whose sides are not powers of two
+    // keeps its pixels in a corner of its texture, and the writers scale to its extents.
+    const DWORD filter = (options & OptionMipChain) ? D3DX_FILTER_TRIANGLE : D3DX_FILTER_NONE;
     for (const VX_ImageFileLink& link : pictures.value.links)
-        frames.push_back(document->GetImageTextures(link, D3DX_FILTER_NONE));
+        frames.push_back(document->GetImageTextures(link, filter));
 }
 
 void ParticleSysParams::LoadEffects() {

@@ -68,6 +68,8 @@ void KVI_ThroughSpaceCtrl::WriteQuads() {
     const std::array<float, 8>& base = mech.BaseUV(0);
     const float size = float(params.size.value);
     const float aspect = first ? first->aspect : 1.0f;
+    // Cells are fractions of the picture, which covers its texture's extents.
+    const float cellU = first ? first->uExtent : 1.0f, cellV = first ? first->vExtent : 1.0f;
     const D3DXVECTOR3 c = centre.value;
     const bool spinning = params.rotationMode.value == 2 && params.spinSpeed.value != 0;
     for (std::uint32_t i = 0; i < n; ++i, v += 4) {
@@ -104,8 +106,8 @@ void KVI_ThroughSpaceCtrl::WriteQuads() {
             v[q].x = (x - c.x) * k + c.x;
             v[q].y = (y - c.y) * k + c.y;
             v[q].z = (z - c.z) * k + c.z;
-            v[q].u = p.cell[0] * base[2 * q] + p.cell[2];
-            v[q].v = p.cell[1] * base[2 * q + 1] + p.cell[3];
+            v[q].u = p.cell[0] * base[2 * q] + p.cell[2] * cellU;
+            v[q].v = p.cell[1] * base[2 * q + 1] + p.cell[3] * cellV;
         }
         mech.PackQuadColour(params.OpacityFactor(p), v);
     }

@@ -58,4 +58,38 @@ inline std::vector<std::uint8_t> SolidPng(int side, std::uint8_t r, std::uint8_t
     return png;
 }
 
+// 8-bit RGBA of w x h pixels given as ARGB, row by row from the top.
+inline std::vector<std::uint8_t> PixelsPng(int w, int h, const std::vector<std::uint32_t>& argb) {
+    std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    auto chunk = [&](const char* type, const std::vector<std::uint8_t>& data) {
+        const auto n = std::uint32_t(data.size());
+        for (int s = 24; s >= 0; s -= 8) png.push_back(std::uint8_t(n >> s));
+        const std::size_t start = png.size();
+        for (int i = 0; i < 4; ++i) png.push_back(std::uint8_t(type[i]));
+        png.insert(png.end(), data.begin(), data.end());
+        const auto crc = std::uint32_t(crc32(0, png.data() + start, uInt(png.size() - start)));
+        for (int s = 24; s >= 0; s -= 8) png.push_back(std::uint8_t(crc >> s));
+    };
+    std::vector<std::uint8_t> header;
+    for (int side : {w, h})
+        for (int s = 24; s >= 0; s -= 8) header.push_back(std::uint8_t(side >> s));
+    for (std::uint8_t v : {8, 6, 0, 0, 0}) header.push_back(v);  // 8-bit RGBA, not interlaced
+    chunk("IHDR", header);
+    std::vector<std::uint8_t> raw;
+    for (int y = 0; y < h; ++y) {
+        raw.push_back(0);  // filter 0
+        for (int x = 0; x < w; ++x) {
+            const std::uint32_t c = argb[std::size_t(y) * std::size_t(w) + std::size_t(x)];
+            for (int s : {16, 8, 0, 24}) raw.push_back(std::uint8_t(c >> s));
+        }
+    }
+    uLongf size = compressBound(uLong(raw.size()));
+    std::vector<std::uint8_t> deflated(size);
+    compress2(deflated.data(), &size, raw.data(), uLong(raw.size()), 1);
+    deflated.resize(size);
+    chunk("IDAT", deflated);
+    chunk("IEND", {});
+    return png;
+}
+
 }  // namespace test_support

@@ -9,6 +9,7 @@
 #include "player/KVI_DocResManagerTmp.h"
 #include "tests/particles/controls/control_support.h"
 #include "tests/support/PixelFixture.h"
+#include "tests/support/SolidPng.h"
 
 using namespace controls_test;
 using namespace test_support;
@@ -32,7 +33,8 @@ protected:
 
     // One particle of the given colour and size at (32, 24), drawn in a frame of its own.
     std::vector<D3DCOLOR> DrawParticle(std::uint32_t colour, unsigned size,
-                                       const std::function<void(TestControl&)>& setup = {}) {
+                                       const std::function<void(TestControl&)>& setup = {},
+                                       const std::function<void(RoutineParticle&)>& particle = {}) {
         StartLayer();
         TestControl made;
         made.preWarm = 0;
@@ -51,12 +53,87 @@ protected:
         ParticleHolder& p = c.particles.AddParticle(D3DXVECTOR3(32, 24, 0));
         p->colour = colour;
         p->multipliers[MultForward] = p->multipliers[MultSide] = 0;
+        if (particle) particle(*p);
         mech->Update(0.05f);
         DrawFrame(list);
         EXPECT_FALSE(layer->IsOffscreen()) << "the frame was left off-screen";
         return BackBuffer();
     }
 };
+
+// A sprite sheet of 48 x 20 in quarters: red, green (top), blue, yellow (bottom).
+D3DCOLOR QuarterPixel(int x, int y) {
+    if (y < 10) return x < 24 ? 0xFFFF0000u : 0xFF00FF00u;
+    return x < 24 ? 0xFF0000FFu : 0xFFFFFF00u;
+}
+
+// The sheet as the document loads it from its file: its sides are not powers of two, so it
+// lies in a corner of a larger texture unless it is scaled into it.
+void PutQuarterSheet(VX_DocResManager& document, const VX_ImageFileLink& link) {
+    std::vector<std::uint32_t> argb;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 48; ++x) argb.push_back(QuarterPixel(x, y));
+    const std::vector<std::uint8_t> png = PixelsPng(48, 20, argb);
+    ImageData image;
+    image.Assign(png.data(), png.size());
+    document.imageDataByLink[LinkKey(link)] = {image};
+}
+
+// Every quarter of the sheet drawn as a particle's cell fills the quad with that quarter only,
+// whether the picture lies in a corner of its texture or was scaled into it (`Options` bit 1).
+TEST_F(ControlPixels, SpriteCellsOfAPictureOfAnySizeShowTheirOwnPart) {
+    const struct {
+        const char* what;
+        float left, top;
+        D3DCOLOR colour;
+    } cells[] = {
+        {"top right", 0.5f, 0.0f, 0xFF00FF00u},
+        {"bottom left", 0.0f, 0.5f, 0xFF0000FFu},
+        {"bottom right", 0.5f, 0.5f, 0xFFFFFF00u},
+    };
+    for (bool scaled : {false, true}) {
+        for (const auto& cell : cells) {
+            SCOPED_TRACE(std::string(cell.what) + (scaled ? ", scaled" : ", in a corner"));
+            document.textureFramesByLink.clear();
+            const std::vector<D3DCOLOR> px = DrawParticle(0x00FFFFFFu, 40, [&](TestControl& c) {
+                VX_NamedFileLinkData pictures;
+                pictures.links.emplace_back(u"Q:\\sheet.png", 2);
+                pictures.columns = 2;
+                pictures.rows = 2;
+                c.params.pictures.value = pictures;
+                if (scaled) c.params.options |= ParticleSysParams::OptionMipChain;
+                PutQuarterSheet(document, pictures.links[0]);
+            }, [&](RoutineParticle& p) { p.cell = {0.5f, 0.5f, cell.left, cell.top}; });
+            // The quad is 40 x 40 x 20 / 48 around (32, 24): its corners' neighbourhoods.
+            for (UINT x : {16u, 48u})
+                for (UINT y : {19u, 29u})
+                    EXPECT_TRUE(ColorNear(At(px, x, y), cell.colour, 6))
+                        << x << ", " << y << ": " << std::hex << At(px, x, y);
+        }
+    }
+}
+
+TEST_F(ControlPixels, APictureIsScaledIntoItsTextureOnlyWhenOptionsAskForTheMipChain) {
+    for (bool scaled : {false, true}) {
+        SCOPED_TRACE(scaled ? "scaled" : "in a corner");
+        StartLayer();
+        document.textureFramesByLink.clear();
+        TestControl made;
+        made.preWarm = 0;
+        VX_NamedFileLinkData pictures;
+        pictures.links.emplace_back(u"Q:\\sheet.png", 3);
+        made.params.pictures.value = pictures;
+        if (scaled) made.params.options |= ParticleSysParams::OptionMipChain;
+        PutQuarterSheet(document, pictures.links[0]);
+        std::unique_ptr<KVI_RenderObj> mech(made.CreateRenderObject());
+        const TextureFrames* frames =
+            static_cast<KVI_ParticleSystemMech&>(*mech).Control()->params.FirstFrames();
+        ASSERT_TRUE(frames && frames->CurrentTexture());
+        EXPECT_FLOAT_EQ(frames->uExtent, scaled ? 1.0f : 0.75f);
+        EXPECT_FLOAT_EQ(frames->vExtent, scaled ? 1.0f : 0.625f);
+        EXPECT_FLOAT_EQ(frames->aspect, 20.0f / 48.0f);
+    }
+}
 
 TEST_F(ControlPixels, AParticleIsDrawnInItsColourOverThePicture) {
     const std::vector<D3DCOLOR> px = DrawParticle(0x000000FFu, 16);  // red
