@@ -263,7 +263,7 @@ void KVI_PSTree_Curve::WriteBands(CountedMesh& mesh) const {
         if (R.parent) opacity *= R.parent->EffectiveOpacity();
         const std::uint32_t rgb =
             (Channel(R.color.x) << 16) | (Channel(R.color.y) << 8) | Channel(R.color.z);
-        float left = R.spriteCell[2];
+        float left = R.spriteCell[2] * U;  // the cell within the part the picture covers
         const float cellWidth = R.spriteCell[0] * U;
 
         UINT written = 0;

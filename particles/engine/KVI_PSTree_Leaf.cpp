@@ -88,6 +88,7 @@ void KVI_PSTree_Leaf::WriteQuads(CountedMesh& mesh) const {
     const KVI_TextureSRC* source = texture.value.Get();
     const float columns = source ? float(std::max<std::uint32_t>(source->columns, 1)) : 1.0f;
     const float rows = source ? float(std::max<std::uint32_t>(source->rows, 1)) : 1.0f;
+    // The picture covers U x V of its texture; cells are fractions of the picture.
     float U = 1.0f, V = 1.0f, aspect = 1.0f;
     if (!texture.frameSets.empty()) {
         const TextureFrames& frames = texture.frameSets.front();
@@ -133,8 +134,8 @@ void KVI_PSTree_Leaf::WriteQuads(CountedMesh& mesh) const {
                             q.y,
                             q.z,
                             c,
-                            us[k] * p.spriteCell[0] + p.spriteCell[2],
-                            vs[k] * p.spriteCell[1] + p.spriteCell[3]};
+                            us[k] * p.spriteCell[0] + p.spriteCell[2] * U,
+                            vs[k] * p.spriteCell[1] + p.spriteCell[3] * V};
         }
     }
     mesh.vertices.buffer->Unlock();

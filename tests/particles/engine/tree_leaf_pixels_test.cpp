@@ -68,7 +68,9 @@ TEST_F(TreeLeafPixels, QuadCornersFollowThePivotStretchGridAndMirrors) {
         source->rows = c.rows;
         leaf->texture.SetValue(VX_SafePtr<KVI_TextureSRC>(source));
         GiveTexture(*leaf, 0xFFFFFFFF);
+        // The picture covers 0.75 x 0.5 of its texture (its sides are not powers of two).
         leaf->texture.frameSets[0].uExtent = 0.75f;
+        leaf->texture.frameSets[0].vExtent = 0.5f;
         leaf->pivotX.SetValue(c.pivotX);
         leaf->pivotY.SetValue(c.pivotY);
         leaf->stretch.value.SetValue(c.stretch);
@@ -80,6 +82,10 @@ TEST_F(TreeLeafPixels, QuadCornersFollowThePivotStretchGridAndMirrors) {
         TransformParticle& p = *leaf->geometry->particles[0];
         p.color = D3DXVECTOR3(300.0f, 128.0f, 16.0f);  // red above 255 saturates
         p.opacity = 0.5f;
+        const float cell[4] = {1.0f / float(c.columns), 1.0f / float(c.rows),
+                               float(c.columns - 1) / float(c.columns),
+                               float(c.rows - 1) / float(c.rows)};
+        std::copy(cell, cell + 4, p.spriteCell);
         const D3DXVECTOR3 at = p.WorldPosition();
 
         CountedMesh mesh;
@@ -92,9 +98,12 @@ TEST_F(TreeLeafPixels, QuadCornersFollowThePivotStretchGridAndMirrors) {
             EXPECT_EQ(v[k].color >> 24, 127u) << k;
             EXPECT_EQ(v[k].color & 0x00FFFFFFu, 0x00FF8010u) << k;
         }
+        // The last cell of the grid, within the part of the texture the picture covers.
         const float left = c.mirrorH ? 0.75f : 0.0f;
-        EXPECT_FLOAT_EQ(v[0].u, left * p.spriteCell[0] + p.spriteCell[2]);
-        EXPECT_FLOAT_EQ(v[3].u, (0.75f - left) * p.spriteCell[0] + p.spriteCell[2]);
+        EXPECT_FLOAT_EQ(v[0].u, left * p.spriteCell[0] + p.spriteCell[2] * 0.75f);
+        EXPECT_FLOAT_EQ(v[3].u, (0.75f - left) * p.spriteCell[0] + p.spriteCell[2] * 0.75f);
+        EXPECT_FLOAT_EQ(v[1].v, p.spriteCell[3] * 0.5f);
+        EXPECT_FLOAT_EQ(v[0].v, 0.5f * p.spriteCell[1] + p.spriteCell[3] * 0.5f);
     }
 }
 
