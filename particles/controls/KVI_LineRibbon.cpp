@@ -90,6 +90,11 @@ float RibbonTileLength(const ParticleSysParams& block, unsigned int widthRaw) {
     return float(widthRaw) * aspect;
 }
 
+void LoadRibbonPictures(ParticleSysParams& block) {
+    block.options |= ParticleSysParams::OptionMipChain;
+    block.LoadPictureTextures();
+}
+
 void LoadRibbonEffects(ParticleSysParams& block, KVI_PrerenderSurface& surface) {
     block.LoadEffects();
     const D3DSURFACE_DESC desc = GetBackBufferDesc();

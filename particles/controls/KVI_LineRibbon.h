@@ -52,6 +52,11 @@ float RibbonAlphaByte(const ParticleSysParams& block);
 // (height over width; 1 without a picture).
 float RibbonTileLength(const ParticleSysParams& block, unsigned int widthRaw);
 
+// The block's pictures, each scaled to fill its texture: a ribbon repeats its picture along
+// its length and spans it across its width, which a picture in a corner of a larger texture
+// (sides not powers of two) cannot do.
+void LoadRibbonPictures(ParticleSysParams& block);
+
 // The block's effects; the surface sized to the back buffer and made again.
 void LoadRibbonEffects(ParticleSysParams& block, KVI_PrerenderSurface& surface);
 // How many frame copies the ribbon (and, when shown, the head of the first block) needs.

@@ -81,7 +81,7 @@ bool KVI_ShootingLine::NeedsScreenCopy() {
 void KVI_ShootingLine::BindRenderObject(KVI_ParticleSystemMech* mech) {
     KVI_ParticleSystemCtrl::BindRenderObject(mech);
     mech->SetLayerCount(2);
-    ribbonParams.LoadPictureTextures();
+    LoadRibbonPictures(ribbonParams);
     LoadRibbonEffects(ribbonParams, ribbonSurface);
     path.Rebuild();
     RebuildSamples();

@@ -50,7 +50,7 @@ bool KVI_WavingLine::NeedsScreenCopy() {
 void KVI_WavingLine::BindRenderObject(KVI_ParticleSystemMech* mech) {
     KVI_ParticleSystemCtrl::BindRenderObject(mech);
     mech->SetLayerCount(2);
-    ribbonParams.LoadPictureTextures();
+    LoadRibbonPictures(ribbonParams);
     LoadRibbonEffects(ribbonParams, ribbonSurface);
     ComputeAxis();
     MakeHead();

@@ -3,7 +3,8 @@
 vx_test(particles_controls_lines_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/waving_line_test.cpp ${CMAKE_CURRENT_LIST_DIR}/line_ctrl_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/shooting_line_test.cpp
-  MODULES vx_particles_controls vx_player_layer)
+  MODULES vx_particles_controls vx_player_layer
+  LIBS PkgConfig::VX_D3DX9_ZLIB)
 vx_use_common_res(particles_controls_lines_tests)
 
 # Scenes with each line control played by the saver application, headless, and by the program

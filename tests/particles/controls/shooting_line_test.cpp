@@ -14,6 +14,7 @@
 #include "scene/VX_IOF_Archive.h"
 #include "tests/particles/controls/control_fixture.h"
 #include "tests/particles/controls/control_support.h"
+#include "tests/support/SolidPng.h"
 #include "tools/scene_objects/particle_lines.h"
 
 using namespace controls_test;
@@ -437,6 +438,67 @@ TEST_F(ShootingLines, ACopyWithShotsInFlightOutlivesItsSource) {
         EXPECT_NEAR(p->position.y, 20.0f, 1e-3f) << "on the copy's path";
         EXPECT_GE(p->position.x, 0.0f);
         EXPECT_LE(p->position.x, 300.0f);
+    }
+}
+
+// A ribbon repeats its picture along its length and spans it across its width: a picture whose
+// sides are not powers of two covers the ribbon all over, with no stripe of its texture's
+// padding, on the shooting line's tails and the waving line alike.
+TEST_F(ShootingLines, RibbonsOfAPictureOfAnySizeCoverTheirWholeArea) {
+    const std::vector<std::uint32_t> white(48 * 20, 0xFFFFFFFFu);
+    const std::vector<std::uint8_t> png = test_support::PixelsPng(48, 20, white);
+    auto picture = [&](ParticleSysParams& block) {
+        block.colours.colours.value = {0x00FF0000u};  // blue
+        VX_NamedFileLinkData pictures;
+        pictures.links.emplace_back(u"Q:\\band.png", 11);
+        block.pictures.value = pictures;
+        ImageData image;
+        image.Assign(png.data(), png.size());
+        document.imageDataByLink[LinkKey(pictures.links[0])] = {image};
+    };
+    const struct {
+        const char* what;
+        std::function<KVI_RenderObj*()> make;
+        UINT from, to;  // the ribbon's stretch along y 24
+    } lines[] = {
+        {"shooting",
+         [&] {
+             KVI_ShootingLine made;
+             picture(made.ribbonParams);
+             made.shotCounter.minimum.value = 100;
+             made.shotCounter.maximum.value = 100;
+             StraightPath(made.path, 4, 60, 24);
+             made.width.SetValue(8u);
+             made.shotSpeed.SetValue(40u);
+             made.tailLength.value = 26;
+             made.timing.value = 1;
+             return made.CreateRenderObject();
+         },
+         20, 42},
+        {"waving",
+         [&] {
+             KVI_WavingLine made;
+             made.startPoint.value = D3DXVECTOR3(8, 24, 0);
+             made.endPoint.value = D3DXVECTOR3(56, 24, 0);
+             made.width.SetValue(8u);
+             picture(made.ribbonParams);
+             return made.CreateRenderObject();
+         },
+         10, 54},
+    };
+    for (const auto& line : lines) {
+        SCOPED_TRACE(line.what);
+        StartLayer();
+        document.textureFramesByLink.clear();
+        test_support::ObjectList list;
+        list.push_back(VX_SafePtr<KVI_RenderObj>(line.make()));
+        for (int i = 1; i <= 10; ++i) list[0]->Update(0.1f * float(i));
+        DrawFrame(list);
+        const std::vector<D3DCOLOR> px = BackBuffer();
+        for (UINT x = line.from; x <= line.to; ++x)
+            for (UINT y : {22u, 24u, 26u})
+                EXPECT_TRUE(test_support::ColorNear(At(px, x, y), 0xFF0000FFu, 3))
+                    << x << ", " << y << ": " << std::hex << At(px, x, y);
     }
 }
 
