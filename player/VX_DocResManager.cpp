@@ -355,6 +355,21 @@ DocImageFrames& VX_DocResManager::GetAnimatedTexture(const VX_FileLink3& link) {
     return frames;
 }
 
+TextureFrames VX_DocResManager::GetFallbackFrames() {
+    TextureFrames frames;
+    IDirect3DTexture9* texture = textureCache.GetDefaultTexture();
+    if (!texture) return frames;
+    frames.textures.emplace_back();
+    frames.textures.back().Attach(texture);
+    D3DSURFACE_DESC desc{};
+    if (texture->GetLevelDesc(0, &desc) == D3D_OK && desc.Width > 0) {
+        frames.imageWidth = frames.textureWidth = desc.Width;
+        frames.imageHeight = frames.textureHeight = desc.Height;
+        frames.aspect = float(desc.Height) / float(desc.Width);
+    }
+    return frames;
+}
+
 std::vector<DocImageFrames> VX_DocResManager::GetAnimatedTextures(
     const std::vector<VX_ImageFileLink>& links) {
     return FramesOfEach(links, [this](const VX_FileLink3& l) { return GetAnimatedTexture(l); });

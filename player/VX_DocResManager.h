@@ -43,6 +43,9 @@ public:
     // get their one texture from the cache on first request.
     DocImageFrames& GetAnimatedTexture(const VX_FileLink3& link);
     std::vector<DocImageFrames> GetAnimatedTextures(const std::vector<VX_ImageFileLink>& links);
+    // One frame of the document's fallback picture (the program's own image 2), for objects
+    // whose image cannot be found; no texture when even that is missing.
+    TextureFrames GetFallbackFrames();
     // The frame list of a link whose frames are one packed module resource: delays and
     // embedded images.
     DocImageFrames& GetModuleImageSequence(const VX_FileLink3& link);

@@ -6,19 +6,25 @@
 
 namespace {
 
-// The frames of the control's image by its image source.
+// The frames of the control's image by its image source; the document's fallback picture
+// when the image gives no texture.
 TextureFrames FramesOf(const VX_BaseSpriteProp& control) {
     VX_DocResManager* document = GetCurrentResManager();
     if (!document) return {};
+    TextureFrames frames;
     switch (control.imageSource) {
         case 1:
-            return TextureFrames::FromAnimatedTexture(
+            frames = TextureFrames::FromAnimatedTexture(
                 document->GetModuleImageSequence(control.image));
+            break;
         case 2:
-            return document->GetImageTextures(control.image, D3DX_FILTER_NONE);
+            frames = document->GetImageTextures(control.image, D3DX_FILTER_NONE);
+            break;
         default:
-            return TextureFrames::FromAnimatedTexture(document->GetAnimatedTexture(control.image));
+            frames = TextureFrames::FromAnimatedTexture(document->GetAnimatedTexture(control.image));
+            break;
     }
+    return frames.HasTexture() ? frames : document->GetFallbackFrames();
 }
 
 }  // namespace

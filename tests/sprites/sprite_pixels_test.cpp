@@ -4,6 +4,7 @@
 
 #include "sprites/SpriteArrayRenderObj.h"
 #include "sprites/VX_FlowConstructor.h"
+#include "tests/player/resources_support.h"
 #include "tests/support/PixelFixture.h"
 
 namespace {
@@ -56,6 +57,32 @@ TEST_F(SpritePixels, TheSpriteIsDrawnWhereItIsAndMoves) {
     frame = BackBuffer();
     EXPECT_TRUE(ColorNear(At(frame, 41, 16), Red, 8));
     EXPECT_TRUE(ColorNear(At(frame, 16, 16), test_support::GradientPixel(16, 16), 8));
+}
+
+// A sprite whose image the document cannot find is drawn with the document's fallback
+// picture, whatever the image source: not as an untextured quad.
+TEST_F(SpritePixels, ASpriteWithoutItsImageShowsTheFallbackPicture) {
+    const resources_test::ProgramResources program{
+        {resources_test::Dds(2, resources_test::SolidPng(8, 8, 0, 255, 0, 255))}};
+    for (std::int32_t source : {0, 1, 2}) {
+        SCOPED_TRACE(source);
+        StartLayer();
+        VX_FlowConstructor flow;
+        flow.spriteCount.value = 1;
+        flow.spriteSize.value = 16;
+        flow.speed = 0.0f;
+        flow.imageSource = source;
+        flow.image.Assign(u"Q:\\missing.png", 4);
+        ObjectList objects;
+        auto* obj = static_cast<SpriteArrayRenderObj*>(flow.CreateRenderObject());
+        objects.push_back(VX_SafePtr<KVI_RenderObj>(obj));
+        obj->Array().sprites[0].position = {16, 16, 0};
+        obj->Update(0.0f);
+        DrawFrame(objects);
+        const std::vector<D3DCOLOR> frame = BackBuffer();
+        EXPECT_TRUE(ColorNear(At(frame, 16, 16), 0xFF00FF00u, 8)) << std::hex << At(frame, 16, 16);
+        EXPECT_TRUE(ColorNear(At(frame, 40, 16), test_support::GradientPixel(40, 16), 8));
+    }
 }
 
 TEST_F(SpritePixels, BlendModesAndTransparency) {
