@@ -120,10 +120,11 @@ void KVI_2DTex::LoadResources() {
     if (document)
         for (const VX_ImageFileLink& link : pictures.value.links)
             pictureFrames.push_back(document->GetImageTextures(link, PictureFilter));
-    if (!LayOutWindow()) return;
-    textGrid.FillFromQuadUvRect(quad, ou, ov, du, dv);
+    // The background needs only its own picture; the text window needs the mask's size.
     if (pictureFrames.size() > 2)
         backgroundGrid.FillFromQuad(pictureFrames[2].uExtent, pictureFrames[2].vExtent, quad);
+    if (!LayOutWindow()) return;
+    textGrid.FillFromQuadUvRect(quad, ou, ov, du, dv);
     ComputeFadeTables();
 }
 
@@ -212,14 +213,17 @@ void KVI_2DTex::SetGridMatrix(ID3DXEffect* fx, const TexturedGrid& grid) const {
 
 void KVI_2DTex::Draw(VX_ABRender* renderer) {
     ID3DXEffect* fx = effect.Get();
-    // The text needs its mask, effect and background pictures; without them nothing shows.
-    if (!fx || !renderer || !HasPictures()) return;
+    if (!fx || !renderer) return;
+    // The background comes first, whenever its picture is there.
+    if (pictureFrames.size() > 2 && pictureFrames[2].CurrentTexture()) {
+        SetGridMatrix(fx, backgroundGrid);
+        fx->SetTexture("TaxtImg", pictureFrames[2].CurrentTexture());
+        fx->SetTechnique("Background");
+        renderer->DrawIndexedFx(backgroundGrid, &effect);
+    }
+    // The text needs all three pictures (the window is laid out by the mask).
+    if (!HasPictures()) return;
     const TextureFrames& mask = pictureFrames[0];
-
-    SetGridMatrix(fx, backgroundGrid);
-    fx->SetTexture("TaxtImg", pictureFrames[2].CurrentTexture());
-    fx->SetTechnique("Background");
-    renderer->DrawIndexedFx(backgroundGrid, &effect);
 
     const KVI_Timing* line = timing.Current();
     const int state = line ? line->GetState() : TimeLineShown;

@@ -248,6 +248,23 @@ TEST_F(TextPixels, FewerThanThreePicturesDrawNothing) {
     EXPECT_EQ(Frame(list), plain);
 }
 
+// The background is drawn first whatever the other pictures: with the text mask or the effect
+// picture missing, the text is not drawn but its background is.
+TEST_F(TextPixels, TheBackgroundShowsWhenATextPictureIsMissing) {
+    const std::vector<D3DCOLOR> plain = Plain();
+    for (std::size_t missing : {0u, 1u}) {
+        SCOPED_TRACE(missing == 0 ? "no mask" : "no effect picture");
+        ObjectList list;
+        KVI_2DTex made;
+        Describe(made);
+        made.pictures.value.links[missing] = VX_ImageFileLink(u"Q:\\absent.png", 0);
+        Add(list, made);
+        const std::vector<D3DCOLOR> px = Frame(list);
+        EXPECT_TRUE(ColorNear(At(px, 17, 24), Cyan, 2)) << std::hex << At(px, 17, 24);
+        EXPECT_TRUE(ColorNear(At(px, 30, 24), At(plain, 30, 24), 2)) << "no text";
+    }
+}
+
 TEST_F(TextPixels, ParametersOfEachPassFollowTheStateAndTheMask) {
     struct Case {
         const char* what;
