@@ -566,45 +566,66 @@ D3DCOLOR Quarter(UINT x, UINT y) {
     return colours[(x >= 8 ? 1 : 0) + (y >= 8 ? 2 : 0)];
 }
 
+// The same sheet at 48 x 20, as the platform loads it: in the corner of a 64 x 32 texture whose
+// padding is transparent.
+void PutPaddedQuarters(VX_DocResManager& document, IDirect3DDevice9* device,
+                       const VX_ImageFileLink& link) {
+    PutPicture(document, device, link, 64, 32, [](UINT x, UINT y) {
+        return x < 48 && y < 20 ? Quarter(x >= 24 ? 8 : 0, y >= 10 ? 8 : 0) : 0u;
+    });
+    TextureFrames& frames = document.textureFramesByLink[LinkKey(link)];
+    frames.imageWidth = 48;
+    frames.imageHeight = 20;
+    frames.uExtent = 0.75f;
+    frames.vExtent = 0.625f;
+    frames.aspect = 20.0f / 48.0f;
+}
+
 TEST_F(Rain, DropsAreDrawnFromTheirQuarterOfTheSheet) {
-    platform::SeedRand(33);
-    StartLayer();
-    VX_RainOnGlass made;
-    made.areaEmitter.area.SetRect(64, 48, D3DXVECTOR3(32, 24, 0));
-    made.counter.rate.SetValue(0u);
-    made.params.size.value = 12;
-    made.params.colours.colours.value = {0x00FFFFFFu};
-    made.timing.value = 1;
-    VX_NamedFileLinkData pictures;
-    pictures.links.emplace_back(u"Q:\\drops.png", 7);
-    made.params.pictures.value = pictures;
-    PutPicture(document, device.get(), pictures.links[0], 16, 16, Quarter);
-    test_support::ObjectList list;
-    list.push_back(VX_SafePtr<KVI_RenderObj>(made.CreateRenderObject()));
-    auto& c = static_cast<VX_RainOnGlass&>(*static_cast<KVI_ParticleSystemMech*>(list[0].Get())->Control());
-    ASSERT_TRUE(c.params.effect);
-    struct Placed {
-        float x;
-        std::array<float, 4> cell;
-    };
-    // At rest a drop is drawn one unit aside and ahead of its position: (-1, +1).
-    const Placed placed[] = {{13, {0.5f, 0.5f, 0, 0}}, {33, {0.5f, 0.5f, 0.5f, 0.5f}}, {53, {0.5f, 0.5f, 0, 0.5f}}};
-    for (const Placed& p : placed) {
-        ParticleHolder d = Landed(c, D3DXVECTOR3(p.x, 23, 0), 1.0f, false);
-        d->cell = p.cell;
-        D3DXMatrixIdentity(&d->orientation);
+    for (bool padded : {false, true}) {
+        SCOPED_TRACE(padded ? "48 x 20 in a larger texture" : "16 x 16");
+        platform::SeedRand(33);
+        StartLayer();
+        VX_RainOnGlass made;
+        made.areaEmitter.area.SetRect(64, 48, D3DXVECTOR3(32, 24, 0));
+        made.counter.rate.SetValue(0u);
+        made.params.size.value = 12;
+        made.params.colours.colours.value = {0x00FFFFFFu};
+        made.timing.value = 1;
+        VX_NamedFileLinkData pictures;
+        pictures.links.emplace_back(u"Q:\\drops.png", 7);
+        made.params.pictures.value = pictures;
+        if (padded)
+            PutPaddedQuarters(document, device.get(), pictures.links[0]);
+        else
+            PutPicture(document, device.get(), pictures.links[0], 16, 16, Quarter);
+        test_support::ObjectList list;
+        list.push_back(VX_SafePtr<KVI_RenderObj>(made.CreateRenderObject()));
+        auto& c = static_cast<VX_RainOnGlass&>(*static_cast<KVI_ParticleSystemMech*>(list[0].Get())->Control());
+        ASSERT_TRUE(c.params.effect);
+        struct Placed {
+            float x;
+            std::array<float, 4> cell;
+        };
+        // At rest a drop is drawn one unit aside and ahead of its position: (-1, +1).
+        const Placed placed[] = {{13, {0.5f, 0.5f, 0, 0}}, {33, {0.5f, 0.5f, 0.5f, 0.5f}}, {53, {0.5f, 0.5f, 0, 0.5f}}};
+        for (const Placed& p : placed) {
+            ParticleHolder d = Landed(c, D3DXVECTOR3(p.x, 23, 0), 1.0f, false);
+            d->cell = p.cell;
+            D3DXMatrixIdentity(&d->orientation);
+        }
+        list[0]->Update(0.05f);
+        DrawFrame(list);
+        const std::vector<D3DCOLOR> px = BackBuffer();
+        using test_support::ColorNear;
+        EXPECT_TRUE(ColorNear(At(px, 12, 24), 0xFFFF0000u, 3)) << "red quarter";
+        EXPECT_TRUE(ColorNear(At(px, 32, 24), 0xFFFFFFFFu, 3)) << "white quarter";
+        EXPECT_TRUE(ColorNear(At(px, 52, 24), 0xFF0000FFu, 3)) << "blue quarter";
+        // Six units across: nothing beyond the quad.
+        EXPECT_TRUE(ColorNear(At(px, 12, 24 + 8), test_support::GradientPixel(12, 32), 2));
+        EXPECT_TRUE(ColorNear(At(px, 22, 24), test_support::GradientPixel(22, 24), 2));
+        EXPECT_TRUE(ColorNear(At(px, 32, 5), test_support::GradientPixel(32, 5), 2));
     }
-    list[0]->Update(0.05f);
-    DrawFrame(list);
-    const std::vector<D3DCOLOR> px = BackBuffer();
-    using test_support::ColorNear;
-    EXPECT_TRUE(ColorNear(At(px, 12, 24), 0xFFFF0000u, 3)) << "red quarter";
-    EXPECT_TRUE(ColorNear(At(px, 32, 24), 0xFFFFFFFFu, 3)) << "white quarter";
-    EXPECT_TRUE(ColorNear(At(px, 52, 24), 0xFF0000FFu, 3)) << "blue quarter";
-    // Six units across: nothing beyond the quad.
-    EXPECT_TRUE(ColorNear(At(px, 12, 24 + 8), test_support::GradientPixel(12, 32), 2));
-    EXPECT_TRUE(ColorNear(At(px, 22, 24), test_support::GradientPixel(22, 24), 2));
-    EXPECT_TRUE(ColorNear(At(px, 32, 5), test_support::GradientPixel(32, 5), 2));
 }
 
 TEST_F(Rain, RainCoversItsAreaOfTheGlass) {
