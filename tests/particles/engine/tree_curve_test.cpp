@@ -233,6 +233,24 @@ TEST_F(TreeCurve, TheBandsVerticesIndicesAndTrims) {
                 << "segment " << k;
         }
     }
+
+    // The right cell of two, of a picture covering 0.75 of its texture's width: across the
+    // band from 0.375 to 0.75, the middle at 0.5625.
+    const float whole[4] = {1.0f, 1.0f, 0.0f, 1.0f};
+    OneStripe one(4, D3DXVECTOR3(100, 200, 0), whole);
+    one.curve.middleLength.AssignValue(100u);
+    one.curve.width.AssignValue(10u);
+    GiveWhiteTexture(one.curve);
+    one.curve.texture.frameSets[0].uExtent = 0.75f;
+    const float cell[4] = {0.5f, 1.0f, 0.5f, 0.0f};
+    std::copy(cell, cell + 4, one.root().spriteCell);
+    CountedMesh mesh;
+    one.curve.WriteBands(mesh);
+    const std::vector<DX_V::PCT> v = Vertices(mesh);
+    ASSERT_GE(v.size(), 4u);
+    EXPECT_FLOAT_EQ(std::min(v[0].u, v[2].u), 0.375f);
+    EXPECT_FLOAT_EQ(std::max(v[0].u, v[2].u), 0.75f);
+    EXPECT_FLOAT_EQ(v[1].u, 0.5625f);
 }
 
 TEST_F(TreeCurve, ASecondStripeContinuesTheIndicesAndABendSwapsTheSides) {
