@@ -97,7 +97,7 @@ tools::ObjectWriter RayOfLight() {
     block.pictureName = u"Light beam";
     block.pictures = {{u"common_res.dll", 272}};
     block.colours = {0x00B8E4FFu};
-    block.transparencyRaw = 72;
+    block.transparencyRaw = 80;
     block.blendMode = 1;
     return so::RayOfLight(ray, block);
 }

@@ -43,7 +43,8 @@ bool Differs(D3DCOLOR a, D3DCOLOR b) {
 }
 
 // The saver application that, on the frames it is asked for, draws the same moment again
-// without the title and without the subtitle (the objects do not move between the three).
+// without the title and without the subtitle, or once without both (the objects do not move
+// between the drawings).
 // Such a frame's objects are first updated to their time and then twice more by no time: a
 // path particle's sideways swing takes effect an update or two late, and the streams are to
 // stand still across the three drawings.
@@ -58,11 +59,12 @@ public:
         whole = Read();
         auto& objects = currentScene->document->root->slides.front()->firstObjects;
         const std::vector<VX_SafePtr<KVI_RenderObj>> all = objects;
-        for (int i = 0; i < Texts; ++i) {
+        for (int i = 0; i < (eachText ? Texts : 1); ++i) {
             objects.clear();
             for (const auto& object : all)
-                if (!IsText(object.Get(), TextNames[i])) objects.push_back(object);
-            EXPECT_EQ(objects.size() + 1, all.size()) << "one object is the text";
+                if (!IsText(object.Get(), i) && (eachText || !IsText(object.Get(), 1)))
+                    objects.push_back(object);
+            EXPECT_EQ(objects.size() + (eachText ? 1 : Texts), all.size()) << "the texts";
             CZedezScreensaver::RenderScene();
             without[i] = Read();
         }
@@ -70,12 +72,14 @@ public:
         return hr;
     }
     bool capture = false;
+    // Each text left out in a drawing of its own, else both in one (`without[0]`).
+    bool eachText = true;
     Frame whole, without[Texts];
 
 private:
-    static bool IsText(KVI_RenderObj* object, const std::u16string& name) {
+    static bool IsText(KVI_RenderObj* object, int i) {
         auto* t = dynamic_cast<KVI_TextObj*>(object);
-        return t && dynamic_cast<KVI_2DTex*>(t->Text()) && t->Text()->name == name;
+        return t && dynamic_cast<KVI_2DTex*>(t->Text()) && t->Text()->name == TextNames[i];
     }
     Frame Read() {
         return {int(backBufferDesc.Width), int(backBufferDesc.Height),
@@ -180,9 +184,10 @@ TEST_F(BuiltInSceneView, EveryTextLiesInsideTheScreenAtEveryShape) {
             }
             // Clear of every edge by a fiftieth of the screen's height.
             const int margin = h / 50;
+            TextPixels found[Texts];
             for (int i = 0; i < Texts; ++i) {
                 SCOPED_TRACE(Name(i));
-                const TextPixels t = Find(app.whole, app.without[i]);
+                const TextPixels& t = found[i] = Find(app.whole, app.without[i]);
                 EXPECT_GT(t.footprint.pixels, w * h / 400) << "the text shows";
                 EXPECT_GE(t.footprint.x0, margin);
                 EXPECT_GE(t.footprint.y0, margin);
@@ -198,9 +203,7 @@ TEST_F(BuiltInSceneView, EveryTextLiesInsideTheScreenAtEveryShape) {
                 EXPECT_LE(t.letters.y1, t.panel.y1 - room);
             }
             // The title stands above the subtitle, apart from it.
-            const TextPixels title = Find(app.whole, app.without[0]);
-            const TextPixels subtitle = Find(app.whole, app.without[1]);
-            EXPECT_LT(title.footprint.y1, subtitle.footprint.y0);
+            EXPECT_LT(found[0].footprint.y1, found[1].footprint.y0);
             return false;
         });
         EXPECT_TRUE(seen);
@@ -259,27 +262,30 @@ private:
     std::vector<Spot> letters, panel;
 };
 
-// A minute in the test window, a frame every tenth of a second: whenever a panel shows, its
-// text shows with it; the texts come and go in fades (no frame-to-frame jump), and each goes
-// at least once.
+// A minute in the test window, a frame every fifth of a second (the longest step the objects
+// take): whenever a panel shows, its text shows with it; the texts come and go in fades of
+// several frames (no frame-to-frame jump), and each goes at least once.
 TEST_F(BuiltInSceneView, PanelsComeAndGoWithTheirTextsInFades) {
     UseMonitors(1, 1024, 768);
     std::vector<TextPresence> presence;
     std::vector<Shown> last(Texts);
     std::vector<double> least(Texts, 1.0), most(Texts, 0.0);
     int frames = 0;
-    Play({"lumen-reel", "/t"}, 0.1, 3.0, 63.0, [&](TextFramesApp& app, double t) {
+    Play({"lumen-reel", "/t"}, 0.2, 3.0, 63.0, [&](TextFramesApp& app, double t) {
         ++frames;
+        const bool separate = app.eachText;
         if (presence.empty()) {
-            // The reference: three seconds in, both texts are shown whole.
+            // The reference: three seconds in, both texts are shown whole. Each one's pixels
+            // are its own (they lie apart), so the frames after it leave both out at once.
             for (int i = 0; i < Texts; ++i) {
                 presence.emplace_back(app.whole, app.without[i]);
                 EXPECT_TRUE(presence.back().Usable()) << Name(i);
             }
+            app.eachText = false;
             if (HasFailure()) return false;
         }
         for (int i = 0; i < Texts; ++i) {
-            const Shown s = presence[std::size_t(i)].In(app.whole, app.without[i]);
+            const Shown s = presence[std::size_t(i)].In(app.whole, app.without[separate ? i : 0]);
             SCOPED_TRACE(::testing::Message() << Name(i) << " at " << t << " s: letters "
                                               << s.letters << ", panel " << s.panel);
             if (s.panel > 0.15) {
@@ -296,7 +302,7 @@ TEST_F(BuiltInSceneView, PanelsComeAndGoWithTheirTextsInFades) {
         return !HasFailure();  // the first failing frame is enough
     });
     if (HasFailure()) return;
-    EXPECT_EQ(frames, 601);
+    EXPECT_EQ(frames, 301);
     for (int i = 0; i < Texts; ++i) {
         EXPECT_LT(least[std::size_t(i)], 0.1) << Name(i) << " goes within the minute";
         EXPECT_GT(most[std::size_t(i)], 0.9) << Name(i) << " shows whole";
