@@ -510,7 +510,7 @@ const Image Images[] = {
 
 // Pictures of the built-in scene itself, written to the folder but not listed in the module.
 const Image ScenePictures[] = {
-    {0, "scene-sky", 1280, 720, SceneSky},
+    {0, "scene-sky", 1024, 576, SceneSky},
 };
 
 // Four by four samples per pixel, averaged.

@@ -32,12 +32,12 @@ constexpr std::int64_t BackgroundStamp = 0x01D9A3C41E2B7000;  // the file's time
 constexpr char16_t TrackName[] = u"Reel theme";
 constexpr char16_t TrackPath[] = u"C:\\Lumen Reel\\Music\\reel-theme.mp3";
 
-// The scene is its background picture's 1280 x 720 pixels (16:9). Fill shows all of it at
-// 16:9 and cuts the rest: the sides on narrower screens (5:4 shows x 190 to 1090) and the top
-// and bottom on wider ones (21:9 shows y 90 to 630). The texts lie inside what every screen
+// The scene is its background picture's 1024 x 576 pixels (16:9). Fill shows all of it at
+// 16:9 and cuts the rest: the sides on narrower screens (5:4 shows x 152 to 872) and the top
+// and bottom on wider ones (21:9 shows y 72 to 504). The texts lie inside what every screen
 // shape from 5:4 to 21:9 shows; the middle column is kept clear of the texts at its top and
 // foot, where the sky and the ground show.
-constexpr float SceneWidth = 1280;
+constexpr float SceneWidth = 1024;
 
 // The three radial-ray fans: 15 seeded rays each, lengths 439, 439 and 457, turning at raw
 // speeds 9, 9 and 10, common_res.dll's ray image through its generator effect, added to the
@@ -46,7 +46,7 @@ void AddRayFans(tools::SceneSlide& slide) {
     namespace so = tools::scene_objects;
     const std::uint32_t lengths[] = {439, 439, 457};
     const std::uint32_t speeds[] = {9, 9, 10};
-    const std::array<float, 3> centres[] = {{0, 0, 0}, {SceneWidth, 0, 0}, {1060, 500, 0}};
+    const std::array<float, 3> centres[] = {{0, 0, 0}, {SceneWidth, 0, 0}, {848, 400, 0}};
     const std::int32_t colours[] = {0x00FFD8A0, 0x00FFE0B0, 0x00F0D0A0};
     for (int i = 0; i < 3; ++i) {
         so::RadialRaysFields f;
@@ -90,9 +90,9 @@ namespace so = tools::scene_objects;
 tools::ObjectWriter RayOfLight() {
     so::RayOfLightFields ray;
     // Falling from a narrow opening above the left of the picture onto the hills, spreading
-    // 450 units wide, so that the beams, 46 to 93 units wide at their feet, overlap a few at a
+    // 360 units wide, so that the beams, 46 to 93 units wide at their feet, overlap a few at a
     // time and never flatten the sky to white. The middle column stays clear.
-    ray.area = so::QuadFields{{{300, -10, 0}, {150, 610, 0}, {430, -10, 0}, {600, 610, 0}}};
+    ray.area = so::QuadFields{{{240, -8, 0}, {120, 488, 0}, {344, -8, 0}, {480, 488, 0}}};
     so::ParticleBlockFields block;
     block.pictureName = u"Light beam";
     block.pictures = {{u"common_res.dll", 272}};
@@ -106,16 +106,16 @@ tools::ObjectWriter RayOfLight() {
 // harmonic swing of frequency 0.0072 that swells in until 40 % of the path and out from 60 %):
 // bright sparks turned along their travel, added to the picture, running up a two-point
 // curved path from a lower corner towards the middle; they grow in and shrink out. A spark is
-// 96 x 24 units, so that the stream's two dozen sparks read as one stream at any screen size.
+// 76 x 19 units, so that the stream's two dozen sparks read as one stream at any screen size.
 tools::ObjectWriter ParticlePath(float x0, float y0, float x1, float y1, float turn,
                                  std::uint32_t colour, std::uint32_t tip) {
     so::ParticlePathFields path;
     // Leaving the corner along the foot of the picture and bending upwards into the middle.
-    path.points = {{x0, y0, 0, {turn, -40, 0}}, {x1, y1, 0, {0, 0, 0}, {-turn * 0.3f, 180, 0}}};
+    path.points = {{x0, y0, 0, {turn, -32, 0}}, {x1, y1, 0, {0, 0, 0}, {-turn * 0.3f, 144, 0}}};
     so::ParticleBlockFields block;
     block.pictureName = u"Spark";
     block.pictures = {{u"common_res.dll", 273}};
-    block.size = 96;
+    block.size = 76;
     block.colours = {colour, tip};
     block.colourMode = 1;
     block.transparencyRaw = 0;
@@ -187,17 +187,17 @@ tools::SceneDescription BuiltInScene(std::vector<std::uint8_t> picture,
     // The two streams rise from the lower corners towards the middle under the subtitle, one
     // ice blue, one amber; their swing fades out before their ends.
     slide.objects = {RayOfLight(),
-                     ParticlePath(230, 590, 560, 380, 260, 0x00FFC060u, 0x00FFF0D0u),
-                     ParticlePath(1050, 590, 720, 380, -260, 0x002090FFu, 0x00B0E8FFu)};
+                     ParticlePath(184, 472, 448, 304, 208, 0x00FFC060u, 0x00FFF0D0u),
+                     ParticlePath(840, 472, 576, 304, -208, 0x002090FFu, 0x00B0E8FFu)};
     AddRayFans(slide);
     for (const tools::sprites::FlowFields& flow : tools::sprites::BuiltInFlows())
         slide.objects.push_back(
             [flow](tools::ArchiveWriter& w) { tools::sprites::WriteFlow(w, flow); });
-    // The title (560 x 112) and under it the subtitle (320 x 48), centred in the upper sky;
+    // The title (448 x 88) and under it the subtitle (256 x 40), centred in the upper sky;
     // their pictures are drawn at the size of their quads (one texel per scene unit).
-    const float titleW = 560, titleH = 112, subtitleW = 320, subtitleH = 48, titleTop = 124;
+    const float titleW = 448, titleH = 88, subtitleW = 256, subtitleH = 40, titleTop = 100;
     const float left = (SceneWidth - titleW) / 2, subtitleLeft = (SceneWidth - subtitleW) / 2;
-    const float subtitleTop = titleTop + titleH + 10;
+    const float subtitleTop = titleTop + titleH + 8;
     slide.objects.push_back(BuiltInText(u"Title", GUID{0x5B1C0A27, 0x3E6D, 0x4F80, {0x9A, 0x11, 0x2C, 0x7D, 0x4E, 0x8F, 0x0A, 0x10}},
                                         titleLinks, left, titleTop, left + titleW,
                                         titleTop + titleH, u"Lumen Reel", 0x0080E0FF, 100));
