@@ -43,11 +43,10 @@ bool Differs(D3DCOLOR a, D3DCOLOR b) {
 }
 
 // The saver application that, on the frames it is asked for, draws the same moment again
-// without the title and without the subtitle, or once without both (the objects do not move
-// between the drawings).
-// Such a frame's objects are first updated to their time and then twice more by no time: a
-// path particle's sideways swing takes effect an update or two late, and the streams are to
-// stand still across the three drawings.
+// without the title and without the subtitle, or once without both; the objects do not move
+// between the drawings. Such a frame's objects are first updated to their time and then twice
+// more by no time: a path particle's sideways swing takes effect an update or two late, and
+// the streams are to stand still across the drawings.
 class TextFramesApp : public CZedezScreensaver {
 public:
     HRESULT RenderScene() override {
@@ -169,7 +168,8 @@ TEST_F(BuiltInSceneView, EveryTextLiesInsideTheScreenAtEveryShape) {
         const char* mode;
     };
     const Screen screens[] = {{1920, 1080, "/s"}, {1920, 1200, "/s"}, {1600, 1200, "/s"},
-                              {1280, 1024, "/s"}, {2560, 1080, "/s"}, {1024, 768, "/t"}};
+                              {1280, 1024, "/s"}, {2560, 1080, "/s"},
+                              {1024, 768, "/t"}};  // the test window is 600 x 400
     for (const Screen& s : screens) {
         SCOPED_TRACE(::testing::Message() << s.width << "x" << s.height << " " << s.mode);
         UseMonitors(1, DWORD(s.width), DWORD(s.height));
