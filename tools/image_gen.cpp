@@ -1,6 +1,7 @@
 // vximagegen: draws the built-in images of the player's resources (the fallback texture, the
 // splash and background pictures, icons) procedurally and writes them as PNG files, so that
-// every image the resources carry is made here.
+// every image the resources carry is made here. The built-in scene's own background picture
+// is drawn beside them (the scene archive carries it, not the module).
 //
 //   vximagegen <output folder> <source manifest>
 //
@@ -101,6 +102,26 @@ Rgba Background(float x, float y, int w, int h) {
     Rgba ground =
         Mix({0.22f, 0.40f, 0.20f, 1.0f}, {0.10f, 0.22f, 0.10f, 1.0f}, Clamp01((t - hill) / 0.3f));
     return Over(sky, ground, Coverage((hill - t) * float(h)));
+}
+
+// The built-in scene's evening sky over rolling hills, 16:9: a deep blue overhead paling
+// towards a warm haze at the horizon, so that the added light of the scene's rays, beams and
+// sparks shows against it; two ranges of hills, the far one bluish, the near one green.
+Rgba SceneSky(float x, float y, int w, int h) {
+    const float u = x / float(w), t = y / float(h);
+    Rgba sky = Mix({0.07f, 0.18f, 0.53f, 1.0f}, {0.30f, 0.42f, 0.72f, 1.0f}, Clamp01(t / 0.62f));
+    sky = Mix(sky, {0.62f, 0.55f, 0.62f, 1.0f}, Clamp01((t - 0.55f) / 0.25f) * 0.6f);
+    const float tau = 6.2831855f;
+    const float far = 0.70f + 0.035f * std::sin(u * tau * 2.3f + 0.8f) +
+                      0.015f * std::sin(u * tau * 5.1f + 2.0f);
+    sky = Over(sky, Mix({0.20f, 0.28f, 0.45f, 1.0f}, {0.16f, 0.25f, 0.30f, 1.0f},
+                        Clamp01((t - far) / 0.1f)),
+               Coverage((far - t) * float(h)));
+    const float near = 0.79f + 0.045f * std::sin(u * tau * 1.4f + 2.6f) +
+                       0.012f * std::sin(u * tau * 4.3f);
+    const Rgba ground =
+        Mix({0.20f, 0.42f, 0.18f, 1.0f}, {0.07f, 0.20f, 0.08f, 1.0f}, Clamp01((t - near) / 0.2f));
+    return Over(sky, ground, Coverage((near - t) * float(h)));
 }
 
 // A loudspeaker with two sound waves, white on transparent: the preview of sound objects.
@@ -312,6 +333,22 @@ Rgba SoftDot(float x, float y, int w, int h) {
     return {1.0f, 1.0f, 1.0f, a * a};
 }
 
+// A spark for the built-in scene's particle streams, drawn turned along its travel (u runs
+// with the motion): a bright head near the front and a tail that thins and fades behind it,
+// white, to be tinted by the particle's colour.
+Rgba Spark(float x, float y, int w, int h) {
+    const float u = x / float(w), v = (y - float(h) * 0.5f) / (float(h) * 0.5f);
+    const float head = 0.78f;
+    // Along: falling off fast ahead of the head and slowly behind it.
+    const float d = u > head ? (u - head) / (1.0f - head) : (head - u) / head;
+    const float along = u > head ? std::exp(-d * d * 6.0f) : std::pow(1.0f - d, 1.6f);
+    // Across: a narrow core that narrows further towards the tail, in a softer halo.
+    const float width = 0.18f + 0.32f * (u > head ? 1.0f : 1.0f - d);
+    const float core = std::exp(-(v * v) / (2.0f * width * width * 0.25f));
+    const float halo = std::exp(-(v * v) / (2.0f * width * width)) * 0.45f;
+    return {1.0f, 1.0f, 1.0f, Clamp01((core + halo) * along)};
+}
+
 // A beam of light across its width (u): clear at both sides and brightest in the middle, the
 // same all along its length (v).
 Rgba LightBeam(float x, float, int w, int) {
@@ -459,6 +496,7 @@ const Image Images[] = {
     {262, "sparkle", 64, 64, Sparkle},
     {271, "soft-dot", 64, 64, SoftDot},
     {272, "light-beam", 32, 128, LightBeam},
+    {273, "spark", 128, 32, Spark},
     {297, "text-fill", 64, 64, TextFill},
     {95, "bolt", 128, 64, Bolt},
     {98, "thin-bolt", 128, 64, ThinBolt},
@@ -468,6 +506,11 @@ const Image Images[] = {
     {1702, "flow-petal", 32, 32, Petal},
     {71, "clock-dial", 256, 256, ClockDial},
     {72, "clock-hands", 32, 256, ClockHand},
+};
+
+// Pictures of the built-in scene itself, written to the folder but not listed in the module.
+const Image ScenePictures[] = {
+    {0, "scene-sky", 1024, 576, SceneSky},
 };
 
 // Four by four samples per pixel, averaged.
@@ -538,6 +581,15 @@ int main(int argc, char** argv) {
     if (!manifest || !CopyManifest(argv[2], manifest)) {
         std::fprintf(stderr, "vximagegen: cannot copy the manifest %s\n", argv[2]);
         return 1;
+    }
+    for (const Image& image : ScenePictures) {
+        std::vector<std::uint8_t> pixels = Render(image);
+        const std::string file = (folder / (std::string(image.name) + ".png")).string();
+        if (!stbi_write_png(file.c_str(), image.width, image.height, 4, pixels.data(),
+                            image.width * 4)) {
+            std::fprintf(stderr, "vximagegen: cannot write %s\n", file.c_str());
+            return 1;
+        }
     }
     manifest << "# Images drawn by vximagegen.\n";
     for (const Image& image : Images) {

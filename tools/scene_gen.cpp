@@ -32,14 +32,21 @@ constexpr std::int64_t BackgroundStamp = 0x01D9A3C41E2B7000;  // the file's time
 constexpr char16_t TrackName[] = u"Reel theme";
 constexpr char16_t TrackPath[] = u"C:\\Lumen Reel\\Music\\reel-theme.mp3";
 
+// The scene is its background picture's 1024 x 576 pixels (16:9). Fill shows all of it at
+// 16:9 and cuts the rest: the sides on narrower screens (5:4 shows x 152 to 872) and the top
+// and bottom on wider ones (21:9 shows y 72 to 504). The texts lie inside what every screen
+// shape from 5:4 to 21:9 shows; the middle column is kept clear of the texts at its top and
+// foot, where the sky and the ground show.
+constexpr float SceneWidth = 1024;
+
 // The three radial-ray fans: 15 seeded rays each, lengths 439, 439 and 457, turning at raw
 // speeds 9, 9 and 10, common_res.dll's ray image through its generator effect, added to the
-// picture in pale light from the two top corners and the left of the sky.
+// picture in pale light from the two top corners and from behind the far hills on the right.
 void AddRayFans(tools::SceneSlide& slide) {
     namespace so = tools::scene_objects;
     const std::uint32_t lengths[] = {439, 439, 457};
     const std::uint32_t speeds[] = {9, 9, 10};
-    const std::array<float, 3> centres[] = {{0, 0, 0}, {256, 0, 0}, {64, 120, 0}};
+    const std::array<float, 3> centres[] = {{0, 0, 0}, {SceneWidth, 0, 0}, {848, 400, 0}};
     const std::int32_t colours[] = {0x00FFD8A0, 0x00FFE0B0, 0x00F0D0A0};
     for (int i = 0; i < 3; ++i) {
         so::RadialRaysFields f;
@@ -82,35 +89,41 @@ namespace so = tools::scene_objects;
 // 0.25); drawn with common_res.dll's light beam, warm white, added to the picture.
 tools::ObjectWriter RayOfLight() {
     so::RayOfLightFields ray;
-    // Falling on the left of the picture: the middle column stays clear, where the sky and the
-    // hills are looked for.
-    ray.area = so::QuadFields{{{30, -8, 0}, {0, 256, 0}, {64, -8, 0}, {56, 256, 0}}};
+    // Falling from a narrow opening above the left of the picture onto the hills, spreading
+    // 360 units wide, so that the beams, 46 to 93 units wide at their feet, overlap a few at a
+    // time and never flatten the sky to white. The middle column stays clear.
+    ray.area = so::QuadFields{{{240, -8, 0}, {120, 488, 0}, {344, -8, 0}, {480, 488, 0}}};
     so::ParticleBlockFields block;
     block.pictureName = u"Light beam";
     block.pictures = {{u"common_res.dll", 272}};
-    block.colours = {0x00B0E8FFu};
-    block.transparencyRaw = 88;
+    block.colours = {0x00B8E4FFu};
+    block.transparencyRaw = 80;
     block.blendMode = 1;
     return so::RayOfLight(ray, block);
 }
 
 // One of the two particle paths (rate 2.4 per second, speed 42, spread 0.22, width 164, a
 // harmonic swing of frequency 0.0072 that swells in until 40 % of the path and out from 60 %):
-// soft dots along a two-point path across the picture, growing in and shrinking out.
-tools::ObjectWriter ParticlePath(float x0, float y0, float x1, float y1, std::uint32_t colour) {
+// bright sparks turned along their travel, added to the picture, running up a two-point
+// curved path from a lower corner towards the middle; they grow in and shrink out. A spark is
+// 76 x 19 units, so that the stream's two dozen sparks read as one stream at any screen size.
+tools::ObjectWriter ParticlePath(float x0, float y0, float x1, float y1, float turn,
+                                 std::uint32_t colour, std::uint32_t tip) {
     so::ParticlePathFields path;
-    const float h = x1 > x0 ? 40.0f : -40.0f;  // handles along the way the path runs
-    path.points = {{x0, y0, 0, {h, -20, 0}}, {x1, y1, 0, {0, 0, 0}, {-h, 20, 0}}};
+    // Leaving the corner along the foot of the picture and bending upwards into the middle.
+    path.points = {{x0, y0, 0, {turn, -32, 0}}, {x1, y1, 0, {0, 0, 0}, {-turn * 0.3f, 144, 0}}};
     so::ParticleBlockFields block;
-    block.pictureName = u"Soft dot";
-    block.pictures = {{u"common_res.dll", 271}};
-    block.size = 14;
-    block.colours = {colour, 0x00FFFFFFu};
+    block.pictureName = u"Spark";
+    block.pictures = {{u"common_res.dll", 273}};
+    block.size = 76;
+    block.colours = {colour, tip};
     block.colourMode = 1;
-    block.transparencyRaw = 15;
-    block.sizeEnvelope[0] = 15, block.sizeEnvelope[1] = 85;
-    block.opacityEnvelope[0] = 10, block.opacityEnvelope[1] = 80;
-    block.sizeSpreadRaw = 40;
+    block.transparencyRaw = 0;
+    block.blendMode = 1;
+    block.rotationMode = 1;
+    block.sizeEnvelope[0] = 12, block.sizeEnvelope[1] = 85;
+    block.opacityEnvelope[0] = 8, block.opacityEnvelope[1] = 82;
+    block.sizeSpreadRaw = 35;
     return so::ParticlePath(path, block);
 }
 
@@ -122,7 +135,9 @@ struct TextPictures {
 
 // A built-in 2D text: effect 232, its three pictures by GUID, a black shadow (transparency
 // 80, 3 texels towards 311 degrees), colour fill with the fill picture 297 named, fill scale
-// and speed 1, fade modes 0, its own random time line and the timing's random mode.
+// and speed 1, its own random time line and the timing's random mode. Both fades are by alpha
+// (mode 1): the text, with the panel its effect picture carries, fades in over its time line's
+// fade-in and out over its fade-out, and is wholly gone while hidden.
 tools::ObjectWriter BuiltInText(const std::u16string& name, const GUID& id,
                                 const std::u16string (&links)[3], float left, float top,
                                 float right, float bottom, const std::u16string& text,
@@ -137,9 +152,9 @@ tools::ObjectWriter BuiltInText(const std::u16string& name, const GUID& id,
     t.fillPictures = {{u"common_res.dll", 297}};
     t.fillScaleRaw = 100;
     t.speedRaw = 100;
-    t.fadeInMode = t.fadeOutMode = 0;
-    // Shown for 8 to 12 s, hidden for a moment between, with one-second fades.
-    t.ownTimeLine = {true, hiddenLow, hiddenLow + 100, 800, 1200, 100, 100};
+    t.fadeInMode = t.fadeOutMode = 1;
+    // Shown for 12 to 16 s, hidden for a moment between, with fades of 1.5 s.
+    t.ownTimeLine = {true, hiddenLow, hiddenLow + 100, 1200, 1600, 150, 150};
     t.text.text = text;
     t.text.face = u"DejaVu Sans";
     t.text.colour = colour;
@@ -169,22 +184,27 @@ tools::SceneDescription BuiltInScene(std::vector<std::uint8_t> picture,
     tools::SceneSlide slide;
     slide.mode = 0;
     slide.layer.background = background;
-    // The paths run on either side of the middle column; their swing fades out before their
-    // ends there.
-    slide.objects = {RayOfLight(), ParticlePath(-8, 96, 112, 128, 0x0000A0FFu),
-                     ParticlePath(264, 96, 144, 128, 0x00FF6020u)};
+    // The two streams rise from the lower corners towards the middle under the subtitle, one
+    // ice blue, one amber; their swing fades out before their ends.
+    slide.objects = {RayOfLight(),
+                     ParticlePath(184, 472, 448, 304, 208, 0x00FFC060u, 0x00FFF0D0u),
+                     ParticlePath(840, 472, 576, 304, -208, 0x002090FFu, 0x00B0E8FFu)};
     AddRayFans(slide);
     for (const tools::sprites::FlowFields& flow : tools::sprites::BuiltInFlows())
         slide.objects.push_back(
             [flow](tools::ArchiveWriter& w) { tools::sprites::WriteFlow(w, flow); });
-    // The scene is the background's 256 x 256 pixels; the texts' pictures are drawn at the
-    // size of their quads (one texel per scene unit).
+    // The title (448 x 88) and under it the subtitle (256 x 40), centred in the upper sky;
+    // their pictures are drawn at the size of their quads (one texel per scene unit).
+    const float titleW = 448, titleH = 88, subtitleW = 256, subtitleH = 40, titleTop = 100;
+    const float left = (SceneWidth - titleW) / 2, subtitleLeft = (SceneWidth - subtitleW) / 2;
+    const float subtitleTop = titleTop + titleH + 8;
     slide.objects.push_back(BuiltInText(u"Title", GUID{0x5B1C0A27, 0x3E6D, 0x4F80, {0x9A, 0x11, 0x2C, 0x7D, 0x4E, 0x8F, 0x0A, 0x10}},
-                                        titleLinks, 16, 40, 240, 88, u"Lumen Reel",
-                                        0x0080E0FF, 100));
+                                        titleLinks, left, titleTop, left + titleW,
+                                        titleTop + titleH, u"Lumen Reel", 0x0080E0FF, 100));
     slide.objects.push_back(BuiltInText(u"Subtitle", GUID{0x5B1C0A27, 0x3E6D, 0x4F80, {0x9A, 0x11, 0x2C, 0x7D, 0x4E, 0x8F, 0x0B, 0x10}},
-                                        subtitleLinks, 32, 192, 224, 216,
-                                        u"light in motion", 0x00FFFFFF, 200));
+                                        subtitleLinks, subtitleLeft, subtitleTop,
+                                        subtitleLeft + subtitleW, subtitleTop + subtitleH,
+                                        u"light in motion", 0x00FFFFFF, 150));
     tools::SceneDescription scene;
     scene.slides.push_back(std::move(slide));
     scene.playlist.push_back({TrackName, std::move(track), TrackPath, 100});

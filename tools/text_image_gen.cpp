@@ -1,8 +1,12 @@
 // vxtextgen: draws the three pictures of a 2D text with Pango and Cairo at build time: the
 // text mask (white, the glyphs' coverage as alpha), the text-effect image (a soft glow around
-// the glyphs) and the background (a rounded translucent panel). The player never rasterises
-// text; it shows these pictures. Colours are written premultiplied by alpha, as the text
-// effect blends them.
+// the glyphs over a rounded translucent panel) and the background (clear). The panel is part
+// of the effect image so that it comes and goes with its text: the text object fades the mask
+// and effect passes by its time line but draws its background whenever it is drawn at all. The
+// player never rasterises text; it shows these pictures. Colours are written premultiplied by
+// alpha, as the text effect blends them. A text whose glyphs or glow would run past the
+// panel's body is refused (exit status 1), so a font or size that does not fit is caught when
+// the pictures are made.
 //
 //   vxtextgen <out.png prefix> <width> <height> <font description> <text> <glow RGB hex>
 //
@@ -59,18 +63,22 @@ void DrawText(Canvas& c, const char* font, const char* text) {
     g_object_unref(layout);
 }
 
-// RGBA rows from a colour and an alpha per pixel, premultiplied.
-bool WritePng(const std::string& path, int w, int h, float r, float g, float b,
-              const std::vector<float>& alpha) {
-    std::vector<unsigned char> px(std::size_t(w) * h * 4);
-    for (std::size_t i = 0; i < alpha.size(); ++i) {
-        const float a = std::clamp(alpha[i], 0.0f, 1.0f);
-        px[4 * i + 0] = (unsigned char)std::lround(r * a * 255);
-        px[4 * i + 1] = (unsigned char)std::lround(g * a * 255);
-        px[4 * i + 2] = (unsigned char)std::lround(b * a * 255);
-        px[4 * i + 3] = (unsigned char)std::lround(a * 255);
+struct Premultiplied {
+    float r, g, b, a;
+};
+
+// RGBA rows of premultiplied colours.
+bool WritePng(const std::string& path, int w, int h, const std::vector<Premultiplied>& px) {
+    std::vector<unsigned char> bytes(std::size_t(w) * h * 4);
+    auto byte = [](float v) { return (unsigned char)std::lround(std::clamp(v, 0.0f, 1.0f) * 255); };
+    for (std::size_t i = 0; i < px.size(); ++i) {
+        const float a = std::clamp(px[i].a, 0.0f, 1.0f);
+        bytes[4 * i + 0] = byte(std::min(px[i].r, a));
+        bytes[4 * i + 1] = byte(std::min(px[i].g, a));
+        bytes[4 * i + 2] = byte(std::min(px[i].b, a));
+        bytes[4 * i + 3] = byte(a);
     }
-    return stbi_write_png(path.c_str(), w, h, 4, px.data(), w * 4) != 0;
+    return stbi_write_png(path.c_str(), w, h, 4, bytes.data(), w * 4) != 0;
 }
 
 }  // namespace
@@ -91,12 +99,24 @@ int main(int argc, char** argv) {
     Canvas canvas(w, h);
     DrawText(canvas, argv[4], argv[5]);
 
-    std::vector<float> mask(std::size_t(w) * h), effect(mask.size()), panel(mask.size());
+    const float gr = float((glow >> 16) & 0xFF) / 255, gg = float((glow >> 8) & 0xFF) / 255,
+                gb = float(glow & 0xFF) / 255;
+    // The panel: a rounded box inset by 3 pixels with corners of a quarter of the height (at
+    // most 16), dark blue at 50 percent.
+    const float inset = 3.0f, radius = std::min(16.0f, float(h) * 0.25f);
+    const Premultiplied panelColour{0.02f * 0.5f, 0.04f * 0.5f, 0.10f * 0.5f, 0.5f};
+    // Glyphs and glow keep this far inside the panel's edge.
+    const float room = 2.0f;
+    const std::size_t n = std::size_t(w) * h;
+    std::vector<Premultiplied> mask(n), effect(n), clear(n, Premultiplied{0, 0, 0, 0});
     // The glow: the mask's coverage spread by a 9 x 9 tent, at 80 percent.
     const int R = 4;
+    int outside = 0;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
-            mask[std::size_t(y) * w + x] = canvas.At(x, y);
+            const std::size_t i = std::size_t(y) * w + x;
+            const float m = canvas.At(x, y);
+            mask[i] = {m, m, m, m};
             float sum = 0, weights = 0;
             for (int dy = -R; dy <= R; ++dy)
                 for (int dx = -R; dx <= R; ++dx) {
@@ -104,18 +124,25 @@ int main(int argc, char** argv) {
                     sum += k * canvas.At(x + dx, y + dy);
                     weights += k;
                 }
-            effect[std::size_t(y) * w + x] = std::min(1.0f, 2.5f * sum / weights) * 0.8f;
-            // A rounded panel inset by 4 pixels, corner radius 12, at 35 percent.
-            const float cx = std::clamp(float(x) + 0.5f, 16.0f, float(w) - 16.0f);
-            const float cy = std::clamp(float(y) + 0.5f, 16.0f, float(h) - 16.0f);
-            const float d = std::hypot(float(x) + 0.5f - cx, float(y) + 0.5f - cy) - 12.0f;
-            panel[std::size_t(y) * w + x] = std::clamp(0.5f - d, 0.0f, 1.0f) * 0.35f;
+            const float g = std::min(1.0f, 2.5f * sum / weights) * 0.8f;
+            // Signed distance to the panel's edge (negative inside).
+            const float cx = std::clamp(float(x) + 0.5f, inset + radius, float(w) - inset - radius);
+            const float cy = std::clamp(float(y) + 0.5f, inset + radius, float(h) - inset - radius);
+            const float d = std::hypot(float(x) + 0.5f - cx, float(y) + 0.5f - cy) - radius;
+            const float p = std::clamp(0.5f - d, 0.0f, 1.0f);
+            if (g > 0.0f && d > -room) ++outside;
+            // The glow over the panel.
+            effect[i] = {gr * g + panelColour.r * p * (1 - g), gg * g + panelColour.g * p * (1 - g),
+                         gb * g + panelColour.b * p * (1 - g), g + panelColour.a * p * (1 - g)};
         }
-    const float gr = float((glow >> 16) & 0xFF) / 255, gg = float((glow >> 8) & 0xFF) / 255,
-                gb = float(glow & 0xFF) / 255;
-    const bool ok = WritePng(prefix + "-mask.png", w, h, 1, 1, 1, mask) &&
-                    WritePng(prefix + "-effect.png", w, h, gr, gg, gb, effect) &&
-                    WritePng(prefix + "-background.png", w, h, 0.02f, 0.04f, 0.10f, panel);
+    if (outside > 0) {
+        std::fprintf(stderr, "vxtextgen: \"%s\" in %s runs past its %d x %d panel (%d pixels)\n",
+                     argv[5], argv[4], w, h, outside);
+        return 1;
+    }
+    const bool ok = WritePng(prefix + "-mask.png", w, h, mask) &&
+                    WritePng(prefix + "-effect.png", w, h, effect) &&
+                    WritePng(prefix + "-background.png", w, h, clear);
     if (!ok) {
         std::fprintf(stderr, "vxtextgen: cannot write %s-*.png\n", prefix.c_str());
         return 1;

@@ -3,9 +3,11 @@
 // time lines and show over the sky where their quads lie.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
+#include "player/KVI_DocResManager.h"
 #include "player/SceneDocument.h"
 #include "tests/support/PixelFixture.h"
 #include "text3d/KVI_2DTex.h"
@@ -56,8 +58,8 @@ TEST_F(BuiltInTexts, BothTextsLoadTheirEffectAndPictures) {
     }
 }
 
-// The scene at 64 x 48 pixels: the 256 x 256 scene is laid over the back buffer, so the
-// title's quad (x 16..240, y 40..88 of the scene) lies across the upper part.
+// The scene at 64 x 48 pixels, fitted into the back buffer (the layer's own placement, Fit):
+// each text changes the picture within its quad only.
 TEST_F(BuiltInTexts, TheTextsShowOverTheSkyWhereTheirQuadsLie) {
     VX_SlideShow_Light& show = *scene->root;
     auto frame = [&](float t) {
@@ -67,28 +69,43 @@ TEST_F(BuiltInTexts, TheTextsShowOverTheSkyWhereTheirQuadsLie) {
         device->EndScene();
         return BackBuffer();
     };
-    // The time lines start hidden and come in at their first step: with fade modes 0 the
-    // texts are drawn whole from then on.
+    // The time lines start hidden and fade in from their first step (by alpha, over 1.5 s).
     frame(100.0f);
-    for (float t = 100.1f; t < 101.0f; t += 0.1f) frame(t);
-    // The frame with them, at the same time as the one without: the other objects move.
-    const std::vector<D3DCOLOR> with = frame(101.0f);
-    for (KVI_2DTex* t : Texts()) EXPECT_NE(t->timing.Current()->GetState(), TimeLineHidden);
+    for (float t = 100.1f; t < 102.0f; t += 0.1f) frame(t);
+    // The frame with them, at the same time as the one without: the other objects move. The
+    // path particles' sideways swing takes effect an update or two late, so the scene is
+    // updated twice more by no time first, and stands still between the two frames.
+    show.Update(102.0f);
+    show.Update(102.0f);
+    const std::vector<D3DCOLOR> with = frame(102.0f);
+    for (KVI_2DTex* t : Texts()) EXPECT_EQ(t->timing.Current()->GetState(), TimeLineShown);
+    const DocView& doc = GetCurrentDocView();
+    ASSERT_GT(doc.sceneWidth, 0);
+    ASSERT_GT(doc.sceneHeight, 0);
+    const float scale = std::min(float(W) / float(doc.sceneWidth), float(H) / float(doc.sceneHeight));
+    const float left = (float(W) - float(doc.sceneWidth) * scale) / 2;
+    const float top = (float(H) - float(doc.sceneHeight) * scale) / 2;
     // The same frame without the texts (the scene's other objects stay).
     auto& objects = show.slides.front()->firstObjects;
     std::vector<VX_SafePtr<KVI_RenderObj>> all = objects, others;
     for (auto& object : all)
         if (!dynamic_cast<KVI_TextObj*>(object.Get())) others.push_back(object);
     objects = others;
-    const std::vector<D3DCOLOR> without = frame(101.0f);
+    const std::vector<D3DCOLOR> without = frame(102.0f);
     objects = all;
     int changed = 0, outside = 0;
     for (UINT y = 0; y < H; ++y)
         for (UINT x = 0; x < W; ++x) {
             const bool differs = !ColorNear(At(with, x, y), At(without, x, y), 6);
-            const float sy = float(y) * 256.0f / H, sx = float(x) * 256.0f / W;
-            const bool inQuads = (sx >= 14 && sx < 242 && sy >= 38 && sy < 90) ||
-                                 (sx >= 30 && sx < 226 && sy >= 190 && sy < 218);
+            // The pixel's middle in scene units, and whether it lies in a text's quad (with
+            // the half of a pixel around it).
+            const float sx = (float(x) + 0.5f - left) / scale, sy = (float(y) + 0.5f - top) / scale;
+            const float rx = 0.5f / scale, ry = rx;
+            bool inQuads = false;
+            for (KVI_2DTex* t : Texts()) {
+                const D3DXVECTOR3 a = t->quad.Corner(0), b = t->quad.Corner(3);
+                inQuads = inQuads || (sx >= a.x - rx && sx < b.x + rx && sy >= a.y - ry && sy < b.y + ry);
+            }
             changed += differs;
             outside += differs && !inQuads;
         }

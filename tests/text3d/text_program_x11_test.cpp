@@ -26,11 +26,11 @@ const std::u16string PictureLinks[3] = {u"{7D2E4A10-0B1C-4D2E-8F30-415263748501}
                                         u"{7D2E4A10-0B1C-4D2E-8F30-415263748502}",
                                         u"{7D2E4A10-0B1C-4D2E-8F30-415263748503}"};
 
-// A 2D text with the pictures the build draws for the built-in title (224 x 48), sliding in
+// A 2D text with the pictures the build draws for the built-in title (448 x 88), sliding in
 // from the left over two seconds.
 tools::SceneDescription Text2DScene() {
     tx::Text2D t;
-    t.left = 16, t.top = 40, t.right = 240, t.bottom = 88;
+    t.left = 16, t.top = 40, t.right = 464, t.bottom = 128;
     t.shadow = {1, 0, 60, 3};
     t.shadowDirection = 311;
     for (const std::u16string& link : PictureLinks) t.pictures.push_back({link, 0});
