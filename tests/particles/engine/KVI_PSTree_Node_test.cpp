@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -264,6 +265,83 @@ TEST(TreeRoot, RestartClearsAndRespawnsOnlyWithTheRestartFlag) {
         tree.root.Restart();
         EXPECT_EQ(tree.stem->Particles().size(), flag ? 0u : before) << flag;
         EXPECT_EQ(tree.root.rootParticle->age == 0.0f, flag == 1) << flag;
+    }
+}
+
+namespace {
+
+// A drawing node that only holds the particles its geometry gives it.
+class HoldingLeaf : public KVI_PSTree_Node {
+public:
+    explicit HoldingLeaf(KVI_PtclSys_Geometry* g) : KVI_PSTree_Node(VX_SafePtr<KVI_PtclSys_Geometry>(g)) {}
+    void Store(VX_IOF_Archive&) const override {}
+    // As a drawing leaf spawns: its own geometry's particles, counted by nobody here.
+    void SpawnForParticle(const ParticleHolder& parent) override {
+        if (geometry) geometry->SpawnFor(parent);
+    }
+    int Advance(float step, const ParticleList&) override {
+        geometry->UpdateParticles(step);
+        return 1;
+    }
+    void UpdateParticles(KVI_PtclSys_Mesh*, int& index) override { ++index; }
+    void Render(KVI_PtclSys_Mesh*, int& index, ID3DXEffect*, VX_ABRender&, int&) override { ++index; }
+};
+
+std::size_t TreeParticles(const KVI_PSTree_Node& node) {
+    std::size_t n = node.Particles().size();
+    for (const auto& child : node.children.value) n += TreeParticles(*child);
+    return n;
+}
+
+}  // namespace
+
+// Whatever the nesting and the stored counts, the whole tree holds the bound at most (and what
+// one call makes for one parent past it), and the leaf under the innermost stem still gets
+// particles to draw: the stems nearest the root cannot take the whole bound.
+TEST(TreeRoot, NestedStemsAndHugeCountsStayWithinTheTreesBoundAndTheLeafGetsItsShare) {
+    struct Case {
+        const char* name;
+        int stems;
+        unsigned perSecond;
+        unsigned swarm;  // the leaf's particles per parent (0: one)
+    };
+    const Case cases[] = {
+        {"six stems", 6, 20, 0},
+        {"twelve stems", 12, 5, 0},
+        {"one stem of 2^31 - 1", 1, 0x7FFFFFFFu, 0},
+        {"a swarm of 10,000 for each of a stem's particles", 1, 100, 10000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KVI_PSTree_Root root;
+        root.keepGuid = true;
+        VX_SafePtr<KVI_PSTree_Node> top = Stem(c.perSecond), inner = top;
+        for (int i = 1; i < c.stems; ++i) {
+            VX_SafePtr<KVI_PSTree_Node> next = Stem(c.perSecond);
+            inner->children.value.push_back(next);
+            AttachChildren(inner->children, inner.Get());
+            inner = next;
+        }
+        KVI_PtclSys_Geometry* leafGeometry = new KVI_PSGeometry_Point();
+        if (c.swarm) {
+            auto* swarm = new KVI_PSGeometry_Swarm();
+            swarm->count.value = c.swarm;
+            leafGeometry = swarm;
+        }
+        VX_SafePtr<KVI_PSTree_Node> leaf(new HoldingLeaf(leafGeometry));
+        inner->children.value.push_back(leaf);
+        AttachChildren(inner->children, inner.Get());
+        root.children.value.push_back(top);
+        AttachChildren(root.children, &root);
+        root.Setup();
+        std::size_t most = 0;
+        for (int frame = 0; frame <= 25; ++frame) {
+            root.Update(0.2f * float(frame), nullptr);
+            most = std::max(most, TreeParticles(*top));
+        }
+        EXPECT_LE(most, MaxTreeParticles + MaxParticlesPerCall);
+        EXPECT_GT(most, MaxTreeParticles / 2);
+        EXPECT_GT(leaf->Particles().size(), 0u);
     }
 }
 
