@@ -1,8 +1,9 @@
 // The program on an X server (run under xvfb-run) given scenes whose stored values ask for
-// unbounded work: nested particle trees of 6, 8 and 12 emitting stems, the rain on glass at its
-// highest rate and an airbrush of 100,000 painted points. Each plays in the test window for a
-// few seconds with its resident memory sampled, then ends on an end signal; the time from the
-// signal to the exit is held against the plain scene's end in the same run.
+// unbounded work (tests/player/hostile_scenes.h): nested particle trees of 6, 8 and 12 emitting
+// stems, a tree emitter of 2^31 - 1, the rain on glass at its highest rate, an airbrush of
+// 100,000 painted points, 300 slow particle paths and 2^32 - 1 radial rays. Each plays in the
+// test window for six seconds with its resident memory sampled, then ends on an end signal; the
+// time from the signal to the exit is held against the plain scene's end in the same run.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
