@@ -322,11 +322,13 @@ TEST(TreeRoot, NestedStemsAndHugeCountsStayWithinTheTreesBoundAndTheLeafGetsItsS
             AttachChildren(inner->children, inner.Get());
             inner = next;
         }
-        KVI_PtclSys_Geometry* leafGeometry = new KVI_PSGeometry_Point();
+        KVI_PtclSys_Geometry* leafGeometry = nullptr;
         if (c.swarm) {
             auto* swarm = new KVI_PSGeometry_Swarm();
             swarm->count.value = c.swarm;
             leafGeometry = swarm;
+        } else {
+            leafGeometry = new KVI_PSGeometry_Point();
         }
         VX_SafePtr<KVI_PSTree_Node> leaf(new HoldingLeaf(leafGeometry));
         inner->children.value.push_back(leaf);
