@@ -11,6 +11,8 @@
 #include "engine_support.h"
 #include "particles/engine/KVI_PSGeometry_Direct.h"
 #include "particles/engine/KVI_PSGeometry_Emitter.h"
+#include "particles/engine/KVI_PSTree_Curve.h"
+#include "particles/engine/KVI_PtclSysPhys_Curves.h"
 #include "tests/scene/RecordingStream.h"
 #include "tools/scene_objects/particles_engine.h"
 #include "tools/scene_objects/scene.h"
@@ -303,13 +305,15 @@ TEST(TreeRoot, NestedStemsAndHugeCountsStayWithinTheTreesBoundAndTheLeafGetsItsS
         const char* name;
         int stems;
         unsigned perSecond;
-        unsigned swarm;  // the leaf's particles per parent (0: one)
+        unsigned swarm;        // the leaf's particles per parent (0: one)
+        unsigned curvePoints;  // a curve leaf of a line of this many points instead (0: none)
     };
     const Case cases[] = {
-        {"six stems", 6, 20, 0},
-        {"twelve stems", 12, 5, 0},
-        {"one stem of 2^31 - 1", 1, 0x7FFFFFFFu, 0},
-        {"a swarm of 10,000 for each of a stem's particles", 1, 100, 10000},
+        {"six stems", 6, 20, 0, 0},
+        {"twelve stems", 12, 5, 0, 0},
+        {"one stem of 2^31 - 1", 1, 0x7FFFFFFFu, 0, 0},
+        {"a swarm of 10,000 for each of a stem's particles", 1, 100, 10000, 0},
+        {"a curve of 16,000 points for each of a stem's particles", 1, 20, 0, 16000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -322,28 +326,46 @@ TEST(TreeRoot, NestedStemsAndHugeCountsStayWithinTheTreesBoundAndTheLeafGetsItsS
             AttachChildren(inner->children, inner.Get());
             inner = next;
         }
-        KVI_PtclSys_Geometry* leafGeometry = nullptr;
-        if (c.swarm) {
+        KVI_PSTree_Curve* curve = nullptr;
+        VX_SafePtr<KVI_PSTree_Node> leaf;
+        if (c.curvePoints) {
+            auto* line = new KVI_PtclSysPhys_LineCurv();
+            line->pointCount.AssignValue(c.curvePoints);
+            curve = new KVI_PSTree_Curve();
+            curve->physics = VX_SafePtr<KVI_PtclSys_Physics>(line);
+            curve->geometry = VX_SafePtr<KVI_PtclSys_Geometry>(new KVI_PSGeometry_Point());
+            leaf = VX_SafePtr<KVI_PSTree_Node>(curve);
+        } else if (c.swarm) {
             auto* swarm = new KVI_PSGeometry_Swarm();
             swarm->count.value = c.swarm;
-            leafGeometry = swarm;
+            leaf = VX_SafePtr<KVI_PSTree_Node>(new HoldingLeaf(swarm));
         } else {
-            leafGeometry = new KVI_PSGeometry_Point();
+            leaf = VX_SafePtr<KVI_PSTree_Node>(new HoldingLeaf(new KVI_PSGeometry_Point()));
         }
-        VX_SafePtr<KVI_PSTree_Node> leaf(new HoldingLeaf(leafGeometry));
         inner->children.value.push_back(leaf);
         AttachChildren(inner->children, inner.Get());
         root.children.value.push_back(top);
         AttachChildren(root.children, &root);
         root.Setup();
+        // The nodes' particles, and a curve's stripes with their points.
+        auto held = [&] {
+            std::size_t n = TreeParticles(*top);
+            if (curve)
+                for (const CurveStripe& stripe : curve->Curves()->stripes)
+                    n += 1 + stripe.points->particles.size();
+            return n;
+        };
         std::size_t most = 0;
         for (int frame = 0; frame <= 25; ++frame) {
             root.Update(0.2f * float(frame), nullptr);
-            most = std::max(most, TreeParticles(*top));
+            most = std::max(most, held());
         }
-        EXPECT_LE(most, MaxTreeParticles + MaxParticlesPerCall);
+        EXPECT_LE(most, MaxTreeParticles + std::max<std::size_t>(MaxParticlesPerCall, c.curvePoints + 1));
         EXPECT_GT(most, MaxTreeParticles / 2);
-        EXPECT_GT(leaf->Particles().size(), 0u);
+        if (curve)
+            EXPECT_FALSE(curve->Curves()->stripes.empty());
+        else
+            EXPECT_GT(leaf->Particles().size(), 0u);
     }
 }
 
