@@ -3,7 +3,8 @@
 // stems, a tree emitter of 2^31 - 1, the rain on glass at its highest rate, an airbrush of
 // 100,000 painted points, 300 slow particle paths and 2^32 - 1 radial rays. Each plays in the
 // test window for six seconds with its resident memory sampled, then ends on an end signal; the
-// time from the signal to the exit is held against the plain scene's end in the same run.
+// heaviest also play full screen and end on a key. The time to the exit is held against the
+// plain scene's end in the same run.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -13,11 +14,17 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 
 #include "tests/player/hostile_scenes.h"
 #include "tests/support/SceneRunner.h"
+
+// Last: Xlib defines macros (None, Bool) that other headers use as names.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 namespace {
 
@@ -42,17 +49,18 @@ struct Played {
     bool filesLeft = true;
 };
 
-// Plays the scene in the test window for `seconds` (resident memory sampled every 50 ms), then
-// sends the signal and waits for the exit. The program's temporary folder is one of the test's.
+// Plays the scene in the test window (or full screen) for `seconds` (resident memory sampled
+// every 50 ms), then ends it (sends the signal, or calls `end`) and waits for the exit. The
+// program's temporary folder is one of the test's.
 Played Play(const std::string& name, const std::vector<std::uint8_t>& scene, int signal,
-            double seconds) {
+            double seconds, const char* mode = "/t", const std::function<void()>& end = {}) {
     const std::string program = test_support::ProgramWithScene(name, scene);
     const fs::path temp = fs::absolute("hostile-temp-" + name);
     fs::remove_all(temp);
     fs::create_directories(temp);
     setenv("TMPDIR", temp.c_str(), 1);
     unsetenv("XDG_RUNTIME_DIR");
-    test_support::RunningProgram saver({program, "/t"});
+    test_support::RunningProgram saver({program, mode});
     unsetenv("TMPDIR");
     Played played;
     if (saver.Pid() <= 0) return played;
@@ -62,7 +70,10 @@ Played Play(const std::string& name, const std::vector<std::uint8_t>& scene, int
         std::this_thread::sleep_for(50ms);
     }
     const auto asked = Clock::now();
-    kill(saver.Pid(), signal);
+    if (end)
+        end();
+    else
+        kill(saver.Pid(), signal);
     played.ended = saver.WaitForExit(20s);
     played.endSeconds = std::chrono::duration<double>(Clock::now() - asked).count();
     played.status = saver.ExitStatus();
@@ -95,6 +106,36 @@ TEST(HostileScenesOnX, StayUnderAGigabyteAndEndPromptlyOnASignal) {
         EXPECT_TRUE(WIFEXITED(played.status) && WEXITSTATUS(played.status) == 0) << played.status;
         EXPECT_FALSE(played.filesLeft) << "files left in the temporary folder";
     }
+}
+
+// Full screen, where a key ends the saver: the heaviest scenes end on a key as promptly as the
+// plain scene does.
+TEST(HostileScenesOnX, EndPromptlyOnAKeyInFullScreen) {
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr) << "run under xvfb-run";
+    const auto key = [display] {
+        const KeyCode code = XKeysymToKeycode(display, XK_space);
+        XTestFakeKeyEvent(display, code, True, CurrentTime);
+        XTestFakeKeyEvent(display, code, False, CurrentTime);
+        XFlush(display);
+    };
+    const Played plain =
+        Play("hostile-key-plain", hostile_scenes::PlainScene(), 0, 4.0, "/s", key);
+    ASSERT_TRUE(plain.ended);
+    std::printf("plain scene: ends %.3f s after a key\n", plain.endSeconds);
+    const double bound = std::max(0.5, 3.0 * plain.endSeconds);
+    for (const hostile_scenes::HostileScene& s :
+         {hostile_scenes::NestedStems(12), hostile_scenes::HugeTreeEmission(),
+          hostile_scenes::RainAtHighestRate(), hostile_scenes::ManyParticlePaths()}) {
+        SCOPED_TRACE(s.name);
+        const Played played = Play("key-" + s.name, s.scene, 0, 6.0, "/s", key);
+        std::printf("%s: peak %.0f MB, ends %.3f s after a key\n", s.name.c_str(),
+                    played.peakMegabytes, played.endSeconds);
+        ASSERT_TRUE(played.ended);
+        EXPECT_LT(played.endSeconds, bound);
+        EXPECT_TRUE(WIFEXITED(played.status) && WEXITSTATUS(played.status) == 0) << played.status;
+    }
+    XCloseDisplay(display);
 }
 
 }  // namespace
