@@ -7,11 +7,11 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <cerrno>
-#include <condition_variable>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -283,12 +283,16 @@ namespace {
 // Lock-free, so the handler may set it.
 std::atomic<bool> endSignalled{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
-// Posted by the handler (sem_post may be called there) for the thread that ends the process.
+// Posted by the handler (sem_post may be called there) for the thread that ends the process,
+// once that thread waits on it.
 sem_t endPosted;
+std::atomic<bool> endWatcherReady{false};
 
 void OnEndSignal(int) {
     const int saved = errno;
-    if (!endSignalled.exchange(true, std::memory_order_relaxed)) sem_post(&endPosted);
+    if (!endSignalled.exchange(true, std::memory_order_relaxed) &&
+        endWatcherReady.load(std::memory_order_acquire))
+        sem_post(&endPosted);
     errno = saved;
 }
 
@@ -308,6 +312,7 @@ void StartEndWatcher() {
     static const bool started = [] {
         if (sem_init(&endPosted, 0, 0) != 0) return false;
         std::thread(EndAfterGrace).detach();
+        endWatcherReady.store(true, std::memory_order_release);
         return true;
     }();
     (void)started;
