@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <mutex>
 #include <set>
 #include <utility>
 #include <vector>
@@ -17,6 +18,8 @@ namespace {
 
 // Never destroyed: copies owned by statics may be removed after every exit-time destructor.
 struct Folder {
+    // Held while the list changes: an end signal's exit removes the copies from another thread.
+    std::mutex mutex;
     std::string path;  // empty until made
     std::set<std::string> files;
     unsigned long counter = 0;
@@ -29,6 +32,7 @@ Folder& TheFolder() {
 
 void RemoveEverything() {
     Folder& f = TheFolder();
+    std::lock_guard lock(f.mutex);
     for (const std::string& file : f.files) ::unlink(file.c_str());
     f.files.clear();
     if (!f.path.empty()) ::rmdir(f.path.c_str());
@@ -50,7 +54,8 @@ bool MakeFolder() {
     name.push_back('\0');
     if (!::mkdtemp(name.data())) return false;
     f.path = name.data();
-    static const bool cleanupRegistered = (std::atexit(RemoveEverything), true);
+    static const bool cleanupRegistered =
+        (std::atexit(RemoveEverything), std::at_quick_exit(RemoveEverything), true);
     (void)cleanupRegistered;
     return true;
 }
@@ -118,7 +123,10 @@ bool TempFile::Write(const void* data, std::size_t size, const kvi_string& sourc
             ::unlink(file.c_str());
             return false;
         }
-        f.files.insert(file);
+        {
+            std::lock_guard lock(f.mutex);
+            f.files.insert(file);
+        }
         path = file;
         windowsPath = platform::Utf8ToUtf16(file);
         return true;
@@ -129,7 +137,11 @@ bool TempFile::Write(const void* data, std::size_t size, const kvi_string& sourc
 void TempFile::Remove() {
     if (path.empty()) return;
     ::unlink(path.c_str());
-    TheFolder().files.erase(path);
+    {
+        Folder& f = TheFolder();
+        std::lock_guard lock(f.mutex);
+        f.files.erase(path);
+    }
     path.clear();
     windowsPath.clear();
 }

@@ -58,7 +58,14 @@ void VX_RadialRays::BuildRays(VX_ParticlesObj* object) {
     if (randomOn) platform::SeedRand(seed.value);
 
     const unsigned int n = rayCount.value;
-    object->ResizeBatch(0, n);
+    // Rays past the batch's quad limit are never drawn, so neither built: an archived count
+    // costs no more than a full batch.
+    const unsigned int built = std::min(n, VX_IndexedMesh<DX_V::PCT>::MaxQuads);
+    // Of a denser fan every k-th built ray is drawn, MaxDrawnRays at most: each ray is a quad
+    // blended over the frame, and thousands over one centre cost more fill than a frame has.
+    // The fan keeps its extent and its pattern.
+    const unsigned int every = built > MaxDrawnRays ? (built + MaxDrawnRays - 1) / MaxDrawnRays : 1;
+    object->ResizeBatch(0, (built + every - 1) / every);
     const bool locked = object->LockBatch(0);
 
     float length = float(rayLength.value);
@@ -90,9 +97,6 @@ void VX_RadialRays::BuildRays(VX_ParticlesObj* object) {
     const D3DCOLOR colour = QuadColor(firstColour.value, alpha / 255.0f);
     const D3DXVECTOR3& p = position.value;
 
-    // Rays past the batch's quad limit are never drawn, so neither built: an archived count
-    // costs no more than a full batch.
-    const unsigned int built = std::min(n, VX_IndexedMesh<DX_V::PCT>::MaxQuads);
     for (unsigned int i = 0; i < built; ++i) {
         const float s = randomOn ? Uniform() * (1.0f - g) + g : 1.0f;
         QuadVertices quad = BuildSegmentQuad(p, ray * s, length * s, width * s, width * s);
@@ -108,7 +112,7 @@ void VX_RadialRays::BuildRays(VX_ParticlesObj* object) {
         }
         const D3DXVECTOR3 current = ray;
         D3DXVec3TransformCoord(&ray, &current, &stepRotation);
-        if (locked) object->SetQuad(0, i, quad);
+        if (locked && i % every == 0) object->SetQuad(0, i / every, quad);
     }
     if (locked) object->UnlockBatch(0);
     if (randomOn) platform::SeedRand(std::uint32_t(saved));

@@ -9,6 +9,8 @@
 class VX_RadialRays final : public VX_StaticGenerator {
 public:
     enum RotationMode { Forwards = 0, Backwards = 1, Swing = 2 };
+    // The rays a frame draws at most; a fan of more draws an even selection of them.
+    static constexpr unsigned int MaxDrawnRays = 1024;
 
     VX_RadialRays();
     VX_RadialRays(const VX_RadialRays& other) = default;

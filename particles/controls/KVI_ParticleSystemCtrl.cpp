@@ -424,6 +424,30 @@ void ParticleSysParams::LoadEffects() {
     if (glowMode.value > 0) glowBlur->OnViewResize();
 }
 
+// ---- PreWarmAllowance -----------------------------------------------------------------------
+
+PreWarmAllowance& PreWarmAllowance::Shared() {
+    static PreWarmAllowance allowance;
+    return allowance;
+}
+
+void PreWarmAllowance::Spend(Clock::time_point started, Clock::time_point ended) {
+    std::lock_guard lock(mutex);
+    const std::chrono::duration<double> idle = started - lastEnded;
+    if (lastEnded == Clock::time_point() || idle >= RefillGap) {
+        left = Burst;
+    } else if (idle.count() > 0.0) {
+        left = std::min(Burst, left + idle * RefillShare);
+    }
+    left -= ended - started;
+    lastEnded = ended;
+}
+
+bool PreWarmAllowance::Left() const {
+    std::lock_guard lock(mutex);
+    return left.count() > 0.0;
+}
+
 // ---- KVI_ParticleSystemCtrl -----------------------------------------------------------------
 
 KVI_ParticleSystemCtrl::KVI_ParticleSystemCtrl() { speed.Configure(0.01f, 0.0f, 100u); }
@@ -466,12 +490,17 @@ void KVI_ParticleSystemCtrl::Restart() {
         particles.Clear();
         return;
     }
+    if (!(PreWarmTime() > 0.0f)) return;
+    // The first step always runs; the others while the pre-warms' allowance lasts.
+    PreWarmAllowance& allowance = PreWarmAllowance::Shared();
     float counter = 0.0f;
     do {
+        const auto started = PreWarmAllowance::Clock::now();
         Step(0.1f);
+        allowance.Spend(started, PreWarmAllowance::Clock::now());
         counter += 0.1f;
         ++preWarmSteps;
-    } while (counter < PreWarmTime());
+    } while (counter < PreWarmTime() && allowance.Left());
 }
 
 void KVI_ParticleSystemCtrl::Update(float t) {

@@ -6,8 +6,10 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "particles/controls/RoutineParticle.h"
@@ -121,6 +123,29 @@ struct ParticleSysParams {
     std::unique_ptr<KVI_BlurSurface> glowBlur;
 };
 
+// The processor time that the controls' pre-warms may take together, so that a slide whose
+// controls ask for long or heavy pre-warms starts within a bounded time: pre-warms that follow
+// each other share Burst, which the time between them refills at RefillShare, and a pause of
+// RefillGap fills it again. A pre-warm stops when it is spent (its first step always runs).
+class PreWarmAllowance {
+public:
+    using Clock = std::chrono::steady_clock;
+    static constexpr std::chrono::duration<double> Burst{0.2};
+    static constexpr std::chrono::duration<double> RefillGap{0.5};
+    static constexpr double RefillShare = 0.5;
+
+    // The one allowance of the process.
+    static PreWarmAllowance& Shared();
+    // One pre-warm step ran from `started` to `ended`.
+    void Spend(Clock::time_point started, Clock::time_point ended);
+    bool Left() const;
+
+private:
+    mutable std::mutex mutex;
+    std::chrono::duration<double> left = Burst;
+    Clock::time_point lastEnded;
+};
+
 class KVI_ParticleSystemCtrl : public VX_ABObj_Constructor {
 public:
     // A population no control grows beyond: what one quad layer can draw. A control at the
@@ -134,7 +159,8 @@ public:
     ~KVI_ParticleSystemCtrl() override;
 
     void Store(VX_IOF_Archive& archive) const override {}
-    // Mode 0 keeps the particles and pre-runs PreWarmTime in 0.1 s steps; other modes clear.
+    // Mode 0 keeps the particles and pre-runs PreWarmTime in 0.1 s steps (none when it is 0),
+    // as far as the shared PreWarmAllowance lasts; other modes clear.
     void Restart() override;
     int GetCategory() override { return 8; }
     KVI_RenderObj* CreateRenderObject() override;

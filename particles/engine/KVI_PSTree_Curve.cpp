@@ -86,13 +86,53 @@ void KVI_PSTree_Curve::GiveCell(TransformParticle& root) const {
     root.spriteCell[3] = float(row) / float(gr);
 }
 
+namespace {
+
+// A stripe's share of the tree's particles: its root and its points.
+std::size_t StripeParticles(const CurveStripe& stripe) {
+    return 1 + (stripe.points ? stripe.points->particles.size() : 0);
+}
+
+}  // namespace
+
 void KVI_PSTree_Curve::SpawnFor(const ParticleList& parents) {
     if (!physics) return;
-    for (const ParticleHolder& root : physics->SpawnFor(parents)) {
-        if (!root) continue;
-        root->transforms.push_back(TransformHolder(new PtclTr_Color(&colour, Uniform())));
-        GiveCell(*root);
+    KVI_PtclSysPhys_Curves* curves = Curves();
+    TreeParticleBudget* budget = curves ? Budget() : nullptr;
+    if (budget) {
+        // The stripes' points count against the tree's bound: parents past it get no stripe.
+        std::size_t held = CurveParticles();
+        for (const ParticleHolder& parent : parents) {
+            if (!budget->Allows(held)) break;
+            const std::size_t before = curves->stripes.size();
+            for (const ParticleHolder& root : physics->SpawnFor(ParticleList{parent})) Colour(root);
+            std::size_t made = 0;
+            for (std::size_t i = before; i < curves->stripes.size(); ++i)
+                made += StripeParticles(curves->stripes[i]);
+            held += made;
+            budget->live += made;
+        }
+        return;
     }
+    for (const ParticleHolder& root : physics->SpawnFor(parents)) Colour(root);
+}
+
+void KVI_PSTree_Curve::Colour(const ParticleHolder& root) const {
+    if (!root) return;
+    root->transforms.push_back(TransformHolder(new PtclTr_Color(&colour, Uniform())));
+    GiveCell(*root);
+}
+
+std::size_t KVI_PSTree_Curve::CurveParticles() const {
+    std::size_t n = 0;
+    if (const KVI_PtclSysPhys_Curves* curves = Curves())
+        for (const CurveStripe& stripe : curves->stripes) n += StripeParticles(stripe);
+    return n;
+}
+
+void KVI_PSTree_Curve::CountParticles(std::size_t& particles, std::size_t& nodes) const {
+    KVI_PSTree_Node::CountParticles(particles, nodes);
+    particles += CurveParticles();
 }
 
 int KVI_PSTree_Curve::Advance(float step, const ParticleList&) {

@@ -19,8 +19,11 @@ public:
     void Store(VX_IOF_Archive& archive) const override;
     // The physics gives every stripe a new chain and new points.
     void Restart() override;
-    // A stripe per parent, each root with its colour over life and a random cell of the grid.
+    // A stripe per parent, each root with its colour over life and a random cell of the grid;
+    // in a tree, parents past the tree's bound get none (a stripe counts its root and points).
     void SpawnFor(const ParticleList& parents) override;
+    // The node's particles and the stripes' roots and points.
+    void CountParticles(std::size_t& particles, std::size_t& nodes) const override;
     // The physics' step (its new particles are not used); one mesh element.
     int Advance(float step, const ParticleList& parents) override;
     void UpdateParticles(KVI_PtclSys_Mesh* mesh, int& index) override;
@@ -68,4 +71,8 @@ public:
 
 private:
     void GiveCell(TransformParticle& root) const;
+    // The colour over life and a cell for a new stripe's root.
+    void Colour(const ParticleHolder& root) const;
+    // The stripes' roots and points.
+    std::size_t CurveParticles() const;
 };

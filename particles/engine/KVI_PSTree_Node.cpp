@@ -35,6 +35,16 @@ int KVI_PSTree_Node_Parent::Depth() const {
     return depth;
 }
 
+TreeParticleBudget* KVI_PSTree_Node_Parent::Budget() {
+    // Each link asks the one above it; a loop in the links ends without a budget.
+    int depth = 0;
+    for (KVI_PSTree_Node_Parent* up = parentLink; up; up = up->parentLink) {
+        if (++depth > VX_IOF_Archive::MaxNesting * 4) return nullptr;
+        if (!up->parentLink) return up->Budget();
+    }
+    return nullptr;
+}
+
 void ReadNodeList(VX_IOF_Archive& archive, NodeList& list) {
     const std::int32_t count = archive.ReadCount(MinNodeBytes);
     for (std::int32_t i = 0; i < count && !archive.Failed(); ++i) {
@@ -58,6 +68,14 @@ void AttachChildren(NodeList& list, KVI_PSTree_Node_Parent* link) {
         if (child) child->SetParent(link);
 }
 
+void RecountBudget(const NodeList& list, TreeParticleBudget& budget) {
+    std::size_t particles = 0, nodes = 0;
+    for (const auto& child : list.value)
+        if (child) child->CountParticles(particles, nodes);
+    budget.live = particles;
+    budget.nodes = std::max<std::size_t>(nodes, 1);
+}
+
 KVI_PSTree_Node::KVI_PSTree_Node(VX_SafePtr<KVI_PtclSys_Geometry> held)
     : geometry(std::move(held)) {
     if (geometry) geometry->BindToNode(this);
@@ -73,12 +91,26 @@ void KVI_PSTree_Node::Restart() {
 }
 
 void KVI_PSTree_Node::SpawnFor(const ParticleList& parents) {
-    for (const ParticleHolder& parent : parents) SpawnForParticle(parent);
+    TreeParticleBudget* budget = Budget();
+    if (!budget) {
+        for (const ParticleHolder& parent : parents) SpawnForParticle(parent);
+        return;
+    }
+    for (const ParticleHolder& parent : parents) {
+        const std::size_t held = Particles().size();
+        if (!budget->Allows(held)) break;
+        const std::size_t liveBefore = budget->live;
+        SpawnForParticle(parent);
+        // This node's own births count at least once: the node's spawn counts them before its
+        // children spawn for them; a spawn of a drawing node counts nothing itself.
+        budget->live = std::max(budget->live, liveBefore + (Particles().size() - held));
+    }
 }
 
 void KVI_PSTree_Node::SpawnForParticle(const ParticleHolder& parent) {
     if (!geometry) return;
     const ParticleList born = geometry->SpawnFor(parent);
+    if (TreeParticleBudget* budget = Budget()) budget->live += born.size();
     for (const auto& child : children.value)
         if (child) child->SpawnFor(born);
 }
@@ -92,6 +124,13 @@ void KVI_PSTree_Node::ClearParticles() {
     if (geometry) geometry->ClearParticles();
     for (const auto& child : children.value)
         if (child) child->ClearParticles();
+}
+
+void KVI_PSTree_Node::CountParticles(std::size_t& particles, std::size_t& nodes) const {
+    particles += Particles().size();
+    ++nodes;
+    for (const auto& child : children.value)
+        if (child) child->CountParticles(particles, nodes);
 }
 
 void KVI_PSTree_Node::SpawnChild(KVI_PSTree_Node& child) { child.SpawnFor(Particles()); }
@@ -141,9 +180,12 @@ int KVI_PSTree_Stem::Advance(float step, const ParticleList& parents) {
             if (child) count += child->Advance(step, {});
         return count;
     }
+    TreeParticleBudget* budget = Budget();
     ParticleList newborn;
     for (const ParticleHolder& parent : parents) {
+        if (budget && !budget->Allows(geometry->particles.size())) break;
         ParticleList made = geometry->Emit(step, parent);
+        if (budget) budget->live += made.size();
         newborn.insert(newborn.end(), made.begin(), made.end());
     }
     for (const auto& child : children.value)

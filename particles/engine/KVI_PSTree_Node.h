@@ -4,6 +4,9 @@
 // carries particles for its children and draws nothing.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
+
 #include "particles/engine/KVI_PtclSys_Geometry.h"
 #include "scene/KVI_SmartVector.h"
 #include "scene/VX_IOF_Item.h"
@@ -11,6 +14,25 @@
 
 class KVI_PSTree_Node;
 class KVI_PtclSys_Mesh;
+
+// The particles a whole tree holds at most, as a particle control holds its own: whatever the
+// nesting and the stored counts, births wait while the tree is full. Once the tree is half full,
+// a node that holds more than its even share (the bound over the tree's nodes) makes no more, so
+// the nodes nearest the root cannot starve the ones below them. One emission or spawn call may
+// pass the bound by what it makes for one parent (at most MaxParticlesPerCall).
+constexpr std::size_t MaxTreeParticles = 16383;
+
+struct TreeParticleBudget {
+    // The particles the tree holds: counted at the start of each update, raised by each birth.
+    std::size_t live = 0;
+    // The tree's nodes (1 or more).
+    std::size_t nodes = 1;
+    // Whether a node holding `held` particles may make more.
+    bool Allows(std::size_t held) const {
+        if (live >= MaxTreeParticles) return false;
+        return live < MaxTreeParticles / 2 || held < MaxTreeParticles / std::max<std::size_t>(nodes, 1);
+    }
+};
 class VX_ABRender;
 struct ID3DXEffect;
 
@@ -22,6 +44,9 @@ public:
     virtual void SetParent(KVI_PSTree_Node_Parent* link) = 0;
     // Links above this one (0 for the root or a node not yet attached).
     int Depth() const;
+    // The particle budget of the tree this link belongs to (the root's; none for a node that is
+    // not attached to a root).
+    virtual TreeParticleBudget* Budget();
 
     KVI_PSTree_Node_Parent* parentLink = nullptr;
 };
@@ -49,6 +74,8 @@ public:
                         int& depth) = 0;
     virtual void PrepareResources();
     virtual void ClearParticles();
+    // The particles the subtree holds, and its nodes, added to the counts.
+    virtual void CountParticles(std::size_t& particles, std::size_t& nodes) const;
 
     // This node's particles as its children's parents (none without a geometry).
     const ParticleList& Particles() const;
@@ -90,3 +117,5 @@ void ReadNodeList(VX_IOF_Archive& archive, NodeList& list);
 void WriteNodeList(VX_IOF_Archive& archive, const NodeList& list);
 // Attaches every child of the list to the link.
 void AttachChildren(NodeList& list, KVI_PSTree_Node_Parent* link);
+// The budget's counts made afresh from the particles the list's subtrees hold.
+void RecountBudget(const NodeList& list, TreeParticleBudget& budget);

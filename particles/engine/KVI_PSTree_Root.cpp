@@ -47,6 +47,7 @@ void KVI_PSTree_Root::Restart() {
     if (restart.value == 0) return;
     for (const auto& child : children.value)
         if (child) child->ClearParticles();
+    RecountBudget(children, budget);
     if (rootParticle) rootParticle->age = 0.0f;
     for (const auto& child : children.value)
         if (child) child->SpawnForParticle(rootParticle);
@@ -95,6 +96,7 @@ void KVI_PSTree_Root::Update(float t, KVI_PtclSys_Mesh* mesh) {
     MatrixScalingAboutPoint(&root->pointTransform, at, s, s, s);
 
     const ParticleList parents{rootParticle};
+    RecountBudget(children, budget);
     int count = 0;
     for (const auto& child : children.value)
         if (child) count += child->Advance(handedStep, parents);

@@ -42,6 +42,7 @@ public:
 
     void SpawnChild(KVI_PSTree_Node& child) override;
     void SetParent(KVI_PSTree_Node_Parent* link) override { parentLink = link; }
+    TreeParticleBudget* Budget() override { return &budget; }
 
     bool Load(VX_IOF_Archive& archive, int version);
 
@@ -58,6 +59,8 @@ public:
     ComHolder<ID3DXEffect> effect;
     // The handed step of the last update (0 on the first).
     float handedStep = 0.0f;
+    // What the whole tree holds, against MaxTreeParticles.
+    TreeParticleBudget budget;
 
 protected:
     void StoreRootSection(VX_IOF_Archive& archive) const;

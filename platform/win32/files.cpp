@@ -156,6 +156,7 @@ std::string MakeTempFolder(bool* own) {
     if (!mkdtemp(pattern.data())) return {};
     *own = true;
     std::atexit(RemoveOwnFallback);
+    std::at_quick_exit(RemoveOwnFallback);
     return pattern + "/";
 }
 

@@ -1,5 +1,6 @@
 #include "platform/win32/process.h"
 
+#include <semaphore.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -7,7 +8,10 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -279,11 +283,44 @@ namespace {
 // Lock-free, so the handler may set it.
 std::atomic<bool> endSignalled{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
+// Posted by the handler (sem_post may be called there) for the thread that ends the process,
+// once that thread waits on it.
+sem_t endPosted;
+std::atomic<bool> endWatcherReady{false};
 
-void OnEndSignal(int) { endSignalled.store(true, std::memory_order_relaxed); }
+void OnEndSignal(int) {
+    const int saved = errno;
+    if (!endSignalled.exchange(true, std::memory_order_relaxed) &&
+        endWatcherReady.load(std::memory_order_acquire))
+        sem_post(&endPosted);
+    errno = saved;
+}
+
+// Waits for the first end signal, gives the program's loop EndGrace to end the process as
+// input ends it, then ends it here: output flushed, the quick-exit handlers run (they remove
+// the sound copies and the process's temporary folder, as the exit handlers do) and the
+// status is 0. A frame or a load that takes longer than the grace cannot hold the process.
+void EndAfterGrace() {
+    while (sem_wait(&endPosted) != 0 && errno == EINTR) {
+    }
+    std::this_thread::sleep_for(EndGrace);
+    std::fflush(nullptr);
+    std::quick_exit(0);
+}
+
+void StartEndWatcher() {
+    static const bool started = [] {
+        if (sem_init(&endPosted, 0, 0) != 0) return false;
+        std::thread(EndAfterGrace).detach();
+        endWatcherReady.store(true, std::memory_order_release);
+        return true;
+    }();
+    (void)started;
+}
 }  // namespace
 
 void WatchEndSignals(bool watch) {
+    if (watch) StartEndWatcher();
     struct sigaction action {};
     action.sa_handler = watch ? OnEndSignal : SIG_DFL;
     sigemptyset(&action.sa_mask);

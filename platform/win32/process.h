@@ -3,6 +3,7 @@
 // text of the line is interpreted beyond the split.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -71,7 +72,11 @@ std::vector<WString> SplitCommandLine(WStringView commandLine);
 // Ending on request: while watched, SIGTERM, SIGINT and SIGHUP (what screensaver front ends,
 // terminals and sessions send) no longer end the process where it stands; EndSignalled turns
 // true, and the program's loop ends as it would on its own input, releasing what it holds.
-// Unwatched, they end the process as by default again.
+// Unwatched, they end the process as by default again. Once a watched signal has come, the
+// process ends within EndGrace whatever it is doing: when the loop has not ended it by then, a
+// thread of its own runs the quick-exit handlers (std::at_quick_exit: what must not be left
+// behind) and exits with status 0.
+inline constexpr std::chrono::milliseconds EndGrace{250};
 void WatchEndSignals(bool watch);
 bool EndSignalled();
 

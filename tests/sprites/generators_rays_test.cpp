@@ -3,6 +3,7 @@
 // through the real layer, checked on the back buffer's pixels for every blend mode.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -116,6 +117,33 @@ TEST_F(RadialRaysTest, RegularFanAndCountsAtTheEdges) {
             const double tipX = (q[2].x + q[3].x) / 2, tipY = (q[2].y + q[3].y) / 2;
             EXPECT_NEAR(tipX, 50 * std::cos(a), 1e-3) << c.count << " ray " << i;
             EXPECT_NEAR(tipY, 50 * std::sin(a), 1e-3) << c.count << " ray " << i;
+        }
+    }
+}
+
+// A fan of more rays than a frame draws keeps an even selection of them over its whole
+// extent: every k-th of the built rays.
+TEST_F(RadialRaysTest, ADenseFanDrawsAnEvenSelectionOfItsRays) {
+    for (unsigned count : {VX_RadialRays::MaxDrawnRays, 3000u, 0xFFFFFFFFu}) {
+        VX_RadialRays rays;
+        rays.rayLength.value = 50;
+        rays.rayWidth.value = 4;
+        rays.rayCount.value = count;
+        rays.random.value = 0;
+        std::unique_ptr<VX_ParticlesObj> object(
+            static_cast<VX_ParticlesObj*>(rays.CreateRenderObject()));
+        object->Update(0.0f);
+        object->Generator()->Draw(nullptr, object.get());
+        const unsigned built = std::min(count, VX_IndexedMesh<DX_V::PCT>::MaxQuads);
+        const unsigned every = (built + VX_RadialRays::MaxDrawnRays - 1) / VX_RadialRays::MaxDrawnRays;
+        ASSERT_EQ(object->QuadCount(0), (built + every - 1) / every) << count;
+        EXPECT_LE(object->QuadCount(0), VX_RadialRays::MaxDrawnRays);
+        const std::vector<DX_V::PCT> v = Vertices(*object);
+        for (unsigned j : {0u, 1u, object->QuadCount(0) - 1}) {
+            const double a = 2.0 * M_PI * double(j * every) / double(count);
+            const DX_V::PCT* q = &v[4 * std::size_t(j)];
+            EXPECT_NEAR((q[2].x + q[3].x) / 2, 50 * std::cos(a), 2e-2) << count << " ray " << j;
+            EXPECT_NEAR((q[2].y + q[3].y) / 2, 50 * std::sin(a), 2e-2) << count << " ray " << j;
         }
     }
 }

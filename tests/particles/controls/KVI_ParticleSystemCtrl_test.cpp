@@ -3,7 +3,9 @@
 // quads it writes into its render object, and its archive section in every stored version.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 #include "platform/win32/crt_random.h"
 #include "scene/VX_IOF_Archive.h"
@@ -62,6 +64,30 @@ TEST_F(Control, NewbornsAreSpreadOverTheStep) {
     EXPECT_FLOAT_EQ(c.firstSteps[2], 0.2f);
 }
 
+// A pre-warm of a minute whose steps take 5 ms each would hold the slide's start for 3 s: it
+// stops when the pre-warms' shared allowance is spent, having run its first step, and a pause
+// before the next restart fills the allowance again.
+TEST_F(Control, AHeavyPreWarmStopsWhenTheSharedAllowanceIsSpent) {
+    TestControl made;
+    made.preWarm = 60.0f;
+    made.stepCost = std::chrono::milliseconds(5);
+    std::this_thread::sleep_for(PreWarmAllowance::RefillGap);
+    Build(made);
+    TestControl& c = Clone();
+    const int full = 600;
+    const int most = int(PreWarmAllowance::Burst / made.stepCost) + 1;
+    EXPECT_GE(c.preWarmSteps, 1);
+    EXPECT_LE(c.preWarmSteps, most);
+    // At once again: what is left of the allowance, the first step at the least.
+    c.Restart();
+    EXPECT_GE(c.preWarmSteps, 1);
+    EXPECT_LT(c.preWarmSteps, full / 2);
+    std::this_thread::sleep_for(PreWarmAllowance::RefillGap);
+    c.Restart();
+    EXPECT_GT(c.preWarmSteps, 1) << "a pause refills the allowance";
+    EXPECT_LE(c.preWarmSteps, most);
+}
+
 TEST_F(Control, RestartPreWarmsContinuousControlsAndClearsTheOthers) {
     TestControl made;
     made.perStep = 1;
@@ -74,8 +100,8 @@ TEST_F(Control, RestartPreWarmsContinuousControlsAndClearsTheOthers) {
     EXPECT_EQ(mech->QuadCount(0), 0u) << "pre-warm steps write no quads";
     EXPECT_EQ(c.params.spinSpeed.running, 0.0f) << "nor advance the clocks";
 
-    // The float sum passes 15 at its 150th step already; 0 still runs the first step.
-    for (auto [warm, steps] : {std::pair{8.0f, 81}, {15.0f, 150}, {0.0f, 1}}) {
+    // The float sum passes 15 at its 150th step already; 0 turns the pre-warm off.
+    for (auto [warm, steps] : {std::pair{8.0f, 81}, {15.0f, 150}, {0.0f, 0}}) {
         TestControl other;
         other.preWarm = warm;
         other.perStep = 1;

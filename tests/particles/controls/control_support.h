@@ -3,7 +3,9 @@
 // control ends with.
 #pragma once
 
+#include <chrono>
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include "particles/controls/KVI_ParticleSystemCtrl.h"
@@ -17,8 +19,8 @@ namespace controls_test {
 using tools::ArchiveWriter;
 
 // Emits `perStep` particles each step at `where` (the particle's number within the step),
-// with the standard set-up and an age routine of `life` seconds, appended at the end. Records
-// every dt its newborns are first stepped with.
+// with the standard set-up and an age routine of `life` seconds, appended at the end, each step
+// taking `stepCost` at the least. Records every dt its newborns are first stepped with.
 class TestControl : public KVI_ParticleSystemCtrl {
 public:
     KVI_ParticleSystemCtrl* Clone() const override { return new TestControl(*this); }
@@ -28,6 +30,7 @@ public:
     }
     RoutineParticleList EmitParticles(float dt) override {
         ++emissions;
+        if (stepCost.count() > 0) std::this_thread::sleep_for(stepCost);
         RoutineParticleList born;
         for (int i = 0; i < perStep; ++i) {
             ParticleHolder& p = born.AddParticle(where ? where(i) : D3DXVECTOR3(0, 0, 0));
@@ -46,6 +49,8 @@ public:
     float life = 1.0f;
     float preWarm = 5.0f;
     bool recordFirstStep = false;
+    // How long each step takes besides its work (a heavy control).
+    std::chrono::milliseconds stepCost{0};
     std::function<D3DXVECTOR3(int)> where;
     int emissions = 0;
     std::vector<float> firstSteps;

@@ -256,7 +256,7 @@ TEST_F(Controls, TraceDropsCountParticlesPerSweep) {
     EXPECT_FLOAT_EQ(trace->life.Derived(), 10.0f);
     // A continuous time line has no period: nothing is swept.
     KVI_ParticleTrace& still = Build(*trace);
-    EXPECT_EQ(still.preWarmSteps, 1);
+    EXPECT_EQ(still.preWarmSteps, 0) << "a trace does not pre-warm";
     still.Update(0.1f);
     EXPECT_TRUE(still.particles.Empty());
 

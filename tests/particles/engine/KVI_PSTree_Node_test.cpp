@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "engine_support.h"
 #include "particles/engine/KVI_PSGeometry_Direct.h"
 #include "particles/engine/KVI_PSGeometry_Emitter.h"
+#include "particles/engine/KVI_PSTree_Curve.h"
+#include "particles/engine/KVI_PtclSysPhys_Curves.h"
 #include "tests/scene/RecordingStream.h"
 #include "tools/scene_objects/particles_engine.h"
 #include "tools/scene_objects/scene.h"
@@ -264,6 +267,105 @@ TEST(TreeRoot, RestartClearsAndRespawnsOnlyWithTheRestartFlag) {
         tree.root.Restart();
         EXPECT_EQ(tree.stem->Particles().size(), flag ? 0u : before) << flag;
         EXPECT_EQ(tree.root.rootParticle->age == 0.0f, flag == 1) << flag;
+    }
+}
+
+namespace {
+
+// A drawing node that only holds the particles its geometry gives it.
+class HoldingLeaf : public KVI_PSTree_Node {
+public:
+    explicit HoldingLeaf(KVI_PtclSys_Geometry* g) : KVI_PSTree_Node(VX_SafePtr<KVI_PtclSys_Geometry>(g)) {}
+    void Store(VX_IOF_Archive&) const override {}
+    // As a drawing leaf spawns: its own geometry's particles, counted by nobody here.
+    void SpawnForParticle(const ParticleHolder& parent) override {
+        if (geometry) geometry->SpawnFor(parent);
+    }
+    int Advance(float step, const ParticleList&) override {
+        geometry->UpdateParticles(step);
+        return 1;
+    }
+    void UpdateParticles(KVI_PtclSys_Mesh*, int& index) override { ++index; }
+    void Render(KVI_PtclSys_Mesh*, int& index, ID3DXEffect*, VX_ABRender&, int&) override { ++index; }
+};
+
+std::size_t TreeParticles(const KVI_PSTree_Node& node) {
+    std::size_t n = node.Particles().size();
+    for (const auto& child : node.children.value) n += TreeParticles(*child);
+    return n;
+}
+
+}  // namespace
+
+// Whatever the nesting and the stored counts, the whole tree holds the bound at most (and what
+// one call makes for one parent past it), and the leaf under the innermost stem still gets
+// particles to draw: the stems nearest the root cannot take the whole bound.
+TEST(TreeRoot, NestedStemsAndHugeCountsStayWithinTheTreesBoundAndTheLeafGetsItsShare) {
+    struct Case {
+        const char* name;
+        int stems;
+        unsigned perSecond;
+        unsigned swarm;        // the leaf's particles per parent (0: one)
+        unsigned curvePoints;  // a curve leaf of a line of this many points instead (0: none)
+    };
+    const Case cases[] = {
+        {"six stems", 6, 20, 0, 0},
+        {"twelve stems", 12, 5, 0, 0},
+        {"one stem of 2^31 - 1", 1, 0x7FFFFFFFu, 0, 0},
+        {"a swarm of 10,000 for each of a stem's particles", 1, 100, 10000, 0},
+        {"a curve of 16,000 points for each of a stem's particles", 1, 20, 0, 16000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KVI_PSTree_Root root;
+        root.keepGuid = true;
+        VX_SafePtr<KVI_PSTree_Node> top = Stem(c.perSecond), inner = top;
+        for (int i = 1; i < c.stems; ++i) {
+            VX_SafePtr<KVI_PSTree_Node> next = Stem(c.perSecond);
+            inner->children.value.push_back(next);
+            AttachChildren(inner->children, inner.Get());
+            inner = next;
+        }
+        KVI_PSTree_Curve* curve = nullptr;
+        VX_SafePtr<KVI_PSTree_Node> leaf;
+        if (c.curvePoints) {
+            auto* line = new KVI_PtclSysPhys_LineCurv();
+            line->pointCount.AssignValue(c.curvePoints);
+            curve = new KVI_PSTree_Curve();
+            curve->physics = VX_SafePtr<KVI_PtclSys_Physics>(line);
+            curve->geometry = VX_SafePtr<KVI_PtclSys_Geometry>(new KVI_PSGeometry_Point());
+            leaf = VX_SafePtr<KVI_PSTree_Node>(curve);
+        } else if (c.swarm) {
+            auto* swarm = new KVI_PSGeometry_Swarm();
+            swarm->count.value = c.swarm;
+            leaf = VX_SafePtr<KVI_PSTree_Node>(new HoldingLeaf(swarm));
+        } else {
+            leaf = VX_SafePtr<KVI_PSTree_Node>(new HoldingLeaf(new KVI_PSGeometry_Point()));
+        }
+        inner->children.value.push_back(leaf);
+        AttachChildren(inner->children, inner.Get());
+        root.children.value.push_back(top);
+        AttachChildren(root.children, &root);
+        root.Setup();
+        // The nodes' particles, and a curve's stripes with their points.
+        auto held = [&] {
+            std::size_t n = TreeParticles(*top);
+            if (curve)
+                for (const CurveStripe& stripe : curve->Curves()->stripes)
+                    n += 1 + stripe.points->particles.size();
+            return n;
+        };
+        std::size_t most = 0;
+        for (int frame = 0; frame <= 25; ++frame) {
+            root.Update(0.2f * float(frame), nullptr);
+            most = std::max(most, held());
+        }
+        EXPECT_LE(most, MaxTreeParticles + std::max<std::size_t>(MaxParticlesPerCall, c.curvePoints + 1));
+        EXPECT_GT(most, MaxTreeParticles / 2);
+        if (curve)
+            EXPECT_FALSE(curve->Curves()->stripes.empty());
+        else
+            EXPECT_GT(leaf->Particles().size(), 0u);
     }
 }
 

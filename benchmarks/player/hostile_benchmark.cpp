@@ -1,0 +1,162 @@
+// Scenes whose stored values ask for unbounded work (nested particle trees, a tree emitter of
+// 2^31 - 1 particles, the rain on glass at its highest rate, 300 particle paths at theirs, an
+// airbrush of 100,000 points, 2^32 - 1 radial rays), each played by the saver application in
+// its test window on one simulated 1024x768 monitor on the real clock, beside one bare-GL
+// full-screen textured pass of the same size drawn after every frame. Counters: frames per
+// second over the run, the median and the longest frame (the longest is what keeps the saver
+// from answering input), the bare pass, the time from the start of the load to the scene's
+// first frame, and the resident memory at the end. Each plays six seconds (a scene that reaches
+// 3 GB is stopped there, and its label says so). Run one scene per process
+// (--benchmark_filter=HostileScene/scene:N/), since freed memory stays mapped.
+#include <benchmark/benchmark.h>
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "benchmarks/bench_support.h"
+#include "platform/d3d9/gl/objects.h"
+#include "platform/win32/display.h"
+#include "platform/win32/process.h"
+#include "platform/win32/resource_pack.h"
+#include "platform/win32/resources.h"
+#include "player/CZedezScreensaver.h"
+#include "tests/player/hostile_scenes.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int Width = 1024, Height = 768;
+constexpr std::chrono::seconds PlaySeconds{6};
+constexpr double MemoryCeiling = 3.0 * 1024 * 1024 * 1024;
+
+const char* BareVertex = R"(#version 450 core
+layout(location = 0) in vec2 pos;
+out vec2 vUv;
+void main() {
+  gl_Position = vec4(pos * 2.0 - 1.0, 0.0, 1.0);
+  vUv = pos;
+})";
+const char* BareFragment = R"(#version 450 core
+in vec2 vUv;
+uniform sampler2D tex;
+out vec4 outColor;
+void main() { outColor = texture(tex, vUv); })";
+
+double Median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Argument: the index of the scene in hostile_scenes::AllScenes (-1: the plain scene).
+void HostileScene(benchmark::State& state) {
+    const int index = int(state.range(0));
+    const std::vector<hostile_scenes::HostileScene> all = hostile_scenes::AllScenes();
+    const std::vector<std::uint8_t> scene =
+        index < 0 ? hostile_scenes::PlainScene() : all.at(std::size_t(index)).scene;
+    state.SetLabel(index < 0 ? "plain" : all.at(std::size_t(index)).name);
+
+    using platform::resources::PackItem;
+    using platform::resources::ResourceKey;
+    const std::vector<BYTE> pack = platform::resources::WritePack(
+        {{ResourceKey::Name(u"DDS"), ResourceKey::Number(107),
+          std::vector<BYTE>(scene.begin(), scene.end())}});
+    platform::resources::SetProgramPackForTesting(pack.data(), pack.size());
+    platform::display::Monitor monitor;
+    monitor.rect = {0, 0, Width, Height};
+    monitor.current = {Width, Height, 32, 60};
+    platform::display::ConfigureHeadless({monitor});
+    const char* args[] = {"lumen-reel", "/t"};
+    platform::process::SetCommandLine(2, args);
+
+    auto app = std::make_unique<CZedezScreensaver>();
+    app->Create(nullptr);
+    app->CreateDevices();
+    if (app->errorMode || app->devices.empty()) {
+        state.SkipWithError("the saver could not start");
+        return;
+    }
+    app->RenderFrame();  // the splash
+    const auto loadStart = Clock::now();
+    app->RenderFrame();  // the load
+    app->RenderFrame();  // the scene's first frame
+    const double firstScene = std::chrono::duration<double>(Clock::now() - loadStart).count();
+
+    auto bare = bench::BareContext(state);
+    if (!bare) return;
+    GLuint colour = 0, fbo = 0, vbo = 0;
+    bench::BareTarget(Width, Height, &colour, &fbo);
+    const GLuint texture = bench::BareTexture(256, 256, bench::NoisePixels(256, 256, 0xC0));
+    std::string error;
+    const GLuint program = platform::d3d9::gl::LinkProgram(BareVertex, BareFragment, &error);
+    const GLuint vao = bench::BareUnitQuad(&vbo);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    const float black[4] = {0, 0, 0, 1};
+
+    // One iteration: frames for PlaySeconds of the real clock, or until the process holds
+    // MemoryCeiling (a scene that would take the machine's memory is stopped there and says so).
+    std::vector<double> frames, passes;
+    const auto runStart = Clock::now();
+    bool ceiling = false;
+    for (auto _ : state) {
+        while (Clock::now() - runStart < PlaySeconds) {
+            const auto t0 = Clock::now();
+            app->RenderFrame();
+            glFinish();  // the device's context is current after its frame
+            const auto t1 = Clock::now();
+            bare->MakeCurrent();
+            glBindVertexArray(vao);
+            bench::BarePass(fbo, Width, Height, program, texture, black);
+            glFinish();
+            const auto t2 = Clock::now();
+            frames.push_back(bench::Milliseconds(t1 - t0));
+            passes.push_back(bench::Milliseconds(t2 - t1));
+            if (bench::ResidentBytes() > MemoryCeiling) {
+                ceiling = true;
+                break;
+            }
+        }
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - runStart).count());
+    }
+    if (ceiling) state.SetLabel((index < 0 ? std::string("plain") : all.at(std::size_t(index)).name) +
+                                " (stopped at the memory ceiling)");
+    const double run = std::chrono::duration<double>(Clock::now() - runStart).count();
+    const double passMs = Median(passes);
+    state.counters["fps"] = double(frames.size()) / run;
+    state.counters["frame_ms"] = Median(frames);
+    state.counters["longest_frame_ms"] = frames.empty() ? 0 : *std::max_element(frames.begin(), frames.end());
+    state.counters["bare_pass_ms"] = passMs;
+    state.counters["frame/pass"] = passMs > 0 ? Median(frames) / passMs : 0;
+    state.counters["first_scene_s"] = firstScene;
+    state.counters["rss_mb"] = bench::ResidentBytes() / (1024.0 * 1024.0);
+
+    bare->MakeCurrent();
+    glDeleteProgram(program);
+    glDeleteBuffers(1, &vbo);
+    glDeleteVertexArrays(1, &vao);
+    glDeleteTextures(1, &texture);
+    glDeleteFramebuffers(1, &fbo);
+    glDeleteTextures(1, &colour);
+    bare.reset();
+    app->ShutdownSaver();
+    app.reset();
+    platform::resources::SetProgramPackForTesting(nullptr, 0);
+    platform::display::ConfigureHeadless({});
+}
+
+}  // namespace
+
+// Six seconds of frames each: long enough for the trees to reach what they hold.
+BENCHMARK(HostileScene)
+    ->ArgName("scene")
+    ->DenseRange(-1, 7)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
