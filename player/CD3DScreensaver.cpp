@@ -63,7 +63,7 @@ HRESULT CD3DScreensaver::Create(HINSTANCE inst) {
     SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_IDLE);
     instance = inst;
     mode = ParseCommandLine(GetCommandLineW());
-    antialiasing = ReadPicturePosition();
+    antialiasing = ReadAntialiasing();
     EnumMonitors();
 
     if (mode == ModePreview || mode == ModeFullScreen || mode == ModeTest) {
