@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <vector>
 
 #include "platform/win32/files.h"
@@ -80,6 +81,7 @@ struct ModuleTable {
     bool programLoaded = false;
     std::vector<std::unique_ptr<Module>> modules;  // kept for the life of the process
     std::string testFolder;
+    std::set<std::string> missing;  // module names already reported as not found
 };
 
 ModuleTable& Table() {
@@ -247,8 +249,18 @@ HMODULE LoadLibraryExW(LPCWSTR path, HANDLE, DWORD flags) {
     // program (or in the test folder), never at a path the scene chose.
     std::string name = FileNamePartUtf8(path);
     std::string file = FindInFolder(t.testFolder, name);
-    if (file.empty()) file = FindInFolder(fs::path(Program().path).parent_path().string(), name);
+    const std::string programFolder = fs::path(Program().path).parent_path().string();
+    if (file.empty()) file = FindInFolder(programFolder, name);
     if (file.empty()) {
+        // Whatever the scene takes from the module stays blank: said once per module.
+        if (t.missing.insert(name).second) {
+            const std::string where =
+                t.testFolder.empty() ? programFolder : t.testFolder + " or " + programFolder;
+            std::fprintf(stderr,
+                         "resources: %s was not found in %s: what the scene takes from it is "
+                         "missing\n",
+                         name.c_str(), where.c_str());
+        }
         SetLastError(ERROR_MOD_NOT_FOUND);
         return nullptr;
     }

@@ -199,6 +199,14 @@ TEST(PackTool, ModulesLoadAsDataFromTheirFolderOnly) {
     EXPECT_NE(FindResourceW(m, MAKEINTRESOURCEW(5), u"DDS"), nullptr);
     EXPECT_EQ(LoadLibraryExW(u"broken.dll", nullptr, LOAD_LIBRARY_AS_DATAFILE), nullptr);
     EXPECT_EQ(LoadLibraryExW(u"..", nullptr, LOAD_LIBRARY_AS_DATAFILE), nullptr);
+    // A module in neither folder: one line names it and where it was looked for, once.
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(LoadLibraryExW(u"C:\\other_res.dll", nullptr, LOAD_LIBRARY_AS_DATAFILE), nullptr);
+    EXPECT_EQ(LoadLibraryExW(u"other_res.dll", nullptr, LOAD_LIBRARY_AS_DATAFILE), nullptr);
+    const std::string said = testing::internal::GetCapturedStderr();
+    const std::string programFolder = std::filesystem::canonical("/proc/self/exe").parent_path();
+    EXPECT_EQ(said, "resources: other_res.dll was not found in " + dir.path.string() + " or " +
+                        programFolder + ": what the scene takes from it is missing\n");
     WCHAR name[512];
     ASSERT_GT(GetModuleFileNameW(m, name, 512), 0u);
     EXPECT_NE(std::u16string(name).find(u"Common_Res.DLL"), std::u16string::npos);
