@@ -3,6 +3,7 @@
 #include "player/CD3DScreensaver.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
@@ -34,8 +35,8 @@ int HexDigit(WCHAR c) {
 }
 
 // The window id at `p`, decimal or, after "0x", hexadecimal (as X11 tools write window ids),
-// with `p` moved past it and the id as written in `text`; `tooLarge` when it exceeds what an
-// X11 id can be.
+// with `p` moved past it and the id as written in `text` (its first 32 characters); `tooLarge`
+// when it exceeds what an X11 id can be.
 unsigned long long ReadWindowId(const WCHAR*& p, bool* tooLarge, std::string* text) {
     const WCHAR* start = p;
     const bool hex = p[0] == u'0' && (p[1] == u'x' || p[1] == u'X') && HexDigit(p[2]) >= 0;
@@ -48,7 +49,9 @@ unsigned long long ReadWindowId(const WCHAR*& p, bool* tooLarge, std::string* te
         if (id > saver_limits::MaxWindowId) *tooLarge = true;
         if (*tooLarge) id = saver_limits::MaxWindowId + 1;
     }
-    text->assign(start, p);  // digits, x and X only
+    constexpr std::ptrdiff_t Shown = 32;
+    text->assign(start, p - start > Shown ? start + Shown : p);  // digits, x and X only
+    if (p - start > Shown) *text += "...";
     return id;
 }
 

@@ -259,6 +259,9 @@ TEST_F(StartUp, FailuresBecomeThePendingError) {
              "The preview window 31337 cannot be used: there is no such window.\n"},
             {{"saver.scr", "/p", "0x7a69"},
              "The preview window 0x7a69 cannot be used: there is no such window.\n"},
+            {{"saver.scr", "/p", "184467440737095516161234567890123456789"},
+             "The preview window 18446744073709551616123456789012... cannot be used: there is "
+             "no such window.\n"},
             {{"saver.scr", "/p"}, "No preview window was given (/p <window id>).\n"},
         };
         for (const Case& c : cases) {
