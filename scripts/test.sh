@@ -47,8 +47,9 @@ if [ -f tests/fuzz/CMakeLists.txt ]; then
     platform/win32/win32_fuzz_dialog_template:512
     platform/winmm/winmm_fuzz_riff:512           # RIFF files
   )
-  quiet='^(#[0-9]+[[:space:]]+(NEW|REDUCE|pulse|RELOAD)[[:space:]]|[[:space:]]+NEW_FUNC\[|Note: |'
-  quiet+='Warning: (Xing stream size|Encountered more data|Big change|Real sample count)|\[src/libmpg123/|$)'
+  quiet='^(#[0-9]+[[:space:]]+(NEW|REDUCE|pulse|RELOAD)[[:space:]]|[[:space:]]+NEW_FUNC\[|".*" # Uses: [0-9]+$|'
+  quiet+='Note: |Warning: (Xing stream size|Encountered more data|Big change|Real sample count)|\[src/libmpg123/|'
+  quiet+='The scene cannot be read: |.*" at byte [0-9]+ \(the |resources: |$)'
   names=()
   for entry in "${targets[@]}"; do names+=("$(basename "${entry%%:*}")"); done
   cmake --build build/fuzz -j "$jobs" --target "${names[@]}"
@@ -64,10 +65,14 @@ if [ -f tests/fuzz/CMakeLists.txt ]; then
     if [ -d "$seeds" ]; then cp "$seeds"/* "$corpus"/; fi
     # Bounded run: a crash, leak, hang (10 s) or an allocation over the limit fails the script.
     # Out of the log: the fuzzer's progress lines (each new input, reduction, pulse and
-    # newly covered function: thousands a run) and the MP3 decoder's reports of every broken
-    # frame it meets ("Note: ...", its "Warning: ... Frankenstein" lines, its source-located
-    # errors, the blank lines between them). In it: each target's start and end lines and final
-    # statistics, every finding and every report of the sanitizers.
+    # newly covered function: thousands a run) and the entries of the dictionary it
+    # recommends; the one-line reports of each broken input, made for users (a scene that
+    # cannot be read, the rest of it when the class name it quotes holds a line break, a
+    # resource module not found: a hundred thousand lines a run); and the
+    # MP3 decoder's reports of every broken frame it meets ("Note: ...", its "Warning: ...
+    # Frankenstein" lines, its source-located errors, the blank lines between them). In it:
+    # each target's start and end lines and final statistics, every finding and every report
+    # of the sanitizers.
     ASAN_OPTIONS=detect_leaks=1 VX_HEADLESS=1 SDL_AUDIODRIVER=dummy "$target" -max_total_time="${VX_FUZZ_SECONDS:-20}" -max_len=65536 \
       -rss_limit_mb=2048 -malloc_limit_mb="${entry##*:}" -timeout=10 -print_final_stats=1 "$corpus" 2>&1 |
       { grep -v -E "$quiet" || true; }
