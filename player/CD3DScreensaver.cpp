@@ -3,6 +3,8 @@
 #include "player/CD3DScreensaver.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/win32/gdi.h"
@@ -23,6 +25,34 @@ WString Bounded(LPCWSTR text, std::size_t limit) {
     WString s = platform::WideOf(text);
     if (s.size() > limit) s.resize(limit);
     return s;
+}
+
+int HexDigit(WCHAR c) {
+    if (c >= u'0' && c <= u'9') return c - u'0';
+    if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+    if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+    return -1;
+}
+
+// The window id at `p`, decimal or, after "0x", hexadecimal (as X11 tools write window ids),
+// with `p` moved past it and the id as written in `text` (its first 32 characters); `tooLarge`
+// when it exceeds what an X11 id can be.
+unsigned long long ReadWindowId(const WCHAR*& p, bool* tooLarge, std::string* text) {
+    const WCHAR* start = p;
+    const bool hex = p[0] == u'0' && (p[1] == u'x' || p[1] == u'X') && HexDigit(p[2]) >= 0;
+    const unsigned base = hex ? 16 : 10;
+    if (hex) p += 2;
+    unsigned long long id = 0;
+    *tooLarge = false;
+    for (int d; (d = HexDigit(*p)) >= 0 && unsigned(d) < base; ++p) {
+        id = id * base + unsigned(d);
+        if (id > saver_limits::MaxWindowId) *tooLarge = true;
+        if (*tooLarge) id = saver_limits::MaxWindowId + 1;
+    }
+    constexpr std::ptrdiff_t Shown = 32;
+    text->assign(start, p - start > Shown ? start + Shown : p);  // digits, x and X only
+    if (p - start > Shown) *text += "...";
+    return id;
 }
 
 bool Is16BitFormat(D3DFORMAT f) {
@@ -63,12 +93,22 @@ HRESULT CD3DScreensaver::Create(HINSTANCE inst) {
     SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_IDLE);
     instance = inst;
     mode = ParseCommandLine(GetCommandLineW());
-    antialiasing = ReadPicturePosition();
+    antialiasing = ReadAntialiasing();
     EnumMonitors();
 
     if (mode == ModePreview || mode == ModeFullScreen || mode == ModeTest) {
         HRESULT hr = CreateSaverWindows();
         if (FAILED(hr)) SetError(hr);
+        // The program that asked for the preview learns which id failed, and why.
+        if (mode == ModePreview && !mainWindow) {
+            if (windowIdText.empty())
+                std::fprintf(stderr, "No preview window was given (/p <window id>).\n");
+            else
+                std::fprintf(stderr, "The preview window %s cannot be used: %s.\n",
+                             windowIdText.c_str(),
+                             parentWindow ? "no window can be made inside it"
+                                          : "there is no such window");
+        }
     }
 
     if (mode == ModePreview && mainWindow) {
@@ -121,6 +161,7 @@ void CD3DScreensaver::SetError(HRESULT code) {
 
 SaverMode CD3DScreensaver::ParseCommandLine(LPCWSTR commandLine) {
     parentWindow = nullptr;
+    windowIdText.clear();
     const WCHAR* p = commandLine ? commandLine : u"";
     if (*p == u'"') {
         ++p;
@@ -141,13 +182,8 @@ SaverMode CD3DScreensaver::ParseCommandLine(LPCWSTR commandLine) {
         if (*p) {
             // A window id names an existing X11 window: a number beyond 29 bits, or one that
             // names no window, leaves the mode without a parent.
-            unsigned long long id = 0;
             bool tooLarge = false;
-            for (; *p >= u'0' && *p <= u'9'; ++p) {
-                id = id * 10 + unsigned(*p - u'0');
-                if (id > saver_limits::MaxWindowId) tooLarge = true;
-                if (tooLarge) id = saver_limits::MaxWindowId + 1;
-            }
+            unsigned long long id = ReadWindowId(p, &tooLarge, &windowIdText);
             HWND candidate = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(id));
             if (!tooLarge && id != 0 && IsWindow(candidate)) parentWindow = candidate;
         }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/d3d9/d3d9.h"
@@ -225,6 +226,7 @@ public:
     SaverMode mode = ModeSettings;
     HINSTANCE instance = nullptr;
     HWND parentWindow = nullptr;
+    std::string windowIdText;  // the window id on the command line, as written
     HWND mainWindow = nullptr;
     bool isWindows9x = false;
     bool waitingForPreviewTimer = false;

@@ -78,7 +78,7 @@ protected:
     bool TakeViewSize();
 };
 
-class KVI_BlurSurface : public KVI_BlurEffect {
+class KVI_BlurSurface final : public KVI_BlurEffect {
 public:
     KVI_BlurSurface();
     ~KVI_BlurSurface();

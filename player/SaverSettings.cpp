@@ -5,15 +5,15 @@
 namespace {
 
 constexpr int DefaultPicturePosition = 2;
-constexpr int DefaultAntialiasing = 0;
+constexpr int DefaultAntialiasing = 2;
 constexpr int MaxPicPos = 2;
 
-// The stored "PicPos" when it is present and in range.
-std::optional<int> ReadStoredPicPos() {
+// The stored value `name` when it is present and in range.
+std::optional<int> ReadStoredLevel(LPCWSTR name) {
     HKEY key = OpenSettingsKey();
     if (!key) return std::nullopt;
     DWORD v = 0;
-    bool found = ReadDword(key, PicPosValue, &v);
+    bool found = ReadDword(key, name, &v);
     RegCloseKey(key);
     if (!found || v > DWORD(MaxPicPos)) return std::nullopt;
     return int(v);
@@ -32,21 +32,13 @@ CachedValue& AntialiasingCache() {
     return cache;
 }
 
-int ReadCached(CachedValue& cache, int fallback) {
-    if (!cache.read) {
-        cache.value = ReadStoredPicPos().value_or(fallback);
-        cache.read = true;
-    }
-    return cache.value;
-}
-
 // A value outside 0 to 2 (a list with nothing chosen) changes nothing.
-void WriteCached(CachedValue& cache, int value) {
+void WriteCached(CachedValue& cache, LPCWSTR name, int value) {
     if (value < 0 || value > MaxPicPos) return;
     cache.value = value;
     cache.read = true;
     if (HKEY key = OpenSettingsKey()) {
-        WriteDword(key, PicPosValue, DWORD(value));
+        WriteDword(key, name, DWORD(value));
         RegCloseKey(key);
     }
 }
@@ -82,10 +74,28 @@ bool WriteDword(HKEY key, LPCWSTR name, DWORD value) {
                           sizeof value) == 0;
 }
 
-int ReadPicturePosition() { return ReadCached(PicturePositionCache(), DefaultPicturePosition); }
-int ReadAntialiasing() { return ReadCached(AntialiasingCache(), DefaultAntialiasing); }
-void WritePicturePosition(int value) { WriteCached(PicturePositionCache(), value); }
-void WriteAntialiasing(int value) { WriteCached(AntialiasingCache(), value); }
+int ReadPicturePosition() {
+    CachedValue& cache = PicturePositionCache();
+    if (!cache.read) {
+        cache.value = ReadStoredLevel(PicPosValue).value_or(DefaultPicturePosition);
+        cache.read = true;
+    }
+    return cache.value;
+}
+
+int ReadAntialiasing() {
+    CachedValue& cache = AntialiasingCache();
+    if (!cache.read) {
+        std::optional<int> stored = ReadStoredLevel(AntialiasingValue);
+        if (!stored) stored = ReadStoredLevel(PicPosValue);
+        cache.value = stored.value_or(DefaultAntialiasing);
+        cache.read = true;
+    }
+    return cache.value;
+}
+
+void WritePicturePosition(int value) { WriteCached(PicturePositionCache(), PicPosValue, value); }
+void WriteAntialiasing(int value) { WriteCached(AntialiasingCache(), AntialiasingValue, value); }
 
 void ReadSoundValues(SoundValues& values) {
     HKEY key = OpenSettingsKey();

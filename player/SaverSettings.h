@@ -1,6 +1,6 @@
 // The saver's settings under HKEY_CURRENT_USER: the settings key, the picture-position and
-// antialiasing values (one stored value, two cached readers) and the sound values. Stored
-// values outside their range read as the default.
+// antialiasing values (each stored under a value of its own, each read once) and the sound
+// values. Stored values outside their range read as missing.
 #pragma once
 
 #include "platform/win32/registry.h"
@@ -15,6 +15,7 @@ inline constexpr WCHAR SoundVolumeValue[] = u"\"SoundVolume\"";
 inline constexpr WCHAR SoundBalanceValue[] = u"\"SoundBalance\"";
 inline constexpr WCHAR MuteSoundValue[] = u"\"MuteSound\"";
 inline constexpr WCHAR PicPosValue[] = u"\"PicPos\"";
+inline constexpr WCHAR AntialiasingValue[] = u"\"Antialiasing\"";
 inline constexpr WCHAR AllScreensSameValue[] = u"AllScreensSame";
 
 // Opens the settings key (created when missing) with KEY_ALL_ACCESS; null when it cannot be.
@@ -25,11 +26,13 @@ HKEY OpenSettingsKey();
 bool ReadDword(HKEY key, LPCWSTR name, DWORD* value);
 bool WriteDword(HKEY key, LPCWSTR name, DWORD value);
 
-// Picture position 0 Stretch, 1 Fit, 2 Fill; antialiasing 0 Off, 1 "2xAA", 2 "4xAA". Both
-// read "PicPos" once per process (defaults 2 and 0) and keep the value.
+// Picture position 0 Stretch, 1 Fit, 2 Fill, stored as "PicPos"; antialiasing 0 Off,
+// 1 "2xAA", 2 "4xAA", stored as "Antialiasing". Each is read once per process and kept.
+// Settings written before the antialiasing level had a value of its own hold only "PicPos",
+// which then serves both. With neither stored, both are 2.
 int ReadPicturePosition();
 int ReadAntialiasing();
-// Update the cache and store "PicPos".
+// Update the cache and store the value.
 void WritePicturePosition(int value);
 void WriteAntialiasing(int value);
 

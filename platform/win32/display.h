@@ -139,4 +139,8 @@ bool ParseMonitorList(const std::string& text, std::vector<Monitor>* devices);
 // Whether the desktop's screensaver is held off by SPI_SETSCREENSAVERRUNNING.
 bool IsScreenSaverInhibited();
 
+// Opens the display the windows go to (an X server, or another display SDL can use; always
+// true headless): false, with the reason in `reason`, when there is none to open.
+bool OpenDisplay(std::string* reason);
+
 }  // namespace platform::display

@@ -94,6 +94,9 @@ struct TempFolderState {
     std::mutex mutex;
     std::string path;
     bool own = false;
+    // The shared folder did not exist before this process made it: at exit it goes again,
+    // when nothing (another process's copies) is left in it.
+    bool made = false;
     pid_t owner = 0;  // a forked child that exits leaves its parent's folder alone
 };
 
@@ -131,15 +134,20 @@ void RemoveStaleFallbacks(const std::string& root) {
     for (const std::string& path : stale) std::filesystem::remove_all(path, ec);
 }
 
-void RemoveOwnFallback() {
+void RemoveOwnFolder() {
     TempFolderState& t = TempState();
     std::lock_guard lock(t.mutex);
+    if (t.owner != getpid() || t.path.empty()) return;
     std::error_code ec;
-    if (t.own && t.owner == getpid() && !t.path.empty()) std::filesystem::remove_all(t.path, ec);
+    if (t.own)
+        std::filesystem::remove_all(t.path, ec);
+    else if (t.made)
+        rmdir(t.path.c_str());  // only an empty folder goes
 }
 
-std::string MakeTempFolder(bool* own) {
+std::string MakeTempFolder(bool* own, bool* made) {
     *own = false;
+    *made = false;
     const char* tmp = std::getenv("TMPDIR");
     std::string root = tmp && tmp[0] == '/' ? tmp : "/tmp";
     RemoveStaleFallbacks(root);
@@ -149,14 +157,21 @@ std::string MakeTempFolder(bool* own) {
         base = std::string(runtime) + "/lumen-player";
     else
         base = root + "/lumen-player-" + std::to_string(getuid());
-    if (mkdir(base.c_str(), 0700) == 0 || errno == EEXIST)
-        if (IsPrivateFolder(base)) return base + "/";
+    const bool madeHere = mkdir(base.c_str(), 0700) == 0;
+    if ((madeHere || errno == EEXIST) && IsPrivateFolder(base)) {
+        if (madeHere) {
+            *made = true;
+            std::atexit(RemoveOwnFolder);
+            std::at_quick_exit(RemoveOwnFolder);
+        }
+        return base + "/";
+    }
     // The usual name is taken by something that is not ours: use a fresh folder.
     std::string pattern = root + "/" + FallbackPrefix() + std::to_string(getpid()) + "-XXXXXX";
     if (!mkdtemp(pattern.data())) return {};
     *own = true;
-    std::atexit(RemoveOwnFallback);
-    std::at_quick_exit(RemoveOwnFallback);
+    std::atexit(RemoveOwnFolder);
+    std::at_quick_exit(RemoveOwnFolder);
     return pattern + "/";
 }
 
@@ -373,7 +388,7 @@ DWORD GetTempPathW(DWORD bufferLength, LPWSTR buffer) {
         TempFolderState& t = TempState();
         std::lock_guard lock(t.mutex);
         if (t.path.empty()) {
-            t.path = MakeTempFolder(&t.own);
+            t.path = MakeTempFolder(&t.own, &t.made);
             t.owner = getpid();
         }
         folder = platform::Utf8ToUtf16(t.path);

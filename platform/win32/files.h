@@ -11,7 +11,8 @@
 
 // The folder for temporary files, with a trailing separator: a directory private to the user
 // ($XDG_RUNTIME_DIR/lumen-player/, else $TMPDIR or /tmp/lumen-player-<uid>/, mode 0700,
-// checked to be ours and not a link). When that name is taken by something else, a fallback
+// checked to be ours and not a link; made when missing, and removed at exit when this process
+// made it and left it empty). When that name is taken by something else, a fallback
 // folder of this process is made there instead, removed at exit (and, when the process was
 // killed, by the next process that asks for its temporary folder). Returns the length without the
 // terminator, or the size needed (terminator included) when the buffer is too small, or 0 on

@@ -5,12 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <vector>
 
 #include "platform/win32/files.h"
@@ -80,6 +82,7 @@ struct ModuleTable {
     bool programLoaded = false;
     std::vector<std::unique_ptr<Module>> modules;  // kept for the life of the process
     std::string testFolder;
+    std::set<std::string> missing;  // module names already reported as not found
 };
 
 ModuleTable& Table() {
@@ -119,6 +122,26 @@ Module* ModuleOf(HMODULE h) {
     for (auto& owned : t.modules)
         if (owned.get() == m) return m;
     return nullptr;
+}
+
+// A name from outside input as a line may show it: at most 64 bytes (cut before a whole
+// character), control characters as \xNN.
+std::string Printable(const std::string& name) {
+    std::size_t shown = std::min<std::size_t>(name.size(), 64);
+    while (shown < name.size() && shown > 0 && (name[shown] & 0xC0) == 0x80) --shown;
+    std::string out;
+    for (std::size_t i = 0; i < shown; ++i) {
+        const unsigned char c = static_cast<unsigned char>(name[i]);
+        if (c < 0x20 || c == 0x7F) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+            out += escaped;
+        } else {
+            out += char(c);
+        }
+    }
+    if (shown < name.size()) out += "...";
+    return out;
 }
 
 // The file-name part of a Windows or Linux path.
@@ -247,8 +270,21 @@ HMODULE LoadLibraryExW(LPCWSTR path, HANDLE, DWORD flags) {
     // program (or in the test folder), never at a path the scene chose.
     std::string name = FileNamePartUtf8(path);
     std::string file = FindInFolder(t.testFolder, name);
-    if (file.empty()) file = FindInFolder(fs::path(Program().path).parent_path().string(), name);
+    const std::string programFolder = fs::path(Program().path).parent_path().string();
+    if (file.empty()) file = FindInFolder(programFolder, name);
     if (file.empty()) {
+        // Whatever the scene takes from the module stays blank: said once per module, for the
+        // first few modules a scene names (a scene is outside input: its names are shown
+        // shortened, control characters escaped).
+        constexpr std::size_t ReportedModules = 16;
+        if (t.missing.size() < ReportedModules && t.missing.insert(name).second) {
+            const std::string where =
+                t.testFolder.empty() ? programFolder : t.testFolder + " or " + programFolder;
+            std::fprintf(stderr,
+                         "resources: %s was not found in %s: what the scene takes from it is "
+                         "missing\n",
+                         Printable(name).c_str(), where.c_str());
+        }
         SetLastError(ERROR_MOD_NOT_FOUND);
         return nullptr;
     }

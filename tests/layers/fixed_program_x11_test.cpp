@@ -11,15 +11,15 @@ namespace {
 using namespace test_support;
 
 TEST(FixedLayersOnX, EachLayerMovesWhereItShould) {
-    PlayOptions options;
-    // Late enough for the rain to have filled the columns on a loaded machine.
-    options.times = {3.0, 6.0};
     for (const fixed_scenes::LayerCase& c : fixed_scenes::LayerCases()) {
-        // On a heavily loaded machine the program can go seconds without a new frame: two
-        // identical screenshots are taken once more before the layer is judged.
+        PlayOptions options;
+        // Late enough for the rain to have filled the columns on a loaded machine.
+        options.times = {3.0, 6.0};
+        // On a heavily loaded machine the program can go seconds without a new frame.
+        options.until = [&c](const std::vector<Picture>& f) {
+            return Moved(f[0], f[1], c.moves, c.tolerance) > 500;
+        };
         std::vector<Picture> shots = PlayOnX(c.name, c.scene, options);
-        if (!shots.at(0).Empty() && Moved(shots.at(0), shots.at(1), Whole, 0) == 0)
-            shots = PlayOnX(c.name, c.scene, options);
         fixed_scenes::ExpectLayerMoves(c, shots.at(0), shots.at(1));
     }
 }

@@ -132,7 +132,7 @@ TEST_F(Devices, AFailedModeFallsBackToASmallerOneThatIsStored) {
     using platform::display::Mode;
     UseMonitors(1, 1024, 768, {{1024, 768, 32, 60}, {800, 600, 32, 60}, {640, 480, 32, 60}});
     SetCommandLine({"saver.scr", "/s"});
-    StoreDword(u"", PicPosValue, 0);  // no antialiasing
+    StoreDword(u"", AntialiasingValue, 0);  // no antialiasing
     {
         RecordingSaver saver;
         std::vector<UINT> tried;
@@ -360,7 +360,7 @@ TEST_F(Devices, AFailedResetStopsRenderingAndShowsTheError) {
 TEST_F(Devices, RepeatedLossLeavesNoObjectsBehind) {
     UseMonitors(1, 800, 600);
     SetCommandLine({"saver.scr", "/t"});
-    StoreDword(u"", PicPosValue, 0);  // a plain back buffer keeps the run short
+    StoreDword(u"", AntialiasingValue, 0);  // a plain back buffer keeps the run short
     RecordingSaver saver;
     saver.record = false;
     std::size_t afterFirstLoss = 0, atEnd = 0;

@@ -42,6 +42,13 @@ TEST(CommandLine, ModesAndWindowIds) {
         {u"saver.scr /p 1073741824", ModePreview, 0},
         {u"saver.scr /p 184467440737095516161234", ModePreview, 0},
         {u"saver.scr /p", ModePreview, 0},
+        // "0x" starts a hexadecimal id, as X11 tools write them.
+        {u"saver.scr /p 0x11D7", ModePreview, 4567},
+        {u"saver.scr /p:0x11d7", ModePreview, 4567},
+        {u"saver.scr /c 0X4d2", ModeSettings, 1234},
+        {u"saver.scr /p 0x40000000", ModePreview, 0},
+        {u"saver.scr /p 0x", ModePreview, 0},
+        {u"saver.scr /p 011D7", ModePreview, 0},  // 11: decimal up to the D
         // A switch with no letter after it: not a letter of the table, so full screen.
         {u"saver.scr /", ModeFullScreen, 0},
         {u"saver.scr -", ModeFullScreen, 0},
@@ -242,13 +249,32 @@ TEST_F(StartUp, ThePreviewWaitEndsWhenItsWindowGoes) {
 TEST_F(StartUp, FailuresBecomeThePendingError) {
     UseMonitors(1);
     {
-        // A preview whose parent names no window has no window to draw in.
-        SetCommandLine({"saver.scr", "/p", "31337"});
-        RecordingSaver saver;
-        EXPECT_EQ(saver.Create(nullptr), S_OK);
-        EXPECT_TRUE(saver.errorMode);
-        EXPECT_EQ(saver.errorCode, E_FAIL);
-        EXPECT_EQ(saver.mainWindow, nullptr);
+        // A preview whose parent names no window has no window to draw in, and one line on
+        // standard error names the id as it was given.
+        struct Case {
+            std::vector<std::string> args;
+            const char* line;
+        } cases[] = {
+            {{"saver.scr", "/p", "31337"},
+             "The preview window 31337 cannot be used: there is no such window.\n"},
+            {{"saver.scr", "/p", "0x7a69"},
+             "The preview window 0x7a69 cannot be used: there is no such window.\n"},
+            {{"saver.scr", "/p", "184467440737095516161234567890123456789"},
+             "The preview window 18446744073709551616123456789012... cannot be used: there is "
+             "no such window.\n"},
+            {{"saver.scr", "/p"}, "No preview window was given (/p <window id>).\n"},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.line);
+            SetCommandLine(c.args);
+            RecordingSaver saver;
+            testing::internal::CaptureStderr();
+            EXPECT_EQ(saver.Create(nullptr), S_OK);
+            EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line);
+            EXPECT_TRUE(saver.errorMode);
+            EXPECT_EQ(saver.errorCode, E_FAIL);
+            EXPECT_EQ(saver.mainWindow, nullptr);
+        }
     }
     {
         // No device the application accepts: no settings are read, no music starts.

@@ -197,24 +197,28 @@ void RunSettings(std::function<void(HWND)> drive) {
     platform::dialog::SetShownHookForTesting(nullptr);
 }
 
-TEST_F(Application, SettingsDialogStoresOneValueForPicturePositionAndAntialiasing) {
+TEST_F(Application, SettingsDialogKeepsPicturePositionAndAntialiasingApart) {
     UseMonitors(1);
     struct Case {
-        long long stored;  // -1: no value
+        long long picPos, antialiasing;  // stored before; -1: no value
         int shownPosition, shownAntialiasing;
         int choosePosition, chooseAntialiasing;  // -1: left as shown
-        long long storedAfter;
+        int positionAfter, antialiasingAfter;
     };
     const Case cases[] = {
-        {-1, 2, 0, 2, 1, 1},  // Fill and 2xAA: the value is the antialiasing choice
-        {1, 1, 1, -1, -1, 1},
-        {7, 2, 0, -1, -1, 0},  // out of range: the defaults are shown, nothing is -1
+        {-1, -1, 2, 2, 1, 1, 1, 1},   // nothing stored: the saver's own 4xAA is shown
+        {-1, -1, 2, 2, 2, 1, 2, 1},   // Fill and 2xAA: both kept
+        {1, -1, 1, 1, -1, -1, 1, 1},  // an older file: its one value shown in both lists
+        {0, 2, 0, 2, 2, 0, 2, 0},
+        {7, 9, 2, 2, -1, -1, 2, 2},   // out of range: what the saver uses instead
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.stored);
+        SCOPED_TRACE(testing::Message() << c.picPos << " " << c.antialiasing << " "
+                                        << c.choosePosition << " " << c.chooseAntialiasing);
         std::filesystem::remove(platform::registry::StorePath());
         ResetSettingsCachesForTesting();
-        if (c.stored >= 0) Store(u"", PicPosValue, DWORD(c.stored));
+        if (c.picPos >= 0) Store(u"", PicPosValue, DWORD(c.picPos));
+        if (c.antialiasing >= 0) Store(u"", AntialiasingValue, DWORD(c.antialiasing));
         int shownPosition = -9, shownAntialiasing = -9;
         WString title, information;
         RunSettings([&](HWND d) {
@@ -237,10 +241,12 @@ TEST_F(Application, SettingsDialogStoresOneValueForPicturePositionAndAntialiasin
         EXPECT_EQ(shownAntialiasing, c.shownAntialiasing);
         EXPECT_EQ(title, u"Lumen Reel");
         EXPECT_FALSE(information.empty());
-        EXPECT_EQ(Stored(u"", PicPosValue), c.storedAfter);
-        // The next start reads the one value for both uses.
+        EXPECT_EQ(Stored(u"", PicPosValue), c.positionAfter);
+        EXPECT_EQ(Stored(u"", AntialiasingValue), c.antialiasingAfter);
+        // The next start reads each from its own value.
         ResetSettingsCachesForTesting();
-        EXPECT_EQ(ReadPicturePosition(), int(c.storedAfter));
+        EXPECT_EQ(ReadPicturePosition(), c.positionAfter);
+        EXPECT_EQ(ReadAntialiasing(), c.antialiasingAfter);
     }
 }
 

@@ -1,6 +1,6 @@
-// The saver's settings: one stored "PicPos" read as picture position and as antialiasing,
-// read once per process, and the sound values, with stored values out of range read as the
-// defaults.
+// The saver's settings: the picture position and the antialiasing level under values of their
+// own (an older file's lone "PicPos" serving both), read once per process, and the sound
+// values, with stored values out of range read as the defaults.
 #include <cstdlib>
 #include <filesystem>
 
@@ -24,25 +24,28 @@ TEST(SettingsStore, ATestBinaryKeepsItsSettingsInAFolderOfItsOwn) {
     }
 }
 
-TEST_F(Settings, PicPosServesBothReaders) {
+TEST_F(Settings, PicturePositionAndAntialiasingFromTheirOwnValues) {
     struct Case {
-        long long stored;  // -1: missing
-        int picturePosition, antialiasing;
+        long long picPos, antialiasing;  // stored; -1: missing
+        int picturePosition, antialiasingRead;
     } cases[] = {
-        {-1, 2, 0},  // the two readers' own defaults
-        {0, 0, 0},
-        {1, 1, 1},
-        {2, 2, 2},
-        {3, 2, 0},  // out of range: the defaults
-        {0xFFFFFFFFll, 2, 0},
+        {-1, -1, 2, 2},  // nothing stored: both 2, as the saver has always started
+        {0, 2, 0, 2},
+        {2, 0, 2, 0},
+        {1, -1, 1, 1},  // an older file: its one value serves both
+        {0, -1, 0, 0},
+        {-1, 1, 2, 1},
+        {3, -1, 2, 2},  // out of range reads as missing
+        {1, 0xFFFFFFFFll, 1, 1},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.stored);
+        SCOPED_TRACE(testing::Message() << c.picPos << " " << c.antialiasing);
         std::filesystem::remove(platform::registry::StorePath());
         ResetSettingsCachesForTesting();
-        if (c.stored >= 0) StoreDword(u"", PicPosValue, DWORD(c.stored));
+        if (c.picPos >= 0) StoreDword(u"", PicPosValue, DWORD(c.picPos));
+        if (c.antialiasing >= 0) StoreDword(u"", AntialiasingValue, DWORD(c.antialiasing));
         EXPECT_EQ(ReadPicturePosition(), c.picturePosition);
-        EXPECT_EQ(ReadAntialiasing(), c.antialiasing);
+        EXPECT_EQ(ReadAntialiasing(), c.antialiasingRead);
     }
 }
 
@@ -51,16 +54,17 @@ TEST_F(Settings, ReadOncePerProcessAndWrittenThroughTheCache) {
     EXPECT_EQ(ReadPicturePosition(), 1);
     StoreDword(u"", PicPosValue, 0);
     EXPECT_EQ(ReadPicturePosition(), 1);  // the first read is kept
-    // The dialog writes the picture position and then the antialiasing level: the stored
-    // value is the last one written.
+    // Each writer stores its own value: the antialiasing level, written after the picture
+    // position, leaves the position as it was.
     WritePicturePosition(2);
-    WriteAntialiasing(1);
+    WriteAntialiasing(0);
     EXPECT_EQ(ReadPicturePosition(), 2);
-    EXPECT_EQ(ReadAntialiasing(), 1);
-    EXPECT_EQ(StoredDword(u"", PicPosValue), 1);
+    EXPECT_EQ(ReadAntialiasing(), 0);
+    EXPECT_EQ(StoredDword(u"", PicPosValue), 2);
+    EXPECT_EQ(StoredDword(u"", AntialiasingValue), 0);
     WriteAntialiasing(-1);  // a list with nothing chosen changes nothing
-    EXPECT_EQ(StoredDword(u"", PicPosValue), 1);
-    EXPECT_EQ(ReadAntialiasing(), 1);
+    EXPECT_EQ(StoredDword(u"", AntialiasingValue), 0);
+    EXPECT_EQ(ReadAntialiasing(), 0);
 }
 
 TEST_F(Settings, SoundValues) {
@@ -89,18 +93,32 @@ TEST_F(Settings, SoundValues) {
     EXPECT_EQ(DialogSoundValues().mute, 0u);
 }
 
-TEST_F(Settings, TheShellTakesTheStoredValueAsAntialiasing) {
+TEST_F(Settings, TheShellMultisamplesByTheStoredAntialiasing) {
     UseMonitors(1);
-    StoreDword(u"", PicPosValue, 0);
-    SetCommandLine({"saver.scr", "/t"});
-    RecordingSaver saver;
-    saver.Create(nullptr);
-    EXPECT_EQ(saver.antialiasing, 0);
-    saver.CreateDevices();
-    ASSERT_EQ(saver.devices.size(), 1u);
-    EXPECT_EQ(saver.devices[0].presentParameters.MultiSampleType, D3DMULTISAMPLE_NONE);
-    EXPECT_EQ(saver.devices[0].presentParameters.SwapEffect, D3DSWAPEFFECT_COPY);
-    saver.ReleaseDevices();
+    struct Case {
+        long long picPos, antialiasing;  // -1: missing
+        bool multisampled;
+    } cases[] = {
+        {2, 0, false},  // Fill stays the picture position, not a level
+        {0, 2, true},
+        {0, -1, false},  // an older file's one value
+        {-1, -1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.picPos << " " << c.antialiasing);
+        std::filesystem::remove(platform::registry::StorePath());
+        ResetSettingsCachesForTesting();
+        if (c.picPos >= 0) StoreDword(u"", PicPosValue, DWORD(c.picPos));
+        if (c.antialiasing >= 0) StoreDword(u"", AntialiasingValue, DWORD(c.antialiasing));
+        SetCommandLine({"saver.scr", "/t"});
+        RecordingSaver saver;
+        saver.Create(nullptr);
+        saver.CreateDevices();
+        ASSERT_EQ(saver.devices.size(), 1u);
+        EXPECT_EQ(saver.devices[0].presentParameters.MultiSampleType != D3DMULTISAMPLE_NONE,
+                  c.multisampled);
+        saver.ReleaseDevices();
+    }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -395,12 +396,71 @@ TEST_F(ProgramOnX, WithoutASoundDeviceOneLineSaysSoAndALSAKeepsQuiet) {
     EXPECT_EQ(text, "No sound device could be opened: playing silently.\n");
 }
 
+// The program started with its standard error in a file; when `noDisplay`, without DISPLAY and
+// without the tests' choice of SDL's video driver, as a user's shell outside X starts it.
+pid_t SpawnLogged(const std::vector<std::string>& args, const fs::path& log, bool noDisplay) {
+    std::vector<char*> env;
+    for (char** e = environ; *e; ++e)
+        if (!noDisplay || (std::strncmp(*e, "DISPLAY=", 8) != 0 &&
+                           std::strncmp(*e, "SDL_VIDEODRIVER=", 16) != 0))
+            env.push_back(*e);
+    env.push_back(nullptr);
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), env.data()) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+std::string ReadText(const fs::path& file) {
+    std::ifstream in(file);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Without an X display, every mode says so in a line and ends at once with a failure status.
+TEST_F(ProgramOnX, WithoutADisplayEveryModeSaysSoAndEnds) {
+    for (const char* mode : {"/t", "/s", "/c", "/p", "--help", ""}) {
+        SCOPED_TRACE(mode);
+        const fs::path log = fs::absolute("no-display.log");
+        std::vector<std::string> args = {VX_PROGRAM};
+        if (*mode) args.push_back(mode);
+        if (std::string(mode) == "/p") args.push_back("0x200006");
+        Program saver(SpawnLogged(args, log, true));
+        ASSERT_GT(saver.Pid(), 0);
+        ASSERT_TRUE(saver.WaitForExit(20s)) << "still running without a display";
+        EXPECT_TRUE(WIFEXITED(saver.ExitStatus()) && WEXITSTATUS(saver.ExitStatus()) != 0)
+            << saver.ExitStatus();
+        EXPECT_NE(ReadText(log).find("No display could be opened (DISPLAY is not set).\n"),
+                  std::string::npos)
+            << ReadText(log);
+    }
+}
+
+// A preview given a window id as X11 tools write it (hexadecimal) draws inside that window; an
+// id that names no window is named in a line on standard error.
 TEST_F(ProgramOnX, PreviewDrawsInsideAnotherWindowAndEndsWithIt) {
     int x = 100, y = 100, w = 320, h = 240;
     Window parent = XCreateSimpleWindow(display, DefaultRootWindow(display), x, y, w, h, 0, 0, 0);
     XMapWindow(display, parent);
     XSync(display, False);
-    Program preview({VX_PROGRAM, "/p", std::to_string(parent)});
+    {
+        const fs::path log = fs::absolute("no-preview-window.log");
+        Program lost(SpawnLogged({VX_PROGRAM, "/p", "0x1ffffff0"}, log, false));
+        // The line comes at start; the error shown after it stays until the program is ended.
+        for (int i = 0; i < 200 && ReadText(log).find('\n') == std::string::npos; ++i)
+            if (!lost.WaitForExit(100ms)) continue;
+        EXPECT_NE(ReadText(log).find("The preview window 0x1ffffff0 cannot be used"),
+                  std::string::npos)
+            << ReadText(log);
+    }
+    char hex[32];
+    std::snprintf(hex, sizeof hex, "0x%lx", static_cast<unsigned long>(parent));
+    Program preview({VX_PROGRAM, "/p", hex});
     ASSERT_GT(preview.Pid(), 0);
     Picture s = WaitFor("program-preview.png", [&](const Picture& s) { return Sky(s, x + w / 2, y + 6); });
     EXPECT_TRUE(Sky(s, x + w / 2, y + 6));

@@ -23,7 +23,14 @@ TEST(GeneratorsOnX, EachWayOfDrawingShowsAndAnimates) {
     ASSERT_EQ(plain.size(), 2u);
     for (const generators_scenes::GeneratorCase& c : generators_scenes::Cases()) {
         if (!ways.count(c.name)) continue;
-        const std::vector<Picture> shots = PlayOnX("generators-" + c.name, c.scene, options);
+        // The glowing generators draw slowly on a loaded machine: an animated one is given
+        // time to move.
+        PlayOptions own = options;
+        if (c.animates)
+            own.until = [](const std::vector<Picture>& f) {
+                return Moved(f[1], f[0], Whole, 0) > 20;
+            };
+        const std::vector<Picture> shots = PlayOnX("generators-" + c.name, c.scene, own);
         ASSERT_EQ(shots.size(), 2u) << c.name;
         generators_scenes::ExpectGenerator(c, plain[0], shots[0], shots[1], 0);
     }

@@ -151,7 +151,13 @@ std::string ProgramWithScene(const std::string& name, const std::vector<std::uin
     // Made under a new name and renamed over the copy: a copy that is still running (a start
     // being tried again) keeps its own file, where writing into it would fail as busy.
     const fs::path fresh = dir / (name + ".new");
-    fs::copy_file(VX_PROGRAM, fresh, fs::copy_options::overwrite_existing);
+    // Without the debug information, most of the program's size in a build that has it: a
+    // test run makes a hundred copies. Stripping drops the resources attached after the
+    // program's image, so they are attached again.
+    const std::string strip = std::string(VX_OBJCOPY) + " --strip-debug " + VX_PROGRAM + " " +
+                              fresh.string() + " && " + VX_PACK_TOOL + " embed " +
+                              fresh.string() + " " + VX_PROGRAM_PACK;
+    EXPECT_EQ(std::system(strip.c_str()), 0) << strip;
     fs::copy_file(fs::path(VX_PROGRAM).parent_path() / "common_res.dll", dir / "common_res.dll",
                   fs::copy_options::overwrite_existing);
     const fs::path file = dir / (name + ".lrx");
@@ -261,7 +267,20 @@ std::vector<Picture> PlayOnX(const std::string& name, const std::vector<std::uin
             if (!shown(w)) break;
             frames.push_back(std::move(w));
         }
-        if (frames.size() == options.times.size()) return frames;
+        if (frames.size() != options.times.size()) continue;
+        if (options.until) {
+            const auto giveUp = std::chrono::steady_clock::now() +
+                                std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                    Seconds(options.patience));
+            while (!options.until(frames) && std::chrono::steady_clock::now() < giveUp) {
+                std::this_thread::sleep_for(250ms);
+                Picture w = Window(
+                    Screenshot(name + "-" + std::to_string(frames.size() - 1) + ".png"));
+                if (!shown(w)) break;
+                frames.back() = std::move(w);
+            }
+        }
+        return frames;
     }
     ADD_FAILURE() << name << ": the program never showed the scene";
     return std::vector<Picture>(options.times.size());

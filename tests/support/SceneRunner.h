@@ -37,6 +37,12 @@ struct PlayOptions {
     // Under X: when the window shows the scene (the default: the top of the window shows a
     // picture, neither the black around the splash nor an undrawn white window).
     std::function<bool(const Picture& window)> shown;
+    // Under X: what the frames must come to show, however slowly the program draws (a layer
+    // that has moved by the last frame, a text that has scrolled into it). While it does not
+    // hold, the last frame is taken again, for up to `patience` seconds; the frames are then
+    // handed back as they are, for the test to judge.
+    std::function<bool(const std::vector<Picture>& frames)> until;
+    double patience = 20;
 };
 
 // Headless, in this process: the frames at the options' times (empty pictures, and a test
@@ -56,8 +62,8 @@ std::vector<Picture> PlayOnX(const std::string& name, const std::vector<std::uin
 
 // The pieces PlayOnX is made of, for tests that drive the program themselves.
 
-// A copy of the program (with common_res.dll beside it) in the folder
-// "program-copies-<test binary>" whose built-in scene is `scene`; its path.
+// A copy of the program without its debug information (with common_res.dll beside it) in the
+// folder "program-copies-<test binary>" whose built-in scene is `scene`; its path.
 std::string ProgramWithScene(const std::string& name, const std::vector<std::uint8_t>& scene);
 
 // The X server's whole screen (also written to `png` when it is not empty).

@@ -102,8 +102,17 @@ TEST(TextSpritesOnX, EachTextAppearsAndTheScrollingOnesMove) {
     ASSERT_FALSE(plain[0].Empty()) << "run under xvfb-run with xwd and convert";
     const std::vector<Picture> still =
         PlayOnX("texts-still", tools::WriteScene(StillScene()), options);
+    // The scrolling texts in the late shot, moved since the first, whenever the loaded
+    // machine takes that shot: the sprite's pass shows its text for 5 s of every 8.
+    PlayOptions scrollingOptions = options;
+    scrollingOptions.until = [&plain](const std::vector<Picture>& f) {
+        for (const Region& r : {SceneRows(56, 104), SceneRows(144, 176)})
+            if (Moved(f[1], plain[1], r, 24) <= 800 || Moved(f[1], f[0], r, 24) <= 400)
+                return false;
+        return true;
+    };
     const std::vector<Picture> scrolling =
-        PlayOnX("texts-scrolling", tools::WriteScene(ScrollingScene()), options);
+        PlayOnX("texts-scrolling", tools::WriteScene(ScrollingScene()), scrollingOptions);
     ASSERT_EQ(still.size(), 2u);
     ASSERT_EQ(scrolling.size(), 2u);
     struct Case {

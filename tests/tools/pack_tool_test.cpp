@@ -199,6 +199,20 @@ TEST(PackTool, ModulesLoadAsDataFromTheirFolderOnly) {
     EXPECT_NE(FindResourceW(m, MAKEINTRESOURCEW(5), u"DDS"), nullptr);
     EXPECT_EQ(LoadLibraryExW(u"broken.dll", nullptr, LOAD_LIBRARY_AS_DATAFILE), nullptr);
     EXPECT_EQ(LoadLibraryExW(u"..", nullptr, LOAD_LIBRARY_AS_DATAFILE), nullptr);
+    // A module in neither folder: one line names it and where it was looked for, once.
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(LoadLibraryExW(u"C:\\other_res.dll", nullptr, LOAD_LIBRARY_AS_DATAFILE), nullptr);
+    EXPECT_EQ(LoadLibraryExW(u"other_res.dll", nullptr, LOAD_LIBRARY_AS_DATAFILE), nullptr);
+    const std::string said = testing::internal::GetCapturedStderr();
+    const std::string programFolder = std::filesystem::canonical("/proc/self/exe").parent_path();
+    EXPECT_EQ(said, "resources: other_res.dll was not found in " + dir.path.string() + " or " +
+                        programFolder + ": what the scene takes from it is missing\n");
+    // A scene's name is shown shortened and with its control characters escaped.
+    const std::u16string longName = u"\x1b[2J" + std::u16string(70, u'a') + u".dll";
+    testing::internal::CaptureStderr();
+    LoadLibraryExW(longName.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    EXPECT_EQ(testing::internal::GetCapturedStderr().substr(0, 95),
+              "resources: \\x1B[2J" + std::string(60, 'a') + "... was not found");
     WCHAR name[512];
     ASSERT_GT(GetModuleFileNameW(m, name, 512), 0u);
     EXPECT_NE(std::u16string(name).find(u"Common_Res.DLL"), std::u16string::npos);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/win32/display.h"
 #include "platform/win32/window/sdl_bridge.h"
 
 namespace platform::window::sdl {
@@ -310,3 +311,26 @@ bool SdlSurface::ClientOrigin(HWND, POINT* origin) {
 namespace platform::window {
 std::unique_ptr<VideoBackend> CreateSdlBackend() { return std::make_unique<sdl::SdlBackend>(); }
 }  // namespace platform::window
+
+namespace platform::display {
+
+bool OpenDisplay(std::string* reason) {
+    if (window::IsHeadless()) return true;
+    // SDL falls back to its offscreen driver when no display answers: that is a display only
+    // when SDL_VIDEODRIVER asks for it.
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    bool opened = window::sdl::EnsureVideo();
+    const char* error = opened ? nullptr : SDL_GetError();
+    if (opened && !(asked && *asked)) {
+        const char* driver = SDL_GetCurrentVideoDriver();
+        opened = driver && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0;
+    }
+    if (!opened && reason) {
+        const char* display = std::getenv("DISPLAY");
+        *reason = display && *display ? "DISPLAY is " + std::string(display) : "DISPLAY is not set";
+        if (error && *error) *reason += std::string(": ") + error;
+    }
+    return opened;
+}
+
+}  // namespace platform::display

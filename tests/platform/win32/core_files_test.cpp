@@ -17,15 +17,17 @@ using platform::files::TranslatePath;
 
 namespace {
 
-// Run as a new process by FallbackTempFoldersAreRemovedWithTheirProcess: makes its temporary
-// folder, puts a file in it, reports the folder on the descriptor given, and exits normally.
+// Run as a new process by the temporary folder tests: makes its temporary folder, puts the
+// file VX_FILES_TEMP_CHILD_FILE names in it (none when empty), reports the folder on the
+// descriptor given, and exits normally.
 const bool tempFolderChild = [] {
     const char* fd = std::getenv("VX_FILES_TEMP_CHILD");
     if (!fd) return false;
     WCHAR wide[MAX_PATH];
     DWORD n = GetTempPathW(MAX_PATH, wide);
     std::string folder = platform::Utf16ToUtf8(WString(wide, n));
-    std::ofstream(folder + "copy.jpg") << "x";
+    const char* file = std::getenv("VX_FILES_TEMP_CHILD_FILE");
+    if (file && *file) std::ofstream(folder + file) << "x";
     if (n == 0 || write(std::atoi(fd), folder.data(), folder.size()) < 0) std::exit(1);
     std::exit(0);
 }();
@@ -140,6 +142,37 @@ TEST_F(Files, TempFolderIsPrivateAndEndsWithASeparator) {
     EXPECT_EQ(out, platform::Utf16ToUtf8(folder) + "etc/passwd");
 }
 
+// A new process of this binary that makes its temporary folder under `tmp` (without
+// XDG_RUNTIME_DIR), leaves `file` in it and exits: its pid, exit status and folder.
+struct TempChild {
+    pid_t pid = -1;
+    int status = -1;
+    std::string folder;
+};
+TempChild RunTempChild(const fs::path& tmp, const char* file) {
+    TempChild result;
+    int report[2];
+    if (pipe(report) != 0) return result;
+    result.pid = fork();
+    if (result.pid == 0) {
+        close(report[0]);
+        setenv("TMPDIR", tmp.c_str(), 1);
+        unsetenv("XDG_RUNTIME_DIR");
+        setenv("VX_FILES_TEMP_CHILD", std::to_string(report[1]).c_str(), 1);
+        setenv("VX_FILES_TEMP_CHILD_FILE", file, 1);
+        execl("/proc/self/exe", "core_files_child", nullptr);
+        _exit(3);
+    }
+    close(report[1]);
+    char buffer[MAX_PATH * 4] = {};
+    if (read(report[0], buffer, sizeof buffer - 1) > 0) result.folder = buffer;
+    close(report[0]);
+    int status = 0;
+    waitpid(result.pid, &status, 0);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
 // A fallback temporary folder goes with its process, and a killed process's goes at the next
 // start; a running process's stays.
 TEST_F(Files, FallbackTempFoldersAreRemovedWithTheirProcess) {
@@ -158,30 +191,39 @@ TEST_F(Files, FallbackTempFoldersAreRemovedWithTheirProcess) {
         std::ofstream(p / "copy.jpg") << "x";
     }
 
-    int report[2];
-    ASSERT_EQ(pipe(report), 0);
-    pid_t child = fork();
-    if (child == 0) {
-        close(report[0]);
-        setenv("TMPDIR", tmp.c_str(), 1);
-        unsetenv("XDG_RUNTIME_DIR");
-        setenv("VX_FILES_TEMP_CHILD", std::to_string(report[1]).c_str(), 1);
-        execl("/proc/self/exe", "core_files_child", nullptr);
-        _exit(3);
-    }
-    close(report[1]);
-    char buffer[MAX_PATH * 4] = {};
-    ASSERT_GT(read(report[0], buffer, sizeof buffer - 1), 0);
-    close(report[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    std::string used = buffer;
-    EXPECT_TRUE(used.starts_with((tmp / (prefix + "-" + std::to_string(child) + "-")).string()))
-        << used;
-    EXPECT_FALSE(fs::exists(used));
+    const TempChild child = RunTempChild(tmp, "copy.jpg");
+    EXPECT_EQ(child.status, 0);
+    EXPECT_TRUE(child.folder.starts_with(
+        (tmp / (prefix + "-" + std::to_string(child.pid) + "-")).string()))
+        << child.folder;
+    EXPECT_FALSE(fs::exists(child.folder));
     EXPECT_FALSE(fs::exists(stale));
     EXPECT_TRUE(fs::exists(running / "copy.jpg"));
+}
+
+// The usual shared folder goes at exit when the process made it and nothing is left in it;
+// one that was there before, or that holds a file, stays.
+TEST_F(Files, TheSharedTempFolderGoesWithTheProcessThatMadeItWhenEmpty) {
+    struct Case {
+        bool existedBefore;
+        const char* fileLeft;
+        bool staysAfter;
+    } cases[] = {{false, "", false}, {false, "copy.jpg", true}, {true, "", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.existedBefore << " " << c.fileLeft);
+        fs::path tmp = root / "tmp";
+        fs::remove_all(tmp);
+        fs::create_directories(tmp);
+        const fs::path shared = tmp / ("lumen-player-" + std::to_string(getuid()));
+        if (c.existedBefore) {
+            fs::create_directories(shared);
+            fs::permissions(shared, fs::perms::owner_all);
+        }
+        const TempChild child = RunTempChild(tmp, c.fileLeft);
+        EXPECT_EQ(child.status, 0);
+        EXPECT_EQ(child.folder, shared.string() + "/");
+        EXPECT_EQ(fs::exists(shared), c.staysAfter);
+    }
 }
 
 TEST_F(Files, NewFilesTakeTheUmaskAndTemporaryCopiesAreTheUsers) {
