@@ -55,6 +55,7 @@ public:
     void SwapTarget(int& depth, bool keep) override;
     void DrawTechnique(VX_IndexedMesh<DX_V::PCT>& mesh, ComHolder<ID3DXEffect>* effect,
                        D3DXHANDLE technique, unsigned int primitiveCount) override;
+    bool ReplacesTarget() override { return CopyMode(); }
     bool ProvidesTargetTexture() override { return true; }
     ComHolder<IDirect3DTexture9>& GetTargetTexture() override { return targetTexture; }
     LayerQuad& GetScreenQuad() override { return screenQuad; }
