@@ -183,6 +183,8 @@ public:
     // Test queries: successful presents so far, and the live objects that hold GL names
     // (resources, cached programs, vertex layouts and samplers).
     std::uint64_t PresentCount() const { return presents; }
+    // Whether the device's own depth buffer holds GL storage yet.
+    bool AutoDepthMade() const { return autoDepth && autoDepth->storage->texture; }
     std::size_t ObjectCount() const;
     // Whether Present paces itself (an interval that waits for the refresh on a window whose
     // swap does not), and the pacer it uses.
@@ -226,6 +228,9 @@ private:
     };
 
     HRESULT CreateBackBuffer(const D3DPRESENT_PARAMETERS& params);
+    // A depth buffer made on first use gets its GL texture now, holding the far plane; false
+    // when GL refuses it. Storage that has its texture already answers true.
+    bool MakeOnFirstUse(TextureStorage& storage);
     void ReleaseBindings();
     void ResetStateToDefaults();
     HRESULT CreateSurface(UINT width, UINT height, D3DFORMAT format, DWORD usage, D3DPOOL pool,

@@ -807,6 +807,10 @@ HRESULT Device::PrepareDraw(UINT stride, GLuint vertexBuffer, std::size_t vertex
         glBindVertexArray(vao);
         glState.vao = vao;
     }
+    // A draw with the depth test on is the depth buffer's first use.
+    if (depthStencil && state.renderStates[D3DRS_ZENABLE] != D3DZB_FALSE &&
+        !MakeOnFirstUse(*depthStencil->storage))
+        return D3DERR_OUTOFVIDEOMEMORY;
     if (!ApplyFramebuffer()) return D3DERR_INVALIDCALL;
     ApplyRasterState();
     if ((dirtyMask & dirty::Textures) || (dirtySamplers & drawStages)) ApplyTextures();
@@ -825,6 +829,8 @@ HRESULT Device::Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR 
         return D3DERR_INVALIDCALL;
     if (loss != LossState::Operational) return D3D_OK;
     if (!renderTarget || !MakeCurrent()) return D3DERR_DRIVERINTERNALERROR;
+    if ((Flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) && !MakeOnFirstUse(*depthStencil->storage))
+        return D3DERR_OUTOFVIDEOMEMORY;
     if (!ApplyFramebuffer()) return D3DERR_INVALIDCALL;
     const D3DVIEWPORT9& v = state.viewport;
     LONG vx1 = LONG(v.X), vy1 = LONG(v.Y), vx2 = LONG(v.X + v.Width), vy2 = LONG(v.Y + v.Height);
