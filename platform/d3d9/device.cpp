@@ -70,7 +70,7 @@ Device::~Device() {
         for (auto& p : programs) p.second.Abandon();
         for (auto& l : layouts) l.second.vao.Abandon();
         for (auto& s : samplers) s.second.Abandon();
-        drawFramebuffer.Abandon();
+        for (TargetFramebuffer& f : targetFramebuffers) f.fbo.Abandon();
         readFramebuffer.Abandon();
         blitFramebuffer.Abandon();
         showFramebuffer.Abandon();
@@ -82,7 +82,7 @@ Device::~Device() {
     programs.clear();
     layouts.clear();
     samplers.clear();
-    drawFramebuffer.Reset();
+    targetFramebuffers.clear();
     readFramebuffer.Reset();
     blitFramebuffer.Reset();
     showFramebuffer.Reset();
@@ -107,7 +107,6 @@ HRESULT Device::Initialise(const D3DPRESENT_PARAMETERS& pp) {
         glEnable(GL_DEBUG_OUTPUT_SYNCHRONOUS);
         glDebugMessageCallback(PrintGlMessage, nullptr);
     }
-    drawFramebuffer = gl::Framebuffer::Create();
     readFramebuffer = gl::Framebuffer::Create();
     blitFramebuffer = gl::Framebuffer::Create();
     showFramebuffer = gl::Framebuffer::Create();

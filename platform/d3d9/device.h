@@ -299,7 +299,22 @@ private:
     VertexLayout* currentLayout = nullptr;  // layouts[state.fvf] once looked up; null after SetFVF
     std::unordered_map<std::uint64_t, gl::Sampler> samplers;
     std::array<GLuint, limits::Stages> stageSamplers{};
-    gl::Framebuffer drawFramebuffer, readFramebuffer, blitFramebuffer;
+    gl::Framebuffer readFramebuffer, blitFramebuffer;
+    // The draw framebuffers by their attachments (at most MaxTargetFramebuffers, the least
+    // recently used one re-pointed beyond that), so that drawing by turns into a few targets
+    // (a mask and the back buffer) attaches and checks each pair once.
+    struct TargetFramebuffer {
+        GLuint colour = 0;
+        GLint level = 0;
+        GLuint depth = 0;
+        gl::Framebuffer fbo;
+        bool complete = false;
+        std::uint64_t used = 0;
+    };
+    static constexpr std::size_t MaxTargetFramebuffers = 8;
+    std::vector<TargetFramebuffer> targetFramebuffers;
+    GLuint drawFramebuffer = 0;  // the current target's, once ApplyFramebuffer has run
+    std::uint64_t framebufferUses = 0;
     // Present's own: the back buffer (or its resolve copy) to show, and the single-sampled
     // copy of a multisampled back buffer when the window needs a stretch, kept between frames.
     gl::Framebuffer showFramebuffer, resolveFramebuffer;
