@@ -253,6 +253,7 @@ void Device::ResetStateToDefaults() {
 
 void Device::InvalidateGlState() {
     dirtyMask = dirty::All;
+    sentTransformsGeneration = sentFixedGeneration = ~std::uint64_t(0);
     dirtySamplers = 0xFF;
     keysValid = false;
     glState = GlStateCache{};

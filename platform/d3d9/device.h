@@ -337,6 +337,12 @@ private:
     bool framebufferComplete = true;
     GLuint lastFixedProgram = 0;
     std::size_t transformsOffset = 0, fixedOffset = 0;
+    // The constant blocks last written into the uniform stream and the stream's generation
+    // then: a block equal to the one bound, not lost to a wrap since, is not written again.
+    TransformsBlock sentTransforms{};
+    FixedBlock sentFixed{};
+    std::uint64_t sentTransformsGeneration = ~std::uint64_t(0);
+    std::uint64_t sentFixedGeneration = ~std::uint64_t(0);
 };
 
 }  // namespace platform::d3d9

@@ -676,10 +676,16 @@ void Device::ApplyConstants() {
             b.depthRange[0] = v.MinZ;
             b.depthRange[1] = v.MaxZ;
             b.depthRange[2] = b.depthRange[3] = 0.0f;
-            transformsOffset = uniformStream.Write(&b, sizeof(b));
-            if (transformsOffset != SIZE_MAX)
-                glBindBufferRange(GL_UNIFORM_BUFFER, 0, uniformStream.Get(),
-                                  GLintptr(transformsOffset), sizeof(b));
+            if (uniformStream.generation != sentTransformsGeneration ||
+                std::memcmp(&b, &sentTransforms, sizeof(b)) != 0) {
+                transformsOffset = uniformStream.Write(&b, sizeof(b));
+                if (transformsOffset != SIZE_MAX) {
+                    glBindBufferRange(GL_UNIFORM_BUFFER, 0, uniformStream.Get(),
+                                      GLintptr(transformsOffset), sizeof(b));
+                    sentTransforms = b;
+                    sentTransformsGeneration = uniformStream.generation;
+                }
+            }
         }
         if (needFixed) {
             FixedBlock b;
@@ -737,10 +743,16 @@ void Device::ApplyConstants() {
             }
             for (unsigned i = 0; i < limits::ClipPlanes; ++i)
                 std::memcpy(b.clipPlanes[i], state.clipPlanes[i].data(), 16);
-            fixedOffset = uniformStream.Write(&b, sizeof(b));
-            if (fixedOffset != SIZE_MAX)
-                glBindBufferRange(GL_UNIFORM_BUFFER, 1, uniformStream.Get(), GLintptr(fixedOffset),
-                                  sizeof(b));
+            if (uniformStream.generation != sentFixedGeneration ||
+                std::memcmp(&b, &sentFixed, sizeof(b)) != 0) {
+                fixedOffset = uniformStream.Write(&b, sizeof(b));
+                if (fixedOffset != SIZE_MAX) {
+                    glBindBufferRange(GL_UNIFORM_BUFFER, 1, uniformStream.Get(),
+                                      GLintptr(fixedOffset), sizeof(b));
+                    sentFixed = b;
+                    sentFixedGeneration = uniformStream.generation;
+                }
+            }
         }
         // A wrap during these writes lost the other block's data: write both again.
         if (uniformStream.generation == generation) break;
