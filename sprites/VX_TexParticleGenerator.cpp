@@ -161,8 +161,9 @@ bool VX_TexParticleGenerator::FindMaskTiles(VX_ParticlesObj& object, const Targe
     const auto* v = static_cast<const DX_V::PCT*>(data);
     maskTiles.Reset(maskTarget->width, maskTarget->height);
     bool mapped = true;
-    // Two texels about every quad: the texels a quad's edge runs through, and the one beyond
-    // them that the composite's linear filter reads.
+    // Two texels about every quad (its corners at pixel-centre coordinates, half a texel off
+    // the tiles' texel edges): the texels whose centres it covers, and the one beyond them
+    // that the composite's linear filter reads.
     constexpr float Margin = 2.0f;
     for (UINT q = 0; q < count && mapped; ++q) {
         MaskTiles::Point corners[4];
@@ -175,10 +176,11 @@ bool VX_TexParticleGenerator::FindMaskTiles(VX_ParticlesObj& object, const Targe
     buffer->Unlock();
     if (!mapped) return false;
     // Only the rows and columns of the mask that the screen shows: the target's viewport taken
-    // back through the screen quad into texels.
+    // back through the screen quad into texels (pixel centres lie at whole coordinates, so the
+    // viewport's pixels reach half a pixel less than its edges).
     const D3DVIEWPORT9& vp = screen.viewport;
-    const float xs[2] = {float(vp.X), float(vp.X + vp.Width)};
-    const float ys[2] = {float(vp.Y), float(vp.Y + vp.Height)};
+    const float xs[2] = {float(vp.X) - 0.5f, float(vp.X + vp.Width) - 0.5f};
+    const float ys[2] = {float(vp.Y) - 0.5f, float(vp.Y + vp.Height) - 0.5f};
     float x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
     for (float x : xs) {
         for (float y : ys) {
