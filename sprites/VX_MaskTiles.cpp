@@ -57,11 +57,15 @@ void MaskTiles::MarkQuad(const Point (&corners)[4], float margin) {
 
 void MaskTiles::KeepWithin(float x0, float y0, float x1, float y1) {
     const float side = float(Side);
+    shown = 0;
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < columns; ++c) {
             const float tx0 = float(c) * side, ty0 = float(r) * side;
             const bool inside = tx0 + side > x0 && tx0 < x1 && ty0 + side > y0 && ty0 < y1;
-            if (!inside) marks[std::size_t(r) * std::size_t(columns) + std::size_t(c)] = 0;
+            if (inside)
+                ++shown;
+            else
+                marks[std::size_t(r) * std::size_t(columns) + std::size_t(c)] = 0;
         }
     }
 }
@@ -69,6 +73,8 @@ void MaskTiles::KeepWithin(float x0, float y0, float x1, float y1) {
 bool MaskTiles::Any() const {
     return std::any_of(marks.begin(), marks.end(), [](std::uint8_t m) { return m != 0; });
 }
+
+int MaskTiles::Marked() const { return int(std::count(marks.begin(), marks.end(), std::uint8_t(1))); }
 
 std::vector<MaskTiles::Run> MaskTiles::Runs() const {
     std::vector<Run> runs;

@@ -29,10 +29,12 @@ public:
     // order: every segment between two corners counts as an edge, so a twisted quad is
     // covered too). A corner that is not finite marks every tile.
     void MarkQuad(const Point (&corners)[4], float margin);
-    // Unmarks the tiles wholly outside [x0, x1) x [y0, y1) (texels).
+    // Unmarks the tiles wholly outside [x0, x1) x [y0, y1) (texels); `shown` becomes the
+    // number of tiles that reach into it.
     void KeepWithin(float x0, float y0, float x1, float y1);
 
     bool Any() const;
+    int Marked() const;
     // The marked tiles, row by row, merged along each row.
     std::vector<Run> Runs() const;
     // The runs' texel rectangles, each grown by `grow` texels on every side and kept within
@@ -40,6 +42,7 @@ public:
     std::vector<D3DRECT> Rects(int grow) const;
 
     int columns = 0, rows = 0;
+    int shown = 0;
     UINT width = 0, height = 0;
     std::vector<std::uint8_t> marks;  // rows x columns
 };

@@ -259,6 +259,9 @@ void VX_TexParticleGenerator::DrawMasked(VX_ABRender* renderer, VX_ParticlesObj*
                  ReadScreenQuad(renderer->GetScreenQuad(), quad);
     if (!BeginMaskUncleared(renderer)) return;
     tiled = tiled && FindMaskTiles(*object, screen, quad);
+    // Quads over most of the screen: one clear and one pass over the screen quad cost less
+    // than the tiles' runs.
+    if (tiled && 4 * maskTiles.Marked() > 3 * maskTiles.shown) tiled = false;
     if (!tiled) {
         device->Clear(0, nullptr, D3DCLEAR_TARGET, 0x00000000, 1.0f, 0);
     } else if (!maskTiles.Any()) {

@@ -60,6 +60,8 @@ TEST(MaskTiles, ShownPartAndRunRectangles) {
     // Rows 20 to 50 shown: the first and last tile rows only in part, still kept.
     tiles.KeepWithin(40, 20, 120, 50);
     EXPECT_EQ(Drawing(tiles), ".###\n.###\n....\n");
+    EXPECT_EQ(tiles.shown, 6);
+    EXPECT_EQ(tiles.Marked(), 6);
     const std::vector<D3DRECT> rects = tiles.Rects(1);
     ASSERT_EQ(rects.size(), 2u);
     // Grown by a texel, but not past the mask's right edge.
