@@ -94,17 +94,24 @@ std::vector<MaskTiles::Run> MaskTiles::Runs() const {
     return runs;
 }
 
-std::vector<D3DRECT> MaskTiles::Rects(int grow) const {
-    std::vector<D3DRECT> rects;
-    for (const Run& run : Runs()) {
-        D3DRECT r;
-        r.x1 = std::max(LONG(0), LONG(run.first * Side - grow));
-        r.y1 = std::max(LONG(0), LONG(run.row * Side - grow));
-        r.x2 = std::min(LONG(width), LONG((run.last + 1) * Side + grow));
-        r.y2 = std::min(LONG(height), LONG((run.row + 1) * Side + grow));
-        rects.push_back(r);
+D3DRECT MaskTiles::Bounds(int grow) const {
+    int left = columns, right = -1, top = rows, bottom = -1;
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            if (!marks[std::size_t(r) * std::size_t(columns) + std::size_t(c)]) continue;
+            left = std::min(left, c);
+            right = std::max(right, c);
+            top = std::min(top, r);
+            bottom = std::max(bottom, r);
+        }
     }
-    return rects;
+    if (right < 0) return D3DRECT{0, 0, 0, 0};
+    D3DRECT b;
+    b.x1 = std::max(LONG(0), LONG(left * Side - grow));
+    b.y1 = std::max(LONG(0), LONG(top * Side - grow));
+    b.x2 = std::min(LONG(width), LONG((right + 1) * Side + grow));
+    b.y2 = std::min(LONG(height), LONG((bottom + 1) * Side + grow));
+    return b;
 }
 
 bool TargetMapping::ToPixels(float x, float y, float z, MaskTiles::Point& out) const {

@@ -37,9 +37,9 @@ public:
     int Marked() const;
     // The marked tiles, row by row, merged along each row.
     std::vector<Run> Runs() const;
-    // The runs' texel rectangles, each grown by `grow` texels on every side and kept within
-    // the mask.
-    std::vector<D3DRECT> Rects(int grow) const;
+    // The texel rectangle around every marked tile, grown by `grow` texels on every side and
+    // kept within the mask (empty when nothing is marked).
+    D3DRECT Bounds(int grow) const;
 
     int columns = 0, rows = 0;
     int shown = 0;

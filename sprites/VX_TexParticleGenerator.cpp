@@ -269,10 +269,10 @@ void VX_TexParticleGenerator::DrawMasked(VX_ABRender* renderer, VX_ParticlesObj*
         EndMask(renderer);
         return;
     } else {
-        // Each run of tiles, and the texel about it that the composite's filter reads at its
-        // edge.
-        const std::vector<D3DRECT> rects = maskTiles.Rects(1);
-        device->Clear(DWORD(rects.size()), rects.data(), D3DCLEAR_TARGET, 0x00000000, 1.0f, 0);
+        // Around the tiles, with the texel beyond them that the composite's filter reads at
+        // their edges: one clear (a clear of several rectangles costs a draw each).
+        const D3DRECT bounds = maskTiles.Bounds(1);
+        device->Clear(1, &bounds, D3DCLEAR_TARGET, 0x00000000, 1.0f, 0);
     }
     effect->SetTexture("Texture1", texture);
     renderer->DrawSpriteRangeFx(object->Batch(0), &effect, 0, object->QuadCount(0));

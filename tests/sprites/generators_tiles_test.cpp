@@ -1,6 +1,6 @@
 // The mask's tiles a generator's quads reach: a thin slanted quad marks the tiles along it
 // and no others, the margin reaches the next tile only when it crosses into it, the shown
-// part of the mask keeps its tiles, and the runs' rectangles stay within the mask.
+// part of the mask keeps its tiles, and the rectangle about the runs stays within the mask.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -62,18 +62,20 @@ TEST(MaskTiles, ShownPartAndRunRectangles) {
     EXPECT_EQ(Drawing(tiles), ".###\n.###\n....\n");
     EXPECT_EQ(tiles.shown, 6);
     EXPECT_EQ(tiles.Marked(), 6);
-    const std::vector<D3DRECT> rects = tiles.Rects(1);
-    ASSERT_EQ(rects.size(), 2u);
+    const D3DRECT bounds = tiles.Bounds(1);
     // Grown by a texel, but not past the mask's right edge.
-    EXPECT_EQ(rects[0].x1, 31);
-    EXPECT_EQ(rects[0].y1, 0);
-    EXPECT_EQ(rects[0].x2, 120);
-    EXPECT_EQ(rects[0].y2, 33);
-    EXPECT_EQ(rects[1].y1, 31);
-    EXPECT_EQ(rects[1].y2, 65);
+    EXPECT_EQ(bounds.x1, 31);
+    EXPECT_EQ(bounds.y1, 0);
+    EXPECT_EQ(bounds.x2, 120);
+    EXPECT_EQ(bounds.y2, 65);
+    ASSERT_EQ(tiles.Runs().size(), 2u);
+    EXPECT_EQ(tiles.Runs()[1].row, 1);
+    EXPECT_EQ(tiles.Runs()[1].first, 1);
+    EXPECT_EQ(tiles.Runs()[1].last, 3);
     tiles.KeepWithin(0, 0, 0, 0);
     EXPECT_FALSE(tiles.Any());
     EXPECT_TRUE(tiles.Runs().empty());
+    EXPECT_EQ(tiles.Bounds(1).x2, 0);
 }
 
 }  // namespace
