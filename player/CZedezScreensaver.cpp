@@ -73,14 +73,19 @@ void MonitorScene::DrawSplash() {
     splash.SetSplashImage();
     splash.SetAlpha(1.0f);
     if (FAILED(device->BeginScene())) return;  // the next frame tries again
-    // The depth buffer is cleared too: the quad lies at z 0 with the depth test on.
-    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
     device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
     device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
     device->SetTexture(0, splash.texture.Get());
     device->SetFVF(TexturedScreenQuad::Fvf);
     device->SetStreamSource(0, splash.vertices.buffer.Get(), 0, TexturedScreenQuad::Stride);
+    // The quad alone on the frame, at z 0: it needs no depth test (nor a depth buffer made for
+    // it).
+    DWORD depthTest = D3DZB_TRUE;
+    device->GetRenderState(D3DRS_ZENABLE, &depthTest);
+    device->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
     device->DrawPrimitive(splash.primitiveType, 0, splash.primitiveCount);
+    device->SetRenderState(D3DRS_ZENABLE, depthTest);
     device->EndScene();
     splashShown = true;
 }
@@ -114,6 +119,9 @@ void MonitorScene::LoadScene(CZedezScreensaver& app) {
         return;
     }
     resourceManager = document->resources.get();
+    // The splash is not shown again while the document lives: its picture goes.
+    splash.texture.Release();
+    splash.vertices.Release();
     int picturePosition = ReadPicturePosition();
     for (auto& slide : show.slides) slide->SetPictureMode(picturePosition);
     // Every monitor plays its own copy of the scene, but the music plays once: the first copy

@@ -1,6 +1,7 @@
 #include "player/ColorQuad.h"
 
 void ColorQuad::CreateBuffer() {
+    placedIn = nullptr;
     vertices.Create(4, Stride, Fvf, D3DUSAGE_WRITEONLY, D3DPOOL_MANAGED);
     primitiveType = D3DPT_TRIANGLESTRIP;
     primitiveCount = 2;
@@ -25,9 +26,14 @@ void ColorQuad::WriteRect(float x, float y, float w, float h) {
         v[i].y = ys[i];
         v[i].z = 0.0f;
     }
+    placed[0] = x, placed[1] = y, placed[2] = w, placed[3] = h;
+    placedIn = vertices.buffer.Get();
 }
 
 void ColorQuad::MoveRect(float x, float y, float w, float h) {
+    if (placedIn && placedIn == vertices.buffer.Get() && placed[0] == x && placed[1] == y &&
+        placed[2] == w && placed[3] == h)
+        return;
     if (!vertices.Lock()) return;
     WriteRect(x, y, w, h);
     vertices.Unlock();

@@ -24,7 +24,8 @@ public:
     void SetRect(float x, float y, float w, float h, D3DCOLOR color);
     // Positions (x, y + h), (x, y), (x + w, y + h), (x + w, y) at z 0 into the locked buffer.
     void WriteRect(float x, float y, float w, float h);
-    // Locks, writes the positions and unlocks; the colours stay.
+    // Locks, writes the positions and unlocks; the colours stay. The rectangle the buffer
+    // holds already is not written (nor sent to the device) again.
     void MoveRect(float x, float y, float w, float h);
     // RGB of every corner replaced, alphas kept.
     void SetRgb(D3DCOLOR color);
@@ -33,4 +34,9 @@ public:
     VertexBufferHolder vertices;
     D3DPRIMITIVETYPE primitiveType = D3DPT_TRIANGLESTRIP;
     UINT primitiveCount = 2;
+
+private:
+    // The rectangle last written, and the buffer it was written into.
+    float placed[4] = {};
+    IDirect3DVertexBuffer9* placedIn = nullptr;
 };

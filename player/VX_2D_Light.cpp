@@ -1,5 +1,7 @@
 #include "player/VX_2D_Light.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <memory>
 
 #include "player/CurrentDevice.h"
@@ -64,6 +66,91 @@ unsigned int ParallaxPercent(KVI_RenderObj& object) {
     auto* scene = dynamic_cast<VX_ABObj*>(&object);
     if (!scene || !scene->Constructor()) return 100u;
     return scene->Constructor()->valueParam.value;
+}
+
+// Whether no texel of the texture's first level is transparent: formats without alpha, or
+// every alpha byte of an A8R8G8B8 texture 255.
+bool OpaqueTexture(IDirect3DTexture9* texture) {
+    D3DSURFACE_DESC desc{};
+    if (FAILED(texture->GetLevelDesc(0, &desc))) return false;
+    switch (desc.Format) {
+        case D3DFMT_X8R8G8B8:
+        case D3DFMT_R5G6B5:
+            return true;
+        case D3DFMT_A8R8G8B8:
+            break;
+        default:
+            return false;
+    }
+    D3DLOCKED_RECT locked{};
+    if (FAILED(texture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY)) || !locked.pBits) return false;
+    bool opaque = true;
+    for (UINT y = 0; y < desc.Height && opaque; ++y) {
+        const auto* row = static_cast<const BYTE*>(locked.pBits) + std::size_t(y) * std::size_t(locked.Pitch);
+        for (UINT x = 0; x < desc.Width && opaque; ++x) opaque = row[4 * x + 3] == 0xFF;
+    }
+    texture->UnlockRect(0);
+    return opaque;
+}
+
+// Whether an opaque texel drawn with the device's states replaces the target's sample: no
+// alpha test, every channel written, and the blend (if on) taking the source whole and
+// nothing of the target for an alpha of 1; the texel's colour and alpha from the texture
+// (the picture's vertices have no colour: diffuse is white).
+bool ReplacesWhatIsBelow(IDirect3DDevice9* device) {
+    const auto state = [device](D3DRENDERSTATETYPE s) {
+        DWORD v = 0;
+        device->GetRenderState(s, &v);
+        return v;
+    };
+    const auto stage = [device](D3DTEXTURESTAGESTATETYPE s) {
+        DWORD v = 0;
+        device->GetTextureStageState(0, s, &v);
+        return v;
+    };
+    if (state(D3DRS_ALPHATESTENABLE) ||
+        (state(D3DRS_COLORWRITEENABLE) & 0xF) != 0xF)
+        return false;
+    if (state(D3DRS_ALPHABLENDENABLE)) {
+        const DWORD src = state(D3DRS_SRCBLEND), dst = state(D3DRS_DESTBLEND);
+        if (state(D3DRS_BLENDOP) != D3DBLENDOP_ADD) return false;
+        if (src != D3DBLEND_ONE && src != D3DBLEND_SRCALPHA) return false;
+        if (dst != D3DBLEND_ZERO && dst != D3DBLEND_INVSRCALPHA) return false;
+    }
+    // On stage 0 the current colour is the diffuse one.
+    const auto fromTexture = [](DWORD arg) {
+        return arg == D3DTA_TEXTURE || arg == D3DTA_DIFFUSE || arg == D3DTA_CURRENT;
+    };
+    const DWORD colour = stage(D3DTSS_COLOROP), alpha = stage(D3DTSS_ALPHAOP);
+    const bool colourOk = (colour == D3DTOP_SELECTARG1 && stage(D3DTSS_COLORARG1) == D3DTA_TEXTURE) ||
+                          (colour == D3DTOP_MODULATE && fromTexture(stage(D3DTSS_COLORARG1)) &&
+                           fromTexture(stage(D3DTSS_COLORARG2)));
+    const bool alphaOk = (alpha == D3DTOP_SELECTARG1 && fromTexture(stage(D3DTSS_ALPHAARG1))) ||
+                         (alpha == D3DTOP_SELECTARG2 && fromTexture(stage(D3DTSS_ALPHAARG2))) ||
+                         (alpha == D3DTOP_MODULATE && fromTexture(stage(D3DTSS_ALPHAARG1)) &&
+                          fromTexture(stage(D3DTSS_ALPHAARG2)));
+    return colourOk && alphaOk;
+}
+
+// Whether the rectangle (0, 0) to (w, h) under the transform covers every sample of the
+// viewport: an axis-aligned rectangle on the target reaching each of its edges.
+bool CoversViewport(const D3DXMATRIX& m, const D3DVIEWPORT9& vp, float w, float h) {
+    if (m._14 != 0.0f || m._24 != 0.0f || m._34 != 0.0f || !(m._44 > 0.0f)) return false;
+    if (m._12 != 0.0f || m._21 != 0.0f) return false;
+    const auto x = [&](float u) {
+        return float(vp.X) + (u * m._11 + m._41) / m._44 * 0.5f * float(vp.Width) + 0.5f * float(vp.Width);
+    };
+    const auto y = [&](float v) {
+        return float(vp.Y) + 0.5f * float(vp.Height) - (v * m._22 + m._42) / m._44 * 0.5f * float(vp.Height);
+    };
+    const float x0 = std::min(x(0.0f), x(w)), x1 = std::max(x(0.0f), x(w));
+    const float y0 = std::min(y(0.0f), y(h)), y1 = std::max(y(0.0f), y(h));
+    // Pixel centres lie at whole coordinates, so the viewport's samples lie within half a
+    // pixel less than its edges; none lies within a tenth of a pixel of them.
+    constexpr float Inside = 0.1f;
+    const float left = float(vp.X) - 0.5f, top = float(vp.Y) - 0.5f;
+    return x0 <= left + Inside && y0 <= top + Inside && x1 >= left + float(vp.Width) - Inside &&
+           y1 >= top + float(vp.Height) - Inside;
 }
 
 }  // namespace
@@ -280,12 +367,35 @@ void VX_2D_Light::SetTransforms(const D3DXMATRIX& frameWorld) {
     device->SetTransform(D3DTS_WORLD, &world);
 }
 
+bool VX_2D_Light::PictureCoversTarget(IDirect3DDevice9* device) {
+    IDirect3DTexture9* picture = screenQuad.Texture();
+    if (!picture || !screenQuad.Buffer()) return false;
+    if (opaqueChecked.Get() != picture) {
+        opaqueChecked = screenQuad.Picture().texture;
+        pictureOpaque = OpaqueTexture(picture);
+    }
+    if (!pictureOpaque || !ReplacesWhatIsBelow(device)) return false;
+    // The quad's corners on the target: every sample of the viewport inside.
+    D3DXMATRIX world, view, projection, worldView, all;
+    D3DVIEWPORT9 vp{};
+    if (FAILED(device->GetTransform(D3DTS_WORLD, &world)) ||
+        FAILED(device->GetTransform(D3DTS_VIEW, &view)) ||
+        FAILED(device->GetTransform(D3DTS_PROJECTION, &projection)) ||
+        FAILED(device->GetViewport(&vp)))
+        return false;
+    D3DXMatrixMultiply(&worldView, &world, &view);
+    D3DXMatrixMultiply(&all, &worldView, &projection);
+    const float w = static_cast<float>(screenQuad.Picture().width);
+    const float h = static_cast<float>(screenQuad.Picture().height);
+    return CoversViewport(all, vp, w, h);
+}
+
 void VX_2D_Light::DrawBackground(int) {
     IDirect3DDevice9* device = Device();
     if (!device) return;
     if (ViewState* view = GetCurrentViewState()) SetParallax(*view, 0.0f);
     SetTransforms(screenQuad.world);
-    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0x00000000, 1.0f, 0);
+    if (!PictureCoversTarget(device)) device->Clear(0, nullptr, D3DCLEAR_TARGET, 0x00000000, 1.0f, 0);
     if (!screenQuad.Buffer()) return;
     device->SetTexture(0, screenQuad.Texture());
     device->SetFVF(FvfXyzTex);

@@ -55,6 +55,7 @@ public:
     void SwapTarget(int& depth, bool keep) override;
     void DrawTechnique(VX_IndexedMesh<DX_V::PCT>& mesh, ComHolder<ID3DXEffect>* effect,
                        D3DXHANDLE technique, unsigned int primitiveCount) override;
+    bool ReplacesTarget() override { return CopyMode(); }
     bool ProvidesTargetTexture() override { return true; }
     ComHolder<IDirect3DTexture9>& GetTargetTexture() override { return targetTexture; }
     LayerQuad& GetScreenQuad() override { return screenQuad; }
@@ -69,7 +70,8 @@ public:
     virtual void ReleaseDeviceResources();
     // The view state's border strips; the slide calls it last in every frame.
     virtual void DrawViewBorders(int argument);
-    // Clears the target and draws the picture.
+    // Clears the target and draws the picture. The clear is left out where the picture
+    // covers the whole target opaquely: nothing of what it held then shows.
     virtual void DrawBackground(int argument);
     // The camera, every frame.
     virtual void Update(float t);
@@ -135,6 +137,9 @@ protected:
     void Layout(int mode, bool keepTarget);
     // View, projection and the composed world of the frame matrix on the device.
     void SetTransforms(const D3DXMATRIX& frameWorld);
+    // Whether the picture, drawn with the device's transforms and states, replaces every
+    // sample of the target (opaque, covering it, with states that take it whole).
+    bool PictureCoversTarget(IDirect3DDevice9* device);
     // The last target's content over the whole current target, replacing it.
     void DrawTextureOverTarget(IDirect3DTexture9* texture, bool replace);
     bool CopyMode() const { return (flags & (GroupTargetOpen | ReplaceNextDraw)) != 0; }
@@ -156,6 +161,9 @@ protected:
     bool frameReaders = true;
     // CreateTargets ran since the targets were last released (whether it made them or not).
     bool targetsTried = false;
+    // The picture last looked at for transparent texels, and whether it has none.
+    ComHolder<IDirect3DTexture9> opaqueChecked;
+    bool pictureOpaque = false;
 };
 
 // The 2D-light registry's reader of the base layer is filed under "VX_2D_Light".

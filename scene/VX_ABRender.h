@@ -67,6 +67,9 @@ public:
     // every pass.
     virtual void DrawTechnique(VX_IndexedMesh<DX_V::PCT>& mesh, ComHolder<ID3DXEffect>* effect,
                                D3DXHANDLE technique, unsigned int primitiveCount) = 0;
+    // Whether the draws replace the target now (the frame being gathered off-screen), so that
+    // a pass over part of the screen would leave the rest of the target undrawn.
+    virtual bool ReplacesTarget() { return false; }
     // Whether GetTargetTexture can be bound as "Background".
     virtual bool ProvidesTargetTexture() = 0;
     // The texture that holds what lies behind the object being drawn.

@@ -1,10 +1,13 @@
 #include "sprites/VX_TexParticleGenerator.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 
 #include "player/CurrentDevice.h"
 #include "player/LayerQuad.h"
 #include "player/VX_DocResManager.h"
+#include "player/ViewState.h"
 #include "scene/VX_ABRender.h"
 #include "scene/VX_IOF_Archive.h"
 #include "sprites/VX_ParticlesObj.h"
@@ -71,12 +74,17 @@ IDirect3DTexture9* VX_TexParticleGenerator::FrameTexture(int i) const {
     return frames[std::size_t(std::clamp(i, 0, last))].CurrentTexture();
 }
 
-bool VX_TexParticleGenerator::BeginMask(VX_ABRender* renderer, D3DCOLOR clear) {
+bool VX_TexParticleGenerator::BeginMaskUncleared(VX_ABRender* renderer) {
     IDirect3DDevice9* device = CurrentD3DDevice();
     if (!device || !maskTarget || !maskTarget->current) return false;
     maskTarget->BeginRenderTo(maskTarget->current.Get());
     renderer->PushView(maskTarget->width, maskTarget->height, 3);
-    device->Clear(0, nullptr, D3DCLEAR_TARGET, clear, 1.0f, 0);
+    return true;
+}
+
+bool VX_TexParticleGenerator::BeginMask(VX_ABRender* renderer, D3DCOLOR clear) {
+    if (!BeginMaskUncleared(renderer)) return false;
+    CurrentD3DDevice()->Clear(0, nullptr, D3DCLEAR_TARGET, clear, 1.0f, 0);
     return true;
 }
 
@@ -85,21 +93,198 @@ void VX_TexParticleGenerator::EndMask(VX_ABRender* renderer) {
     renderer->PopView();
 }
 
+namespace {
+
+// The view state's world, view and projection for a frame matrix, with the device's viewport.
+bool CurrentMapping(IDirect3DDevice9* device, const D3DXMATRIX& frameWorld, TargetMapping& out) {
+    const ViewState* view = GetCurrentViewState();
+    if (!view || FAILED(device->GetViewport(&out.viewport))) return false;
+    const D3DXMATRIX world = view->ComposeWorld(frameWorld);
+    D3DXMATRIX worldView;
+    D3DXMatrixMultiply(&worldView, &world, &view->view);
+    D3DXMatrixMultiply(&out.transform, &worldView, &view->projection);
+    return true;
+}
+
+// The screen quad's four vertices as its buffer holds them.
+bool ReadScreenQuad(const LayerQuad& quad, LayerQuad::Vertex (&out)[4]) {
+    IDirect3DVertexBuffer9* buffer = quad.Buffer();
+    void* data = nullptr;
+    if (!buffer || quad.vertexCount != 4 ||
+        FAILED(buffer->Lock(0, sizeof out, &data, D3DLOCK_READONLY)) || !data)
+        return false;
+    std::memcpy(out, data, sizeof out);
+    buffer->Unlock();
+    return true;
+}
+
+// The screen quad's texture coordinates to its own positions (x, y), and to the target's
+// pixels; false unless the quad is a flat parallelogram that the maps take exactly.
+bool ScreenQuadMaps(const LayerQuad::Vertex (&quad)[4], const TargetMapping& screen,
+                    Affine2D& toPosition, Affine2D& toPixels) {
+    MaskTiles::Point uv[3], position[3], pixels[3];
+    for (int i = 0; i < 3; ++i) {
+        uv[i] = {quad[i].u, quad[i].v};
+        position[i] = {quad[i].x, quad[i].y};
+        if (quad[i].z != quad[3].z || !screen.ToPixels(quad[i].x, quad[i].y, quad[i].z, pixels[i]))
+            return false;
+    }
+    if (!screen.Affine() || !toPosition.Through(uv, position) || !toPixels.Through(uv, pixels))
+        return false;
+    const MaskTiles::Point fourth = toPosition.Apply({quad[3].u, quad[3].v});
+    const float scale = std::fabs(quad[0].x) + std::fabs(quad[3].x) + std::fabs(quad[0].y) +
+                        std::fabs(quad[3].y) + 1.0f;
+    return std::fabs(fourth.x - quad[3].x) <= 1e-4f * scale &&
+           std::fabs(fourth.y - quad[3].y) <= 1e-4f * scale;
+}
+
+float ClampTo(float t, float low, float high) { return std::min(std::max(t, low), high); }
+
+}  // namespace
+
+bool VX_TexParticleGenerator::FindMaskTiles(VX_ParticlesObj& object, const TargetMapping& screen,
+                                            const LayerQuad::Vertex (&quad)[4]) {
+    IDirect3DDevice9* device = CurrentD3DDevice();
+    VX_IndexedMesh<DX_V::PCT>& batch = object.Batch(0);
+    TargetMapping mask;
+    if (!device || !CurrentMapping(device, batch.world, mask)) return false;
+    Affine2D toPosition, toPixels, fromPixels;
+    if (!ScreenQuadMaps(quad, screen, toPosition, toPixels) || !toPixels.Invert(fromPixels))
+        return false;
+    const UINT count = object.QuadCount(0);
+    IDirect3DVertexBuffer9* buffer = batch.vertices.buffer.Get();
+    void* data = nullptr;
+    if (!buffer || 4 * count > batch.vertices.vertexCount ||
+        FAILED(buffer->Lock(0, 4 * count * UINT(sizeof(DX_V::PCT)), &data, D3DLOCK_READONLY)) ||
+        !data)
+        return false;
+    const auto* v = static_cast<const DX_V::PCT*>(data);
+    maskTiles.Reset(maskTarget->width, maskTarget->height);
+    bool mapped = true;
+    // Two texels about every quad (its corners at pixel-centre coordinates, half a texel off
+    // the tiles' texel edges): the texels whose centres it covers, and the one beyond them
+    // that the composite's linear filter reads.
+    constexpr float Margin = 2.0f;
+    for (UINT q = 0; q < count && mapped; ++q) {
+        MaskTiles::Point corners[4];
+        for (UINT k = 0; k < 4 && mapped; ++k) {
+            const DX_V::PCT& p = v[4 * q + k];
+            mapped = mask.ToPixels(p.x, p.y, p.z, corners[k]);
+        }
+        if (mapped) maskTiles.MarkQuad(corners, Margin);
+    }
+    buffer->Unlock();
+    if (!mapped) return false;
+    // Only the rows and columns of the mask that the screen shows: the target's viewport taken
+    // back through the screen quad into texels (pixel centres lie at whole coordinates, so the
+    // viewport's pixels reach half a pixel less than its edges).
+    const D3DVIEWPORT9& vp = screen.viewport;
+    const float xs[2] = {float(vp.X) - 0.5f, float(vp.X + vp.Width) - 0.5f};
+    const float ys[2] = {float(vp.Y) - 0.5f, float(vp.Y + vp.Height) - 0.5f};
+    float x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+    for (float x : xs) {
+        for (float y : ys) {
+            const MaskTiles::Point uv = fromPixels.Apply({x, y});
+            x0 = std::min(x0, uv.x * float(maskTiles.width));
+            x1 = std::max(x1, uv.x * float(maskTiles.width));
+            y0 = std::min(y0, uv.y * float(maskTiles.height));
+            y1 = std::max(y1, uv.y * float(maskTiles.height));
+        }
+    }
+    maskTiles.KeepWithin(x0 - Margin, y0 - Margin, x1 + Margin, y1 + Margin);
+    return true;
+}
+
+unsigned int VX_TexParticleGenerator::BuildCompositeTiles(const LayerQuad& screenQuad,
+                                                          const LayerQuad::Vertex (&quad)[4]) {
+    Affine2D toPosition;
+    MaskTiles::Point uv[3], position[3];
+    for (int i = 0; i < 3; ++i) {
+        uv[i] = {quad[i].u, quad[i].v};
+        position[i] = {quad[i].x, quad[i].y};
+    }
+    if (!toPosition.Through(uv, position)) return 0;
+    float u0 = quad[0].u, u1 = quad[0].u, v0 = quad[0].v, v1 = quad[0].v;
+    for (const LayerQuad::Vertex& q : quad) {
+        u0 = std::min(u0, q.u);
+        u1 = std::max(u1, q.u);
+        v0 = std::min(v0, q.v);
+        v1 = std::max(v1, q.v);
+    }
+    const std::vector<MaskTiles::Run> runs = maskTiles.Runs();
+    const UINT n = UINT(std::min<std::size_t>(runs.size(), VX_IndexedMesh<DX_V::PCT>::MaxQuads));
+    if (n == 0) return 0;
+    compositeTiles.SetQuadCount(n);
+    compositeTiles.world = screenQuad.world;
+    auto* out = compositeTiles.vertices.LockAs<DX_V::PCT>();
+    if (!out) return 0;
+    const float side = float(MaskTiles::Side);
+    const float w = float(maskTiles.width), h = float(maskTiles.height);
+    for (UINT i = 0; i < n; ++i) {
+        const MaskTiles::Run& run = runs[i];
+        // The run's texel rectangle as texture coordinates, within the screen quad's.
+        const float left = ClampTo(float(run.first) * side / w, u0, u1);
+        const float right = ClampTo(float(run.last + 1) * side / w, u0, u1);
+        const float top = ClampTo(float(run.row) * side / h, v0, v1);
+        const float bottom = ClampTo(float(run.row + 1) * side / h, v0, v1);
+        // Strip order: left-bottom, left-top, right-bottom, right-top.
+        const MaskTiles::Point corners[4] = {{left, bottom}, {left, top}, {right, bottom}, {right, top}};
+        for (UINT k = 0; k < 4; ++k) {
+            const MaskTiles::Point p = toPosition.Apply(corners[k]);
+            out[4 * i + k] = DX_V::PCT{p.x, p.y, quad[0].z, 0xFFFFFFFFu, corners[k].x, corners[k].y};
+        }
+    }
+    compositeTiles.vertices.Unlock();
+    return n;
+}
+
 void VX_TexParticleGenerator::DrawMasked(VX_ABRender* renderer, VX_ParticlesObj* object,
                                          IDirect3DTexture9* texture) {
     if (!renderer || !object || object->BatchCount() == 0) return;
+    IDirect3DDevice9* device = CurrentD3DDevice();
     if (!effect) {
-        if (IDirect3DDevice9* device = CurrentD3DDevice()) device->SetTexture(0, texture);
+        if (device) device->SetTexture(0, texture);
         renderer->DrawSpriteRangeFx(object->Batch(0), nullptr, 0, object->QuadCount(0));
         return;
     }
     effect->SetTechnique("BlendMask");
     effect->SetFloat("MaskBase", 0.0f);
-    if (!BeginMask(renderer, 0x00000000)) return;
+    // A composite laid over the target (common, sum) rather than replacing it changes the
+    // target only where the mask holds something: the tiles the quads reach.
+    const bool over = blendMode.value == Common || blendMode.value == Sum;
+    TargetMapping screen;
+    LayerQuad::Vertex quad[4];
+    bool tiled = over && device && !renderer->ReplacesTarget() &&
+                 CurrentMapping(device, renderer->GetScreenQuad().world, screen) &&
+                 ReadScreenQuad(renderer->GetScreenQuad(), quad);
+    if (!BeginMaskUncleared(renderer)) return;
+    tiled = tiled && FindMaskTiles(*object, screen, quad);
+    // Quads over most of the screen: one clear and one pass over the screen quad cost less
+    // than the tiles' runs.
+    if (tiled && 4 * maskTiles.Marked() > 3 * maskTiles.shown) tiled = false;
+    if (!tiled) {
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0x00000000, 1.0f, 0);
+    } else if (!maskTiles.Any()) {
+        // Nothing that the screen shows.
+        EndMask(renderer);
+        return;
+    } else {
+        // Around the tiles, with the texel beyond them that the composite's filter reads at
+        // their edges: one clear (a clear of several rectangles costs a draw each).
+        const D3DRECT bounds = maskTiles.Bounds(1);
+        device->Clear(1, &bounds, D3DCLEAR_TARGET, 0x00000000, 1.0f, 0);
+    }
     effect->SetTexture("Texture1", texture);
     renderer->DrawSpriteRangeFx(object->Batch(0), &effect, 0, object->QuadCount(0));
     EndMask(renderer);
-    ComposeMask(renderer);
+    if (!tiled) {
+        ComposeMask(renderer);
+        return;
+    }
+    const unsigned int runs = BuildCompositeTiles(renderer->GetScreenQuad(), quad);
+    if (runs == 0 || !SelectComposite(renderer)) return;
+    // As the screen quad is drawn: every pixel whose centre lies in a tile, all its samples.
+    WithoutAntialiasing(device, [&] { renderer->DrawSpriteRangeFx(compositeTiles, &effect, 0, runs); });
 }
 
 void VX_TexParticleGenerator::DrawJoinedMask(std::size_t last, VX_ABRender* renderer,
@@ -116,34 +301,37 @@ void VX_TexParticleGenerator::DrawJoinedMask(std::size_t last, VX_ABRender* rend
     EndMask(renderer);
 }
 
-void VX_TexParticleGenerator::ComposeMask(VX_ABRender* renderer) {
-    if (!effect || !renderer || !maskTarget) return;
+bool VX_TexParticleGenerator::SelectComposite(VX_ABRender* renderer) {
     IDirect3DTexture9* mask = maskTarget->current.Get();
     switch (blendMode.value) {
         case Common:
             effect->SetTechnique("CommonTex");
             effect->SetTexture("Texture1", mask);
-            break;
+            return true;
         case Screen:
             effect->SetTechnique("Blend_ScreenTex");
             effect->SetTexture("Texture1", renderer->GetTargetTexture().Get());
             effect->SetTexture("Texture2", mask);
-            break;
+            return true;
         case ColorDodge:
             effect->SetTechnique("Blend_ColorDodgeTex");
             effect->SetTexture("Texture1", renderer->GetTargetTexture().Get());
             effect->SetTexture("Texture2", mask);
-            break;
+            return true;
         case Sum:
             effect->SetTechnique("Blend_SumTex");
             effect->SetTexture("Texture1", mask);
-            break;
+            return true;
         default:
             // No composite of that name: drawing the screen quad now would lay the mask
             // pass's technique over the whole scene.
-            return;
+            return false;
     }
-    renderer->DrawFx(renderer->GetScreenQuad(), &effect);
+}
+
+void VX_TexParticleGenerator::ComposeMask(VX_ABRender* renderer) {
+    if (!effect || !renderer || !maskTarget) return;
+    if (SelectComposite(renderer)) renderer->DrawFx(renderer->GetScreenQuad(), &effect);
 }
 
 void VX_TexParticleGenerator::DrawOnStageZero(VX_ABRender* renderer, VX_ParticlesObj* object) {

@@ -7,12 +7,15 @@
 #include <vector>
 
 #include "platform/d3dx9/d3dx9effect.h"
+#include "player/LayerQuad.h"
 #include "player/RenderTargetSet.h"
 #include "player/TextureFrames.h"
+#include "player/VX_SimpleMesh.h"
 #include "scene/ComHolder.h"
 #include "scene/GuidKey.h"
 #include "scene/SmartCOLORREF.h"
 #include "scene/VX_FileLink3.h"
+#include "sprites/VX_MaskTiles.h"
 #include "sprites/VX_ParticleGenerator.h"
 
 class VX_TexParticleGenerator : public VX_ParticleGenerator {
@@ -40,7 +43,10 @@ public:
     // The document's target for the mask, made at the back buffer's size.
     void EnsureMaskTarget();
     // Batch 0 into the mask with "BlendMask" and the texture, then the composite; without an
-    // effect, batch 0 straight into the current target with the fixed pipeline.
+    // effect, batch 0 straight into the current target with the fixed pipeline. A composite
+    // laid over the scene (common and sum) clears and lays over only the mask's tiles that
+    // the quads reach and the screen shows: elsewhere the mask is clear and the composite
+    // would add nothing.
     void DrawMasked(VX_ABRender* renderer, VX_ParticlesObj* object, IDirect3DTexture9* texture);
     // Batches 0 to last, each with the current frame of its own link, into the mask with
     // "JoinMask" (nothing without an effect). The caller composites.
@@ -48,6 +54,9 @@ public:
     // The mask over the scene by the blend mode; nothing without an effect or for a blend
     // mode outside 0 to 3, which names no composite.
     void ComposeMask(VX_ABRender* renderer);
+    // The technique and textures of the blend mode's composite; false for a mode that names
+    // none.
+    bool SelectComposite(VX_ABRender* renderer);
 
     // Batch 0 with the first link's current frame on the device's stage 0, through the
     // effect's current technique (the fixed pipeline without an effect).
@@ -91,6 +100,9 @@ public:
     // held once rather than once per generator.
     GuidKey maskKey = SharedMaskKey();
     VX_ParticlesObj* renderObject = nullptr;
+    // The mask's tiles the last masked draw reached, and the screen quad's parts over them.
+    MaskTiles maskTiles;
+    VX_IndexedMesh<DX_V::PCT> compositeTiles;
 
     // The key of the generators' shared mask target.
     static const GuidKey& SharedMaskKey();
@@ -98,5 +110,16 @@ public:
 protected:
     // Begins rendering into the mask (with the layer laid out for it) and clears it.
     bool BeginMask(VX_ABRender* renderer, D3DCOLOR clear);
+    // The same without the clear.
+    bool BeginMaskUncleared(VX_ABRender* renderer);
     void EndMask(VX_ABRender* renderer);
+
+private:
+    // Marks maskTiles with the tiles batch 0's quads reach in the mask (the mask's view
+    // pushed) that the screen shows through the screen quad (`screen`, the layer's view at the
+    // target); false when the mapping is not one the tiles can follow.
+    bool FindMaskTiles(VX_ParticlesObj& object, const TargetMapping& screen,
+                       const LayerQuad::Vertex (&quad)[4]);
+    // The screen quad's parts over the marked tiles into compositeTiles; their count.
+    unsigned int BuildCompositeTiles(const LayerQuad& screenQuad, const LayerQuad::Vertex (&quad)[4]);
 };

@@ -3,7 +3,8 @@
 vx_module(vx_sprites_generators
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/GenParticle.cpp ${CMAKE_CURRENT_LIST_DIR}/OriginParticle.cpp
           ${CMAKE_CURRENT_LIST_DIR}/VX_ParticlesObj.cpp ${CMAKE_CURRENT_LIST_DIR}/VX_ParticleGenerator.cpp
-          ${CMAKE_CURRENT_LIST_DIR}/VX_TexParticleGenerator.cpp ${CMAKE_CURRENT_LIST_DIR}/VX_StaticGenerator.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/VX_TexParticleGenerator.cpp ${CMAKE_CURRENT_LIST_DIR}/VX_MaskTiles.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/VX_StaticGenerator.cpp
           ${CMAKE_CURRENT_LIST_DIR}/VX_RadialRays.cpp ${CMAKE_CURRENT_LIST_DIR}/VX_AirBrush.cpp
           ${CMAKE_CURRENT_LIST_DIR}/VX_FallingStars.cpp ${CMAKE_CURRENT_LIST_DIR}/VX_Firework.cpp
           ${CMAKE_CURRENT_LIST_DIR}/VX_LightningGN.cpp ${CMAKE_CURRENT_LIST_DIR}/VX_Plant.cpp

@@ -70,7 +70,7 @@ Device::~Device() {
         for (auto& p : programs) p.second.Abandon();
         for (auto& l : layouts) l.second.vao.Abandon();
         for (auto& s : samplers) s.second.Abandon();
-        drawFramebuffer.Abandon();
+        for (TargetFramebuffer& f : targetFramebuffers) f.fbo.Abandon();
         readFramebuffer.Abandon();
         blitFramebuffer.Abandon();
         showFramebuffer.Abandon();
@@ -82,7 +82,7 @@ Device::~Device() {
     programs.clear();
     layouts.clear();
     samplers.clear();
-    drawFramebuffer.Reset();
+    targetFramebuffers.clear();
     readFramebuffer.Reset();
     blitFramebuffer.Reset();
     showFramebuffer.Reset();
@@ -107,7 +107,6 @@ HRESULT Device::Initialise(const D3DPRESENT_PARAMETERS& pp) {
         glEnable(GL_DEBUG_OUTPUT_SYNCHRONOUS);
         glDebugMessageCallback(PrintGlMessage, nullptr);
     }
-    drawFramebuffer = gl::Framebuffer::Create();
     readFramebuffer = gl::Framebuffer::Create();
     blitFramebuffer = gl::Framebuffer::Create();
     showFramebuffer = gl::Framebuffer::Create();
@@ -177,7 +176,8 @@ HRESULT Device::CreateBackBuffer(const D3DPRESENT_PARAMETERS& in) {
                                                  D3DUSAGE_DEPTHSTENCIL, pp.AutoDepthStencilFormat,
                                                  D3DPOOL_DEFAULT);
         depth->samples = samples;
-        if (!depth->Create()) return D3DERR_OUTOFVIDEOMEMORY;
+        // Scenes that never test depth never hold it: made when first cleared or tested.
+        depth->onFirstUse = true;
     }
     // Intervals other than IMMEDIATE wait for the display's refresh. Where the window system
     // cannot wait, Present sleeps to the mode's refresh rate itself.
@@ -201,6 +201,30 @@ HRESULT Device::CreateBackBuffer(const D3DPRESENT_PARAMETERS& in) {
     // Direct3D writes the values it chose back into the caller's parameters.
     const_cast<D3DPRESENT_PARAMETERS&>(in) = pp;
     return D3D_OK;
+}
+
+bool Device::MakeOnFirstUse(TextureStorage& d) {
+    if (d.texture) return true;
+    if (!d.onFirstUse || !d.Create()) return false;
+    // As if cleared to the far plane, through a framebuffer of its own (without scissor).
+    GLuint fbo = blitFramebuffer.get();
+    const bool stencil = d.format == D3DFMT_D24S8;
+    const GLenum attachment = stencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT;
+    glNamedFramebufferTexture(fbo, attachment, d.texture.get(), 0);
+    if (glState.scissor != 0) {
+        glDisable(GL_SCISSOR_TEST);
+        glState.scissor = 0;
+    }
+    glDepthMask(GL_TRUE);
+    glState.depthWrite = 1;
+    const float far = 1.0f;
+    if (stencil)
+        glClearNamedFramebufferfi(fbo, GL_DEPTH_STENCIL, 0, far, 0);
+    else
+        glClearNamedFramebufferfv(fbo, GL_DEPTH, 0, &far);
+    glNamedFramebufferTexture(fbo, attachment, 0, 0);
+    dirtyMask |= dirty::Framebuffer | dirty::DepthStencil;
+    return true;
 }
 
 void Device::ReleaseBindings() {
@@ -229,6 +253,7 @@ void Device::ResetStateToDefaults() {
 
 void Device::InvalidateGlState() {
     dirtyMask = dirty::All;
+    sentTransformsGeneration = sentFixedGeneration = ~std::uint64_t(0);
     dirtySamplers = 0xFF;
     keysValid = false;
     glState = GlStateCache{};
@@ -521,7 +546,11 @@ HRESULT Device::StretchRect(IDirect3DSurface9* pSourceSurface, const RECT* pSour
     if (!src || !dst || src == dst) return D3DERR_INVALIDCALL;
     TextureStorage& s = *src->storage;
     TextureStorage& d = *dst->storage;
-    if (!s.texture || !d.texture || s.pool != D3DPOOL_DEFAULT || d.pool != D3DPOOL_DEFAULT)
+    if ((s.onFirstUse || d.onFirstUse) && loss == LossState::Operational && MakeCurrent() &&
+        (!MakeOnFirstUse(s) || !MakeOnFirstUse(d)))
+        return D3DERR_OUTOFVIDEOMEMORY;
+    if ((!s.texture && !s.onFirstUse) || (!d.texture && !d.onFirstUse) ||
+        s.pool != D3DPOOL_DEFAULT || d.pool != D3DPOOL_DEFAULT)
         return D3DERR_INVALIDCALL;
     if (s.info.depth != d.info.depth || s.info.compressed || d.info.compressed)
         return D3DERR_INVALIDCALL;
@@ -605,7 +634,8 @@ HRESULT Device::SetDepthStencilSurface(IDirect3DSurface9* pNewZStencil) {
     Surface* s = nullptr;
     if (pNewZStencil) {
         s = SurfaceOf(pNewZStencil);
-        if (!s || !s->storage->info.depth || !s->storage->texture) return D3DERR_INVALIDCALL;
+        if (!s || !s->storage->info.depth || (!s->storage->texture && !s->storage->onFirstUse))
+            return D3DERR_INVALIDCALL;
     }
     SetSurfaceRef(depthStencil, s);
     dirtyMask |= dirty::DepthStencil;

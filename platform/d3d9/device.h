@@ -183,6 +183,8 @@ public:
     // Test queries: successful presents so far, and the live objects that hold GL names
     // (resources, cached programs, vertex layouts and samplers).
     std::uint64_t PresentCount() const { return presents; }
+    // Whether the device's own depth buffer holds GL storage yet.
+    bool AutoDepthMade() const { return autoDepth && autoDepth->storage->texture; }
     std::size_t ObjectCount() const;
     // Whether Present paces itself (an interval that waits for the refresh on a window whose
     // swap does not), and the pacer it uses.
@@ -226,6 +228,9 @@ private:
     };
 
     HRESULT CreateBackBuffer(const D3DPRESENT_PARAMETERS& params);
+    // A depth buffer made on first use gets its GL texture now, holding the far plane; false
+    // when GL refuses it. Storage that has its texture already answers true.
+    bool MakeOnFirstUse(TextureStorage& storage);
     void ReleaseBindings();
     void ResetStateToDefaults();
     HRESULT CreateSurface(UINT width, UINT height, D3DFORMAT format, DWORD usage, D3DPOOL pool,
@@ -294,7 +299,22 @@ private:
     VertexLayout* currentLayout = nullptr;  // layouts[state.fvf] once looked up; null after SetFVF
     std::unordered_map<std::uint64_t, gl::Sampler> samplers;
     std::array<GLuint, limits::Stages> stageSamplers{};
-    gl::Framebuffer drawFramebuffer, readFramebuffer, blitFramebuffer;
+    gl::Framebuffer readFramebuffer, blitFramebuffer;
+    // The draw framebuffers by their attachments (at most MaxTargetFramebuffers, the least
+    // recently used one re-pointed beyond that), so that drawing by turns into a few targets
+    // (a mask and the back buffer) attaches and checks each pair once.
+    struct TargetFramebuffer {
+        GLuint colour = 0;
+        GLint level = 0;
+        GLuint depth = 0;
+        gl::Framebuffer fbo;
+        bool complete = false;
+        std::uint64_t used = 0;
+    };
+    static constexpr std::size_t MaxTargetFramebuffers = 8;
+    std::vector<TargetFramebuffer> targetFramebuffers;
+    GLuint drawFramebuffer = 0;  // the current target's, once ApplyFramebuffer has run
+    std::uint64_t framebufferUses = 0;
     // Present's own: the back buffer (or its resolve copy) to show, and the single-sampled
     // copy of a multisampled back buffer when the window needs a stretch, kept between frames.
     gl::Framebuffer showFramebuffer, resolveFramebuffer;
@@ -317,6 +337,12 @@ private:
     bool framebufferComplete = true;
     GLuint lastFixedProgram = 0;
     std::size_t transformsOffset = 0, fixedOffset = 0;
+    // The constant blocks last written into the uniform stream and the stream's generation
+    // then: a block equal to the one bound, not lost to a wrap since, is not written again.
+    TransformsBlock sentTransforms{};
+    FixedBlock sentFixed{};
+    std::uint64_t sentTransformsGeneration = ~std::uint64_t(0);
+    std::uint64_t sentFixedGeneration = ~std::uint64_t(0);
 };
 
 }  // namespace platform::d3d9

@@ -2,7 +2,9 @@
 // groups to GL through the device's second cache of what GL already has.
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -434,6 +436,16 @@ void Device::ForgetTexture(GLuint name) {
     for (GLuint& t : glState.textures)
         if (t == name) t = ~0u;
     dirtyMask |= dirty::Textures;
+    for (std::size_t i = targetFramebuffers.size(); i-- > 0;) {
+        TargetFramebuffer& f = targetFramebuffers[i];
+        if (f.colour != name && f.depth != name) continue;
+        if (f.fbo.get() == drawFramebuffer) {
+            drawFramebuffer = 0;
+            dirtyMask |= dirty::Framebuffer;
+        }
+        if (glState.framebuffer == f.fbo.get()) glState.framebuffer = ~0u;
+        targetFramebuffers.erase(targetFramebuffers.begin() + std::ptrdiff_t(i));
+    }
 }
 
 void Device::BindElements(GLuint buffer) {
@@ -470,23 +482,44 @@ void Device::SetViewportGl(int x, int y, int w, int h) {
 
 bool Device::ApplyFramebuffer() {
     if (dirtyMask & dirty::Framebuffer) {
-        GLuint fbo = drawFramebuffer.get();
-        GLuint colour = renderTarget ? renderTarget->storage->texture.get() : 0;
-        glNamedFramebufferTexture(fbo, GL_COLOR_ATTACHMENT0, colour,
-                                  renderTarget ? GLint(renderTarget->level) : 0);
-        glNamedFramebufferTexture(fbo, GL_DEPTH_STENCIL_ATTACHMENT, 0, 0);
-        if (depthStencil) {
-            const TextureStorage& d = *depthStencil->storage;
-            GLenum attachment =
-                d.format == D3DFMT_D24S8 ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT;
-            glNamedFramebufferTexture(fbo, attachment, d.texture.get(), 0);
+        const GLuint colour = renderTarget ? renderTarget->storage->texture.get() : 0;
+        const GLint level = renderTarget ? GLint(renderTarget->level) : 0;
+        const TextureStorage* d = depthStencil ? depthStencil->storage.get() : nullptr;
+        const GLuint depth = d ? d->texture.get() : 0;
+        TargetFramebuffer* entry = nullptr;
+        for (TargetFramebuffer& f : targetFramebuffers)
+            if (f.colour == colour && f.level == level && f.depth == depth) entry = &f;
+        if (!entry) {
+            if (targetFramebuffers.size() < MaxTargetFramebuffers) {
+                targetFramebuffers.emplace_back();
+                entry = &targetFramebuffers.back();
+                entry->fbo = gl::Framebuffer::Create();
+            } else {
+                entry = &*std::min_element(
+                    targetFramebuffers.begin(), targetFramebuffers.end(),
+                    [](const TargetFramebuffer& a, const TargetFramebuffer& b) { return a.used < b.used; });
+            }
+            const GLuint fbo = entry->fbo.get();
+            glNamedFramebufferTexture(fbo, GL_COLOR_ATTACHMENT0, colour, level);
+            glNamedFramebufferTexture(fbo, GL_DEPTH_STENCIL_ATTACHMENT, 0, 0);
+            if (depth) {
+                const GLenum attachment =
+                    d->format == D3DFMT_D24S8 ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT;
+                glNamedFramebufferTexture(fbo, attachment, depth, 0);
+            }
+            entry->colour = colour;
+            entry->level = level;
+            entry->depth = depth;
+            entry->complete =
+                glCheckNamedFramebufferStatus(fbo, GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
         }
-        framebufferComplete =
-            glCheckNamedFramebufferStatus(fbo, GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        entry->used = ++framebufferUses;
+        drawFramebuffer = entry->fbo.get();
+        framebufferComplete = entry->complete;
         dirtyMask &= ~dirty::Framebuffer;
         dirtyMask |= dirty::DepthStencil;
     }
-    BindFramebuffer(drawFramebuffer.get());
+    BindFramebuffer(drawFramebuffer);
     return framebufferComplete;
 }
 
@@ -643,10 +676,16 @@ void Device::ApplyConstants() {
             b.depthRange[0] = v.MinZ;
             b.depthRange[1] = v.MaxZ;
             b.depthRange[2] = b.depthRange[3] = 0.0f;
-            transformsOffset = uniformStream.Write(&b, sizeof(b));
-            if (transformsOffset != SIZE_MAX)
-                glBindBufferRange(GL_UNIFORM_BUFFER, 0, uniformStream.Get(),
-                                  GLintptr(transformsOffset), sizeof(b));
+            if (uniformStream.generation != sentTransformsGeneration ||
+                std::memcmp(&b, &sentTransforms, sizeof(b)) != 0) {
+                transformsOffset = uniformStream.Write(&b, sizeof(b));
+                if (transformsOffset != SIZE_MAX) {
+                    glBindBufferRange(GL_UNIFORM_BUFFER, 0, uniformStream.Get(),
+                                      GLintptr(transformsOffset), sizeof(b));
+                    sentTransforms = b;
+                    sentTransformsGeneration = uniformStream.generation;
+                }
+            }
         }
         if (needFixed) {
             FixedBlock b;
@@ -704,10 +743,16 @@ void Device::ApplyConstants() {
             }
             for (unsigned i = 0; i < limits::ClipPlanes; ++i)
                 std::memcpy(b.clipPlanes[i], state.clipPlanes[i].data(), 16);
-            fixedOffset = uniformStream.Write(&b, sizeof(b));
-            if (fixedOffset != SIZE_MAX)
-                glBindBufferRange(GL_UNIFORM_BUFFER, 1, uniformStream.Get(), GLintptr(fixedOffset),
-                                  sizeof(b));
+            if (uniformStream.generation != sentFixedGeneration ||
+                std::memcmp(&b, &sentFixed, sizeof(b)) != 0) {
+                fixedOffset = uniformStream.Write(&b, sizeof(b));
+                if (fixedOffset != SIZE_MAX) {
+                    glBindBufferRange(GL_UNIFORM_BUFFER, 1, uniformStream.Get(),
+                                      GLintptr(fixedOffset), sizeof(b));
+                    sentFixed = b;
+                    sentFixedGeneration = uniformStream.generation;
+                }
+            }
         }
         // A wrap during these writes lost the other block's data: write both again.
         if (uniformStream.generation == generation) break;
@@ -807,6 +852,10 @@ HRESULT Device::PrepareDraw(UINT stride, GLuint vertexBuffer, std::size_t vertex
         glBindVertexArray(vao);
         glState.vao = vao;
     }
+    // A draw with the depth test on is the depth buffer's first use.
+    if (depthStencil && state.renderStates[D3DRS_ZENABLE] != D3DZB_FALSE &&
+        !MakeOnFirstUse(*depthStencil->storage))
+        return D3DERR_OUTOFVIDEOMEMORY;
     if (!ApplyFramebuffer()) return D3DERR_INVALIDCALL;
     ApplyRasterState();
     if ((dirtyMask & dirty::Textures) || (dirtySamplers & drawStages)) ApplyTextures();
@@ -825,6 +874,8 @@ HRESULT Device::Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR 
         return D3DERR_INVALIDCALL;
     if (loss != LossState::Operational) return D3D_OK;
     if (!renderTarget || !MakeCurrent()) return D3DERR_DRIVERINTERNALERROR;
+    if ((Flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) && !MakeOnFirstUse(*depthStencil->storage))
+        return D3DERR_OUTOFVIDEOMEMORY;
     if (!ApplyFramebuffer()) return D3DERR_INVALIDCALL;
     const D3DVIEWPORT9& v = state.viewport;
     LONG vx1 = LONG(v.X), vy1 = LONG(v.Y), vx2 = LONG(v.X + v.Width), vy2 = LONG(v.Y + v.Height);
@@ -851,7 +902,7 @@ HRESULT Device::Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR 
         LONG x2 = std::min(rects[i].x2, vx2), y2 = std::min(rects[i].y2, vy2);
         if (x1 >= x2 || y1 >= y2) continue;
         glScissor(x1, y1, x2 - x1, y2 - y1);
-        GLuint fbo = drawFramebuffer.get();
+        GLuint fbo = drawFramebuffer;
         if (Flags & D3DCLEAR_TARGET) glClearNamedFramebufferfv(fbo, GL_COLOR, 0, colour);
         if ((Flags & D3DCLEAR_ZBUFFER) && (Flags & D3DCLEAR_STENCIL))
             glClearNamedFramebufferfi(fbo, GL_DEPTH_STENCIL, 0, depth, GLint(Stencil & 0xFF));

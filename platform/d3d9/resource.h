@@ -80,6 +80,9 @@ public:
 
     UINT width, height, levels;
     UINT samples = 0;  // > 1: a multisampled back buffer or depth buffer; set before Create
+    // The device's own depth buffer: its GL texture is made when a depth clear or a draw with
+    // the depth test first needs it (Device::MakeOnFirstUse), not with the device.
+    bool onFirstUse = false;
     DWORD usage;
     D3DFORMAT format;
     const FormatInfo& info;

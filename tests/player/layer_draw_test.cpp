@@ -207,6 +207,39 @@ technique Main { pass P0 { fragment = Main; AlphaBlendEnable = True; SrcBlend = 
     EXPECT_TRUE(ColorNear(Pixel(44, 12), 0x00FFFFFFu, Tolerance)) << std::hex << Pixel(44, 12);
 }
 
+TEST_F(DrawTest, BackgroundClearsFirstUnlessThePictureReplacesEverySample) {
+    struct Case {
+        const char* what;
+        D3DCOLOR texel;
+        DWORD destBlend;
+        D3DCOLOR shown;
+    };
+    // Over a target left red: an opaque picture laid over it replaces every pixel (the
+    // first and last rows and columns among them) whether cleared or not; a picture that lets
+    // the target through, or a blend that adds to it, shows the clear's black below.
+    const Case cases[] = {
+        {"opaque, laid over", Grey, D3DBLEND_INVSRCALPHA, Grey},
+        {"half transparent, laid over", 0x80404040u, D3DBLEND_INVSRCALPHA, 0xFF202020u},
+        {"opaque, added", Grey, D3DBLEND_ONE, Grey},
+    };
+    for (const Case& c : cases) {
+        StartLayer(W, H, nullptr, [&](UINT, UINT) { return c.texel; });
+        device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+        device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+        device->SetRenderState(D3DRS_DESTBLEND, c.destBlend);
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFF0000u, 1.0f, 0);
+        device->BeginScene();
+        layer->DrawBackground(0);
+        device->EndScene();
+        pixels = BackBuffer();
+        int wrong = 0;
+        for (UINT y = 0; y < H; ++y)
+            for (UINT x = 0; x < W; ++x)
+                if (!ColorNear(Pixel(x, y) | 0xFF000000u, c.shown, 3)) ++wrong;
+        EXPECT_EQ(wrong, 0) << c.what << ": " << std::hex << Pixel(0, 0) << " " << Pixel(W - 1, H - 1);
+    }
+}
+
 // A mesh part of one square, clockwise on screen, drawn at frames translated along x.
 struct PartFixture {
     void Make(IDirect3DDevice9* device, D3DCOLOR color) {

@@ -3,6 +3,7 @@
 vx_test(sprites_generators_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/generators_core_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/generators_archive_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/generators_tiles_test.cpp
   MODULES vx_sprites_generators)
 
 # The generators on the offscreen device: what they write into their batches and what their

@@ -296,5 +296,43 @@ TEST_F(CacheTest, ResetAndTargetSwitchesStartTheCachedStateOver) {
     EXPECT_EQ(px[23 * 32 + 31], 0xFF00FF00u);
 }
 
+TEST_F(CacheTest, TargetsDrawnByTurnsAndATargetMadeAfterOneWentEachGetTheirDraws) {
+    dev->SetRenderState(D3DRS_LIGHTING, FALSE);
+    dev->SetRenderState(D3DRS_ZENABLE, FALSE);
+    Ref<IDirect3DSurface9> backBuffer;
+    ASSERT_EQ(dev->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, backBuffer.out()), D3D_OK);
+    const auto makeTarget = [&](Ref<IDirect3DTexture9>& t, Ref<IDirect3DSurface9>& level) {
+        ASSERT_EQ(dev->CreateTexture(8, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8,
+                                     D3DPOOL_DEFAULT, t.out(), nullptr),
+                  D3D_OK);
+        ASSERT_EQ(t->GetSurfaceLevel(0, level.out()), D3D_OK);
+    };
+    Ref<IDirect3DTexture9> first;
+    Ref<IDirect3DSurface9> firstLevel;
+    makeTarget(first, firstLevel);
+    // Mask, back buffer, mask, back buffer: each draw lands where it was aimed.
+    const D3DCOLOR colours[4] = {0xFF00FF00, 0xFFFF0000, 0xFF0000FF, 0xFFFFFF00};
+    for (int i = 0; i < 4; ++i) {
+        dev->SetRenderTarget(0, i % 2 ? backBuffer.get() : firstLevel.get());
+        DrawRhwColorQuad(dev.get(), float(8 * i), 0, float(8 * i + 8), 8, colours[i]);
+    }
+    auto onTarget = ReadSurface(dev.get(), firstLevel.get());
+    auto px = ReadBackBuffer(dev.get());
+    EXPECT_EQ(onTarget[3 * 8 + 3], 0xFF00FF00u);
+    EXPECT_EQ(px[3 * Width + 8 + 3], 0xFFFF0000u);
+    EXPECT_EQ(px[3 * Width + 24 + 3], 0xFFFFFF00u);
+    // The first target goes; the next one made is drawn into.
+    dev->SetRenderTarget(0, backBuffer.get());
+    firstLevel = Ref<IDirect3DSurface9>();
+    first = Ref<IDirect3DTexture9>();
+    Ref<IDirect3DTexture9> second;
+    Ref<IDirect3DSurface9> secondLevel;
+    makeTarget(second, secondLevel);
+    dev->SetRenderTarget(0, secondLevel.get());
+    DrawRhwColorQuad(dev.get(), 0, 0, 8, 8, 0xFFFF00FF);
+    onTarget = ReadSurface(dev.get(), secondLevel.get());
+    EXPECT_EQ(onTarget[3 * 8 + 3], 0xFFFF00FFu);
+}
+
 }  // namespace
 }  // namespace d3d9_test

@@ -1,5 +1,6 @@
 // Render targets, read-back, locks, reference counts, device loss and Reset, and several
 // devices at once, through the real offscreen device.
+#include "platform/d3d9/device.h"
 #include "platform/d3d9/headless.h"
 #include "tests/platform/d3d9/d3d9_fixture.h"
 
@@ -371,6 +372,58 @@ TEST(DeviceSet, AntialiasedBackBufferSmoothsEdgesAndStillReadsBack) {
     }
     EXPECT_GT(partial, 10);
     EXPECT_EQ(dev->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+}
+
+TEST(DeviceSet, DepthBufferIsMadeOnFirstUseAndAgainAfterReset) {
+    Ref<IDirect3D9> d3d(Direct3DCreate9(D3D_SDK_VERSION));
+    ASSERT_TRUE(d3d);
+    Ref<IDirect3DDevice9> dev = MakeMultisampledDevice(d3d.get(), 16, 16);
+    ASSERT_TRUE(dev);
+    auto* device = dynamic_cast<platform::d3d9::Device*>(dev.get());
+    ASSERT_TRUE(device);
+    const auto prepare = [&] {
+        dev->SetRenderState(D3DRS_LIGHTING, FALSE);
+        dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+        dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+        dev->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+    };
+    // A full-target quad at depth z.
+    const auto quad = [&](float z, D3DCOLOR c) {
+        RhwColorVertex v[4] = {{-0.5f, 15.5f, z, 1, c}, {-0.5f, -0.5f, z, 1, c},
+                               {15.5f, 15.5f, z, 1, c}, {15.5f, -0.5f, z, 1, c}};
+        dev->SetFVF(RhwColorFvf);
+        EXPECT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(RhwColorVertex)), D3D_OK);
+    };
+    prepare();
+    EXPECT_FALSE(device->AutoDepthMade());
+    dev->SetRenderState(D3DRS_ZENABLE, FALSE);
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    quad(0.5f, 0xFF0000FFu);
+    EXPECT_FALSE(device->AutoDepthMade()) << "drawn without the depth test";
+
+    // The first draw with the test on makes it, starting at the far plane.
+    dev->SetRenderState(D3DRS_ZENABLE, TRUE);
+    quad(0.5f, 0xFFFF0000u);
+    EXPECT_TRUE(device->AutoDepthMade());
+    quad(0.8f, 0xFF00FF00u);  // behind: hidden
+    EXPECT_EQ(ReadBackBuffer(dev.get())[8 * 16 + 8], 0xFFFF0000u);
+
+    // A reset lets it go; a depth clear is a first use too.
+    D3DPRESENT_PARAMETERS pp = WindowedParams(16, 16);
+    pp.MultiSampleType = D3DMULTISAMPLE_NONMASKABLE;
+    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    ASSERT_EQ(dev->Reset(&pp), D3D_OK);
+    EXPECT_FALSE(device->AutoDepthMade());
+    Ref<IDirect3DSurface9> depth;
+    ASSERT_EQ(dev->GetDepthStencilSurface(depth.out()), D3D_OK);
+    ASSERT_EQ(dev->SetDepthStencilSurface(nullptr), D3D_OK);
+    ASSERT_EQ(dev->SetDepthStencilSurface(depth.get()), D3D_OK) << "set again before it is made";
+    ASSERT_EQ(dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 0.6f, 0), D3D_OK);
+    EXPECT_TRUE(device->AutoDepthMade());
+    prepare();
+    quad(0.7f, 0xFFFF0000u);  // behind the cleared depth: hidden
+    quad(0.5f, 0xFF00FF00u);
+    EXPECT_EQ(ReadBackBuffer(dev.get())[8 * 16 + 8], 0xFF00FF00u);
 }
 
 TEST(DeviceSet, AntialiasingSwitchedOffCoversEachPixelFromItsCentre) {
