@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "benchmarks/bench_support.h"
+#include "benchmarks/player/effect_bench.h"
 #include "platform/d3d9/gl/objects.h"
 #include "platform/win32/display.h"
 #include "platform/win32/process.h"
@@ -32,25 +33,6 @@ using Clock = std::chrono::steady_clock;
 constexpr int Width = 1024, Height = 768;
 constexpr std::chrono::seconds PlaySeconds{6};
 constexpr double MemoryCeiling = 3.0 * 1024 * 1024 * 1024;
-
-const char* BareVertex = R"(#version 450 core
-layout(location = 0) in vec2 pos;
-out vec2 vUv;
-void main() {
-  gl_Position = vec4(pos * 2.0 - 1.0, 0.0, 1.0);
-  vUv = pos;
-})";
-const char* BareFragment = R"(#version 450 core
-in vec2 vUv;
-uniform sampler2D tex;
-out vec4 outColor;
-void main() { outColor = texture(tex, vUv); })";
-
-double Median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 // Argument: the index of the scene in hostile_scenes::AllScenes (-1: the plain scene).
 void HostileScene(benchmark::State& state) {
@@ -92,7 +74,7 @@ void HostileScene(benchmark::State& state) {
     bench::BareTarget(Width, Height, &colour, &fbo);
     const GLuint texture = bench::BareTexture(256, 256, bench::NoisePixels(256, 256, 0xC0));
     std::string error;
-    const GLuint program = platform::d3d9::gl::LinkProgram(BareVertex, BareFragment, &error);
+    const GLuint program = platform::d3d9::gl::LinkProgram(effect_bench::BareVertex, effect_bench::BareFragment, &error);
     const GLuint vao = bench::BareUnitQuad(&vbo);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -126,12 +108,12 @@ void HostileScene(benchmark::State& state) {
     if (ceiling) state.SetLabel((index < 0 ? std::string("plain") : all.at(std::size_t(index)).name) +
                                 " (stopped at the memory ceiling)");
     const double run = std::chrono::duration<double>(Clock::now() - runStart).count();
-    const double passMs = Median(passes);
+    const double passMs = bench::Median(passes);
     state.counters["fps"] = double(frames.size()) / run;
-    state.counters["frame_ms"] = Median(frames);
+    state.counters["frame_ms"] = bench::Median(frames);
     state.counters["longest_frame_ms"] = frames.empty() ? 0 : *std::max_element(frames.begin(), frames.end());
     state.counters["bare_pass_ms"] = passMs;
-    state.counters["frame/pass"] = passMs > 0 ? Median(frames) / passMs : 0;
+    state.counters["frame/pass"] = passMs > 0 ? bench::Median(frames) / passMs : 0;
     state.counters["first_scene_s"] = firstScene;
     state.counters["rss_mb"] = bench::ResidentBytes() / (1024.0 * 1024.0);
 
