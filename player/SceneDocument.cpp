@@ -5,6 +5,7 @@
 
 
 #include "platform/win32/resources.h"
+#include "platform/win32/wstring.h"
 #include "scene/DocumentContext.h"
 #include "scene/VX_IOF_Archive.h"
 
@@ -62,7 +63,7 @@ HRESULT LoadSceneDocument(const void* data, std::size_t size, std::unique_ptr<Sc
             std::string where;
             if (!archive->FailedClass().empty()) {
                 where = ", in an object of class \"";
-                where += archive->FailedClass();
+                where += platform::Printable(archive->FailedClass());
                 where += '"';
             }
             std::fprintf(stderr, "The scene cannot be read: %s (%s%s)\n",

@@ -17,6 +17,7 @@
 
 #include "platform/win32/files.h"
 #include "platform/win32/resource_pack.h"
+#include "platform/win32/wstring.h"
 
 namespace fs = std::filesystem;
 using platform::resources::PackEntry;
@@ -124,25 +125,6 @@ Module* ModuleOf(HMODULE h) {
     return nullptr;
 }
 
-// A name from outside input as a line may show it: at most 64 bytes (cut before a whole
-// character), control characters as \xNN.
-std::string Printable(const std::string& name) {
-    std::size_t shown = std::min<std::size_t>(name.size(), 64);
-    while (shown < name.size() && shown > 0 && (name[shown] & 0xC0) == 0x80) --shown;
-    std::string out;
-    for (std::size_t i = 0; i < shown; ++i) {
-        const unsigned char c = static_cast<unsigned char>(name[i]);
-        if (c < 0x20 || c == 0x7F) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
-            out += escaped;
-        } else {
-            out += char(c);
-        }
-    }
-    if (shown < name.size()) out += "...";
-    return out;
-}
 
 // The file-name part of a Windows or Linux path.
 std::string FileNamePartUtf8(LPCWSTR path) {
@@ -283,7 +265,7 @@ HMODULE LoadLibraryExW(LPCWSTR path, HANDLE, DWORD flags) {
             std::fprintf(stderr,
                          "resources: %s was not found in %s: what the scene takes from it is "
                          "missing\n",
-                         Printable(name).c_str(), where.c_str());
+                         platform::Printable(name).c_str(), where.c_str());
         }
         SetLastError(ERROR_MOD_NOT_FOUND);
         return nullptr;

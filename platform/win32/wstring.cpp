@@ -1,5 +1,8 @@
 #include "platform/win32/wstring.h"
 
+#include <algorithm>
+#include <cstdio>
+
 namespace platform {
 
 namespace {
@@ -92,6 +95,24 @@ std::size_t WideLength(LPCWSTR text) {
     if (text)
         while (text[n]) ++n;
     return n;
+}
+
+std::string Printable(std::string_view text) {
+    std::size_t shown = std::min<std::size_t>(text.size(), 64);
+    while (shown < text.size() && shown > 0 && (text[shown] & 0xC0) == 0x80) --shown;
+    std::string out;
+    for (std::size_t i = 0; i < shown; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c == 0x7F) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+            out += escaped;
+        } else {
+            out += char(c);
+        }
+    }
+    if (shown < text.size()) out += "...";
+    return out;
 }
 
 }  // namespace platform

@@ -21,4 +21,8 @@ std::size_t WideLength(LPCWSTR text);
 // The text of a zero-terminated wide string, or empty for null.
 inline WString WideOf(LPCWSTR text) { return text ? WString(text, WideLength(text)) : WString(); }
 
+// Text from outside input (UTF-8) as one line of the log may show it: at most 64 bytes, cut
+// before a whole character and marked "...", control characters written as \xNN.
+std::string Printable(std::string_view text);
+
 }  // namespace platform

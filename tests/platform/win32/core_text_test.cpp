@@ -35,6 +35,23 @@ TEST(WideText, BrokenInputBecomesReplacementCharacters) {
     EXPECT_EQ(Utf16ToUtf8(WString(1, char16_t(0xD800)) + u"x"), "\xEF\xBF\xBDx");
 }
 
+// Text from a scene shown on one line of the log: no control character reaches the terminal,
+// and a long name is cut before a whole character.
+TEST(PrintableText, EscapesControlsAndCutsLongText) {
+    struct Case {
+        std::string text;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"VX_Text", "VX_Text"},
+        {"a\nb\x1B[2J\x7F", "a\\x0Ab\\x1B[2J\\x7F"},
+        {std::string(64, 'x'), std::string(64, 'x')},
+        {std::string(65, 'x'), std::string(64, 'x') + "..."},
+        {std::string(63, 'x') + "\xC3\xA9", std::string(63, 'x') + "..."},  // é would be split
+    };
+    for (const Case& c : cases) EXPECT_EQ(platform::Printable(c.text), c.shown) << c.text;
+}
+
 TEST(CrtRandom, FollowsTheFifteenBitGenerator) {
     platform::SeedRand(1);
     // The first values of state*214013+2531011 from state 1.
