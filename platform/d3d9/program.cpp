@@ -82,6 +82,10 @@ std::unique_ptr<ShaderProgram> ShaderProgram::Create(IDirect3DDevice9* device,
             key.texOutputs = limits::Stages;
         }
         if (!p->Link(key, log)) return nullptr;
+        // The link proves the stages; the GL program is made again by the first draw that
+        // uses it. A scene's effects carry many programs its frames never draw with, and
+        // each one linked holds the rasteriser's compiled code.
+        p->ReleaseGl();
         return p;
     } catch (const std::bad_alloc&) {
         if (log) *log = "out of memory";

@@ -37,8 +37,9 @@ const char* FixClipPositionGlsl();
 
 class ShaderProgram final : public TrackedResource {
 public:
-    // Compiles and links once (with the vertex state current on the device for a
-    // fragment-only program); null with the compiler's log in *log on failure.
+    // Compiles and links once to check the stages (with the vertex state current on the
+    // device for a fragment-only program); null with the compiler's log in *log on failure.
+    // The GL program that draws is linked again by the first draw that uses it.
     static std::unique_ptr<ShaderProgram> Create(IDirect3DDevice9* device,
                                                  const std::string& vertexSource,
                                                  const std::string& fragmentSource,

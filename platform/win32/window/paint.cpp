@@ -73,14 +73,28 @@ DeviceContext* ContextOf(HDC hdc) {
 void FitPixels(Window& w) {
     int width = int(w.ClientWidth()), height = int(w.ClientHeight());
     if (width == w.pixelWidth && height == w.pixelHeight) return;
-    std::vector<std::uint32_t> pixels(std::size_t(width) * std::size_t(height), 0);
-    for (int y = 0; y < std::min(height, w.pixelHeight); ++y)
-        std::copy_n(w.pixels.begin() + std::ptrdiff_t(y) * w.pixelWidth,
-                    std::min(width, w.pixelWidth), pixels.begin() + std::ptrdiff_t(y) * width);
-    w.pixels = std::move(pixels);
+    if (!w.pixels.empty()) {
+        std::vector<std::uint32_t> pixels(std::size_t(width) * std::size_t(height), 0);
+        for (int y = 0; y < std::min(height, w.pixelHeight); ++y)
+            std::copy_n(w.pixels.begin() + std::ptrdiff_t(y) * w.pixelWidth,
+                        std::min(width, w.pixelWidth), pixels.begin() + std::ptrdiff_t(y) * width);
+        w.pixels = std::move(pixels);
+    }
     w.pixelWidth = width;
     w.pixelHeight = height;
 }
+
+namespace {
+
+// The client pixels to draw into, made black at the client's size on the first drawing that
+// is not black.
+std::uint32_t* DrawablePixels(Window& w) {
+    if (w.pixels.empty())
+        w.pixels.assign(std::size_t(w.pixelWidth) * std::size_t(w.pixelHeight), 0);
+    return w.pixels.data();
+}
+
+}  // namespace
 
 void FillClipped(DeviceContext& dc, const RECT& rect, std::uint32_t pixel) {
     Window& w = *dc.window;
@@ -88,9 +102,13 @@ void FillClipped(DeviceContext& dc, const RECT& rect, std::uint32_t pixel) {
     for (const RECT& c : dc.clip) {
         RECT r = Intersect(bounded, c);
         if (IsEmpty(r)) continue;
-        for (LONG y = r.top; y < r.bottom; ++y)
-            std::fill_n(w.pixels.begin() + std::ptrdiff_t(y) * w.pixelWidth + r.left,
-                        r.right - r.left, pixel);
+        // Black onto pixels not yet drawn changes nothing: they are black.
+        if (pixel != 0 || !w.pixels.empty()) {
+            std::uint32_t* pixels = DrawablePixels(w);
+            for (LONG y = r.top; y < r.bottom; ++y)
+                std::fill_n(pixels + std::ptrdiff_t(y) * w.pixelWidth + r.left, r.right - r.left,
+                            pixel);
+        }
         NoteDrawn(dc, r);
     }
 }
@@ -103,8 +121,12 @@ void BlendMask(DeviceContext& dc, const RECT& limit, int x, int y, int width, in
     for (const RECT& c : dc.clip) {
         RECT r = Intersect(area, c);
         if (IsEmpty(r)) continue;
+        if (pixel == 0 && w.pixels.empty()) {  // black blended onto black
+            NoteDrawn(dc, r);
+            continue;
+        }
         for (LONG py = r.top; py < r.bottom; ++py) {
-            std::uint32_t* row = w.pixels.data() + std::ptrdiff_t(py) * w.pixelWidth;
+            std::uint32_t* row = DrawablePixels(w) + std::ptrdiff_t(py) * w.pixelWidth;
             const unsigned char* m = mask + std::ptrdiff_t(py - y) * stride;
             for (LONG px = r.left; px < r.right; ++px) {
                 unsigned a = m[px - x];
@@ -137,7 +159,12 @@ bool ReadClientPixels(HWND hWnd, std::vector<std::uint32_t>* pixels, int* width,
     WindowPtr w = Find(hWnd);
     if (!w || w->destroyed) return false;
     FitPixels(*w);
-    if (pixels) *pixels = w->pixels;
+    if (pixels) {
+        if (w->pixels.empty())
+            pixels->assign(std::size_t(w->pixelWidth) * std::size_t(w->pixelHeight), 0);
+        else
+            *pixels = w->pixels;
+    }
     if (width) *width = w->pixelWidth;
     if (height) *height = w->pixelHeight;
     return true;
@@ -225,8 +252,14 @@ BOOL EndPaint(HWND hWnd, const PAINTSTRUCT* paint) {
         contexts.erase(it);
     }
     Window& w = *dc->window;
-    if (dc->drawn && !w.destroyed && w.surface)
-        w.surface->Present(w.handle, w.pixels.data(), w.pixelWidth, w.pixelHeight, dc->dirty);
+    if (dc->drawn && !w.destroyed && w.surface) {
+        // Pixels only ever drawn black are shown from a copy made for the moment.
+        std::vector<std::uint32_t> black;
+        if (w.pixels.empty())
+            black.assign(std::size_t(w.pixelWidth) * std::size_t(w.pixelHeight), 0);
+        w.surface->Present(w.handle, w.pixels.empty() ? black.data() : w.pixels.data(),
+                           w.pixelWidth, w.pixelHeight, dc->dirty);
+    }
     return TRUE;
 }
 

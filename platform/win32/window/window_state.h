@@ -70,7 +70,9 @@ struct Window {
     bool updateErase = false;
     RECT update{};
 
-    // Client pixels that painting draws into (0x00RRGGBB).
+    // Client pixels that painting draws into (0x00RRGGBB), pixelWidth x pixelHeight. Empty
+    // while nothing but black was drawn: a full-screen window the device draws over, only ever
+    // erased to black, holds no copy of the screen's size.
     std::vector<std::uint32_t> pixels;
     int pixelWidth = 0;
     int pixelHeight = 0;

@@ -153,4 +153,21 @@ TEST_F(Painting, ClipExclusionSplitsTheRegion) {
               0);  // context ended
 }
 
+TEST_F(Painting, PixelsReadBlackUntilDrawnAndKeepWhatWasDrawnOnResize) {
+    EXPECT_EQ(Pixel(399, 219), 0x000000u);  // never painted
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(window, &ps);
+    RECT black{0, 0, 400, 220}, white{10, 20, 30, 40};
+    FillRect(dc, &black, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    EXPECT_EQ(Pixel(15, 25), 0x000000u);
+    FillRect(dc, &white, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    EndPaint(window, &ps);
+    EXPECT_EQ(Pixel(10, 20), 0xFFFFFFu);
+    EXPECT_EQ(Pixel(29, 39), 0xFFFFFFu);
+    EXPECT_EQ(Pixel(30, 39), 0x000000u);
+    ASSERT_TRUE(SetWindowPos(window, nullptr, 0, 0, 500, 300, SWP_NOMOVE | SWP_NOZORDER));
+    EXPECT_EQ(Pixel(29, 39), 0xFFFFFFu);
+    EXPECT_EQ(Pixel(499, 299), 0x000000u);
+}
+
 }  // namespace
