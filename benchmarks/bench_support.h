@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -148,6 +149,18 @@ inline double ResidentBytes() {
         std::fclose(f);
     }
     return double(resident) * double(sysconf(_SC_PAGESIZE));
+}
+
+// A benchmark program's main for the saver application played headless: simulated windows
+// and monitors (frames render offscreen through EGL) and the dummy sound driver, unless the
+// caller's environment names others.
+inline int RunHeadless(int argc, char** argv) {
+    setenv("VX_HEADLESS", "1", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
 }
 
 // The middle value of v (0 for none).

@@ -11,18 +11,23 @@
 
 namespace test_support {
 
+// One chunk (length, type, data, CRC) at the end of png.
+inline void AppendPngChunk(std::vector<std::uint8_t>& png, const char* type,
+                           const std::vector<std::uint8_t>& data) {
+    const auto n = std::uint32_t(data.size());
+    for (int s = 24; s >= 0; s -= 8) png.push_back(std::uint8_t(n >> s));
+    const std::size_t start = png.size();
+    for (int i = 0; i < 4; ++i) png.push_back(std::uint8_t(type[i]));
+    png.insert(png.end(), data.begin(), data.end());
+    const auto crc = std::uint32_t(crc32(0, png.data() + start, uInt(png.size() - start)));
+    for (int s = 24; s >= 0; s -= 8) png.push_back(std::uint8_t(crc >> s));
+}
+
 // 8-bit RGB, `side` pixels square.
 inline std::vector<std::uint8_t> SolidPng(int side, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
     std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     auto chunk = [&](const char* type, const std::vector<std::uint8_t>& data) {
-        const auto n = std::uint32_t(data.size());
-        for (int s = 24; s >= 0; s -= 8) png.push_back(std::uint8_t(n >> s));
-        const std::size_t start = png.size();
-        for (int i = 0; i < 4; ++i) png.push_back(std::uint8_t(type[i]));
-        png.resize(png.size() + data.size());
-        std::copy(data.begin(), data.end(), png.end() - std::ptrdiff_t(data.size()));
-        const auto crc = std::uint32_t(crc32(0, png.data() + start, uInt(png.size() - start)));
-        for (int s = 24; s >= 0; s -= 8) png.push_back(std::uint8_t(crc >> s));
+        AppendPngChunk(png, type, data);
     };
     std::vector<std::uint8_t> header;
     for (int i = 0; i < 2; ++i)
@@ -62,13 +67,7 @@ inline std::vector<std::uint8_t> SolidPng(int side, std::uint8_t r, std::uint8_t
 inline std::vector<std::uint8_t> PixelsPng(int w, int h, const std::vector<std::uint32_t>& argb) {
     std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     auto chunk = [&](const char* type, const std::vector<std::uint8_t>& data) {
-        const auto n = std::uint32_t(data.size());
-        for (int s = 24; s >= 0; s -= 8) png.push_back(std::uint8_t(n >> s));
-        const std::size_t start = png.size();
-        for (int i = 0; i < 4; ++i) png.push_back(std::uint8_t(type[i]));
-        png.insert(png.end(), data.begin(), data.end());
-        const auto crc = std::uint32_t(crc32(0, png.data() + start, uInt(png.size() - start)));
-        for (int s = 24; s >= 0; s -= 8) png.push_back(std::uint8_t(crc >> s));
+        AppendPngChunk(png, type, data);
     };
     std::vector<std::uint8_t> header;
     for (int side : {w, h})
