@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "benchmarks/bench_support.h"
+#include "benchmarks/player/saver_bench.h"
 #include "platform/d3d9/gl/context.h"
 #include "platform/d3d9/gl/objects.h"
 #include "platform/win32/display.h"
@@ -183,21 +184,9 @@ using Clock = std::chrono::steady_clock;
 // Arguments: the monitor's width and height.
 void BuiltInSceneFrame(benchmark::State& state) {
     const DWORD w = DWORD(state.range(0)), h = DWORD(state.range(1));
-    platform::display::Monitor monitor;
-    monitor.rect = {0, 0, LONG(w), LONG(h)};
-    monitor.current = {w, h, 32, 60};
-    platform::display::ConfigureHeadless({monitor});
-    const char* args[] = {"lumen-reel", "/s"};
-    platform::process::SetCommandLine(2, args);
-
     double firstFrame = 0, firstScene = 0;
-    auto app = std::make_unique<CZedezScreensaver>();
-    app->Create(nullptr);
-    app->CreateDevices();
-    if (app->errorMode || app->devices.empty()) {
-        state.SkipWithError("the saver could not start");
-        return;
-    }
+    auto app = saver_bench::StartSaver(state, w, h, "/s");
+    if (!app) return;
     app->RenderFrame();  // the splash, presented
     firstFrame = SecondsSinceProcessStart();
     app->RenderFrame();  // the load

@@ -20,6 +20,7 @@
 
 #include "benchmarks/bench_support.h"
 #include "benchmarks/player/effect_bench.h"
+#include "benchmarks/player/saver_bench.h"
 #include "platform/d3d9/gl/objects.h"
 #include "platform/win32/display.h"
 #include "platform/win32/process.h"
@@ -49,20 +50,8 @@ void HostileScene(benchmark::State& state) {
         {{ResourceKey::Name(u"DDS"), ResourceKey::Number(107),
           std::vector<BYTE>(scene.begin(), scene.end())}});
     platform::resources::SetProgramPackForTesting(pack.data(), pack.size());
-    platform::display::Monitor monitor;
-    monitor.rect = {0, 0, Width, Height};
-    monitor.current = {Width, Height, 32, 60};
-    platform::display::ConfigureHeadless({monitor});
-    const char* args[] = {"lumen-reel", "/t"};
-    platform::process::SetCommandLine(2, args);
-
-    auto app = std::make_unique<CZedezScreensaver>();
-    app->Create(nullptr);
-    app->CreateDevices();
-    if (app->errorMode || app->devices.empty()) {
-        state.SkipWithError("the saver could not start");
-        return;
-    }
+    auto app = saver_bench::StartSaver(state, Width, Height, "/t");
+    if (!app) return;
     app->RenderFrame();  // the splash
     const auto loadStart = Clock::now();
     app->RenderFrame();  // the load

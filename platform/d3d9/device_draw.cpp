@@ -654,6 +654,23 @@ void Device::ApplyTextures() {
     dirtyMask &= ~dirty::Textures;
 }
 
+namespace {
+
+// Writes a constant block into the uniform stream and binds it at binding, unless it equals
+// the block sent last and no wrap of the stream has lost that one since.
+template <class Block>
+void SendBlock(StreamBuffer& stream, GLuint binding, const Block& b, Block& sent,
+               std::uint64_t& sentGeneration, std::size_t& offset) {
+    if (stream.generation == sentGeneration && std::memcmp(&b, &sent, sizeof(b)) == 0) return;
+    offset = stream.Write(&b, sizeof(b));
+    if (offset == SIZE_MAX) return;
+    glBindBufferRange(GL_UNIFORM_BUFFER, binding, stream.Get(), GLintptr(offset), sizeof(b));
+    sent = b;
+    sentGeneration = stream.generation;
+}
+
+}  // namespace
+
 void Device::ApplyConstants() {
     bool needTransforms = (dirtyMask & (dirty::Transforms | dirty::Viewport)) != 0;
     bool needFixed = (dirtyMask & dirty::FixedConstants) != 0;
@@ -676,16 +693,7 @@ void Device::ApplyConstants() {
             b.depthRange[0] = v.MinZ;
             b.depthRange[1] = v.MaxZ;
             b.depthRange[2] = b.depthRange[3] = 0.0f;
-            if (uniformStream.generation != sentTransformsGeneration ||
-                std::memcmp(&b, &sentTransforms, sizeof(b)) != 0) {
-                transformsOffset = uniformStream.Write(&b, sizeof(b));
-                if (transformsOffset != SIZE_MAX) {
-                    glBindBufferRange(GL_UNIFORM_BUFFER, 0, uniformStream.Get(),
-                                      GLintptr(transformsOffset), sizeof(b));
-                    sentTransforms = b;
-                    sentTransformsGeneration = uniformStream.generation;
-                }
-            }
+            SendBlock(uniformStream, 0, b, sentTransforms, sentTransformsGeneration, transformsOffset);
         }
         if (needFixed) {
             FixedBlock b;
@@ -743,16 +751,7 @@ void Device::ApplyConstants() {
             }
             for (unsigned i = 0; i < limits::ClipPlanes; ++i)
                 std::memcpy(b.clipPlanes[i], state.clipPlanes[i].data(), 16);
-            if (uniformStream.generation != sentFixedGeneration ||
-                std::memcmp(&b, &sentFixed, sizeof(b)) != 0) {
-                fixedOffset = uniformStream.Write(&b, sizeof(b));
-                if (fixedOffset != SIZE_MAX) {
-                    glBindBufferRange(GL_UNIFORM_BUFFER, 1, uniformStream.Get(),
-                                      GLintptr(fixedOffset), sizeof(b));
-                    sentFixed = b;
-                    sentFixedGeneration = uniformStream.generation;
-                }
-            }
+            SendBlock(uniformStream, 1, b, sentFixed, sentFixedGeneration, fixedOffset);
         }
         // A wrap during these writes lost the other block's data: write both again.
         if (uniformStream.generation == generation) break;
