@@ -89,6 +89,8 @@ TEST_F(Control, AHeavyPreWarmStopsWhenTheSharedAllowanceIsSpent) {
 }
 
 TEST_F(Control, RestartPreWarmsContinuousControlsAndClearsTheOthers) {
+    // These pre-warms run whole only with a full allowance, whatever a test before spent.
+    std::this_thread::sleep_for(PreWarmAllowance::RefillGap);
     TestControl made;
     made.perStep = 1;
     made.life = 100;
