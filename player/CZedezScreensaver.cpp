@@ -132,6 +132,7 @@ void MonitorScene::LoadScene(CZedezScreensaver& app) {
         PlayNextTrack(1);
     }
     ApplyMasterVolume();
+    heapCompacted = false;
 }
 
 void MonitorScene::PlayNextTrack(long eventCode) {
@@ -227,6 +228,13 @@ HRESULT CZedezScreensaver::RenderScene() {
         scene.document->root->Update(appTime);
         if (SUCCEEDED(device->BeginScene())) scene.document->root->Draw(0);
         device->EndScene();
+        // After the scene's first frame the archive, the decoded pictures and the shader
+        // compilers' work are freed: the heap gives their pages back rather than hold them
+        // for the whole run.
+        if (!scene.heapCompacted) {
+            HeapCompact(GetProcessHeap(), 0);
+            scene.heapCompacted = true;
+        }
     } else if (scene.splashShown) {
         scene.LoadScene(*this);
     } else {

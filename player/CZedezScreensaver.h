@@ -45,6 +45,7 @@ public:
     std::unique_ptr<SceneTransform> sceneTransform;
     bool splashShown = false;
     bool sceneLoaded = false;
+    bool heapCompacted = false;  // after the first frame of a loaded document
 };
 
 class CZedezScreensaver : public CD3DScreensaver {

@@ -217,6 +217,7 @@ void BuiltInSceneFrame(benchmark::State& state) {
     state.counters["first_frame_s"] = firstFrame;
     state.counters["first_scene_s"] = firstScene;
     state.counters["rss_mb"] = ResidentMegabytes();
+    if (getenv("VX_EXIT_AT_MEASURE")) _exit(0);
     app->ShutdownSaver();
     app.reset();
     platform::display::ConfigureHeadless({});

@@ -87,8 +87,7 @@ public:
     D3DFORMAT format;
     const FormatInfo& info;
     gl::Texture texture;
-    // CPU copies of every level for the managed and system-memory pools; they survive Reset
-    // with every pixel edit made through LockRect.
+    // The system-memory pool's levels; the other pools keep theirs in GL alone.
     std::vector<std::vector<BYTE>> cpuLevels;
 
 private:
@@ -96,7 +95,7 @@ private:
         bool locked = false;
         bool readOnly = false;
         RECT rect{};
-        std::vector<BYTE> staging;  // default-pool dynamic textures: the level while locked
+        std::vector<BYTE> staging;  // the level while locked, when it lives in GL alone
     };
     void Upload(UINT level, const RECT& rect, const BYTE* levelData);
     std::vector<LockState> locks;

@@ -103,7 +103,9 @@ TextureStorage::~TextureStorage() {
 }
 
 bool TextureStorage::Create() {
-    if (pool == D3DPOOL_MANAGED || pool == D3DPOOL_SYSTEMMEM) {
+    // Only the system-memory pool lives in processor memory. A managed texture's GL texture
+    // outlives Reset (the context does), so it keeps no second copy: a lock reads it back.
+    if (pool == D3DPOOL_SYSTEMMEM) {
         cpuLevels.resize(levels);
         for (UINT l = 0; l < levels; ++l)
             cpuLevels[l].assign(LevelBytes(info, Width(l), Height(l)), 0);

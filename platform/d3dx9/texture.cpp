@@ -100,7 +100,8 @@ HRESULT ReadSurface(IDirect3DSurface9* surface, Image* out) {
     return D3D_OK;
 }
 
-// The image must have the surface's size.
+// The image must have the surface's size. The writers below replace whole levels, so their
+// locks discard the old contents rather than read them back.
 HRESULT WriteSurface(IDirect3DSurface9* surface, const Image& image) {
     D3DSURFACE_DESC desc{};
     if (FAILED(surface->GetDesc(&desc))) return D3DERR_INVALIDCALL;
@@ -114,7 +115,7 @@ HRESULT WriteSurface(IDirect3DSurface9* surface, const Image& image) {
         if (!EncodeBeside(image, desc.Format, bytes)) return E_ABORT;
         const std::size_t pitch = FormatPitch(desc.Format, desc.Width);
         const UINT rows = FormatRows(desc.Format, desc.Height);
-        if (SUCCEEDED(surface->LockRect(&locked, nullptr, 0))) {
+        if (SUCCEEDED(surface->LockRect(&locked, nullptr, D3DLOCK_DISCARD))) {
             for (UINT y = 0; y < rows; ++y)
                 std::memcpy(static_cast<BYTE*>(locked.pBits) + std::size_t(y) * locked.Pitch,
                             &bytes[std::size_t(y) * pitch], pitch);
@@ -126,7 +127,7 @@ HRESULT WriteSurface(IDirect3DSurface9* surface, const Image& image) {
         own->storage->WriteLevel(own->level, bytes.data());
         return D3D_OK;
     }
-    if (SUCCEEDED(surface->LockRect(&locked, nullptr, 0))) {
+    if (SUCCEEDED(surface->LockRect(&locked, nullptr, D3DLOCK_DISCARD))) {
         EncodePixels(image, desc.Format, static_cast<BYTE*>(locked.pBits),
                      std::size_t(locked.Pitch));
         surface->UnlockRect();
@@ -148,7 +149,7 @@ HRESULT WriteStoredLevel(IDirect3DTexture9* texture, UINT level, const std::vect
     UINT rows = FormatRows(desc.Format, desc.Height);
     if (bytes.size() != pitch * rows) return D3DERR_INVALIDCALL;
     D3DLOCKED_RECT locked{};
-    if (FAILED(texture->LockRect(level, &locked, nullptr, 0))) {
+    if (FAILED(texture->LockRect(level, &locked, nullptr, D3DLOCK_DISCARD))) {
         Ref<IDirect3DSurface9> surface;
         if (FAILED(texture->GetSurfaceLevel(level, surface.out()))) return D3DERR_INVALIDCALL;
         auto* own = dynamic_cast<d3d9::Surface*>(surface.get());

@@ -1,5 +1,6 @@
 #include "platform/win32/system.h"
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -34,6 +35,19 @@ void Sleep(DWORD milliseconds) {
         for (;;) std::this_thread::sleep_for(std::chrono::hours(24));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+// One heap stands for the process's: the C library's allocator with all its arenas.
+HANDLE GetProcessHeap() { return reinterpret_cast<HANDLE>(std::intptr_t(-3)); }
+
+SIZE_T HeapCompact(HANDLE heap, DWORD) {
+    if (heap != GetProcessHeap()) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return 0;
+    }
+    malloc_trim(0);
+    SetLastError(ERROR_SUCCESS);
+    return 0;
 }
 
 HANDLE GetCurrentThread() { return reinterpret_cast<HANDLE>(std::intptr_t(-2)); }

@@ -1,5 +1,5 @@
 // The operating system as the player asks about it: its version (an NT-family system),
-// sleeping, thread priority, and GDI+ start-up.
+// sleeping, thread priority, the process heap, and GDI+ start-up.
 #pragma once
 
 #include "platform/win32/types.h"
@@ -38,6 +38,12 @@ HANDLE GetCurrentThread();
 // nice value (IDLE 19, LOWEST 10, BELOW_NORMAL 5, NORMAL 0, ABOVE_NORMAL -5, HIGHEST -10,
 // TIME_CRITICAL -20); raising it above what the user may fails with ERROR_ACCESS_DENIED.
 BOOL SetThreadPriority(HANDLE thread, int priority);
+
+// The process's heap. HeapCompact hands the heap's free pages back to the system (a saver
+// that has loaded its scene keeps none of the load's freed memory resident) and returns 0:
+// the size of the largest free block is not known here.
+HANDLE GetProcessHeap();
+SIZE_T HeapCompact(HANDLE heap, DWORD flags);
 
 // Text in a code page. The ANSI code page here is UTF-8, the encoding of the system's text.
 constexpr UINT CP_ACP = 0;

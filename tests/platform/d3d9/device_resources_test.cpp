@@ -121,6 +121,48 @@ TEST_F(ResourceTest, LocksKeepTheDirect3DByteLayoutAndRejectBadRanges) {
         D3DERR_INVALIDCALL);
 }
 
+// A managed texture lives in GL alone: every lock reads its level back, so the bytes of each
+// format come back as written, through a Reset, and a partial lock keeps what it does not
+// cover.
+TEST_F(ResourceTest, ManagedTexturesReadBackTheirBytesInEveryFormat) {
+    const D3DFORMAT formats[] = {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_R5G6B5,
+                                 D3DFMT_A1R5G5B5, D3DFMT_X1R5G5B5, D3DFMT_A4R4G4B4,
+                                 D3DFMT_X4R4G4B4, D3DFMT_A8,       D3DFMT_V8U8,
+                                 D3DFMT_V16U16,   D3DFMT_DXT1,     D3DFMT_DXT5};
+    constexpr UINT Side = 8;
+    for (D3DFORMAT format : formats) {
+        SCOPED_TRACE(testing::Message() << "format " << format);
+        Ref<IDirect3DTexture9> tex;
+        ASSERT_EQ(dev->CreateTexture(Side, Side, 1, 0, format, D3DPOOL_MANAGED, tex.out(), nullptr),
+                  D3D_OK);
+        D3DLOCKED_RECT lr{};
+        ASSERT_EQ(tex->LockRect(0, &lr, nullptr, 0), D3D_OK);
+        const bool blocks = format == D3DFMT_DXT1 || format == D3DFMT_DXT5;
+        const UINT rows = blocks ? Side / 4 : Side;
+        const std::size_t pitch = std::size_t(lr.Pitch);
+        std::vector<BYTE> expected(pitch * rows);
+        for (std::size_t i = 0; i < expected.size(); ++i) expected[i] = BYTE(i * 7 + 3);
+        std::memcpy(lr.pBits, expected.data(), expected.size());
+        ASSERT_EQ(tex->UnlockRect(0), D3D_OK);
+
+        D3DPRESENT_PARAMETERS pp = WindowedParams(Width, Height);
+        ASSERT_EQ(dev->Reset(&pp), D3D_OK);
+        // The lower half again, with other bytes.
+        RECT lower{0, LONG(Side / 2), LONG(Side), LONG(Side)};
+        ASSERT_EQ(tex->LockRect(0, &lr, &lower, 0), D3D_OK);
+        const std::size_t from = pitch * (rows / 2);
+        for (std::size_t i = from; i < expected.size(); ++i) expected[i] = BYTE(255 - i);
+        std::memcpy(lr.pBits, expected.data() + from, expected.size() - from);
+        ASSERT_EQ(tex->UnlockRect(0), D3D_OK);
+
+        ASSERT_EQ(tex->LockRect(0, &lr, nullptr, D3DLOCK_READONLY), D3D_OK);
+        std::vector<BYTE> read(static_cast<BYTE*>(lr.pBits),
+                               static_cast<BYTE*>(lr.pBits) + expected.size());
+        tex->UnlockRect(0);
+        EXPECT_EQ(read, expected);
+    }
+}
+
 TEST_F(ResourceTest, DynamicTexturesLockAndResetResizesTheBackBuffer) {
     Ref<IDirect3DTexture9> dyn;
     ASSERT_EQ(dev->CreateTexture(2, 2, 1, D3DUSAGE_DYNAMIC, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT,
