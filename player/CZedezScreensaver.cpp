@@ -112,7 +112,10 @@ void MonitorScene::LoadScene(CZedezScreensaver& app) {
         return;
     }
     VX_SlideShow_Light& show = *document->root;
-    for (auto& slide : show.slides) slide->BuildRenderObjects();
+    for (auto& slide : show.slides) {
+        if (app.EndNoted()) break;
+        slide->BuildRenderObjects();
+    }
     if (app.EndNoted()) {
         resourceManager = document->resources.get();
         ReleaseDocument();

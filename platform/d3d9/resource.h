@@ -65,6 +65,7 @@ public:
     UINT Height(UINT level) const { return std::max(1u, height >> level); }
     D3DSURFACE_DESC Desc(UINT level, D3DRESOURCETYPE type) const;
     bool Lockable() const;
+    bool Locked(UINT level) const { return level < locks.size() && locks[level].locked; }
 
     HRESULT LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags);
     HRESULT UnlockRect(UINT level);

@@ -28,6 +28,8 @@ ScopedBusyWait::~ScopedBusyWait() { installed = previous; }
 
 bool BesideCaller() { return installed != nullptr; }
 
+bool StillWanted() { return !installed || (*installed)(); }
+
 bool RunBeside(std::function<void()> work) {
     if (!installed) {
         work();

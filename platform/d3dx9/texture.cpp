@@ -22,12 +22,13 @@ constexpr std::size_t BesideTexels = 1u << 20;
 
 bool Large(UINT width, UINT height) { return std::size_t(width) * height >= BesideTexels; }
 
-// DecodePixels of stored rows `pitch` bytes apart, beside a caller that waits when the level is
-// large (on a copy of the rows). False when the wait gave up.
-bool DecodeRowsBeside(D3DFORMAT format, const BYTE* rows, std::size_t pitch, UINT width,
-                      UINT height, Image* out) {
+// DecodePixels of tightly packed stored rows, beside a caller that waits when the level is
+// large. False when the wait gave up.
+bool DecodeBytesBeside(D3DFORMAT format, std::vector<BYTE> bytes, UINT width, UINT height,
+                       Image* out) {
+    const std::size_t tight = FormatPitch(format, width);
     if (!BesideCaller() || !Large(width, height)) {
-        DecodePixels(format, rows, pitch, width, height, out);
+        DecodePixels(format, bytes.data(), tight, width, height, out);
         return true;
     }
     struct Job {
@@ -35,15 +36,7 @@ bool DecodeRowsBeside(D3DFORMAT format, const BYTE* rows, std::size_t pitch, UIN
         Image image;
     };
     auto job = std::make_shared<Job>();
-    const std::size_t tight = FormatPitch(format, width);
-    const UINT count = FormatRows(format, height);
-    if (pitch == tight) {
-        job->bytes.assign(rows, rows + tight * count);
-    } else {
-        job->bytes.resize(tight * count);
-        for (UINT y = 0; y < count; ++y)
-            std::memcpy(&job->bytes[std::size_t(y) * tight], rows + std::size_t(y) * pitch, tight);
-    }
+    job->bytes = std::move(bytes);
     if (!RunBeside([job, format, tight, width, height] {
             DecodePixels(format, job->bytes.data(), tight, width, height, &job->image);
             job->bytes = std::vector<BYTE>();
@@ -54,8 +47,8 @@ bool DecodeRowsBeside(D3DFORMAT format, const BYTE* rows, std::size_t pitch, UIN
 }
 
 // The image encoded in the format, rows tightly packed: beside a caller that waits when it is
-// large (on a copy of the image). False when the wait gave up.
-bool EncodeBeside(const Image& image, D3DFORMAT format, std::vector<BYTE>& out) {
+// large. False when the wait gave up.
+bool EncodeBeside(Image image, D3DFORMAT format, std::vector<BYTE>& out) {
     const std::size_t pitch = FormatPitch(format, image.width);
     if (!BesideCaller() || !Large(image.width, image.height)) {
         out.assign(pitch * FormatRows(format, image.height), 0);
@@ -67,7 +60,7 @@ bool EncodeBeside(const Image& image, D3DFORMAT format, std::vector<BYTE>& out) 
         std::vector<BYTE> bytes;
     };
     auto job = std::make_shared<Job>();
-    job->image = image;
+    job->image = std::move(image);
     if (!RunBeside([job, format, pitch] {
             job->bytes.assign(pitch * FormatRows(format, job->image.height), 0);
             EncodePixels(job->image, format, job->bytes.data(), pitch);
@@ -78,66 +71,60 @@ bool EncodeBeside(const Image& image, D3DFORMAT format, std::vector<BYTE>& out) 
     return true;
 }
 
+// The device's own surfaces are read and written straight through their storage, a level at
+// a time: no lock, and no second copy of a large level on the caller's thread, where it would
+// keep the saver from answering. A level its user holds locked is refused, as a lock would be.
+d3d9::Surface* OwnUnlocked(IDirect3DSurface9* surface, bool* locked) {
+    auto* own = dynamic_cast<d3d9::Surface*>(surface);
+    *locked = own && own->storage->Locked(own->level);
+    return *locked ? nullptr : own;
+}
+
 HRESULT ReadSurface(IDirect3DSurface9* surface, Image* out) {
     D3DSURFACE_DESC desc{};
     if (FAILED(surface->GetDesc(&desc))) return D3DERR_INVALIDCALL;
     if (!IsConvertibleFormat(desc.Format)) return D3DERR_INVALIDCALL;
-    D3DLOCKED_RECT locked{};
-    if (SUCCEEDED(surface->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
-        const bool done =
-            DecodeRowsBeside(desc.Format, static_cast<const BYTE*>(locked.pBits),
-                             std::size_t(locked.Pitch), desc.Width, desc.Height, out);
-        surface->UnlockRect();
-        return done ? D3D_OK : E_ABORT;
+    if (Large(desc.Width, desc.Height) && !StillWanted()) return E_ABORT;
+    bool locked = false;
+    if (d3d9::Surface* own = OwnUnlocked(surface, &locked)) {
+        std::vector<BYTE> bytes;
+        if (!own->storage->ReadLevel(own->level, bytes)) return D3DERR_INVALIDCALL;
+        if (bytes.size() < FormatPitch(desc.Format, desc.Width) * FormatRows(desc.Format, desc.Height))
+            return D3DERR_INVALIDCALL;
+        return DecodeBytesBeside(desc.Format, std::move(bytes), desc.Width, desc.Height, out)
+                   ? D3D_OK
+                   : E_ABORT;
     }
-    auto* own = dynamic_cast<d3d9::Surface*>(surface);
-    std::vector<BYTE> bytes;
-    if (!own || !own->storage->ReadLevel(own->level, bytes)) return D3DERR_INVALIDCALL;
-    std::size_t pitch = FormatPitch(desc.Format, desc.Width);
-    if (bytes.size() < pitch * FormatRows(desc.Format, desc.Height)) return D3DERR_INVALIDCALL;
-    if (!DecodeRowsBeside(desc.Format, bytes.data(), pitch, desc.Width, desc.Height, out))
-        return E_ABORT;
+    D3DLOCKED_RECT lockedRect{};
+    if (locked || FAILED(surface->LockRect(&lockedRect, nullptr, D3DLOCK_READONLY)))
+        return D3DERR_INVALIDCALL;
+    DecodePixels(desc.Format, static_cast<const BYTE*>(lockedRect.pBits),
+                 std::size_t(lockedRect.Pitch), desc.Width, desc.Height, out);
+    surface->UnlockRect();
     return D3D_OK;
 }
 
-// The image must have the surface's size. The writers below replace whole levels, so their
-// locks discard the old contents rather than read them back.
-HRESULT WriteSurface(IDirect3DSurface9* surface, const Image& image) {
+// The image must have the surface's size; the whole level is replaced.
+HRESULT WriteSurface(IDirect3DSurface9* surface, Image image) {
     D3DSURFACE_DESC desc{};
     if (FAILED(surface->GetDesc(&desc))) return D3DERR_INVALIDCALL;
     if (!IsConvertibleFormat(desc.Format) || desc.Width != image.width ||
         desc.Height != image.height)
         return D3DERR_INVALIDCALL;
-    D3DLOCKED_RECT locked{};
-    if (BesideCaller() && Large(image.width, image.height)) {
-        // Encoded beside the caller first, then copied in.
+    if (Large(desc.Width, desc.Height) && !StillWanted()) return E_ABORT;
+    bool locked = false;
+    if (d3d9::Surface* own = OwnUnlocked(surface, &locked)) {
         std::vector<BYTE> bytes;
-        if (!EncodeBeside(image, desc.Format, bytes)) return E_ABORT;
-        const std::size_t pitch = FormatPitch(desc.Format, desc.Width);
-        const UINT rows = FormatRows(desc.Format, desc.Height);
-        if (SUCCEEDED(surface->LockRect(&locked, nullptr, D3DLOCK_DISCARD))) {
-            for (UINT y = 0; y < rows; ++y)
-                std::memcpy(static_cast<BYTE*>(locked.pBits) + std::size_t(y) * locked.Pitch,
-                            &bytes[std::size_t(y) * pitch], pitch);
-            surface->UnlockRect();
-            return D3D_OK;
-        }
-        auto* own = dynamic_cast<d3d9::Surface*>(surface);
-        if (!own) return D3DERR_INVALIDCALL;
+        if (!EncodeBeside(std::move(image), desc.Format, bytes)) return E_ABORT;
         own->storage->WriteLevel(own->level, bytes.data());
         return D3D_OK;
     }
-    if (SUCCEEDED(surface->LockRect(&locked, nullptr, D3DLOCK_DISCARD))) {
-        EncodePixels(image, desc.Format, static_cast<BYTE*>(locked.pBits),
-                     std::size_t(locked.Pitch));
-        surface->UnlockRect();
-        return D3D_OK;
-    }
-    auto* own = dynamic_cast<d3d9::Surface*>(surface);
-    if (!own) return D3DERR_INVALIDCALL;
-    std::vector<BYTE> bytes;
-    EncodeBeside(image, desc.Format, bytes);
-    own->storage->WriteLevel(own->level, bytes.data());
+    D3DLOCKED_RECT lockedRect{};
+    if (locked || FAILED(surface->LockRect(&lockedRect, nullptr, D3DLOCK_DISCARD)))
+        return D3DERR_INVALIDCALL;
+    EncodePixels(image, desc.Format, static_cast<BYTE*>(lockedRect.pBits),
+                 std::size_t(lockedRect.Pitch));
+    surface->UnlockRect();
     return D3D_OK;
 }
 
@@ -148,26 +135,27 @@ HRESULT WriteStoredLevel(IDirect3DTexture9* texture, UINT level, const std::vect
     std::size_t pitch = FormatPitch(desc.Format, desc.Width);
     UINT rows = FormatRows(desc.Format, desc.Height);
     if (bytes.size() != pitch * rows) return D3DERR_INVALIDCALL;
-    D3DLOCKED_RECT locked{};
-    if (FAILED(texture->LockRect(level, &locked, nullptr, D3DLOCK_DISCARD))) {
-        Ref<IDirect3DSurface9> surface;
-        if (FAILED(texture->GetSurfaceLevel(level, surface.out()))) return D3DERR_INVALIDCALL;
-        auto* own = dynamic_cast<d3d9::Surface*>(surface.get());
-        if (!own) return D3DERR_INVALIDCALL;
+    Ref<IDirect3DSurface9> surface;
+    if (FAILED(texture->GetSurfaceLevel(level, surface.out()))) return D3DERR_INVALIDCALL;
+    bool locked = false;
+    if (d3d9::Surface* own = OwnUnlocked(surface.get(), &locked)) {
         own->storage->WriteLevel(own->level, bytes.data());
         return D3D_OK;
     }
+    D3DLOCKED_RECT lockedRect{};
+    if (locked || FAILED(surface->LockRect(&lockedRect, nullptr, D3DLOCK_DISCARD)))
+        return D3DERR_INVALIDCALL;
     for (UINT y = 0; y < rows; ++y)
-        std::memcpy(static_cast<BYTE*>(locked.pBits) + std::size_t(y) * locked.Pitch,
+        std::memcpy(static_cast<BYTE*>(lockedRect.pBits) + std::size_t(y) * lockedRect.Pitch,
                     &bytes[y * pitch], pitch);
-    texture->UnlockRect(level);
+    surface->UnlockRect();
     return D3D_OK;
 }
 
-HRESULT WriteTextureLevel(IDirect3DTexture9* texture, UINT level, const Image& image) {
+HRESULT WriteTextureLevel(IDirect3DTexture9* texture, UINT level, Image image) {
     Ref<IDirect3DSurface9> surface;
     if (FAILED(texture->GetSurfaceLevel(level, surface.out()))) return D3DERR_INVALIDCALL;
-    return WriteSurface(surface.get(), image);
+    return WriteSurface(surface.get(), std::move(image));
 }
 
 HRESULT ReadTextureLevel(IDirect3DTexture9* texture, UINT level, Image* out) {
@@ -315,6 +303,8 @@ HRESULT D3DXCreateTexture(IDirect3DDevice9* pDevice, UINT Width, UINT Height, UI
     UINT w = Width == 0 || Width == D3DX_DEFAULT ? 256 : Width;
     UINT h = Height == 0 || Height == D3DX_DEFAULT ? 256 : Height;
     D3DFORMAT format = Format == D3DFMT_UNKNOWN ? D3DFMT_A8R8G8B8 : Format;
+    // A large texture is cleared on this thread: not made for a load that has been given up.
+    if (Large(w, h) && !StillWanted()) return E_ABORT;
     return pDevice->CreateTexture(w, h, ResolveLevels(MipLevels, w, h), Usage, format, Pool,
                                   ppTexture, nullptr);
 }
@@ -388,13 +378,13 @@ HRESULT D3DXLoadSurfaceFromSurface(IDirect3DSurface9* pDestSurface,
         bool whole = destRect.left == 0 && destRect.top == 0 &&
                      UINT(destRect.right) == destDesc.Width &&
                      UINT(destRect.bottom) == destDesc.Height;
-        if (whole) return WriteSurface(pDestSurface, scaled);
+        if (whole) return WriteSurface(pDestSurface, std::move(scaled));
         Image dest;
         if (FAILED(hr = ReadSurface(pDestSurface, &dest))) return hr;
         for (UINT y = 0; y < scaled.height; ++y)
             std::memcpy(dest.At(UINT(destRect.left), UINT(destRect.top) + y), scaled.At(0, y),
                         std::size_t(scaled.width) * 4);
-        return WriteSurface(pDestSurface, dest);
+        return WriteSurface(pDestSurface, std::move(dest));
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     }

@@ -531,7 +531,8 @@ TEST_F(ProgramOnX, ACopyGivenAnotherScenePlaysItAndABrokenSceneShowsTheError) {
 // fake lake with its largest reflection, on two slides. A key, or an end signal, during the
 // load ends the saver within a small part of the time the load takes undisturbed (measured
 // first, in the same run), with exit status 0 (an AddressSanitizer build exits otherwise on a
-// leak).
+// leak). Keys come early, midway and late in the load: each part of it (pictures decoding,
+// a slide's lake copies made and resampled, the next slide) gives way to them.
 TEST_F(ProgramOnX, InputOrAnEndSignalWhileALargeSceneLoadsEndsTheSaverPromptly) {
     const tools::SceneLink link{u"C:\\scenes\\large.png", 7};
     tools::SceneDescription scene;
@@ -574,18 +575,24 @@ TEST_F(ProgramOnX, InputOrAnEndSignalWhileALargeSceneLoadsEndsTheSaverPromptly) 
     std::printf("the large scene loads in %.1f s\n", loadSeconds);
     ASSERT_GT(loadSeconds, 1.0) << "the scene loads too fast to end the saver meanwhile";
 
-    for (int ending : {0, SIGTERM}) {
-        SCOPED_TRACE(ending == 0 ? "key" : "SIGTERM");
+    struct Ending {
+        int signal;     // 0: a key
+        double within;  // the share of the load after the splash
+    };
+    for (Ending ending : {Ending{0, 0.1}, Ending{0, 0.4}, Ending{0, 0.7}, Ending{SIGTERM, 0.1}}) {
+        SCOPED_TRACE(testing::Message() << (ending.signal == 0 ? "key" : "SIGTERM") << " at "
+                                        << ending.within << " of the load");
         MoveTo(width / 2, height / 2);
         Program saver({large, "/s"});
         ASSERT_GT(saver.Pid(), 0);
         ASSERT_TRUE(splash(WaitFor("program-large-splash.png", splash)));
-        std::this_thread::sleep_for(std::chrono::milliseconds(int(loadSeconds * 100)));
+        std::this_thread::sleep_for(
+            std::chrono::milliseconds(int(loadSeconds * 1000 * ending.within)));
         const auto asked = Clock::now();
-        if (ending == 0)
+        if (ending.signal == 0)
             Key(XK_space);
         else
-            kill(saver.Pid(), ending);
+            kill(saver.Pid(), ending.signal);
         ASSERT_TRUE(saver.WaitForExit(std::chrono::seconds(int(loadSeconds) + 20)));
         const double ended = seconds(asked);
         std::printf("ended %.2f s after being asked (the load takes %.1f s)\n", ended,
