@@ -275,12 +275,15 @@ void CD3DScreensaver::PaintWindow(HWND window, HDC dc) {
     RECT box = BoxRect(*entry);
     FillRect(dc, &box, reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_WINDOW + 1)));
     FrameRect(dc, &box, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-    RECT measured = box;
-    int textHeight =
-        DrawTextW(dc, errorText.c_str(), -1, &measured, DT_CALCRECT | DT_WORDBREAK | DT_CENTER);
-    RECT place = box;
-    place.top = (box.top + box.bottom - textHeight) / 2;
-    DrawTextW(dc, errorText.c_str(), -1, &place, DT_WORDBREAK | DT_CENTER);
+    // Without a message there is nothing to lay out, and no font is loaded for it.
+    if (!errorText.empty()) {
+        RECT measured = box;
+        int textHeight = DrawTextW(dc, errorText.c_str(), -1, &measured,
+                                   DT_CALCRECT | DT_WORDBREAK | DT_CENTER);
+        RECT place = box;
+        place.top = (box.top + box.bottom - textHeight) / 2;
+        DrawTextW(dc, errorText.c_str(), -1, &place, DT_WORDBREAK | DT_CENTER);
+    }
     ExcludeClipRect(dc, box.left, box.top, box.right, box.bottom);
     POINT corners[2] = {{entry->screenRect.left, entry->screenRect.top},
                         {entry->screenRect.right, entry->screenRect.bottom}};
