@@ -105,12 +105,8 @@ void MonitorScene::LoadScene(CZedezScreensaver& app) {
         app.SetError(saver_error::MediaNotFound);
         return;
     }
-    // An end that arrived while the pictures decoded: what is left of the load is not done.
-    if (app.EndNoted()) {
-        resourceManager = document->resources.get();
-        ReleaseDocument();
-        return;
-    }
+    // An end that arrived while the pictures decoded, or while a slide was built: what is left
+    // of the load is not done.
     VX_SlideShow_Light& show = *document->root;
     for (auto& slide : show.slides) {
         if (app.EndNoted()) break;

@@ -143,14 +143,13 @@ float ClampTo(float t, float low, float high) { return std::min(std::max(t, low)
 }  // namespace
 
 bool VX_TexParticleGenerator::FindMaskTiles(VX_ParticlesObj& object, const TargetMapping& screen,
-                                            const LayerQuad::Vertex (&quad)[4]) {
+                                            const Affine2D& toPixels) {
     IDirect3DDevice9* device = CurrentD3DDevice();
     VX_IndexedMesh<DX_V::PCT>& batch = object.Batch(0);
     TargetMapping mask;
     if (!device || !CurrentMapping(device, batch.world, mask)) return false;
-    Affine2D toPosition, toPixels, fromPixels;
-    if (!ScreenQuadMaps(quad, screen, toPosition, toPixels) || !toPixels.Invert(fromPixels))
-        return false;
+    Affine2D fromPixels;
+    if (!toPixels.Invert(fromPixels)) return false;
     const UINT count = object.QuadCount(0);
     IDirect3DVertexBuffer9* buffer = batch.vertices.buffer.Get();
     void* data = nullptr;
@@ -196,14 +195,8 @@ bool VX_TexParticleGenerator::FindMaskTiles(VX_ParticlesObj& object, const Targe
 }
 
 unsigned int VX_TexParticleGenerator::BuildCompositeTiles(const LayerQuad& screenQuad,
-                                                          const LayerQuad::Vertex (&quad)[4]) {
-    Affine2D toPosition;
-    MaskTiles::Point uv[3], position[3];
-    for (int i = 0; i < 3; ++i) {
-        uv[i] = {quad[i].u, quad[i].v};
-        position[i] = {quad[i].x, quad[i].y};
-    }
-    if (!toPosition.Through(uv, position)) return 0;
+                                                          const LayerQuad::Vertex (&quad)[4],
+                                                          const Affine2D& toPosition) {
     float u0 = quad[0].u, u1 = quad[0].u, v0 = quad[0].v, v1 = quad[0].v;
     for (const LayerQuad::Vertex& q : quad) {
         u0 = std::min(u0, q.u);
@@ -254,11 +247,13 @@ void VX_TexParticleGenerator::DrawMasked(VX_ABRender* renderer, VX_ParticlesObj*
     const bool over = blendMode.value == Common || blendMode.value == Sum;
     TargetMapping screen;
     LayerQuad::Vertex quad[4];
+    Affine2D toPosition, toPixels;
     bool tiled = over && device && !renderer->ReplacesTarget() &&
                  CurrentMapping(device, renderer->GetScreenQuad().world, screen) &&
-                 ReadScreenQuad(renderer->GetScreenQuad(), quad);
+                 ReadScreenQuad(renderer->GetScreenQuad(), quad) &&
+                 ScreenQuadMaps(quad, screen, toPosition, toPixels);
     if (!BeginMaskUncleared(renderer)) return;
-    tiled = tiled && FindMaskTiles(*object, screen, quad);
+    tiled = tiled && FindMaskTiles(*object, screen, toPixels);
     // Quads over most of the screen: one clear and one pass over the screen quad cost less
     // than the tiles' runs.
     if (tiled && 4 * maskTiles.Marked() > 3 * maskTiles.shown) tiled = false;
@@ -281,7 +276,7 @@ void VX_TexParticleGenerator::DrawMasked(VX_ABRender* renderer, VX_ParticlesObj*
         ComposeMask(renderer);
         return;
     }
-    const unsigned int runs = BuildCompositeTiles(renderer->GetScreenQuad(), quad);
+    const unsigned int runs = BuildCompositeTiles(renderer->GetScreenQuad(), quad, toPosition);
     if (runs == 0 || !SelectComposite(renderer)) return;
     // As the screen quad is drawn: every pixel whose centre lies in a tile, all its samples.
     WithoutAntialiasing(device, [&] { renderer->DrawSpriteRangeFx(compositeTiles, &effect, 0, runs); });

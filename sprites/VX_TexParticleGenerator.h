@@ -117,9 +117,12 @@ protected:
 private:
     // Marks maskTiles with the tiles batch 0's quads reach in the mask (the mask's view
     // pushed) that the screen shows through the screen quad (`screen`, the layer's view at the
-    // target); false when the mapping is not one the tiles can follow.
+    // target; `toPixels`, the quad's texture coordinates to its pixels); false when the
+    // mapping is not one the tiles can follow.
     bool FindMaskTiles(VX_ParticlesObj& object, const TargetMapping& screen,
-                       const LayerQuad::Vertex (&quad)[4]);
-    // The screen quad's parts over the marked tiles into compositeTiles; their count.
-    unsigned int BuildCompositeTiles(const LayerQuad& screenQuad, const LayerQuad::Vertex (&quad)[4]);
+                       const Affine2D& toPixels);
+    // The screen quad's parts over the marked tiles into compositeTiles (`toPosition`, its
+    // texture coordinates to its own positions); their count.
+    unsigned int BuildCompositeTiles(const LayerQuad& screenQuad, const LayerQuad::Vertex (&quad)[4],
+                                     const Affine2D& toPosition);
 };

@@ -1,7 +1,7 @@
 // D3DX texture and surface functions on the device: files become textures at the D3DX
 // sizes, surfaces are copied through the resampler, normal maps come from height images.
-// Surfaces are read and written through LockRect where the device allows it, and through
-// the device's storage otherwise (render targets, default-pool textures).
+// Surfaces are read and written a whole level at a time through the device's storage, for
+// every pool and for render targets alike.
 #include <cstring>
 #include <memory>
 #include <new>
@@ -71,13 +71,12 @@ bool EncodeBeside(Image image, D3DFORMAT format, std::vector<BYTE>& out) {
     return true;
 }
 
-// The device's own surfaces are read and written straight through their storage, a level at
-// a time: no lock, and no second copy of a large level on the caller's thread, where it would
-// keep the saver from answering. A level its user holds locked is refused, as a lock would be.
-d3d9::Surface* OwnUnlocked(IDirect3DSurface9* surface, bool* locked) {
+// Surfaces are read and written straight through their storage, a level at a time: no lock,
+// and no second copy of a large level on the caller's thread, where it would keep the saver
+// from answering. Null for a level its user holds locked, which a lock would refuse too.
+d3d9::Surface* OwnUnlocked(IDirect3DSurface9* surface) {
     auto* own = dynamic_cast<d3d9::Surface*>(surface);
-    *locked = own && own->storage->Locked(own->level);
-    return *locked ? nullptr : own;
+    return own && !own->storage->Locked(own->level) ? own : nullptr;
 }
 
 HRESULT ReadSurface(IDirect3DSurface9* surface, Image* out) {
@@ -85,23 +84,14 @@ HRESULT ReadSurface(IDirect3DSurface9* surface, Image* out) {
     if (FAILED(surface->GetDesc(&desc))) return D3DERR_INVALIDCALL;
     if (!IsConvertibleFormat(desc.Format)) return D3DERR_INVALIDCALL;
     if (Large(desc.Width, desc.Height) && !StillWanted()) return E_ABORT;
-    bool locked = false;
-    if (d3d9::Surface* own = OwnUnlocked(surface, &locked)) {
-        std::vector<BYTE> bytes;
-        if (!own->storage->ReadLevel(own->level, bytes)) return D3DERR_INVALIDCALL;
-        if (bytes.size() < FormatPitch(desc.Format, desc.Width) * FormatRows(desc.Format, desc.Height))
-            return D3DERR_INVALIDCALL;
-        return DecodeBytesBeside(desc.Format, std::move(bytes), desc.Width, desc.Height, out)
-                   ? D3D_OK
-                   : E_ABORT;
-    }
-    D3DLOCKED_RECT lockedRect{};
-    if (locked || FAILED(surface->LockRect(&lockedRect, nullptr, D3DLOCK_READONLY)))
+    d3d9::Surface* own = OwnUnlocked(surface);
+    std::vector<BYTE> bytes;
+    if (!own || !own->storage->ReadLevel(own->level, bytes)) return D3DERR_INVALIDCALL;
+    if (bytes.size() < FormatPitch(desc.Format, desc.Width) * FormatRows(desc.Format, desc.Height))
         return D3DERR_INVALIDCALL;
-    DecodePixels(desc.Format, static_cast<const BYTE*>(lockedRect.pBits),
-                 std::size_t(lockedRect.Pitch), desc.Width, desc.Height, out);
-    surface->UnlockRect();
-    return D3D_OK;
+    return DecodeBytesBeside(desc.Format, std::move(bytes), desc.Width, desc.Height, out)
+               ? D3D_OK
+               : E_ABORT;
 }
 
 // The image must have the surface's size; the whole level is replaced.
@@ -112,19 +102,11 @@ HRESULT WriteSurface(IDirect3DSurface9* surface, Image image) {
         desc.Height != image.height)
         return D3DERR_INVALIDCALL;
     if (Large(desc.Width, desc.Height) && !StillWanted()) return E_ABORT;
-    bool locked = false;
-    if (d3d9::Surface* own = OwnUnlocked(surface, &locked)) {
-        std::vector<BYTE> bytes;
-        if (!EncodeBeside(std::move(image), desc.Format, bytes)) return E_ABORT;
-        own->storage->WriteLevel(own->level, bytes.data());
-        return D3D_OK;
-    }
-    D3DLOCKED_RECT lockedRect{};
-    if (locked || FAILED(surface->LockRect(&lockedRect, nullptr, D3DLOCK_DISCARD)))
-        return D3DERR_INVALIDCALL;
-    EncodePixels(image, desc.Format, static_cast<BYTE*>(lockedRect.pBits),
-                 std::size_t(lockedRect.Pitch));
-    surface->UnlockRect();
+    d3d9::Surface* own = OwnUnlocked(surface);
+    if (!own) return D3DERR_INVALIDCALL;
+    std::vector<BYTE> bytes;
+    if (!EncodeBeside(std::move(image), desc.Format, bytes)) return E_ABORT;
+    own->storage->WriteLevel(own->level, bytes.data());
     return D3D_OK;
 }
 
@@ -132,23 +114,13 @@ HRESULT WriteSurface(IDirect3DSurface9* surface, Image image) {
 HRESULT WriteStoredLevel(IDirect3DTexture9* texture, UINT level, const std::vector<BYTE>& bytes) {
     D3DSURFACE_DESC desc{};
     texture->GetLevelDesc(level, &desc);
-    std::size_t pitch = FormatPitch(desc.Format, desc.Width);
-    UINT rows = FormatRows(desc.Format, desc.Height);
-    if (bytes.size() != pitch * rows) return D3DERR_INVALIDCALL;
+    if (bytes.size() != FormatPitch(desc.Format, desc.Width) * FormatRows(desc.Format, desc.Height))
+        return D3DERR_INVALIDCALL;
     Ref<IDirect3DSurface9> surface;
     if (FAILED(texture->GetSurfaceLevel(level, surface.out()))) return D3DERR_INVALIDCALL;
-    bool locked = false;
-    if (d3d9::Surface* own = OwnUnlocked(surface.get(), &locked)) {
-        own->storage->WriteLevel(own->level, bytes.data());
-        return D3D_OK;
-    }
-    D3DLOCKED_RECT lockedRect{};
-    if (locked || FAILED(surface->LockRect(&lockedRect, nullptr, D3DLOCK_DISCARD)))
-        return D3DERR_INVALIDCALL;
-    for (UINT y = 0; y < rows; ++y)
-        std::memcpy(static_cast<BYTE*>(lockedRect.pBits) + std::size_t(y) * lockedRect.Pitch,
-                    &bytes[y * pitch], pitch);
-    surface->UnlockRect();
+    d3d9::Surface* own = OwnUnlocked(surface.get());
+    if (!own) return D3DERR_INVALIDCALL;
+    own->storage->WriteLevel(own->level, bytes.data());
     return D3D_OK;
 }
 

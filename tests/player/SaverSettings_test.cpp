@@ -10,7 +10,16 @@ using namespace saver_test;
 
 namespace {
 
-class Settings : public SaverTest {};
+class Settings : public SaverTest {
+protected:
+    // A fresh store holding only the given values (-1: missing), read again from the start.
+    void StoreOnly(long long picPos, long long antialiasing) {
+        std::filesystem::remove(platform::registry::StorePath());
+        ResetSettingsCachesForTesting();
+        if (picPos >= 0) StoreDword(u"", PicPosValue, DWORD(picPos));
+        if (antialiasing >= 0) StoreDword(u"", AntialiasingValue, DWORD(antialiasing));
+    }
+};
 
 // A test binary keeps its settings in a temporary folder of its own, whoever runs it: never in
 // the user's configuration folder.
@@ -40,10 +49,7 @@ TEST_F(Settings, PicturePositionAndAntialiasingFromTheirOwnValues) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.picPos << " " << c.antialiasing);
-        std::filesystem::remove(platform::registry::StorePath());
-        ResetSettingsCachesForTesting();
-        if (c.picPos >= 0) StoreDword(u"", PicPosValue, DWORD(c.picPos));
-        if (c.antialiasing >= 0) StoreDword(u"", AntialiasingValue, DWORD(c.antialiasing));
+        StoreOnly(c.picPos, c.antialiasing);
         EXPECT_EQ(ReadPicturePosition(), c.picturePosition);
         EXPECT_EQ(ReadAntialiasing(), c.antialiasingRead);
     }
@@ -106,10 +112,7 @@ TEST_F(Settings, TheShellMultisamplesByTheStoredAntialiasing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.picPos << " " << c.antialiasing);
-        std::filesystem::remove(platform::registry::StorePath());
-        ResetSettingsCachesForTesting();
-        if (c.picPos >= 0) StoreDword(u"", PicPosValue, DWORD(c.picPos));
-        if (c.antialiasing >= 0) StoreDword(u"", AntialiasingValue, DWORD(c.antialiasing));
+        StoreOnly(c.picPos, c.antialiasing);
         SetCommandLine({"saver.scr", "/t"});
         RecordingSaver saver;
         saver.Create(nullptr);

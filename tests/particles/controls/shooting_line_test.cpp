@@ -45,6 +45,17 @@ protected:
             path.points.push_back(VX_SafePtr<DX_BSplinePnt>(new DX_BSplinePnt(p)));
         }
     }
+    // One shot a second along a straight path at y 24 from x 4 to 60, 8 wide, at speed 40 with
+    // tails 26 long; no pre-warm (timing mode 1): the shot fires at the first update.
+    static void OneShotAcross(KVI_ShootingLine& made) {
+        made.shotCounter.minimum.value = 100;
+        made.shotCounter.maximum.value = 100;
+        StraightPath(made.path, 4, 60, 24);
+        made.width.SetValue(8u);
+        made.shotSpeed.SetValue(40u);
+        made.tailLength.value = 26;
+        made.timing.value = 1;
+    }
     // A straight path at y 20 from x0 to x1, tails of width 6 (repeat length 6 without a
     // picture), a clock at speed 1; no pre-warm (timing mode 1) and no shots unless `shoot`.
     KVI_ShootingLine& Make(KVI_ShootingLine& made, float x0 = 0, float x1 = 300,
@@ -390,13 +401,7 @@ TEST_F(ShootingLines, HeadsShowOnlyWhenAskedTheTailsAlways) {
         made.params.size.value = 10;
         WhitePicture(made.ribbonParams, u"Q:\\\\tail.png", 6);
         WhitePicture(made.params, u"Q:\\\\head.png", 7);
-        made.shotCounter.minimum.value = 100;
-        made.shotCounter.maximum.value = 100;
-        StraightPath(made.path, 4, 60, 24);
-        made.width.SetValue(8u);
-        made.shotSpeed.SetValue(40u);
-        made.tailLength.value = 26;
-        made.timing.value = 1;  // no pre-warm: the one shot fires at the first update
+        OneShotAcross(made);
         test_support::ObjectList list;
         list.push_back(VX_SafePtr<KVI_RenderObj>(made.CreateRenderObject()));
         for (int i = 1; i <= 10; ++i) list[0]->Update(0.1f * float(i));
@@ -465,13 +470,7 @@ TEST_F(ShootingLines, RibbonsOfAPictureOfAnySizeCoverTheirWholeArea) {
          [&] {
              KVI_ShootingLine made;
              picture(made.ribbonParams);
-             made.shotCounter.minimum.value = 100;
-             made.shotCounter.maximum.value = 100;
-             StraightPath(made.path, 4, 60, 24);
-             made.width.SetValue(8u);
-             made.shotSpeed.SetValue(40u);
-             made.tailLength.value = 26;
-             made.timing.value = 1;
+             OneShotAcross(made);
              return made.CreateRenderObject();
          },
          20, 42},
@@ -528,13 +527,7 @@ TEST_F(ShootingLines, HeadsGlowingOverTheScreenLeaveTheFrameAroundThem) {
              head(made.params);
              WhitePicture(made.ribbonParams, u"Q:\\tail.png", 6);
              made.ribbonParams.colours.transparency.SetValue(100u);  // an unseen tail
-             made.shotCounter.minimum.value = 100;
-             made.shotCounter.maximum.value = 100;
-             StraightPath(made.path, 4, 60, 24);
-             made.width.SetValue(8u);
-             made.shotSpeed.SetValue(40u);
-             made.tailLength.value = 26;
-             made.timing.value = 1;
+             OneShotAcross(made);
              return made.CreateRenderObject();
          }},
         {"waving",
