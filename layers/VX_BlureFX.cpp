@@ -41,7 +41,7 @@ void VX_BlureFX::Prepare(ComHolder<IDirect3DTexture9>& mask) {
 }
 
 float VX_BlureFX::Radius() const {
-    const double w = TimeWave(waveMode.value + 1);
+    const double w = TimeWaveAfter(waveMode.value);
     return float((w * 0.5 + 0.5) * double(Fade() * float(radius.value)));
 }
 

@@ -57,7 +57,7 @@ void VX_BumpFX::BumpStep(float out[2]) const {
 float VX_BumpFX::Appearance() const {
     const float f = Fade();
     if (waveKind.value <= 0) return f;
-    return (TimeWave(waveKind.value + 1) + 1.0f) * 0.5f * f;
+    return (TimeWaveAfter(waveKind.value) + 1.0f) * 0.5f * f;
 }
 
 void VX_BumpFX::Draw(VX_ABRender* renderer) {

@@ -32,7 +32,7 @@ bool VX_ExpandFX::Load(VX_IOF_Archive& archive, int version) {
     amplitude.SetValue(archive.ReadUInt());
     backAmplitude.SetValue(archive.ReadUInt());
     expandMode.value = archive.ReadLong();
-    if (version < 2) expandMode.AssignValue(expandMode.value + 2);
+    if (version < 2) expandMode.AssignValue(RaisedMode(expandMode.value, 2));
     if (archive.Failed()) return false;
     return VX_CentralBased::Load(archive, archive.ReadSectionHeader());
 }
@@ -177,7 +177,7 @@ bool VX_BendFX::Load(VX_IOF_Archive& archive, int version) {
     backBendAngle.SetValue(archive.ReadUInt());
     bendStrength.SetValue(archive.ReadUInt());
     bendMode.value = archive.ReadLong();
-    if (version < 2) bendMode.AssignValue(bendMode.value + 3);
+    if (version < 2) bendMode.AssignValue(RaisedMode(bendMode.value, 3));
     if (archive.Failed()) return false;
     return VX_CentralBased::Load(archive, archive.ReadSectionHeader());
 }

@@ -69,6 +69,17 @@ public:
     void DrawGridOrScreen(VX_ABRender* renderer);
     // A periodic value of the effect time and the phase (see WaveKind); 0 for other kinds.
     float TimeWave(int kind) const;
+    // TimeWave (mode + 1), for the effects whose mode 0 selects no wave. A mode past the
+    // kinds gives 0 as any other kind does, with no overflow at the top of the range.
+    float TimeWaveAfter(std::int32_t mode) const {
+        return mode < DoubleSine ? TimeWave(mode + 1) : 0.0f;
+    }
+    // An older record's mode moved up by `by` onto the current numbering. A stored mode too
+    // large to move stays at the top of the range, past every kind, where it plays as any
+    // unknown mode does: no overflow, and no wrap round to the constant modes below 2.
+    static std::int32_t RaisedMode(std::int32_t stored, std::int32_t by) {
+        return stored > INT32_MAX - by ? INT32_MAX : stored + by;
+    }
     // The scale value used in shader constants: never below one raw step, so a raw value of
     // 0 divides nothing by zero.
     float SafeScale() const;

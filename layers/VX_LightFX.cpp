@@ -140,7 +140,7 @@ VX_LightWaveFX::VX_LightWaveFX() { speed.Configure(0.02f, 0.0f, 1); }
 
 void VX_LightWaveFX::AdvanceTime(float objectTime) {
     VX_FX_Constructor::AdvanceTime(objectTime);
-    const float a = pulseMode.value != 0 ? (TimeWave(pulseMode.value + 1) + 1.0f) * 0.5f : Fade();
+    const float a = pulseMode.value != 0 ? (TimeWaveAfter(pulseMode.value) + 1.0f) * 0.5f : Fade();
     const D3DXVECTOR3& s = start.value;
     const D3DXVECTOR3& e = end.value;
     position = D3DXVECTOR3(s.x + (e.x - s.x) * a, s.y + (e.y - s.y) * a, s.z + (e.z - s.z) * a);

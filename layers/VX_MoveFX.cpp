@@ -20,10 +20,8 @@ bool VX_MoveFX::Load(VX_IOF_Archive& archive, int version) {
     if (archive.Failed()) return false;
     if (!VX_DirectionBased::Load(archive, archive.ReadSectionHeader())) return false;
     if (version < 2) backAmplitude = amplitude;
-    // Old modes move up by three; wrapping as a 32-bit integer, so a hostile stored mode near
-    // the top of the range gives a mode outside the known ones instead of an overflow.
-    if (version < 3)
-        moveMode.AssignValue(std::int32_t(std::uint32_t(moveMode.value) + 3u));
+    // Old modes move up by three.
+    if (version < 3) moveMode.AssignValue(RaisedMode(moveMode.value, 3));
     return true;
 }
 

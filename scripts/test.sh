@@ -38,7 +38,11 @@ if [ -f tests/fuzz/CMakeLists.txt ]; then
     fuzz/fuzz_archive_reads:256                  # the archive's primitive and record reads
     fuzz/fuzz_scene:256                          # the scene loader, the sound objects' WAV reader
     fuzz/fuzz_resources:256                      # the document resources' readers
+    fuzz/fuzz_mesh:512                           # .X meshes built and drawn on the device
+    fuzz/fuzz_sound:256                          # WAV data made into playing sound buffers
+    fuzz/fuzz_settings:256                       # the settings file through the saver's reads
     platform/d3dx9/d3dx9_fuzz_image:512          # image files
+    platform/d3dx9/d3dx9_fuzz_texture:512        # pictures loaded onto the device, then copied
     platform/d3dx9/d3dx9_fuzz_effect_format:512  # effect files
     platform/d3dx9/d3dx9_fuzz_xfile:512          # .X meshes
     platform/dshow/dshow_fuzz_media:512          # WAV, MP3 and OGG through probing and decoding
@@ -49,7 +53,7 @@ if [ -f tests/fuzz/CMakeLists.txt ]; then
   )
   quiet='^(#[0-9]+[[:space:]]+(NEW|REDUCE|pulse|RELOAD)[[:space:]]|[[:space:]]+NEW_FUNC\[|".*" # Uses: [0-9]+$|'
   quiet+='Note: |Warning: (Xing stream size|Encountered more data|Big change|Real sample count)|\[src/libmpg123/|'
-  quiet+='The scene cannot be read: |.*" at byte [0-9]+ \(the |resources: |$)'
+  quiet+='The scene cannot be read: |.*" at byte [0-9]+ \(the |resources: |\.X data: |registry: .* is corrupt \(|$)'
   names=()
   for entry in "${targets[@]}"; do names+=("$(basename "${entry%%:*}")"); done
   cmake --build build/fuzz -j "$jobs" --target "${names[@]}"
@@ -58,8 +62,9 @@ if [ -f tests/fuzz/CMakeLists.txt ]; then
     corpus="build/fuzz/corpus/$(basename "$target")"
     rm -rf "$corpus" && mkdir -p "$corpus"
     # Seeds: written by the target (VX_FUZZ_SEEDS: the archive fuzzer one per filed class, the
-    # scene loader a scene of each slide version, the .X reader one scene per form ...) or
-    # made at build time (fuzz-seeds/<target>: the media and image fuzzers').
+    # scene loader a scene of each slide version, the .X reader one scene per form, the
+    # texture loader pictures of each format for each of the player's loads ...) or made at
+    # build time (fuzz-seeds/<target>: the media and image fuzzers').
     VX_FUZZ_SEEDS="$corpus" "$target" -runs=0 >/dev/null 2>&1
     seeds="$(dirname "$target")/fuzz-seeds/$(basename "$target")"
     if [ -d "$seeds" ]; then cp "$seeds"/* "$corpus"/; fi
@@ -68,7 +73,8 @@ if [ -f tests/fuzz/CMakeLists.txt ]; then
     # newly covered function: thousands a run) and the entries of the dictionary it
     # recommends; the one-line reports of each broken input, made for users (a scene that
     # cannot be read, the rest of it when the class name it quotes holds a line break, a
-    # resource module not found: a hundred thousand lines a run); and the
+    # resource module not found, a mesh that is no .X data, a settings file set aside as
+    # corrupt: a hundred thousand lines a run); and the
     # MP3 decoder's reports of every broken frame it meets ("Note: ...", its "Warning: ...
     # Frankenstein" lines, its source-located errors, the blank lines between them). In it:
     # each target's start and end lines and final statistics, every finding and every report

@@ -173,9 +173,10 @@ TEST(Bump, LightAnimatorAndHostileSizes) {
         float a;  // the appearance
     };
     const Case cases[] = {
-        {1, 0, 0.5f, 0.0f, 0.5f},       {0, 0, 0.5f, 0.0f, 0.5f},
+        {1, 0, 0.5f, 0.0f, 0.5f},         {0, 0, 0.5f, 0.0f, 0.5f},
         {1, 1, 1.0f, 0.0f, 0.0f},  // the triangle at -1
-        {1, 1, 1.0f, 3.1415927f, 1.0f}, {7, 0, 0.5f, 0.0f, 0.5f},
+        {1, 1, 1.0f, 3.1415927f, 1.0f},   {7, 0, 0.5f, 0.0f, 0.5f},
+        {0, INT32_MAX, 1.0f, 1.0f, 0.5f},  // no such wave, at the top of the range: half
     };
     for (const Case& c : cases) {
         VX_BumpFX fx;

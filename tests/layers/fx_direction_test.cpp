@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <memory>
+#include <string>
 
 #include "fx_support.h"
 #include "layers/VX_CloudFX.h"
@@ -249,9 +251,12 @@ TEST(MoveFX, OlderRecordsConvertTheirModes) {
         int expectedMode;
         unsigned expectedBack;
     };
-    // A hostile mode at the top of the range wraps (an overflow under the sanitizers before).
-    for (const Case& c : {Case{1, 0, 0, 3, 60}, Case{1, 2, 0, 5, 60}, Case{2, 1, 20, 4, 20},
-                          Case{3, 1, 20, 1, 20}, Case{2, INT32_MAX, 20, INT32_MIN + 2, 20}}) {
+    // A hostile mode near the top of the range stays at the top, past the kinds, rather than
+    // overflowing or wrapping round to the constant modes below 2; one at the bottom moves up.
+    for (const Case& c :
+         {Case{1, 0, 0, 3, 60}, Case{1, 2, 0, 5, 60}, Case{2, 1, 20, 4, 20}, Case{3, 1, 20, 1, 20},
+          Case{2, INT32_MAX, 20, INT32_MAX, 20}, Case{2, INT32_MAX - 3, 20, INT32_MAX, 20},
+          Case{2, INT32_MIN, 20, INT32_MIN + 3, 20}}) {
         ArchiveWriter w;
         w.Header("VX_MoveFX", c.version).Long(c.mode);
         if (c.version >= 2) w.UInt(c.backRaw);
@@ -671,6 +676,59 @@ TEST(CentralRecords, EachLoadsItsFieldsAndTheCentre) {
         EXPECT_EQ(fx->tiltAngle.value, 30u);
         EXPECT_EQ(fx->reverse.value, 1);
         EXPECT_EQ(fx->timing.clockMode.value, 0) << "the stored timing replaces the default";
+    }
+}
+
+// Version-1 modes move up onto the swing kinds (expand by 2, bend by 3). A stored mode too
+// large to move, a well-formed record otherwise, stays at the top of the range and plays as
+// any mode past the kinds does, the swing on a wave of 0; one at the bottom moves up and plays
+// as the constant modes below 2 do. Under the sanitizers the top ones were signed overflows.
+TEST(CentralRecords, OlderModesPastTheKindsPlayAsUnknownModes) {
+    struct Case {
+        const char* effect;
+        std::int32_t stored, mode;
+        float played;  // the current amplitude or angle at effect time 1, fade 1
+    };
+    const float e1 = 0.2f, e2 = 0.05f;  // expand raws 40 and 10
+    const float b1 = 0.2f, b2 = 0.1f;   // bend raws 100 and 50
+    const Case cases[] = {
+        {"VX_ExpandFX", INT32_MAX, INT32_MAX, (e1 - e2) * 0.5f},
+        {"VX_ExpandFX", INT32_MAX - 1, INT32_MAX, (e1 - e2) * 0.5f},
+        {"VX_ExpandFX", INT32_MAX - 2, INT32_MAX, (e1 - e2) * 0.5f},
+        {"VX_ExpandFX", 4, 6, (e1 - e2) * 0.5f},
+        {"VX_ExpandFX", INT32_MIN, INT32_MIN + 2, -e2},
+        {"VX_BendFX", INT32_MAX, INT32_MAX, (b1 - b2) * 0.5f},
+        {"VX_BendFX", INT32_MAX - 2, INT32_MAX, (b1 - b2) * 0.5f},
+        {"VX_BendFX", INT32_MAX - 3, INT32_MAX, (b1 - b2) * 0.5f},
+        {"VX_BendFX", 3, 6, (b1 - b2) * 0.5f},
+        {"VX_BendFX", INT32_MIN, INT32_MIN + 3, b1},
+    };
+    for (const Case& c : cases) {
+        const bool expand = std::string(c.effect) == "VX_ExpandFX";
+        const std::string what = std::string(c.effect) + " mode " + std::to_string(c.stored);
+        ArchiveWriter w;
+        if (expand)
+            w.Header(c.effect, 1).UInt(40).UInt(10).Long(c.stored);
+        else
+            w.Header(c.effect, 1).UInt(100).UInt(50).UInt(25).Long(c.stored);
+        CentralSection(w, 1, 2);
+        MemoryArchive archive(w.Data().data(), w.Size());
+        std::unique_ptr<VX_IOF_Item> item(archive->ReadObject());
+        ASSERT_FALSE(archive->Failed()) << what << ": " << archive->Error();
+        auto* fx = dynamic_cast<VX_FX_Constructor*>(item.get());
+        ASSERT_NE(fx, nullptr) << what;
+        fx->timing.SetTimeLine(new FadeLine(1.0f));
+        fx->effectTime = 1.0f;
+        fx->AdvanceTime(0.0f);
+        if (auto* e = dynamic_cast<VX_ExpandFX*>(fx)) {
+            EXPECT_EQ(e->expandMode.value, c.mode) << what;
+            EXPECT_NEAR(e->currentAmplitude, c.played, 1e-6f) << what;
+        } else {
+            auto* b = dynamic_cast<VX_BendFX*>(fx);
+            ASSERT_NE(b, nullptr) << what;
+            EXPECT_EQ(b->bendMode.value, c.mode) << what;
+            EXPECT_NEAR(b->currentAngle, c.played, 1e-6f) << what;
+        }
     }
 }
 

@@ -247,8 +247,9 @@ TEST(LightWave, TheBandRunsBetweenThePointsAndItsFrequencyIsFinite) {
     const Case cases[] = {
         {0, 0.0f, 0.0f, 100.0f},  // faded out: at the start
         {0, 1.0f, 0.0f, 300.0f},  // fully shown: at the end
-        {0, 0.5f, 0.0f, 200.0f}, {1, 1.0f, 1.0f, float(100.0 + 200.0 * (tri + 1.0) * 0.5)},
-        {9, 1.0f, 1.0f, 200.0f},  // no such wave: half-way
+        {0, 0.5f, 0.0f, 200.0f},         {1, 1.0f, 1.0f, float(100.0 + 200.0 * (tri + 1.0) * 0.5)},
+        {9, 1.0f, 1.0f, 200.0f},          // no such wave: half-way
+        {INT32_MAX, 1.0f, 1.0f, 200.0f},  // the top of the range too, with no overflow
     };
     for (const Case& c : cases) {
         VX_LightWaveFX fx;
@@ -298,6 +299,7 @@ TEST(Blur, RadiusTable) {
         {10, 2, 4.712389f, 1.0f, 0.0},    // at its bottom: none
         {10, 1, 0.0f, 1.0f, 0.0},         // the triangle starts at -1
         {8, 9, 3.0f, 1.0f, 4.0},          // no such wave: half
+        {8, INT32_MAX, 3.0f, 1.0f, 4.0},  // the top of the range too, with no overflow
     };
     for (const Case& c : cases) {
         VX_BlureFX fx;
