@@ -112,31 +112,42 @@ inline std::size_t FreeBlocks(std::size_t size) {
     return detail::lists.count[detail::BucketOf(size)];
 }
 
-// A standard allocator over the pool, for the short element arrays each birth makes (a
-// particle's transform chain, an effects vector's clones).
-template <class T>
-struct Allocator {
+// A standard allocator over a pool's Allocate and Release (sized).
+template <class T, void* (*Take)(std::size_t), void (*Give)(void*, std::size_t) noexcept>
+struct PoolAllocator {
     using value_type = T;
-    Allocator() = default;
     template <class U>
-    Allocator(const Allocator<U>&) noexcept {}
+    struct rebind {
+        using other = PoolAllocator<U, Take, Give>;
+    };
+    PoolAllocator() = default;
+    template <class U>
+    PoolAllocator(const PoolAllocator<U, Take, Give>&) noexcept {}
     T* allocate(std::size_t n) {
         if (n > std::size_t(-1) / sizeof(T)) throw std::bad_array_new_length();
-        return static_cast<T*>(Allocate(n * sizeof(T)));
+        return static_cast<T*>(Take(n * sizeof(T)));
     }
-    void deallocate(T* p, std::size_t n) noexcept { Release(p, n * sizeof(T)); }
+    void deallocate(T* p, std::size_t n) noexcept { Give(p, n * sizeof(T)); }
     template <class U>
-    friend bool operator==(const Allocator&, const Allocator<U>&) noexcept {
+    friend bool operator==(const PoolAllocator&, const PoolAllocator<U, Take, Give>&) noexcept {
         return true;
     }
 };
 
+// The allocator over this pool, for the short element arrays each birth makes (a particle's
+// transform chain, an effects vector's clones).
+template <class T>
+using Allocator = PoolAllocator<T, Allocate, Release>;
+
 }  // namespace block_pool
+
+// Class-specific allocation from a pool's namespace (its Allocate and sized Release).
+#define VX_POOLED_BY(pool)                                                         \
+    static void* operator new(std::size_t size) { return pool::Allocate(size); } \
+    static void operator delete(void* block, std::size_t size) noexcept {        \
+        pool::Release(block, size);                                              \
+    }
 
 // Class-specific allocation from the pool: put VX_BLOCK_POOLED in a base class with a virtual
 // destructor, so every class derived from it is allocated and freed by its own size.
-#define VX_BLOCK_POOLED                                                                  \
-    static void* operator new(std::size_t size) { return block_pool::Allocate(size); } \
-    static void operator delete(void* block, std::size_t size) noexcept {              \
-        block_pool::Release(block, size);                                              \
-    }
+#define VX_BLOCK_POOLED VX_POOLED_BY(block_pool)

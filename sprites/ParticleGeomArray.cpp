@@ -14,18 +14,35 @@ void ParticleGeomArray::Bind(VX_BaseSpriteProp* owner, float aspect) {
 
 void ParticleGeomArray::OnCountChanged(unsigned int n) {
     n = std::min(n, VX_BaseSpriteProp::MaxSprites);
+    if (sprites.size() > n) sprites.resize(n);
+    account.Hold(sprites.size());
+    asked = n;
+    // The sprites the allowance holds back are made by FillUp, once it has room.
+    const std::size_t made =
+        sprites.size() + (n > sprites.size() ? account.Grant(n - sprites.size()) : 0);
     if (n != 0) {
         vertices.Release();
-        SetQuadCount(n);
+        SetQuadCount(unsigned(made));
     }
-    while (sprites.size() < n) {
+    while (sprites.size() < made) {
         SpriteRecord sprite;
         InitSpriteBase(sprite);
         InitSpriteState(sprite);
         sprites.push_back(sprite);
         control->InitSprite(sprites.back());
     }
-    if (sprites.size() > n) sprites.resize(n);
+}
+
+bool ParticleGeomArray::FillUp() {
+    if (sprites.size() >= asked || !account.MayGrow()) return false;
+    OnCountChanged(asked);
+    return true;
+}
+
+unsigned int ParticleGeomArray::Drawn() const {
+    const unsigned int count = std::min(control->spriteCount.value, VX_BaseSpriteProp::MaxSprites);
+    // Of the count the callback had, the sprites the allowance has given so far.
+    return count == asked ? std::min(count, unsigned(sprites.size())) : count;
 }
 
 void ParticleGeomArray::InitSpriteBase(SpriteRecord& s) const {
@@ -58,7 +75,7 @@ void ParticleGeomArray::InitSpriteState(SpriteRecord& s) const {
 }
 
 void ParticleGeomArray::FillVertices() {
-    const unsigned int count = std::min(control->spriteCount.value, VX_BaseSpriteProp::MaxSprites);
+    const unsigned int count = Drawn();
     if (count == 0 || vertices.vertexCount != 4 * count || sprites.size() < count) return;
     auto* v = vertices.LockAs<DX_V::PCT>();
     if (!v) return;
@@ -100,7 +117,7 @@ void ParticleGeomArray::FillVertices() {
 }
 
 void ParticleGeomArray::FillExtents(float eu, float ev) {
-    const unsigned int count = std::min(control->spriteCount.value, VX_BaseSpriteProp::MaxSprites);
+    const unsigned int count = Drawn();
     if (count == 0 || vertices.vertexCount != 4 * count) return;
     auto* v = vertices.LockAs<DX_V::PCT>();
     if (!v) return;

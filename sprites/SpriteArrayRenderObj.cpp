@@ -56,6 +56,8 @@ void SpriteArrayRenderObj::Restart() {
 }
 
 void SpriteArrayRenderObj::Update(float t) {
+    // Sprites the show's allowance held back join once it has room; their vertices are new.
+    const bool filledUp = array.FillUp();
     control->waiting = 0;
     control->StepClock(t);
     for (SpriteRecord& s : array.sprites) control->UpdateSprite(s);
@@ -68,7 +70,7 @@ void SpriteArrayRenderObj::Update(float t) {
             frameChanged = true;
         }
     }
-    if (control->staticVertices.value == 0 || frameChanged) {
+    if (control->staticVertices.value == 0 || frameChanged || filledUp) {
         array.FillVertices();
         if (control->imageSource == 2) array.FillExtents(frames.uExtent, frames.vExtent);
     }

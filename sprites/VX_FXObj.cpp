@@ -16,6 +16,7 @@ void VX_FXObj::Draw(VX_ABRender* renderer) {
 }
 
 void VX_FXObj::Update(float t) {
+    array.FillUp();  // sprites the show's allowance held back, once it has room
     control->StepClock(t);
     for (SpriteRecord& s : array.sprites) control->UpdateSprite(s);
     array.FillVertices();
@@ -60,6 +61,7 @@ void VX_GlowingObj::Draw(VX_ABRender* renderer) {
 }
 
 void VX_GlowingObj::Update(float t) {
+    array.FillUp();  // sprites the show's allowance held back, once it has room
     control->PreUpdate();
     control->StepClock(t);
     for (SpriteRecord& s : array.sprites) control->UpdateSprite(s);

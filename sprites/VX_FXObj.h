@@ -20,7 +20,7 @@ public:
 
     // The sprites with the effect's current technique, when the control prepared it.
     void Draw(VX_ABRender* renderer) override;
-    // The control's clocks, every sprite, the vertices.
+    // The sprites the allowance held back, the control's clocks, every sprite, the vertices.
     void Update(float localTime) override;
     void NotifyConstructor() override { control->SyncEdges(); }
 
@@ -47,7 +47,7 @@ public:
     // The glow reads the scene behind it while it shows.
     bool NeedsScreenCopy() override { return visible; }
     bool ReadsFrameBelow() override { return true; }
-    // PreUpdate, the control's clocks, every sprite, the vertices.
+    // Held-back sprites, PreUpdate, the control's clocks, every sprite, the vertices.
     void Update(float localTime) override;
     void NotifyConstructor() override { control->SyncEdges(); }
 

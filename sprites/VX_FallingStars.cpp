@@ -39,6 +39,7 @@ void VX_FallingStars::Update(float t, VX_ParticlesObj* object) {
     const float step = AdvanceGeneratorClock(speed, t);
     UpdateParticleList(primary, step);
     UpdateParticleList(secondary, step);
+    liveAccount.Hold(LiveCount());
     EmitStars();
     WriteQuads(object);
 }
@@ -51,13 +52,15 @@ void VX_FallingStars::EmitStars() {
     const int truncated = int(std::fmax(-double(MaxParticles), std::fmin(owed, double(MaxParticles))));
     const int n = 2 * truncated;
     if (n != 0) starRate.lastEmission = now;
-    const int k = n >= 0 ? platform::Rand() % (n + 1) : 0;
+    const int drawn = n >= 0 ? platform::Rand() % (n + 1) : 0;
+    // The draw is made in any case; stars held back by the allowance are not made up later.
+    const std::size_t k = drawn > 0 ? Births(std::size_t(drawn), primary.size()) : 0;
     const D3DXVECTOR3& lt = region.Corner(0);
     const D3DXVECTOR3& rb = region.Corner(3);
     const float v = fallSpeed.Derived();
     const D3DXVECTOR4& d = fallDirection.Direction();
     const float fadeIn = fadeInTime.Derived(), shown = shownTime.Derived(), fadeOut = fadeOutTime.Derived();
-    for (int i = 0; i < k && primary.size() < MaxParticles; ++i) {
+    for (std::size_t i = 0; i < k; ++i) {
         const float y = Uniform() * (rb.y - lt.y) + lt.y;
         const float x = Uniform() * (rb.x - lt.x) + lt.x;
         GenParticle star(x, y, 0.0f);

@@ -40,14 +40,16 @@ void VX_Firework::Step(float dt) {
     const float now = originSpeed.running;
     UpdateParticleList(primary, dt);
     UpdateParticleList(secondary, dt);
+    liveAccount.Hold(LiveCount());
     EmitAlongTrails(now);
     KVI_Timing* line = timing.Current();
     if (timing.Mode() != 0) {
         const int state = line ? line->GetState() : 0;
         if (armed && state != 1) {
             const float period = line ? line->GetPeriod() : 0.0f;
-            const unsigned int shells = std::min<unsigned int>(shellCount.value, MaxParticles);
-            for (unsigned int i = 0; i < shells && primary.size() < MaxParticles; ++i) {
+            // A burst has what the list and the allowance give; the rest of it is not fired.
+            const std::size_t shells = Births(shellCount.value, primary.size());
+            for (std::size_t i = 0; i < shells; ++i) {
                 GenParticle shell(position.value.x, position.value.y, position.value.z);
                 LaunchShell(shell, period);
                 primary.push_back(std::move(shell));
@@ -58,7 +60,7 @@ void VX_Firework::Step(float dt) {
     } else if (now > nextLaunch) {
         GenParticle shell(position.value.x, position.value.y, position.value.z);
         LaunchShell(shell, 0.5f);
-        if (primary.size() < MaxParticles) primary.push_back(std::move(shell));
+        if (Births(1, primary.size()) > 0) primary.push_back(std::move(shell));
         nextLaunch = shellCount.value ? 0.5f / float(shellCount.value) + now
                                       : std::numeric_limits<float>::infinity();
     }

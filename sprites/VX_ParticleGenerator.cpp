@@ -1,5 +1,6 @@
 #include "sprites/VX_ParticleGenerator.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/win32/crt_random.h"
@@ -34,7 +35,8 @@ VX_ParticleGenerator::VX_ParticleGenerator(const VX_ParticleGenerator& other)
       trail(other.trail),
       speed(other.speed),
       primary(other.primary),
-      secondary(other.secondary) {}
+      secondary(other.secondary),
+      liveAccount(other.liveAccount) {}
 
 KVI_RenderObj* VX_ParticleGenerator::CreateRenderObject() { return new VX_ParticlesObj(Clone()); }
 
@@ -42,6 +44,7 @@ void VX_ParticleGenerator::Update(float t, VX_ParticlesObj*) {
     const float step = AdvanceGeneratorClock(speed, t);
     UpdateParticleList(primary, step);
     UpdateParticleList(secondary, step);
+    liveAccount.Hold(LiveCount());
 }
 
 void VX_ParticleGenerator::InitParticle(GenParticle& p, const GenParticle& source) {
@@ -62,10 +65,12 @@ void VX_ParticleGenerator::EmitAlongTrails(float now) {
     const int count = int(std::isfinite(owed) ? std::fmax(-limit, std::fmin(owed, limit)) : 0.0);
     if (count != 0) rate.lastEmission = now;
     if (trail.value == 0 || count <= 0) return;
+    // One request for the whole batch; trail points held back are not made up later.
+    std::size_t left = Births(std::size_t(count) * primary.size(), secondary.size());
     for (GenParticle& p : primary) {
-        if (secondary.size() >= MaxParticles) break;
+        if (left == 0) break;
         const D3DXVECTOR3 d = (p.position - p.start) / float(count + 1);
-        for (int i = 1; i <= count && secondary.size() < MaxParticles; ++i) {
+        for (int i = 1; i <= count && left > 0; ++i, --left) {
             const D3DXVECTOR3 at = p.start + d * float(i);
             GenParticle made(at.x, at.y, at.z);
             InitParticle(made, p);
@@ -73,6 +78,12 @@ void VX_ParticleGenerator::EmitAlongTrails(float now) {
         }
     }
     for (GenParticle& p : primary) p.MarkStart();
+}
+
+std::size_t VX_ParticleGenerator::Births(std::size_t wanted, std::size_t held) {
+    if (wanted == 0 || held >= MaxParticles) return 0;
+    liveAccount.Hold(LiveCount());
+    return liveAccount.Grant(std::min(wanted, MaxParticles - held));
 }
 
 bool VX_ParticleGenerator::Load(VX_IOF_Archive& archive, int version) {

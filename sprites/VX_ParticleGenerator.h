@@ -5,6 +5,7 @@
 #pragma once
 
 #include "scene/KVI_RenderObjData.h"
+#include "scene/LiveParticleAllowance.h"
 #include "scene/MediaParam.h"
 #include "scene/UINTSclaleTo.h"
 #include "sprites/GenParticle.h"
@@ -56,8 +57,15 @@ public:
     virtual VX_ParticleGenerator* Clone() const = 0;
 
     // Evenly spaced trail particles on the segment every primary particle travelled since
-    // the last emission (the ends left out), at the rate.
+    // the last emission (the ends left out), at the rate, as many as Births gives.
     void EmitAlongTrails(float now);
+
+    // The particles the generator holds: both lists, and those a subclass keeps elsewhere.
+    virtual std::size_t LiveCount() const { return primary.size() + secondary.size(); }
+    // How many of `wanted` births into a list holding `held` the generator may make now: what
+    // MaxParticles leaves of the list and what the show's allowance of live particles gives
+    // (they count as held at once). Every birth of a generator asks here first.
+    std::size_t Births(std::size_t wanted, std::size_t held);
 
     // The "VX_ParticleGenerator" section after its header, then the scene-object section.
     bool Load(VX_IOF_Archive& archive, int version);
@@ -72,4 +80,6 @@ public:
     MediaSpeedParam speed;
     GenParticleList primary;
     GenParticleList secondary;
+    // What LiveCount holds of the show's allowance; recounted after each step.
+    LiveParticleAllowance::Account liveAccount;
 };

@@ -115,6 +115,7 @@ void VX_BrownAnimation::Update(float t, VX_ParticlesObj* object) {
     const float step = AdvanceGeneratorClock(speed, t);
     UpdateParticleList(primary, step);
     UpdateParticleList(secondary, step);
+    liveAccount.Hold(LiveCount());
     FillParticles();
     WriteQuads(object);
 }
@@ -123,7 +124,9 @@ void VX_BrownAnimation::FillParticles() {
     const std::size_t count = std::min<std::size_t>(particleCount.value, MaxParticles);
     const D3DXVECTOR3& lt = region.Corner(0);
     const D3DXVECTOR3& rb = region.Corner(3);
-    while (primary.size() < count) {
+    // Copies the allowance holds back are made in a later update, once there is room.
+    const std::size_t wanted = primary.size() < count ? count - primary.size() : 0;
+    for (std::size_t made = Births(wanted, primary.size()); made > 0; --made) {
         const float y = Uniform() * (rb.y - lt.y) + lt.y;
         const float x = Uniform() * (rb.x - lt.x) + lt.x;
         GenParticle copy(x, y, 0.0f);

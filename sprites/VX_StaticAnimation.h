@@ -41,6 +41,7 @@ public:
     int FallbackEffectId() const override;
     VX_ParticleGenerator* Clone() const override { return new VX_BrownAnimation(*this); }
 
+    // Copies made up to the count as far as the show's allowance gives, extra ones removed.
     void FillParticles();
     void WriteQuads(VX_ParticlesObj* object);
 

@@ -101,6 +101,7 @@ void VX_ParticleOriginGenerator::AdvanceParticles(float dt) {
         ++kept;
     }
     particles.erase(particles.begin() + std::ptrdiff_t(kept), particles.end());
+    liveAccount.Hold(LiveCount());
 }
 
 void VX_ParticleOriginGenerator::Emit(float dt) {
@@ -111,7 +112,7 @@ void VX_ParticleOriginGenerator::Emit(float dt) {
     };
     if (std::isfinite(interval())) accumulator += dt;
     while (accumulator > interval()) {
-        if (particles.size() >= MaxParticles) {
+        if (Births(1, particles.size()) == 0) {
             accumulator = 0.0f;
             break;
         }

@@ -50,8 +50,13 @@ public:
 
     // Advances and retires the particles, then emits what the fade and rate owe for dt. Time
     // in which nothing can be emitted (fade or rate 0) is owed nothing, so a long hidden phase
-    // does not come back as one burst; the list never holds more than MaxParticles.
+    // does not come back as one burst; the list never holds more than MaxParticles, nor more
+    // than the show's allowance of live particles gives (what it holds back is not owed).
     void Emit(float dt);
+    // The base's lists and the origin particles.
+    std::size_t LiveCount() const override {
+        return VX_StaticGenerator::LiveCount() + particles.size();
+    }
     void AdvanceParticles(float dt);
     float Fade() const;
 

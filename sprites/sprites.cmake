@@ -10,8 +10,8 @@ vx_module(vx_sprites
           ${CMAKE_CURRENT_LIST_DIR}/VX_FXParticleSystemCtrl.cpp ${CMAKE_CURRENT_LIST_DIR}/VX_FXObj.cpp
           ${CMAKE_CURRENT_LIST_DIR}/VX_ExplosionConstructor.cpp ${CMAKE_CURRENT_LIST_DIR}/VX_DischargeFXConstructor.cpp
           ${CMAKE_CURRENT_LIST_DIR}/VX_SpriteReaders.cpp
-  DEPS vx_player_resources vx_player_view vx_scene_objects vx_scene_params vx_scene_archive
-       vx_d3dx9_math vx_d3d9 vx_win32)
+  DEPS vx_player_resources vx_player_view vx_scene_objects vx_scene_params vx_scene_geometry
+       vx_scene_archive vx_d3dx9_math vx_d3d9 vx_win32)
 
 if(VX_BENCHMARKS)
   add_subdirectory(${PROJECT_SOURCE_DIR}/benchmarks/sprites ${CMAKE_BINARY_DIR}/benchmarks/sprites)

@@ -5,17 +5,25 @@
 // full-screen textured pass of the same size drawn after every frame. Counters: frames per
 // second over the run, the median and the longest frame (the longest is what keeps the saver
 // from answering input), the bare pass, the time from the start of the load to the scene's
-// first frame, and the resident memory at the end. Each plays six seconds (a scene that reaches
-// 3 GB is stopped there, and its label says so). Run one scene per process
-// (--benchmark_filter=HostileScene/scene:N/), since freed memory stays mapped.
+// first frame, the resident memory at the end, and the time the saver's shutdown and the
+// application's destruction take (what an end signal waits for). Each plays six seconds (a
+// scene that reaches 3 GB is stopped there, and its label says so). Then the same for scenes of
+// many objects at their highest rates (hundreds of particle paths, many trees, a mix) beside
+// one of as many objects well under their bounds. Run one scene per process
+// (--benchmark_filter=HostileScene/scene:N/ or ManyObjectScene/scene:N/), since freed memory
+// stays mapped.
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "benchmarks/bench_support.h"
@@ -35,14 +43,46 @@ using Clock = std::chrono::steady_clock;
 constexpr int Width = 1024, Height = 768;
 constexpr std::chrono::seconds PlaySeconds{6};
 constexpr double MemoryCeiling = 3.0 * 1024 * 1024 * 1024;
+// Within one frame (a load or a frame of a scene of many objects can take a minute and several
+// gigabytes): past this the process ends at once, saying so, to spare the machine.
+constexpr double ProcessCeiling = 4.0 * 1024 * 1024 * 1024;
 
-// Argument: the index of the scene in hostile_scenes::AllScenes (-1: the plain scene).
-void HostileScene(benchmark::State& state) {
-    const int index = int(state.range(0));
-    const std::vector<hostile_scenes::HostileScene> all = hostile_scenes::AllScenes();
-    const std::vector<std::uint8_t> scene =
-        index < 0 ? hostile_scenes::PlainScene() : all.at(std::size_t(index)).scene;
-    state.SetLabel(index < 0 ? "plain" : all.at(std::size_t(index)).name);
+// Watches the process's resident memory every 50 ms while it lives; past ProcessCeiling it
+// names the scene on the standard error and ends the process (status 3).
+class CeilingWatch {
+public:
+    explicit CeilingWatch(std::string name)
+        : thread([this, name = std::move(name)] {
+              std::unique_lock<std::mutex> lock(mutex);
+              while (!wake.wait_for(lock, std::chrono::milliseconds(50), [this] { return stop; })) {
+                  if (bench::ResidentBytes() > ProcessCeiling) {
+                      std::fprintf(stderr, "%s: past %.0f GB within one frame, stopped\n",
+                                   name.c_str(), ProcessCeiling / (1024.0 * 1024 * 1024));
+                      std::fflush(stdout);
+                      std::_Exit(3);
+                  }
+              }
+          }) {}
+    ~CeilingWatch() {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            stop = true;
+        }
+        wake.notify_all();
+        thread.join();
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool stop = false;
+    std::thread thread;
+};
+
+// Plays the scene (named `name`) as the header says.
+void Play(benchmark::State& state, const std::string& name, const std::vector<std::uint8_t>& scene) {
+    state.SetLabel(name);
+    const CeilingWatch watch(name);
 
     using platform::resources::PackItem;
     using platform::resources::ResourceKey;
@@ -75,6 +115,7 @@ void HostileScene(benchmark::State& state) {
     std::vector<double> frames, passes;
     const auto runStart = Clock::now();
     bool ceiling = false;
+    double peakResident = bench::ResidentBytes();
     for (auto _ : state) {
         while (Clock::now() - runStart < PlaySeconds) {
             const auto t0 = Clock::now();
@@ -88,15 +129,16 @@ void HostileScene(benchmark::State& state) {
             const auto t2 = Clock::now();
             frames.push_back(bench::Milliseconds(t1 - t0));
             passes.push_back(bench::Milliseconds(t2 - t1));
-            if (bench::ResidentBytes() > MemoryCeiling) {
+            const double resident = bench::ResidentBytes();
+            peakResident = std::max(peakResident, resident);
+            if (resident > MemoryCeiling) {
                 ceiling = true;
                 break;
             }
         }
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - runStart).count());
     }
-    if (ceiling) state.SetLabel((index < 0 ? std::string("plain") : all.at(std::size_t(index)).name) +
-                                " (stopped at the memory ceiling)");
+    if (ceiling) state.SetLabel(name + " (stopped at the memory ceiling)");
     const double run = std::chrono::duration<double>(Clock::now() - runStart).count();
     const double passMs = bench::Median(passes);
     state.counters["fps"] = double(frames.size()) / run;
@@ -106,6 +148,7 @@ void HostileScene(benchmark::State& state) {
     state.counters["frame/pass"] = passMs > 0 ? bench::Median(frames) / passMs : 0;
     state.counters["first_scene_s"] = firstScene;
     state.counters["rss_mb"] = bench::ResidentBytes() / (1024.0 * 1024.0);
+    state.counters["peak_rss_mb"] = peakResident / (1024.0 * 1024.0);
 
     bare->MakeCurrent();
     glDeleteProgram(program);
@@ -115,10 +158,29 @@ void HostileScene(benchmark::State& state) {
     glDeleteFramebuffers(1, &fbo);
     glDeleteTextures(1, &colour);
     bare.reset();
+    // The end: what an end signal waits for before the process can exit.
+    const auto endStart = Clock::now();
     app->ShutdownSaver();
     app.reset();
+    state.counters["end_s"] = std::chrono::duration<double>(Clock::now() - endStart).count();
     platform::resources::SetProgramPackForTesting(nullptr, 0);
     platform::display::ConfigureHeadless({});
+}
+
+// Argument: the index of the scene in hostile_scenes::AllScenes (-1: the plain scene).
+void HostileScene(benchmark::State& state) {
+    const int index = int(state.range(0));
+    if (index < 0) return Play(state, "plain", hostile_scenes::PlainScene());
+    const hostile_scenes::HostileScene s = hostile_scenes::AllScenes().at(std::size_t(index));
+    Play(state, s.name, s.scene);
+}
+
+// Argument: the index of the scene in hostile_scenes::ManyObjectScenes (-1: the plain scene).
+void ManyObjectScene(benchmark::State& state) {
+    const int index = int(state.range(0));
+    if (index < 0) return Play(state, "plain", hostile_scenes::PlainScene());
+    const hostile_scenes::HostileScene s = hostile_scenes::ManyObjectScenes().at(std::size_t(index));
+    Play(state, s.name, s.scene);
 }
 
 }  // namespace
@@ -127,6 +189,15 @@ void HostileScene(benchmark::State& state) {
 BENCHMARK(HostileScene)
     ->ArgName("scene")
     ->DenseRange(-1, 7)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// Scenes of many objects at their highest rates, and the reference of as many objects well
+// under their bounds (the last).
+BENCHMARK(ManyObjectScene)
+    ->ArgName("scene")
+    ->DenseRange(-1, 4)
     ->UseManualTime()
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);

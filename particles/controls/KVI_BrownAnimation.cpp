@@ -102,10 +102,12 @@ void KVI_BrownAnimation::FillParticles() {
         }
         return;
     }
-    // The emitter makes a bounded number per call.
+    // The emitter makes a bounded number per call; the show's allowance may give fewer, and the
+    // rest are made as room frees.
     while (particles.Size() < wanted) {
-        const auto missing = std::int32_t(std::min<std::size_t>(wanted - particles.Size(),
-                                                                std::size_t(MaxEmissionPerCall)));
+        const auto missing = Births(std::int32_t(std::min<std::size_t>(
+            wanted - particles.Size(), std::size_t(MaxEmissionPerCall))));
+        if (missing <= 0) return;
         RoutineParticleList born = areaEmitter.Emit(missing);
         if (born.Empty()) return;
         for (ParticleHolder& p : born) {
@@ -124,6 +126,8 @@ void KVI_BrownAnimation::Update(float t) {
     params.AdvanceClocks(t);
     const float step = ClockStep(t);
     particles.Update(step);
+    // Wanderers the show's allowance held back are made as room frees.
+    if (particles.Size() < std::min(count.value, MaxCount)) FillParticles();
     WriteSimpleQuads(float(params.size.value) * 0.01f, particles);
 }
 
@@ -178,6 +182,7 @@ void KVI_Firefly::Update(float t) {
     params.AdvanceClocks(t);
     const float step = ClockStep(t);
     particles.Update(step);
+    if (particles.Size() < std::min(count.value, MaxCount)) FillParticles();
     const float size = float(params.size.value);
     if (renderObject) params.WriteQuads(particles, *renderObject, size, 1);
     tracer.Trace(particles, size, step);

@@ -33,13 +33,13 @@ void KVI_BurstPtclSys::BindRenderObject(KVI_ParticleSystemMech* mech) {
 RoutineParticleList KVI_BurstPtclSys::EmitParticles(float) {
     if (TimeLineState() == 1) emitted = 0;
     const float due = TimeLineFade() * float(burstCount.value) - float(emitted);
-    const auto n = std::int32_t(std::max(-1.0f, std::min(due, float(MaxEmissionPerCall))));
+    const auto n = Births(std::int32_t(std::max(-1.0f, std::min(due, float(MaxEmissionPerCall)))));
     if (n > 0) emitted += n;
     return EmitBurst(n);
 }
 
 RoutineParticleList KVI_FontainPtclSys::EmitParticles(float dt) {
-    return EmitBurst(counter.Count(TimeLineFade() * dt));
+    return EmitBurst(Births(counter.Count(TimeLineFade() * dt)));
 }
 
 RoutineParticleList KVI_BurstPtclSys::EmitBurst(std::int32_t n) {

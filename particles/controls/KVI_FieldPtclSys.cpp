@@ -27,7 +27,7 @@ std::int32_t KVI_FieldPtclSys::Wanted() const {
 }
 
 RoutineParticleList KVI_FieldPtclSys::Populate(bool randomAges) {
-    const std::int32_t wanted = Wanted();
+    const std::int32_t wanted = Births(Wanted());
     if (wanted <= 0) return {};
     RoutineParticleList born = spots.Emit(wanted);
     for (ParticleHolder& p : born) {

@@ -46,7 +46,7 @@ float KVI_ParticlePath::PreWarmTime() {
 
 RoutineParticleList KVI_ParticlePath::EmitParticles(float dt) {
     if (path.GetPointCount() < 2) return {};
-    const std::int32_t n = counter.Count(TimeLineFade() * dt);
+    const std::int32_t n = Births(counter.Count(TimeLineFade() * dt));
     const D3DXVECTOR3 start = path.GetPoint(0)->value;
     for (std::int32_t i = 0; i < n; ++i) {
         ParticleHolder p(new RoutineParticle(start));
@@ -77,14 +77,10 @@ void KVI_ParticlePath::InitPathParticle(const ParticleHolder& holder) {
         b = endScale.Derived();
     }
     const float L = path.GetLength();
-    p.AddRoutine(RoutineHolder(new IPR_IncrementM(MultPathOffset, a, 1.0f, 0.0f,
-                                                  fadeInEnd.Derived() * L)),
-                 false);
-    p.AddRoutine(RoutineHolder(new IPR_IncrementM(MultPathOffset, 1.0f, b,
-                                                  fadeOutStart.Derived() * L, L)),
-                 false);
+    p.AddRoutine(SharedRamp(swellIn, MultPathOffset, a, 1.0f, 0.0f, fadeInEnd.Derived() * L), false);
+    p.AddRoutine(SharedRamp(swellOut, MultPathOffset, 1.0f, b, fadeOutStart.Derived() * L, L), false);
     params.InitParticle(
-        holder, RoutineHolder(new IPR_PathTracker(path, pathSpeed, width, speedSpread.Derived())));
+        holder, RoutineHolder(new IPR_PathTracker(walk, speedSpread.Derived())));
 }
 
 bool KVI_ParticlePath::Load(VX_IOF_Archive& archive, int) {
@@ -151,7 +147,7 @@ RoutineParticleList KVI_ParticleTrace::EmitParticles(float dt) {
 }
 
 void KVI_ParticleTrace::SpawnTraceParticle(const D3DXVECTOR3& position, const D3DXVECTOR3& d) {
-    if (particles.Size() >= MaxLiveParticles) return;
+    if (Births(1) == 0) return;
     D3DXVECTOR3 offset;
     RandomDirectionInSector(&offset, float(scatterRadius.value), 0.0f, 360.0f);
     ParticleHolder p(new RoutineParticle(

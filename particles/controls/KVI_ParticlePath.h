@@ -6,6 +6,7 @@
 
 #include "particles/controls/KVI_ImetterGeom.h"
 #include "particles/controls/KVI_ParticleSystemCtrl.h"
+#include "particles/controls/ParticleRoutines.h"
 #include "scene/SmartPath.h"
 
 class KVI_ParticlePath : public KVI_ParticleSystemCtrl {
@@ -35,6 +36,10 @@ public:
     UINTSclaleTo<float> endScale{0.01f, 0.0f, 0u};
     UINTSclaleTo<float> fadeInEnd{0.01f, 0.0f, 0u};
     UINTSclaleTo<float> fadeOutStart{0.01f, 0.0f, 0u};
+    // What the particles' trackers read of the control (a copy's own members).
+    PathWalk walk{path, pathSpeed, width};
+    // The swing's ramps in and out, shared by the particles born while the values stay.
+    RoutineHolder swellIn, swellOut;
 };
 
 class KVI_ParticleTrace : public KVI_ParticleSystemCtrl {

@@ -255,7 +255,15 @@ void ParticleSysParams::InitParticle(const ParticleHolder& holder, const Routine
     RoutineParticle& p = *holder;
     PickCell(p);
     if (ageRoutine) p.SetAgeRoutine(ageRoutine);
-    p.AddRoutine(RoutineHolder(new IPR_Color(colours, Random01())), true);
+    // Coloured by age, the routine reads nothing of its own: the particles of the block share
+    // one (the draw is still taken, so the particles' random values stay the same).
+    const float key = Random01();
+    if (colours.secondMode.value == 0) {
+        if (!sharedColour) sharedColour = RoutineHolder(new IPR_Color(colours, key));
+        p.AddRoutine(sharedColour, true);
+    } else {
+        p.AddRoutine(RoutineHolder(new IPR_Color(colours, key)), true);
+    }
     const float j = spinJitter.Derived();
     const float f = Random01() * (1.0f - j) + j;
     p.values[ValueSize] = Random01();
@@ -513,11 +521,19 @@ void KVI_ParticleSystemCtrl::Update(float t) {
 
 void KVI_ParticleSystemCtrl::Step(float dt) {
     particles.Update(dt);
+    liveAccount.Hold(particles.Size());
     if (particles.Size() >= MaxLiveParticles) return;
     RoutineParticleList newborn = EmitParticles(dt);
     const std::size_t n = newborn.Size();
     for (std::size_t i = 0; i < n; ++i) newborn[i]->Update(float(i) * dt / float(n));
     newborn.Clear();
+}
+
+std::int32_t KVI_ParticleSystemCtrl::Births(std::int32_t wanted) {
+    const std::size_t held = particles.Size();
+    if (wanted <= 0 || held >= MaxLiveParticles) return 0;
+    liveAccount.Hold(held);
+    return std::int32_t(liveAccount.Grant(std::min(std::size_t(wanted), MaxLiveParticles - held)));
 }
 
 void KVI_ParticleSystemCtrl::Render(VX_ABRender* renderer, int& depth) {

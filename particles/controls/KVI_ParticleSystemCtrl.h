@@ -17,6 +17,7 @@
 #include "player/TextureFrames.h"
 #include "scene/ComHolder.h"
 #include "scene/KVI_RenderObjData.h"
+#include "scene/LiveParticleAllowance.h"
 #include "scene/MediaControlSet.h"
 #include "scene/OscillationParams.h"
 #include "scene/ParticleColorParams.h"
@@ -117,6 +118,8 @@ struct ParticleSysParams {
     OscillationParams sideWobble;
 
     // Runtime members, not stored.
+    // The colour routine of the particles coloured by age, which keeps nothing of its own.
+    RoutineHolder sharedColour;
     std::vector<TextureFrames> frames;
     ComHolder<ID3DXEffect> effect;
     // The glow's blur surface; its quality is the stored blur reduction (percent, 50).
@@ -185,6 +188,10 @@ public:
 
     // One simulation step: the particles, then the newborns spread over the step.
     void Step(float dt);
+    // How many of `wanted` newborns the control may make now: what its own ceiling leaves of
+    // MaxLiveParticles and what the show's allowance of live particles gives (they count as
+    // held at once). Every birth of a control asks here first.
+    std::int32_t Births(std::int32_t wanted);
     void AttachPictureCallback(MediaParam& parameter);
     void OnPicturesChanged();
     // Unrotated quads of image size * k * SizeValue, coloured by the first colour.
@@ -202,6 +209,8 @@ public:
     ParticleSysParams params;
     MediaSpeedParam speed;
     RoutineParticleList particles;
+    // What `particles` hold of the show's allowance.
+    LiveParticleAllowance::Account liveAccount;
     KVI_ParticleSystemMech* renderObject = nullptr;
     MediaControlSet ownedControls;
 };

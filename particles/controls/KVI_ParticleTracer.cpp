@@ -27,15 +27,20 @@ KVI_ParticleTracer::~KVI_ParticleTracer() { trail.Clear(); }
 
 void KVI_ParticleTracer::Trace(const RoutineParticleList& sources, float k, float dt) {
     if (life.Derived() > 0.0f) {
+        // The births granted below count as held at once, and are all made.
+        liveAccount.Hold(trail.Size());
         for (const ParticleHolder& s : sources) {
             shape.centre.SetValue(s->EffectivePoint());
             shape.diameter = radius.Derived() * k * s->values[ValueSize];
             // One counter serves every source: its carried fraction passes from one to the
-            // next. A trail never grows beyond what a quad layer draws.
+            // next. A trail never grows beyond what a quad layer draws, nor the show beyond its
+            // allowance.
             const std::int32_t due = counter.Count(dt);
-            const auto room = std::int32_t(
-                KVI_ParticleSystemCtrl::MaxLiveParticles - std::min(trail.Size(), KVI_ParticleSystemCtrl::MaxLiveParticles));
-            RoutineParticleList born = shape.Emit(std::min(due, room));
+            const std::size_t room = KVI_ParticleSystemCtrl::MaxLiveParticles -
+                                     std::min(trail.Size(), KVI_ParticleSystemCtrl::MaxLiveParticles);
+            const auto granted = std::int32_t(
+                due > 0 ? liveAccount.Grant(std::min(std::size_t(due), room)) : 0);
+            RoutineParticleList born = shape.Emit(granted);
             for (ParticleHolder& p : born) {
                 InitTraceParticle(p, shape.centre.value, k);
                 trail.Append(p);
@@ -44,6 +49,7 @@ void KVI_ParticleTracer::Trace(const RoutineParticleList& sources, float k, floa
         }
     }
     trail.Update(dt);
+    liveAccount.Hold(trail.Size());
 }
 
 void KVI_ParticleTracer::InitTraceParticle(const ParticleHolder& holder, const D3DXVECTOR3& q,

@@ -32,4 +32,6 @@ public:
     UINTSclaleTo<float> radius{0.01f, 0.0f, 0u};
     UINTSclaleTo<float> spread{0.02f, -1.0f, 0u};
     RoutineParticleList trail;
+    // What the trail holds of the show's allowance.
+    LiveParticleAllowance::Account liveAccount;
 };

@@ -135,8 +135,9 @@ RoutineParticleList KVI_ShootingLine::EmitParticles(float dt) {
     const std::int32_t n = shotCounter.Count(dt * TimeLineFade());
     const D3DXVECTOR3 start = path.points[0]->value;
     for (std::int32_t i = 0; i < n; ++i) {
-        // Tails outlive their heads: both are held to the population a layer can draw.
-        if (tails.size() >= MaxLiveParticles || particles.Size() >= MaxLiveParticles) break;
+        // Tails outlive their heads: both are held to the population a layer can draw, and the
+        // heads to what the show's allowance gives.
+        if (tails.size() >= MaxLiveParticles || Births(1) == 0) break;
         ParticleHolder shot(new RoutineParticle(start));
         InitShotParticle(Random01() * TwoPi, shot);
         shot->Update(dt);

@@ -29,13 +29,13 @@ void KVI_SplashPtclSys::BindRenderObject(KVI_ParticleSystemMech* mech) {
 RoutineParticleList KVI_SplashPtclSys::EmitParticles(float) {
     if (TimeLineState() == 1) emitted = 0;
     const float due = TimeLineFade() * float(count.value) - float(emitted);
-    const auto n = std::int32_t(std::max(-1.0f, std::min(due, float(MaxEmissionPerCall))));
+    const auto n = Births(std::int32_t(std::max(-1.0f, std::min(due, float(MaxEmissionPerCall)))));
     if (n > 0) emitted += n;
     return EmitSplash(n);
 }
 
 RoutineParticleList KVI_SprayPtclSys::EmitParticles(float dt) {
-    return EmitSplash(counter.Count(TimeLineFade() * dt));
+    return EmitSplash(Births(counter.Count(TimeLineFade() * dt)));
 }
 
 RoutineParticleList KVI_SplashPtclSys::EmitSplash(std::int32_t n) {

@@ -27,7 +27,7 @@ void KVI_ThroughSpaceCtrl::BindRenderObject(KVI_ParticleSystemMech* mech) {
 }
 
 RoutineParticleList KVI_ThroughSpaceCtrl::EmitParticles(float dt) {
-    RoutineParticleList born = area.Emit(rate.Count(dt * TimeLineFade()));
+    RoutineParticleList born = area.Emit(Births(rate.Count(dt * TimeLineFade())));
     for (ParticleHolder& p : born) {
         p->AddRoutine(RoutineHolder(new IPR_Kinematic()), false);
         params.InitParticle(p, RoutineHolder(new IPR_ConstantAge(5.0f)));

@@ -55,7 +55,7 @@ RoutineParticleList KVI_VortexPtclSys::EmitParticles(float dt) {
     spin.running += step;
     spin.elapsed = dt;
     RefreshMotion();
-    RoutineParticleList born = emitter.Emit(counter.Count(TimeLineFade() * dt));
+    RoutineParticleList born = emitter.Emit(Births(counter.Count(TimeLineFade() * dt)));
     for (ParticleHolder& p : born) {
         InitVortexParticle(p);
         particles.Append(p);
@@ -115,7 +115,7 @@ void VX_StreamPtclSys::BindRenderObject(KVI_ParticleSystemMech* mech) {
 }
 
 RoutineParticleList VX_StreamPtclSys::EmitParticles(float dt) {
-    const std::int32_t n = std::min(counter.Count(TimeLineFade() * dt), MaxEmissionPerCall);
+    const std::int32_t n = Births(std::min(counter.Count(TimeLineFade() * dt), MaxEmissionPerCall));
     const D3DXVECTOR3 &c0 = channel.Corner(0), &c1 = channel.Corner(1);
     const D3DXVECTOR3 &c2 = channel.Corner(2), &c3 = channel.Corner(3);
     const float s = spread.Derived();

@@ -25,20 +25,18 @@ bool IPR_ConstDistance::Update(float dt, RoutineParticle& p) {
     return p.Age() <= GetMaximum();
 }
 
-IPR_PathTracker::IPR_PathTracker(const KVI_Curve& path, const UINTSclaleTo<float>& speed,
-                                 const MediaParamT<unsigned int>& width, float spread)
-    : IPR_ConstantAge(path.GetLength()), path(path), speed(speed), width(width),
-      cursor(path.NewCursor()) {
+IPR_PathTracker::IPR_PathTracker(const PathWalk& walk, float spread)
+    : IPR_ConstantAge(walk.path.GetLength()), walk(&walk), cursor(&walk.path.samples) {
     const float r = Random01();
     factor = 2.0f - (r * (1.0f - spread) + spread);
 }
 
 bool IPR_PathTracker::Update(float dt, RoutineParticle& p) {
-    const float step = factor * dt * speed.Derived();
+    const float step = factor * dt * walk->speed.Derived();
     p.Age() += step;
     const float offset =
-        p.multipliers[MultPathOffset] * p.values[ValuePathOffset] * float(width.value);
-    return cursor->AdvanceWithOffset(step, offset, &p.position, &p.velocity);
+        p.multipliers[MultPathOffset] * p.values[ValuePathOffset] * float(walk->width.value);
+    return cursor.AdvanceWithOffset(step, offset, &p.position, &p.velocity);
 }
 
 bool IPR_Kinematic::Update(float dt, RoutineParticle& p) {
@@ -52,6 +50,15 @@ bool IPR_Kinematic::Update(float dt, RoutineParticle& p) {
     p.velocity.y += a.y * dt;
     p.velocity.z += a.z * dt;
     return true;
+}
+
+const RoutineHolder& SharedRamp(RoutineHolder& held, int index, float first, float last,
+                                float startAge, float endAge) {
+    const auto* ramp = static_cast<const IPR_IncrementM*>(held.Get());
+    if (!ramp || ramp->index != index || !(ramp->first == first) || !(ramp->last == last) ||
+        !(ramp->startAge == startAge) || !(ramp->endAge == endAge))
+        held = RoutineHolder(new IPR_IncrementM(index, first, last, startAge, endAge));
+    return held;
 }
 
 bool IPR_AirResist::Update(float, RoutineParticle& p) {

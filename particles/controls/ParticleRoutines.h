@@ -43,19 +43,25 @@ public:
     const KVI_Curve& path;
 };
 
-// Walks the particle along the path on a cursor of its own, at the control's speed times a
-// random factor in [1, 2 - spread], offset sideways; ends it past the end of the path.
-class IPR_PathTracker : public IPR_ConstantAge {
-public:
-    IPR_PathTracker(const KVI_Curve& path, const UINTSclaleTo<float>& speed,
-                    const MediaParamT<unsigned int>& width, float spread);
-    bool Update(float dt, RoutineParticle& p) override;
-    float GetMaximum() const override { return path.GetLength(); }
-
+// What the path trackers of a control read of it: its path, its speed and the width of its
+// stream. The control keeps it, so that each tracker holds one pointer for the three.
+struct PathWalk {
     const KVI_Curve& path;
     const UINTSclaleTo<float>& speed;
     const MediaParamT<unsigned int>& width;
-    VX_SafePtr<KVI_PathCursor> cursor;
+};
+
+// Walks the particle along the path on a cursor of its own (held in the routine: one block a
+// particle), at the control's speed times a random factor in [1, 2 - spread], offset sideways;
+// ends it past the end of the path.
+class IPR_PathTracker : public IPR_ConstantAge {
+public:
+    IPR_PathTracker(const PathWalk& walk, float spread);
+    bool Update(float dt, RoutineParticle& p) override;
+    float GetMaximum() const override { return walk->path.GetLength(); }
+
+    const PathWalk* walk;
+    KVI_PathCursor cursor;
     float factor;
 };
 
@@ -115,6 +121,11 @@ public:
     int index;
     float first, last, startAge, endAge;
 };
+
+// A ramp keeps no state of its particle: a control shares one among its particles. This is the
+// one `held` holds when its values are these, else a new one that `held` then holds.
+const RoutineHolder& SharedRamp(RoutineHolder& held, int index, float first, float last,
+                                float startAge, float endAge);
 
 // multiplier[index] *= cos(Age * frequency + phase) * amplitude + base.
 class IPR_Harmonic : public InnerParticleRoutine {

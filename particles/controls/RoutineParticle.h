@@ -8,15 +8,18 @@
 #include <vector>
 
 #include "platform/d3dx9/d3dx9math.h"
+#include "scene/SlabPool.h"
 #include "scene/VX_SafePtr.h"
 
 class RoutineParticle;
 
-// One behaviour run on a particle every step; false ends the particle.
+// One behaviour run on a particle every step; false ends the particle. A routine that keeps no
+// state of its own particle may be shared by every particle of its control through its holder.
 class IPR_ConstantAge;
-class InnerParticleRoutine {
+class InnerParticleRoutine : public VX_SelfCounted {
 public:
     virtual ~InnerParticleRoutine() = default;
+    VX_SLAB_POOLED
     virtual bool Update(float dt, RoutineParticle& particle) = 0;
     // The age routines answer themselves: what asks for a particle's maximum age finds them
     // without a run-time cast per particle.
@@ -70,8 +73,12 @@ enum ParticleMultiplier : int {
     MultPathOffset = 6,
 };
 
-class RoutineParticle {
+// A live particle costs its fields, its list of routines and those of its routines that are
+// its own (the others are shared by the particles of its control): all of them cut from the
+// slabs, with no heap header each.
+class RoutineParticle : public VX_SelfCounted {
 public:
+    VX_SLAB_POOLED
     explicit RoutineParticle(const D3DXVECTOR3& position);
     RoutineParticle(const RoutineParticle&) = delete;
     RoutineParticle& operator=(const RoutineParticle&) = delete;
@@ -109,7 +116,7 @@ public:
     std::array<float, 4> cell{1, 1, 0, 0};
     std::uint32_t colour = 0;  // COLORREF 0x00BBGGRR
     std::int32_t flags = 0;
-    std::vector<RoutineHolder> routines;
+    std::vector<RoutineHolder, slab_pool::Allocator<RoutineHolder>> routines;
     RoutineHolder ageRoutine;
 };
 

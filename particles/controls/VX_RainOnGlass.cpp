@@ -128,9 +128,8 @@ RoutineParticleList VX_RainOnGlass::EmitParticles(float dt) {
     static PRA_RainMerge merge;
     particles.Update(dt);
     particles.MergeOverlapping(0.9f * float(params.size.value), merge);
-    // New drops never take the list past what a layer draws.
-    const std::size_t room = MaxLiveParticles - std::min(MaxLiveParticles, particles.Size());
-    const auto n = std::int32_t(std::min(std::size_t(std::max(counter.Count(dt), 0)), room));
+    // New drops never take the list past what a layer draws, nor the show past its allowance.
+    const std::int32_t n = Births(counter.Count(dt));
     RoutineParticleList born = areaEmitter.Emit(n);
     for (ParticleHolder& drop : born) {
         InitRainDrop(drop);

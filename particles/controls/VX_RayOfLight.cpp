@@ -61,7 +61,9 @@ void VX_RayOfLight::BindRenderObject(KVI_ParticleSystemMech* mech) {
 
 RoutineParticleList VX_RayOfLight::EmitParticles(float) {
     const std::size_t wanted = std::min<std::size_t>(count.value, MaxLiveParticles / 3);
-    while (particles.Size() < wanted) {
+    const std::int32_t n =
+        particles.Size() < wanted ? Births(std::int32_t(wanted - particles.Size())) : 0;
+    for (std::int32_t i = 0; i < n; ++i) {
         ParticleHolder p(new RoutineParticle(D3DXVECTOR3(Random01(), 0, 0)));
         const float beamLife = Spread(life);
         p->AddRoutine(RoutineHolder(new IPR_ConstantAge(beamLife)), false);

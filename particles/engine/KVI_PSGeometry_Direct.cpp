@@ -102,7 +102,7 @@ KVI_PSGeometry_Swarm::KVI_PSGeometry_Swarm() = default;
 
 ParticleList KVI_PSGeometry_Swarm::SpawnFor(const ParticleHolder& parent) {
     ParticleList made;
-    const unsigned int n = std::min(count.value, MaxParticlesPerCall);
+    const auto n = unsigned(std::min<std::size_t>(std::min(count.value, MaxParticlesPerCall), birthCap));
     made.reserve(n);
     const float w = float(width.value), h = float(height.value);
     for (unsigned int i = 0; i < n; ++i) {
@@ -208,7 +208,7 @@ void KVI_PSSource_Group::SetupParticle(TransformParticle& p) {
 ParticleList KVI_PSSource_Group::SpawnFor(const ParticleHolder& parent) {
     ParticleList made;
     const std::uint64_t r = rowCount.value, c = columnCount.value;
-    if (r == 0 || c == 0 || r * c > MaxParticlesPerCall) return made;
+    if (r == 0 || c == 0 || r * c > MaxParticlesPerCall || r * c > birthCap) return made;
     const int cells = int(r * c);
     made.reserve(std::size_t(cells));
     KVI_VFigure* shape = figure.value.Get();

@@ -117,7 +117,7 @@ int KVI_PSGeometry_Emitter::EmissionCount(float step, float parentAge) const {
     const float interval = d / float(count.value);
     const float n = std::trunc(std::min(g + step, d) / interval) - std::trunc(g / interval);
     if (!(n > 0.0f)) return 0;
-    return int(std::min(n, float(MaxParticlesPerCall)));
+    return int(std::min({n, float(MaxParticlesPerCall), float(birthCap)}));
 }
 
 ParticleList KVI_PSGeometry_Emitter::EmitParticles(float step, const ParticleHolder& parent) {

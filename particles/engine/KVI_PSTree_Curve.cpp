@@ -110,7 +110,7 @@ void KVI_PSTree_Curve::SpawnFor(const ParticleList& parents) {
             for (std::size_t i = before; i < curves->stripes.size(); ++i)
                 made += StripeParticles(curves->stripes[i]);
             held += made;
-            budget->live += made;
+            budget->Add(made);
         }
         return;
     }

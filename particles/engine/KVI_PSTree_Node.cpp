@@ -72,8 +72,14 @@ void RecountBudget(const NodeList& list, TreeParticleBudget& budget) {
     std::size_t particles = 0, nodes = 0;
     for (const auto& child : list.value)
         if (child) child->CountParticles(particles, nodes);
-    budget.live = particles;
-    budget.nodes = std::max<std::size_t>(nodes, 1);
+    budget.Recount(particles, nodes);
+}
+
+std::size_t TreeParticleBudget::Room(std::size_t held) {
+    if (live >= MaxTreeParticles) return 0;
+    if (!(live < MaxTreeParticles / 2 || held < MaxTreeParticles / std::max<std::size_t>(nodes, 1)))
+        return 0;
+    return account.Offer(MaxParticlesPerCall);
 }
 
 KVI_PSTree_Node::KVI_PSTree_Node(VX_SafePtr<KVI_PtclSys_Geometry> held)
@@ -98,19 +104,23 @@ void KVI_PSTree_Node::SpawnFor(const ParticleList& parents) {
     }
     for (const ParticleHolder& parent : parents) {
         const std::size_t held = Particles().size();
-        if (!budget->Allows(held)) break;
+        const std::size_t room = budget->Room(held);
+        if (room == 0) break;
         const std::size_t liveBefore = budget->live;
+        if (geometry) geometry->birthCap = room;
         SpawnForParticle(parent);
+        if (geometry) geometry->birthCap = KVI_PtclSys_Geometry::NoBirthCap;
         // This node's own births count at least once: the node's spawn counts them before its
         // children spawn for them; a spawn of a drawing node counts nothing itself.
-        budget->live = std::max(budget->live, liveBefore + (Particles().size() - held));
+        const std::size_t counted = budget->live - liveBefore, own = Particles().size() - held;
+        if (own > counted) budget->Add(own - counted);
     }
 }
 
 void KVI_PSTree_Node::SpawnForParticle(const ParticleHolder& parent) {
     if (!geometry) return;
     const ParticleList born = geometry->SpawnFor(parent);
-    if (TreeParticleBudget* budget = Budget()) budget->live += born.size();
+    if (TreeParticleBudget* budget = Budget()) budget->Add(born.size());
     for (const auto& child : children.value)
         if (child) child->SpawnFor(born);
 }
@@ -183,11 +193,15 @@ int KVI_PSTree_Stem::Advance(float step, const ParticleList& parents) {
     TreeParticleBudget* budget = Budget();
     ParticleList newborn;
     for (const ParticleHolder& parent : parents) {
-        if (budget && !budget->Allows(geometry->particles.size())) break;
+        if (budget) {
+            geometry->birthCap = budget->Room(geometry->particles.size());
+            if (geometry->birthCap == 0) break;
+        }
         ParticleList made = geometry->Emit(step, parent);
-        if (budget) budget->live += made.size();
+        if (budget) budget->Add(made.size());
         newborn.insert(newborn.end(), made.begin(), made.end());
     }
+    geometry->birthCap = KVI_PtclSys_Geometry::NoBirthCap;
     for (const auto& child : children.value)
         if (child) child->SpawnFor(newborn);
     geometry->UpdateParticles(step);

@@ -9,6 +9,7 @@
 
 #include "particles/engine/KVI_PtclSys_Geometry.h"
 #include "scene/KVI_SmartVector.h"
+#include "scene/LiveParticleAllowance.h"
 #include "scene/VX_IOF_Item.h"
 #include "scene/kvi_string.h"
 
@@ -19,19 +20,35 @@ class KVI_PtclSys_Mesh;
 // nesting and the stored counts, births wait while the tree is full. Once the tree is half full,
 // a node that holds more than its even share (the bound over the tree's nodes) makes no more, so
 // the nodes nearest the root cannot starve the ones below them. One emission or spawn call may
-// pass the bound by what it makes for one parent (at most MaxParticlesPerCall).
+// pass the bound by what it makes for one parent (at most MaxParticlesPerCall). The tree's
+// particles, its trails' points among them, also count against the show's allowance of live
+// particles, which may hold a call to fewer.
 constexpr std::size_t MaxTreeParticles = 16383;
 
 struct TreeParticleBudget {
+    // Whether a node holding `held` particles may make more.
+    bool Allows(std::size_t held) { return Room(held) > 0; }
+    // How many particles one call of a node holding `held` may make now: what the tree's bound
+    // lets one call make, held to what the show's allowance gives.
+    std::size_t Room(std::size_t held);
+    // `n` births, counted in the tree and in the show.
+    void Add(std::size_t n) {
+        live += n;
+        account.Add(n);
+    }
+    // The count at the start of an update: the particles the tree holds and its nodes.
+    void Recount(std::size_t particles, std::size_t nodeCount) {
+        live = particles;
+        nodes = std::max<std::size_t>(nodeCount, 1);
+        account.Hold(particles);
+    }
+
     // The particles the tree holds: counted at the start of each update, raised by each birth.
     std::size_t live = 0;
     // The tree's nodes (1 or more).
     std::size_t nodes = 1;
-    // Whether a node holding `held` particles may make more.
-    bool Allows(std::size_t held) const {
-        if (live >= MaxTreeParticles) return false;
-        return live < MaxTreeParticles / 2 || held < MaxTreeParticles / std::max<std::size_t>(nodes, 1);
-    }
+    // What the tree holds of the show's allowance.
+    LiveParticleAllowance::Account account;
 };
 class VX_ABRender;
 struct ID3DXEffect;

@@ -42,17 +42,28 @@ void KVI_PSTree_Trace::SpawnForParticle(const ParticleHolder& parent) {
 
 void KVI_PSTree_Trace::AddTrailPoint(const ParticleHolder& parent, ParticleList& trail) {
     if (!parent) return;
+    float distance = 0.0f;
     if (trail.size() >= 2) {
         const D3DXVECTOR3 d = trail[trail.size() - 2]->position - parent->WorldPosition();
-        const float distance = D3DXVec3Length(&d);
+        distance = D3DXVec3Length(&d);
         if (distance < PointSpacing) {
             PlaceAt(*trail.back(), *parent, distance);
             return;
         }
-        trail.push_back(NewTrailPoint(*parent, distance));
+    }
+    TreeParticleBudget* budget = Budget();
+    if (budget && !budget->Allows(pointCount)) {
+        if (!trail.empty()) PlaceAt(*trail.back(), *parent, distance);
         return;
     }
-    trail.push_back(NewTrailPoint(*parent, 0.0f));
+    trail.push_back(NewTrailPoint(*parent, distance));
+    ++pointCount;
+    if (budget) budget->Add(1);
+}
+
+void KVI_PSTree_Trace::CountParticles(std::size_t& particles, std::size_t& nodes) const {
+    KVI_PSTree_Leaf::CountParticles(particles, nodes);
+    particles += pointCount;
 }
 
 ParticleHolder KVI_PSTree_Trace::NewTrailPoint(const TransformParticle& parent, float distance) {
@@ -77,11 +88,13 @@ ParticleHolder KVI_PSTree_Trace::NewTrailPoint(const TransformParticle& parent, 
 int KVI_PSTree_Trace::Advance(float step, const ParticleList& parents) {
     texture.Advance(step);
     for (const ParticleHolder& parent : parents) SpawnForParticle(parent);
+    pointCount = 0;
     for (auto it = trails.begin(); it != trails.end();) {
         ParticleList& points = it->second.second;
         points.erase(std::remove_if(points.begin(), points.end(),
                                     [step](const ParticleHolder& p) { return !p->Update(step); }),
                      points.end());
+        pointCount += points.size();
         if (points.empty() && it->second.first->Dead()) {
             it = trails.erase(it);
         } else {

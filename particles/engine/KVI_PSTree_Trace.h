@@ -19,10 +19,16 @@ public:
     int Advance(float step, const ParticleList& parents) override;
     void UpdateParticles(KVI_PtclSys_Mesh* mesh, int& index) override;
     // Every trail goes.
-    void ClearParticles() override { trails.clear(); }
+    void ClearParticles() override {
+        trails.clear();
+        pointCount = 0;
+    }
+    // The trails' points count as the leaf's particles.
+    void CountParticles(std::size_t& particles, std::size_t& nodes) const override;
 
     // Moves the newest point while the parent is within 5 units of the point before it, else
-    // appends one.
+    // appends one; while the tree's bound or the show's allowance holds no room for one more,
+    // the newest point follows the parent instead.
     void AddTrailPoint(const ParticleHolder& parent, ParticleList& trail);
     ParticleHolder NewTrailPoint(const TransformParticle& parent, float distance);
     // The ribbons of every trail into the mesh (exposed for the tests).
@@ -36,4 +42,6 @@ public:
     // Per parent particle (ordered by identity; the holder keeps the key's particle alive): the
     // trail points, oldest first.
     std::map<const TransformParticle*, std::pair<ParticleHolder, ParticleList>> trails;
+    // The points of every trail: counted after each update, raised by each new point.
+    std::size_t pointCount = 0;
 };

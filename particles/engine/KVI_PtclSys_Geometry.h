@@ -5,6 +5,8 @@
 // transforms of that chain that belong to it, and the envelope over a parent's life.
 #pragma once
 
+#include <cstdint>
+
 #include "particles/engine/PhysicsParams.h"
 #include "particles/engine/PtclTr_Basic.h"
 #include "particles/engine/TransformParticle.h"
@@ -64,6 +66,10 @@ public:
     OscillationParams lateralOscillation;
     SpinParams spin;
     ParticleList particles;
+    // The most particles the next spawn or emission call may make: its tree sets it from what
+    // the tree's bound and the show's allowance leave, and clears it after the call.
+    static constexpr std::size_t NoBirthCap = SIZE_MAX;
+    std::size_t birthCap = NoBirthCap;
     int columns = 1;
     int rows = 1;
     int nestingLevel = 0;

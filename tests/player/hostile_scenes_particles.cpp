@@ -1,8 +1,12 @@
 // The hostile scenes of the particle engine and the particle controls.
 #include "tests/player/hostile_scenes.h"
 
+#include <zlib.h>
+
+#include "tests/support/SolidPng.h"
 #include "tools/SceneWriter.h"
 #include "tools/scene_objects/particle_controls.h"
+#include "tools/scene_objects/particle_paths.h"
 #include "tools/scene_objects/particle_rain.h"
 #include "tools/scene_objects/particle_trees.h"
 
@@ -25,15 +29,16 @@ void WriteStems(tools::ArchiveWriter& w, int levels, const so::EmitterFields& em
         so::DrawingLeaf(w, leaf);
 }
 
-tools::ObjectWriter NestedTree(int levels, so::EmitterFields emitter = {}) {
-    return [levels, emitter](tools::ArchiveWriter& w) {
+tools::ObjectWriter NestedTree(int levels, so::EmitterFields emitter = {}, float x = 512.0f,
+                               float y = 384.0f) {
+    return [levels, emitter, x, y](tools::ArchiveWriter& w) {
         so::ParticleTreeFields leaf;
         leaf.size = 8;
         leaf.imagePath = u"common_res.dll";
         leaf.imageValue = 271;
         w.Header("KVI_PSTree_Root", 4);
         w.WString(u"common_res.dll").Int64(185);
-        w.Vector3(512.0f, 384.0f, 0.0f).Long(0).Long(1);
+        w.Vector3(x, y, 0.0f).Long(0).Long(1);
         w.UInt(100).UInt(0).UInt(100);
         w.Int(1);
         WriteStems(w, levels, emitter, leaf);
@@ -45,6 +50,48 @@ std::vector<std::uint8_t> Scene(std::vector<tools::ObjectWriter> objects) {
     return tools::WriteScene(tools::OneSlide(std::move(objects)));
 }
 
+// A 1024 x 768 PNG of a sky, deep blue at the top to pale blue at the foot, each row of one
+// colour (rows after the first are stored as their difference from the row above: they
+// deflate to almost nothing).
+std::vector<std::uint8_t> SkyPng() {
+    constexpr int W = 1024, H = 768;
+    std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::vector<std::uint8_t> header;
+    for (int v : {W, H})
+        for (int s = 24; s >= 0; s -= 8) header.push_back(std::uint8_t(v >> s));
+    for (std::uint8_t v : {8, 2, 0, 0, 0}) header.push_back(v);  // 8-bit RGB, not interlaced
+    test_support::AppendPngChunk(png, "IHDR", header);
+    std::vector<std::uint8_t> raw;
+    raw.reserve(std::size_t(H) * (1 + 3 * W));
+    std::uint8_t above[3] = {0, 0, 0};
+    for (int y = 0; y < H; ++y) {
+        const std::uint8_t rgb[3] = {std::uint8_t(36 + 120 * y / H), std::uint8_t(64 + 120 * y / H),
+                                     std::uint8_t(140 + 90 * y / H)};
+        raw.push_back(y == 0 ? 0 : 2);  // none for the first row, "up" after it
+        for (int x = 0; x < W; ++x)
+            for (int c = 0; c < 3; ++c) raw.push_back(std::uint8_t(rgb[c] - above[c]));
+        std::copy(rgb, rgb + 3, above);
+    }
+    uLongf size = compressBound(uLong(raw.size()));
+    std::vector<std::uint8_t> deflated(size);
+    compress2(deflated.data(), &size, raw.data(), uLong(raw.size()), 9);
+    deflated.resize(size);
+    test_support::AppendPngChunk(png, "IDAT", deflated);
+    test_support::AppendPngChunk(png, "IEND", {});
+    return png;
+}
+
+// One slide over the sky as its layer's picture, kept in the scene: a stage of 1024 x 768
+// scene units, as the built-in scene's, so that its objects' values hold as they are there.
+std::vector<std::uint8_t> SkyScene(std::vector<tools::ObjectWriter> objects) {
+    const tools::SceneLink sky{u"C:\\Scenes\\Heavy\\sky.png", 0x01D9A3C41E2B7000};
+    tools::SceneLayer layer;
+    layer.background = sky;
+    tools::SceneDescription scene = tools::OneSlide(std::move(objects), layer);
+    scene.resources.images.push_back({sky, {{0, u"", SkyPng(), u"sky.png"}}});
+    return tools::WriteScene(scene);
+}
+
 so::ParticleBlockFields SoftDots(std::uint32_t size) {
     so::ParticleBlockFields block;
     block.pictures = {{u"common_res.dll", 271}};
@@ -52,9 +99,48 @@ so::ParticleBlockFields SoftDots(std::uint32_t size) {
     return block;
 }
 
+// A tree at the i-th of a 5 x 4 grid of places over the lower two thirds of the picture (the
+// top stays clear: the program's test sees the layer's picture there).
+tools::ObjectWriter GridTree(int i, int levels) {
+    return NestedTree(levels, {}, float(128 + (i % 5) * 192), float(256 + (i / 5 % 4) * 144));
+}
+
+// A firefly swarm whose tracer has the highest stored rate and life (both 2^32 - 1).
+tools::ObjectWriter TracingFireflies(int i) {
+    so::TracerFields trail;
+    trail.block = SoftDots(4);
+    trail.rateRaw = 0xFFFFFFFFu;
+    trail.lifeRaw = 0xFFFFFFFFu;
+    trail.radiusRaw = 100;
+    trail.spreadRaw = 50;
+    so::BrownAnimationFields swarm;
+    // Over the lower two thirds of the picture (the top stays clear).
+    const float x = float((i * 97) % 900), y = float(224 + (i * 61) % 416);
+    swarm.area = so::RectQuad(x, y, 128, 128);
+    return so::Firefly(trail, swarm, SoftDots(10));
+}
+
+// The built-in scene's ray of light with a count of 2^32 - 1 beams, falling onto the lower
+// half of the picture (the top stays clear).
+tools::ObjectWriter CountlessRays(int i) {
+    so::RayOfLightFields ray;
+    const float dx = float((i * 37) % 600);
+    ray.area = so::QuadFields{{{240 + dx, 240, 0}, {120 + dx, 736, 0}, {344 + dx, 240, 0}, {480 + dx, 736, 0}}};
+    ray.count = 0xFFFFFFFFu;
+    so::ParticleBlockFields block;
+    block.pictureName = u"Light beam";
+    block.pictures = {{u"common_res.dll", 272}};
+    block.colours = {0x00B8E4FFu};
+    block.transparencyRaw = 80;
+    block.blendMode = 1;
+    return so::RayOfLight(ray, block);
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> PlainScene() { return Scene({}); }
+
+std::vector<std::uint8_t> PlainSkyScene() { return SkyScene({}); }
 
 HostileScene NestedStems(int levels) {
     return {"stems-" + std::to_string(levels), Scene({NestedTree(levels)})};
@@ -86,6 +172,59 @@ HostileScene ManyParticlePaths(int count) {
         objects.push_back(so::ParticlePath(path, SoftDots(6)));
     }
     return {"particle-paths-" + std::to_string(count), Scene(std::move(objects))};
+}
+
+// A two-point curved path from a lower corner towards the middle, sparks of 76 units
+// turned along their travel, added to the picture, growing in and shrinking out.
+tools::ObjectWriter BuiltInPath(bool right, std::uint32_t rateRaw) {
+    const float x0 = right ? 840.0f : 184.0f, x1 = right ? 576.0f : 448.0f;
+    const float turn = right ? -208.0f : 208.0f;
+    so::ParticlePathFields path;
+    path.points = {{x0, 472, 0, {turn, -32, 0}}, {x1, 304, 0, {0, 0, 0}, {-turn * 0.3f, 144, 0}}};
+    path.rateRaw = rateRaw;
+    so::ParticleBlockFields block;
+    block.pictureName = u"Spark";
+    block.pictures = {{u"common_res.dll", 273}};
+    block.size = 76;
+    block.colours = right ? std::vector<std::uint32_t>{0x002090FFu, 0x00B0E8FFu}
+                          : std::vector<std::uint32_t>{0x00FFC060u, 0x00FFF0D0u};
+    block.colourMode = 1;
+    block.transparencyRaw = 0;
+    block.blendMode = 1;
+    block.rotationMode = 1;
+    block.sizeEnvelope[0] = 12, block.sizeEnvelope[1] = 85;
+    block.opacityEnvelope[0] = 8, block.opacityEnvelope[1] = 82;
+    block.sizeSpreadRaw = 35;
+    return so::ParticlePath(path, block);
+}
+
+HostileScene BuiltInPaths(int count, std::uint32_t rateRaw) {
+    std::vector<tools::ObjectWriter> objects;
+    for (int i = 0; i < count; ++i) objects.push_back(BuiltInPath(i % 2 != 0, rateRaw));
+    const std::string rate = rateRaw == 0xFFFFFFFFu ? "highest" : std::to_string(rateRaw);
+    return {"built-in-paths-" + std::to_string(count) + "-rate-" + rate,
+            SkyScene(std::move(objects))};
+}
+
+HostileScene ManyTrees(int count, int levels) {
+    std::vector<tools::ObjectWriter> objects;
+    for (int i = 0; i < count; ++i) objects.push_back(GridTree(i, levels));
+    return {"trees-" + std::to_string(count) + "-of-" + std::to_string(levels) + "-stems",
+            SkyScene(std::move(objects))};
+}
+
+HostileScene HeavyMix() {
+    std::vector<tools::ObjectWriter> objects;
+    for (int i = 0; i < 100; ++i) objects.push_back(BuiltInPath(i % 2 != 0, 0xFFFFFFFFu));
+    for (int i = 0; i < 10; ++i) objects.push_back(GridTree(2 * i, 6));
+    for (int i = 0; i < 100; ++i) objects.push_back(TracingFireflies(i));
+    for (int i = 0; i < 50; ++i) objects.push_back(CountlessRays(i));
+    return {"mix-paths-trees-fireflies-rays", SkyScene(std::move(objects))};
+}
+
+std::vector<HostileScene> ManyObjectScenes() {
+    return {BuiltInPaths(300), BuiltInPaths(50), ManyTrees(20), HeavyMix(),
+            BuiltInPaths(300, 1000)};
 }
 
 std::vector<HostileScene> AllScenes() {

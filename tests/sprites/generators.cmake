@@ -1,9 +1,10 @@
-# The generator particle, its processes, the generator clocks and emission, and the generator
-# records, without a device.
+# The generator particle, its processes, the generator clocks and emission, the generators'
+# births from the show's allowance, and the generator records, without a device.
 vx_test(sprites_generators_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/generators_core_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/generators_archive_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/generators_tiles_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/generators_allowance_test.cpp
   MODULES vx_sprites_generators)
 
 # The generators on the offscreen device: what they write into their batches and what their

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "tests/sprites/spent_allowance.h"
 #include "tests/sprites/sprite_support.h"
 
 namespace sprite_test {
@@ -108,6 +109,43 @@ TEST_F(ArrayTest, CountChangesMakeAndCutSpritesAndBuffers) {
     obj->Update(0.2f);
     EXPECT_EQ(obj->GetDrawData().spriteCount, VX_BaseSpriteProp::MaxSprites);
     EXPECT_EQ(Vertices(array)[4 * VX_BaseSpriteProp::MaxSprites - 1].color, 0xFFFFFFFFu);
+}
+
+TEST_F(ArrayTest, AFullShowGivesTheArrayHalfItsShareAndTheRestOnceRoomFrees) {
+    using sprites_allowance_test::HalfShare;
+    using sprites_allowance_test::SpentAllowance;
+    constexpr unsigned int Max = VX_BaseSpriteProp::MaxSprites;
+    // With static vertices too: the sprites made later are written without waiting for a frame.
+    for (int staticVertices : {0, 1}) {
+        SCOPED_TRACE(staticVertices);
+        VX_FlowConstructor flow;
+        flow.spriteCount.value = 70000;  // held at MaxSprites
+        flow.staticVertices.value = staticVertices;
+        std::unique_ptr<SpriteArrayRenderObj> obj;
+        {
+            // Fifteen other objects hold the whole allowance: the array gets half its share.
+            SpentAllowance others(15);
+            obj = Render(flow);
+            const std::size_t share = HalfShare();
+            ParticleGeomArray& array = obj->Array();
+            ASSERT_LT(share, Max);
+            EXPECT_EQ(array.sprites.size(), share);
+            EXPECT_EQ(array.vertices.vertexCount, 4 * share);
+            obj->Update(0.1f);  // no room: nothing more
+            EXPECT_EQ(array.sprites.size(), share);
+            EXPECT_EQ(obj->GetDrawData().spriteCount, share);
+            if (staticVertices == 0) {
+                EXPECT_EQ(Vertices(array)[4 * share - 1].color, 0xFFFFFFFFu);
+            }
+        }
+        obj->Update(0.2f);
+        ParticleGeomArray& array = obj->Array();
+        EXPECT_EQ(array.sprites.size(), Max);
+        EXPECT_EQ(array.vertices.vertexCount, 4 * Max);
+        EXPECT_EQ(obj->GetDrawData().spriteCount, Max);
+        EXPECT_EQ(Vertices(array)[4 * Max - 1].color, 0xFFFFFFFFu);
+    }
+    EXPECT_EQ(LiveParticleAllowance::Shared().Live(), 0u);  // the array gave its sprites back
 }
 
 TEST_F(ArrayTest, VerticesOfEachSpriteWithMirrors) {

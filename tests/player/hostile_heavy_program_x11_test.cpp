@@ -1,0 +1,237 @@
+// The program on an X server (run under xvfb-run) given scenes of many objects, each at the
+// highest rate it stores (tests/player/hostile_scenes.h): 300 and 50 of the built-in scene's
+// particle paths, 20 particle trees of 6 nested stems, and a mix of paths, trees, fireflies
+// with tracers and rays of light. Each plays in the test window while a thread samples its
+// resident memory every 50 ms; the test takes screenshots to see when the window first shows
+// the scene (the layer's picture at the top of the window, not the splash's black), and counts
+// the frames the program presents after that (a library loaded into it logs each present).
+// The plain scene over the same sky, played first in the same run, gives the time the program
+// takes to start and to end on this machine at this moment.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/player/hostile_scenes.h"
+#include "tests/support/SceneRunner.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using Seconds = std::chrono::duration<double>;
+using test_support::Picture;
+
+// The process's resident memory in megabytes (0 once it is gone).
+double ResidentMegabytes(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+    return 0;
+}
+
+// A scene that grows past this is ended there, to spare the machine (it has failed by then).
+constexpr double GiveUpMegabytes = 3072;
+
+// Samples the process's resident memory every 50 ms on a thread of its own (screenshots block
+// the test's thread for a tenth of a second and more); keeps the peak, and ends the process
+// with SIGKILL once it holds GiveUpMegabytes.
+class MemorySampler {
+public:
+    explicit MemorySampler(pid_t pid)
+        : thread([this, pid] {
+              while (!stop) {
+                  const double mb = ResidentMegabytes(pid);
+                  if (mb > peak) peak = mb;
+                  if (mb > GiveUpMegabytes && !gaveUp.exchange(true)) kill(pid, SIGKILL);
+                  std::this_thread::sleep_for(50ms);
+              }
+          }) {}
+    ~MemorySampler() { Stop(); }
+    void Stop() {
+        stop = true;
+        if (thread.joinable()) thread.join();
+    }
+    double Peak() const { return peak; }
+    bool GaveUp() const { return gaveUp; }
+
+private:
+    std::atomic<bool> stop{false};
+    std::atomic<bool> gaveUp{false};
+    std::atomic<double> peak{0};
+    std::thread thread;
+};
+
+// The test window's client area (the whole screen also written to `png` when it is named).
+Picture Window(const std::string& png = "") {
+    return test_support::Screenshot(png).Crop(test_support::WindowLeft, test_support::WindowTop,
+                                           test_support::WindowWidth,
+                                           test_support::WindowHeight);
+}
+
+// The top of the window shows the layer's picture: the scene, not the splash (black around
+// its picture) nor a window not yet drawn (white). Of ten points along the top, none is black
+// and most show a picture: an added particle may cover a point or two with white.
+bool ShowsScene(const Picture& w) {
+    if (w.Empty()) return false;
+    int pictured = 0;
+    for (int i = 0; i < 10; ++i) {
+        const int x = 10 + i * (test_support::WindowWidth - 20) / 9, y = 12;
+        const int sum = w.R(x, y) + w.G(x, y) + w.B(x, y);
+        if (sum < 12) return false;
+        if (sum < 3 * 250) ++pictured;
+    }
+    return pictured >= 7;
+}
+
+// The frames presented between the two times of the steady clock, as the present log has them
+// (one time in seconds a line).
+int PresentsBetween(const fs::path& log, Clock::time_point from, Clock::time_point to) {
+    const double a = Seconds(from.time_since_epoch()).count();
+    const double b = Seconds(to.time_since_epoch()).count();
+    std::ifstream in(log);
+    int n = 0;
+    for (double t; in >> t;) n += t >= a && t < b;
+    return n;
+}
+
+struct Played {
+    double peakMegabytes = 0;
+    bool gaveUp = false;
+    // From the program's start to the first screenshot that shows the scene (infinity when
+    // none did within the play).
+    double firstSceneSeconds = std::numeric_limits<double>::infinity();
+    // The frames presented while the test watched after the first frame, and for how long.
+    int presents = 0;
+    double watchedSeconds = 0;
+    double FramesPerSecond() const { return watchedSeconds > 0 ? presents / watchedSeconds : 0; }
+    double endSeconds = 0;
+    int status = -1;
+    bool ended = false;
+    bool filesLeft = true;
+};
+
+// Plays the scene in the test window for `seconds` from the program's start: screenshots until
+// the window shows the scene, then the frames it presents over `watch` seconds; then the rest
+// of the time with the memory sampled, SIGTERM and the wait for the exit. The program's
+// temporary folder is one of the test's.
+Played Play(const std::string& name, const std::vector<std::uint8_t>& scene, double seconds,
+            double watch) {
+    const std::string program = test_support::ProgramWithScene(name, scene);
+    const fs::path temp = fs::absolute("heavy-temp-" + name);
+    fs::remove_all(temp);
+    fs::create_directories(temp);
+    const fs::path presentLog = fs::absolute("heavy-presents-" + name);
+    fs::remove(presentLog);
+    setenv("TMPDIR", temp.c_str(), 1);
+    setenv("LD_PRELOAD", VX_PRESENT_COUNTER, 1);
+    setenv("VX_PRESENT_LOG", presentLog.c_str(), 1);
+    unsetenv("XDG_RUNTIME_DIR");
+    const auto start = Clock::now();
+    test_support::RunningProgram saver({program, "/t"});
+    unsetenv("TMPDIR");
+    unsetenv("LD_PRELOAD");
+    unsetenv("VX_PRESENT_LOG");
+    Played played;
+    if (saver.Pid() <= 0) return played;
+    MemorySampler sampler(saver.Pid());
+    const auto until = start + Seconds(seconds);
+    while (Clock::now() < until && !sampler.GaveUp()) {
+        if (ShowsScene(Window())) {
+            played.firstSceneSeconds = Seconds(Clock::now() - start).count();
+            break;
+        }
+        std::this_thread::sleep_for(20ms);
+    }
+    if (std::isfinite(played.firstSceneSeconds)) {
+        Window(name + "-shown.png");
+        const auto watched = Clock::now();
+        while (Clock::now() - watched < Seconds(watch) && !sampler.GaveUp())
+            std::this_thread::sleep_for(50ms);
+        const auto end = Clock::now();
+        played.watchedSeconds = Seconds(end - watched).count();
+        played.presents = PresentsBetween(presentLog, watched, end);
+    }
+    while (Clock::now() < until && !sampler.GaveUp()) std::this_thread::sleep_for(50ms);
+    const auto asked = Clock::now();
+    kill(saver.Pid(), SIGTERM);
+    played.ended = saver.WaitForExit(20s);
+    played.endSeconds = Seconds(Clock::now() - asked).count();
+    sampler.Stop();
+    played.peakMegabytes = sampler.Peak();
+    played.gaveUp = sampler.GaveUp();
+    played.status = saver.ExitStatus();
+    bool left = false;
+    for (const auto& e : fs::recursive_directory_iterator(temp)) left = left || e.is_regular_file();
+    played.filesLeft = left;
+    return played;
+}
+
+// Scenes of many objects at their highest rates stay under a gigabyte, show their picture
+// within two seconds of the start (or three times the plain scene's start in the same run,
+// when the machine is slower than that now), keep presenting frames, and end promptly on an
+// end signal with status 0 and nothing left in the temporary folder.
+TEST(HeavyScenesOnX, ShowTheirPictureSoonKeepPresentingAndEndPromptly) {
+    // Twice: the first start in a fresh settings folder and with cold caches is slower than
+    // those after it; the faster of the two is the plain start.
+    const std::vector<std::uint8_t> plainScene = hostile_scenes::PlainSkyScene();
+    Played plain = Play("heavy-plain", plainScene, 3.0, 0.0);
+    ASSERT_TRUE(plain.ended);
+    const Played again = Play("heavy-plain", plainScene, 3.0, 0.0);
+    ASSERT_TRUE(again.ended);
+    plain.firstSceneSeconds = std::min(plain.firstSceneSeconds, again.firstSceneSeconds);
+    plain.endSeconds = std::min(plain.endSeconds, again.endSeconds);
+    ASSERT_LT(plain.firstSceneSeconds, 3.0) << "the plain scene never showed its picture";
+    std::printf("plain scene: %.0f MB, first frame %.2f s after the start, ends %.3f s after "
+                "SIGTERM\n",
+                plain.peakMegabytes, plain.firstSceneSeconds, plain.endSeconds);
+    // The built-in scene's two streams at their own rate: the count sees the frames of a
+    // scene that draws at the display's rate.
+    const hostile_scenes::HostileScene light = hostile_scenes::BuiltInPaths(2, 12);
+    const Played streams = Play(light.name, light.scene, 5.0, 3.0);
+    std::printf("%s: %.1f frames a second\n", light.name.c_str(), streams.FramesPerSecond());
+    ASSERT_GT(streams.FramesPerSecond(), 20.0) << "the two streams' frames were not counted";
+    const double firstBound = std::max(2.0, 3.0 * plain.firstSceneSeconds);
+    const double framesBound = 2.0 * std::min(1.0, streams.FramesPerSecond() / 60.0);
+    const double endBound = std::max(0.5, 3.0 * plain.endSeconds);
+    for (const hostile_scenes::HostileScene& s :
+         {hostile_scenes::BuiltInPaths(300), hostile_scenes::HeavyMix(),
+          hostile_scenes::ManyTrees(20), hostile_scenes::BuiltInPaths(50)}) {
+        SCOPED_TRACE(s.name);
+        const Played played = Play(s.name, s.scene, 9.0, 3.0);
+        std::printf("%s (%zu KB): peak %.0f MB%s, first frame %.2f s after the start, %.1f "
+                    "frames a second, ends %.3f s after SIGTERM\n",
+                    s.name.c_str(), s.scene.size() / 1024, played.peakMegabytes,
+                    played.gaveUp ? " (ended at the ceiling)" : "", played.firstSceneSeconds,
+                    played.FramesPerSecond(), played.endSeconds);
+        EXPECT_FALSE(played.gaveUp) << "ended at " << GiveUpMegabytes << " MB";
+        EXPECT_LT(played.peakMegabytes, 1024.0);
+        EXPECT_LT(played.firstSceneSeconds, firstBound) << "the window showed the splash";
+        // The frames keep coming: two a second on a machine that draws the two streams at the
+        // display's 60, fewer as far as the machine is slower now.
+        if (std::isfinite(played.firstSceneSeconds)) {
+            EXPECT_GE(played.FramesPerSecond(), framesBound) << "the frames stopped";
+        }
+        if (played.gaveUp) continue;
+        ASSERT_TRUE(played.ended);
+        EXPECT_LT(played.endSeconds, endBound);
+        EXPECT_TRUE(WIFEXITED(played.status) && WEXITSTATUS(played.status) == 0) << played.status;
+        EXPECT_FALSE(played.filesLeft) << "files left in the temporary folder";
+    }
+}
+
+}  // namespace

@@ -1,0 +1,154 @@
+// The generators' births from the show's allowance of live particles, without a device: at
+// their highest stored rates they grow to their list limit alone, to their even share once the
+// rest of the show has spent the allowance, and on to the limit again as room frees.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include "platform/win32/crt_random.h"
+#include "scene/KVI_Timing.h"
+#include "sprites/VX_FallingStars.h"
+#include "sprites/VX_Firework.h"
+#include "sprites/VX_Plant.h"
+#include "sprites/VX_StaticAnimation.h"
+#include "tests/sprites/spent_allowance.h"
+
+namespace {
+
+using sprites_allowance_test::HalfShare;
+using sprites_allowance_test::SpentAllowance;
+
+constexpr std::size_t Max = VX_ParticleGenerator::MaxParticles;
+constexpr unsigned int HighestRate = 4000000000u;
+
+class TrailGenerator final : public VX_TexParticleGenerator {
+public:
+    void Draw(VX_ABRender*, VX_ParticlesObj*) override {}
+    void BindRenderObject(VX_ParticlesObj*) override {}
+    VX_ParticleGenerator* Clone() const override { return new TrailGenerator(*this); }
+};
+
+// A cycling time line that the firework case hides and shows again for a burst every step.
+class CycleLine final : public KVI_Timing {
+public:
+    int GetState() const override { return state; }
+    float GetPeriod() const override { return 1000.0f; }
+    int state = 1;
+};
+
+struct Case {
+    const char* name;
+    std::function<std::unique_ptr<VX_ParticleGenerator>()> make;
+    // One step of the generator at time t.
+    std::function<void(VX_ParticleGenerator&, float)> step;
+    // The list its births grow.
+    std::function<std::size_t(VX_ParticleGenerator&)> grown;
+};
+
+template <class G>
+G& As(VX_ParticleGenerator& g) {
+    return static_cast<G&>(g);
+}
+
+const Case cases[] = {
+    {"trails",
+     [] {
+         auto g = std::make_unique<TrailGenerator>();
+         g->rate.SetValue(HighestRate);
+         g->life.SetValue(1000u);
+         g->trail.value = 1;
+         for (int i = 0; i < 10; ++i) g->primary.emplace_back(float(i), 0.0f, 0.0f);
+         return g;
+     },
+     [](VX_ParticleGenerator& g, float t) {
+         g.Update(t, nullptr);
+         for (GenParticle& p : g.primary) p.position.y += 1.0f;
+         g.EmitAlongTrails(g.speed.running);
+     },
+     [](VX_ParticleGenerator& g) { return g.secondary.size(); }},
+    {"falling stars",
+     [] {
+         auto g = std::make_unique<VX_FallingStars>();
+         g->starRate.SetValue(HighestRate);
+         g->shownTime.SetValue(100000u);
+         g->region.SetRect(40.0f, 20.0f, D3DXVECTOR3(32, 24, 0));
+         return g;
+     },
+     [](VX_ParticleGenerator& g, float t) { g.Update(t, nullptr); },
+     [](VX_ParticleGenerator& g) { return g.primary.size(); }},
+    {"firework burst",
+     [] {
+         auto g = std::make_unique<VX_FireworkSimple>();
+         g->shellCount.value = HighestRate;
+         g->timing.value = 1;
+         g->timing.SetTimeLine(new CycleLine());
+         return g;
+     },
+     [](VX_ParticleGenerator& g, float t) {
+         auto* line = static_cast<CycleLine*>(g.timing.Current());
+         line->state = 1;  // hidden: armed again
+         g.Update(t, nullptr);
+         line->state = 2;  // appearing: the burst
+         g.Update(t + 0.05f, nullptr);
+     },
+     [](VX_ParticleGenerator& g) { return g.primary.size(); }},
+    {"smoke",
+     [] {
+         auto g = std::make_unique<VX_Smoke>();
+         g->emissionRate.value = HighestRate;
+         g->particleLife.SetValue(250u);  // 10 s
+         return g;
+     },
+     [](VX_ParticleGenerator& g, float t) { g.Update(t, nullptr); },
+     [](VX_ParticleGenerator& g) { return As<VX_Smoke>(g).particles.size(); }},
+    {"brownian copies",
+     [] {
+         auto g = std::make_unique<VX_BrownAnimation>();
+         g->particleCount.value = HighestRate;
+         g->region.SetRect(40.0f, 30.0f, D3DXVECTOR3(32, 24, 0));
+         return g;
+     },
+     [](VX_ParticleGenerator& g, float t) { g.Update(t, nullptr); },
+     [](VX_ParticleGenerator& g) { return g.primary.size(); }},
+};
+
+TEST(GeneratorAllowance,
+     AtTheHighestRatesAGeneratorGrowsToItsListLimitAloneAndToHalfItsShareInAFullShow) {
+    LiveParticleAllowance& shared = LiveParticleAllowance::Shared();
+    const std::size_t before = shared.Live();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::SeedRand(5);
+        {
+            // Alone in the show: what the list limit gave before there was an allowance.
+            auto g = c.make();
+            float t = 0.0f;
+            for (int i = 0; i < 10; ++i) c.step(*g, t += 0.1f);
+            EXPECT_EQ(c.grown(*g), Max);
+            EXPECT_EQ(g->liveAccount.Held(), g->LiveCount());
+            EXPECT_EQ(shared.Live(), before + g->LiveCount());
+        }
+        EXPECT_EQ(shared.Live(), before);  // an ended generator gives its particles back
+
+        auto g = c.make();
+        float t = 0.0f;
+        {
+            // Fifteen other objects hold the whole allowance: the generator, the sixteenth,
+            // grows to half its share and no further, however long it runs.
+            SpentAllowance others(15);
+            for (int i = 0; i < 10; ++i) c.step(*g, t += 0.1f);
+            const std::size_t share = HalfShare();
+            ASSERT_LT(share, Max);
+            EXPECT_EQ(g->LiveCount(), share);
+            EXPECT_EQ(g->liveAccount.Held(), g->LiveCount());
+        }
+        // The others end: what the allowance held back is made as the generator runs on.
+        for (int i = 0; i < 10; ++i) c.step(*g, t += 0.1f);
+        EXPECT_EQ(c.grown(*g), Max);
+        EXPECT_EQ(g->liveAccount.Held(), g->LiveCount());
+    }
+    EXPECT_EQ(shared.Live(), before);
+}
+
+}  // namespace
