@@ -45,9 +45,10 @@ void VertexBufferHolder::Release() {
     vertexCount = 0;
 }
 
-void* VertexBufferHolder::Lock() {
+void* VertexBufferHolder::Lock(UINT bytes) {
     if (locked) return locked;
-    if (!buffer || FAILED(buffer->Lock(0, 0, &locked, 0))) locked = nullptr;
+    if (bytes > capacity) bytes = 0;
+    if (!buffer || FAILED(buffer->Lock(0, bytes, &locked, 0))) locked = nullptr;
     return locked;
 }
 

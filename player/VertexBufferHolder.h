@@ -15,13 +15,14 @@ struct VertexBufferHolder {
     void CreateRhwBuffer(UINT n, DWORD usage, D3DPOOL pool);
     void Release();
 
-    // Locks the whole buffer; null (and nothing locked) when there is no buffer or the lock
-    // fails.
-    void* Lock();
+    // Locks the first `bytes` of the buffer (0 or more than it holds: the whole buffer), so
+    // that the unlock sends only those to the device; null (and nothing locked) when there is
+    // no buffer or the lock fails. A buffer already locked stays locked as it was.
+    void* Lock(UINT bytes = 0);
     void Unlock();
     template <class V>
-    V* LockAs() {
-        return static_cast<V*>(Lock());
+    V* LockAs(UINT count = 0) {
+        return static_cast<V*>(Lock(count * UINT(sizeof(V))));
     }
 
     ComHolder<IDirect3DVertexBuffer9> buffer;

@@ -60,8 +60,10 @@ void KVI_ParticleSystemMech::SetLayerQuadCount(std::uint8_t layer, std::uint32_t
 }
 
 DX_V::PCT* KVI_ParticleSystemMech::LockLayer(std::uint8_t layer) {
-    if (layer >= layers.size()) return nullptr;
-    return layers[layer].vertices.LockAs<DX_V::PCT>();
+    if (layer >= layers.size() || quadCounts[layer] == 0) return nullptr;
+    // Only the quads in use are sent to the device: a layer keeps the room of its busiest
+    // frame, and sending all of it every frame would cost what that frame cost.
+    return layers[layer].vertices.LockAs<DX_V::PCT>(4 * quadCounts[layer]);
 }
 
 void KVI_ParticleSystemMech::UnlockLayer(std::uint8_t layer) {

@@ -38,7 +38,8 @@ public:
     // coordinates, and makes n the number of quads in use (held to the capacity).
     void SetLayerQuadCount(std::uint8_t layer, std::uint32_t n, const TextureFrames* frames,
                            const ParticleSysParams& block);
-    // The layer's vertices, locked; null for a layer out of range or a failed lock.
+    // The vertices of the layer's quads in use, locked; null for a layer out of range or
+    // without quads in use, or a failed lock.
     DX_V::PCT* LockLayer(std::uint8_t layer);
     void UnlockLayer(std::uint8_t layer);
     // The layer's quads in use with every pass of the effect's technique.

@@ -142,6 +142,8 @@ void VX_RayOfLight::WriteBeams() {
         written += 3;
     }
     mech.UnlockLayer(0);
+    // Only the beams written are drawn: the rest of the layer holds beams of earlier frames.
+    mech.SetLayerQuadCount(0, written, first, params);
 }
 
 bool VX_RayOfLight::Load(VX_IOF_Archive& archive, int) {

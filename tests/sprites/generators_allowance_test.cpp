@@ -12,12 +12,12 @@
 #include "sprites/VX_Firework.h"
 #include "sprites/VX_Plant.h"
 #include "sprites/VX_StaticAnimation.h"
-#include "tests/sprites/spent_allowance.h"
+#include "tests/support/spent_allowance.h"
 
 namespace {
 
-using sprites_allowance_test::HalfShare;
-using sprites_allowance_test::SpentAllowance;
+using allowance_test::HalfShare;
+using allowance_test::SpentAllowance;
 
 constexpr std::size_t Max = VX_ParticleGenerator::MaxParticles;
 constexpr unsigned int HighestRate = 4000000000u;

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "tests/sprites/spent_allowance.h"
+#include "tests/support/spent_allowance.h"
 #include "tests/sprites/sprite_support.h"
 
 namespace sprite_test {
@@ -112,8 +112,8 @@ TEST_F(ArrayTest, CountChangesMakeAndCutSpritesAndBuffers) {
 }
 
 TEST_F(ArrayTest, AFullShowGivesTheArrayHalfItsShareAndTheRestOnceRoomFrees) {
-    using sprites_allowance_test::HalfShare;
-    using sprites_allowance_test::SpentAllowance;
+    using allowance_test::HalfShare;
+    using allowance_test::SpentAllowance;
     constexpr unsigned int Max = VX_BaseSpriteProp::MaxSprites;
     // With static vertices too: the sprites made later are written without waiting for a frame.
     for (int staticVertices : {0, 1}) {

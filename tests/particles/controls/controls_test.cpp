@@ -13,6 +13,7 @@
 #include "tests/particles/controls/control_support.h"
 #include "tests/particles/controls/control_fixture.h"
 #include "tests/support/PixelFixture.h"
+#include "tests/support/spent_allowance.h"
 #include "tools/scene_objects/particle_controls.h"
 
 using namespace controls_test;
@@ -125,6 +126,23 @@ TEST_F(Controls, RayOfLightEdgeFadeStaysANumber) {
     none.count.value = 0;
     Build(none).Update(0.5f);
     EXPECT_EQ(mech->QuadCount(0), 0u);
+}
+
+TEST_F(Controls, RayOfLightDrawsOnlyTheBeamsItHolds) {
+    // The rest of the show holds the allowance, so the ray gets fewer beams than its count:
+    // the quads drawn are those of the beams it holds, never leftovers of earlier frames.
+    const allowance_test::SpentAllowance others(600);
+    VX_RayOfLight ray;
+    ray.count.value = 16;
+    ray.life.SetValue(100u);
+    ray.width.SetValue(10u);
+    VX_RayOfLight& c = Build(ray);
+    for (int frame = 1; frame <= 60; ++frame) {
+        c.Update(float(frame) / 30.0f);
+        ASSERT_GT(c.particles.Size(), 0u);
+        ASSERT_LT(c.particles.Size(), 16u);
+        ASSERT_EQ(mech->QuadCount(0), 3 * c.particles.Size()) << "frame " << frame;
+    }
 }
 
 TEST_F(Controls, RayOfLightLaysOutADefaultAreaOnlyForUnplacedObjects) {

@@ -7,7 +7,7 @@
 
 #include "scene/LiveParticleAllowance.h"
 
-namespace sprites_allowance_test {
+namespace allowance_test {
 
 class SpentAllowance {
 public:
@@ -31,4 +31,4 @@ inline std::size_t HalfShare() {
     return shared.Total() / (2 * std::max<std::size_t>(shared.Objects(), 1));
 }
 
-}  // namespace sprites_allowance_test
+}  // namespace allowance_test
