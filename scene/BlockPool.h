@@ -142,7 +142,7 @@ using Allocator = PoolAllocator<T, Allocate, Release>;
 }  // namespace block_pool
 
 // Class-specific allocation from a pool's namespace (its Allocate and sized Release).
-#define VX_POOLED_BY(pool)                                                         \
+#define VX_POOLED_BY(pool)                                                       \
     static void* operator new(std::size_t size) { return pool::Allocate(size); } \
     static void operator delete(void* block, std::size_t size) noexcept {        \
         pool::Release(block, size);                                              \

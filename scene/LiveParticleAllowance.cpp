@@ -8,8 +8,7 @@ LiveParticleAllowance& LiveParticleAllowance::Shared() {
     return *allowance;
 }
 
-LiveParticleAllowance::Account::Account(LiveParticleAllowance& allowance)
-    : allowance(&allowance) {
+LiveParticleAllowance::Account::Account(LiveParticleAllowance& allowance) : allowance(&allowance) {
     allowance.objects.fetch_add(1, std::memory_order_relaxed);
 }
 

@@ -26,8 +26,12 @@ D3DXVECTOR3 RandomVelocity() {
 IPR_Brownian::IPR_Brownian(const MediaQuad& area, const UINTSclaleTo<float>& speed,
                            const UINTSclaleTo<float>& changeRate,
                            const UINTSclaleTo<float>& smoothing)
-    : area(area), speed(speed), changeRate(changeRate), smoothing(smoothing),
-      velocity(RandomVelocity()), changeTimer(NextInterval()) {}
+    : area(area),
+      speed(speed),
+      changeRate(changeRate),
+      smoothing(smoothing),
+      velocity(RandomVelocity()),
+      changeTimer(NextInterval()) {}
 
 float IPR_Brownian::NextInterval() const {
     const float r = Random01();
@@ -105,8 +109,8 @@ void KVI_BrownAnimation::FillParticles() {
     // The emitter makes a bounded number per call; the show's allowance may give fewer, and the
     // rest are made as room frees.
     while (particles.Size() < wanted) {
-        const auto missing = Births(std::int32_t(std::min<std::size_t>(
-            wanted - particles.Size(), std::size_t(MaxEmissionPerCall))));
+        const auto missing = Births(std::int32_t(
+            std::min<std::size_t>(wanted - particles.Size(), std::size_t(MaxEmissionPerCall))));
         if (missing <= 0) return;
         RoutineParticleList born = areaEmitter.Emit(missing);
         if (born.Empty()) return;
@@ -118,8 +122,9 @@ void KVI_BrownAnimation::FillParticles() {
 }
 
 void KVI_BrownAnimation::InitWanderer(RoutineParticle& p) {
-    p.AddRoutine(RoutineHolder(new IPR_Brownian(areaEmitter.area, motionSpeed, changeRate, smoothing)),
-                 false);
+    p.AddRoutine(
+        RoutineHolder(new IPR_Brownian(areaEmitter.area, motionSpeed, changeRate, smoothing)),
+        false);
 }
 
 void KVI_BrownAnimation::Update(float t) {

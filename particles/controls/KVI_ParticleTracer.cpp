@@ -36,10 +36,11 @@ void KVI_ParticleTracer::Trace(const RoutineParticleList& sources, float k, floa
             // next. A trail never grows beyond what a quad layer draws, nor the show beyond its
             // allowance.
             const std::int32_t due = counter.Count(dt);
-            const std::size_t room = KVI_ParticleSystemCtrl::MaxLiveParticles -
-                                     std::min(trail.Size(), KVI_ParticleSystemCtrl::MaxLiveParticles);
-            const auto granted = std::int32_t(
-                due > 0 ? liveAccount.Grant(std::min(std::size_t(due), room)) : 0);
+            const std::size_t room =
+                KVI_ParticleSystemCtrl::MaxLiveParticles -
+                std::min(trail.Size(), KVI_ParticleSystemCtrl::MaxLiveParticles);
+            const auto granted =
+                std::int32_t(due > 0 ? liveAccount.Grant(std::min(std::size_t(due), room)) : 0);
             RoutineParticleList born = shape.Emit(granted);
             for (ParticleHolder& p : born) {
                 InitTraceParticle(p, shape.centre.value, k);

@@ -102,7 +102,8 @@ KVI_PSGeometry_Swarm::KVI_PSGeometry_Swarm() = default;
 
 ParticleList KVI_PSGeometry_Swarm::SpawnFor(const ParticleHolder& parent) {
     ParticleList made;
-    const auto n = unsigned(std::min<std::size_t>(std::min(count.value, MaxParticlesPerCall), birthCap));
+    const auto n =
+        unsigned(std::min<std::size_t>(std::min(count.value, MaxParticlesPerCall), birthCap));
     made.reserve(n);
     const float w = float(width.value), h = float(height.value);
     for (unsigned int i = 0; i < n; ++i) {

@@ -15,8 +15,8 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -79,8 +79,8 @@ private:
 // The test window's client area (the whole screen also written to `png` when it is named).
 Picture Window(const std::string& png = "") {
     return test_support::Screenshot(png).Crop(test_support::WindowLeft, test_support::WindowTop,
-                                           test_support::WindowWidth,
-                                           test_support::WindowHeight);
+                                              test_support::WindowWidth,
+                                              test_support::WindowHeight);
 }
 
 // The top of the window shows the layer's picture: the scene, not the splash (black around
@@ -196,9 +196,10 @@ TEST(HeavyScenesOnX, ShowTheirPictureSoonKeepPresentingAndEndPromptly) {
     plain.firstSceneSeconds = std::min(plain.firstSceneSeconds, again.firstSceneSeconds);
     plain.endSeconds = std::min(plain.endSeconds, again.endSeconds);
     ASSERT_LT(plain.firstSceneSeconds, 3.0) << "the plain scene never showed its picture";
-    std::printf("plain scene: %.0f MB, first frame %.2f s after the start, ends %.3f s after "
-                "SIGTERM\n",
-                plain.peakMegabytes, plain.firstSceneSeconds, plain.endSeconds);
+    std::printf(
+        "plain scene: %.0f MB, first frame %.2f s after the start, ends %.3f s after "
+        "SIGTERM\n",
+        plain.peakMegabytes, plain.firstSceneSeconds, plain.endSeconds);
     // The built-in scene's two streams at their own rate: the count sees the frames of a
     // scene that draws at the display's rate.
     const hostile_scenes::HostileScene light = hostile_scenes::BuiltInPaths(2, 12);
@@ -213,11 +214,12 @@ TEST(HeavyScenesOnX, ShowTheirPictureSoonKeepPresentingAndEndPromptly) {
           hostile_scenes::ManyTrees(20), hostile_scenes::BuiltInPaths(50)}) {
         SCOPED_TRACE(s.name);
         const Played played = Play(s.name, s.scene, 9.0, 3.0);
-        std::printf("%s (%zu KB): peak %.0f MB%s, first frame %.2f s after the start, %.1f "
-                    "frames a second, ends %.3f s after SIGTERM\n",
-                    s.name.c_str(), s.scene.size() / 1024, played.peakMegabytes,
-                    played.gaveUp ? " (ended at the ceiling)" : "", played.firstSceneSeconds,
-                    played.FramesPerSecond(), played.endSeconds);
+        std::printf(
+            "%s (%zu KB): peak %.0f MB%s, first frame %.2f s after the start, %.1f "
+            "frames a second, ends %.3f s after SIGTERM\n",
+            s.name.c_str(), s.scene.size() / 1024, played.peakMegabytes,
+            played.gaveUp ? " (ended at the ceiling)" : "", played.firstSceneSeconds,
+            played.FramesPerSecond(), played.endSeconds);
         EXPECT_FALSE(played.gaveUp) << "ended at " << GiveUpMegabytes << " MB";
         EXPECT_LT(played.peakMegabytes, 1024.0);
         EXPECT_LT(played.firstSceneSeconds, firstBound) << "the window showed the splash";

@@ -1,7 +1,7 @@
 // Small scenes whose stored values ask for far more than a frame can give: particle trees of
 // many nested emitting stems or an emission count of 2^31 - 1, the rain on glass at its highest
-// rate, 300 slow particle paths that each pre-warm a minute, an airbrush (twinkling stars) of 100,000
-// painted points and a fan of 2^32 - 1 radial rays. Each is one slide over common_res.dll's
+// rate, 300 slow particle paths that each pre-warm a minute, an airbrush (twinkling stars) of
+// 100,000 painted points and a fan of 2^32 - 1 radial rays. Each is one slide over common_res.dll's
 // pictures; shared by the program's test and the benchmark that plays them. Then scenes of many
 // such objects: hundreds of particle paths at the highest rate, many trees, and a mix.
 #pragma once

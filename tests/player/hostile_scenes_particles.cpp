@@ -1,8 +1,7 @@
 // The hostile scenes of the particle engine and the particle controls.
-#include "tests/player/hostile_scenes.h"
-
 #include <zlib.h>
 
+#include "tests/player/hostile_scenes.h"
 #include "tests/support/SolidPng.h"
 #include "tools/SceneWriter.h"
 #include "tools/scene_objects/particle_controls.h"
@@ -19,7 +18,7 @@ namespace {
 // A stem over a sector emitter of all directions with the stored emitter values, holding the
 // next stem, and a quad leaf under the innermost one.
 void WriteStems(tools::ArchiveWriter& w, int levels, const so::EmitterFields& emitter,
-                       const so::ParticleTreeFields& leaf) {
+                const so::ParticleTreeFields& leaf) {
     w.Header("KVI_PSTree_Stem", 1).Header("KVI_PSTree_Node", 1).WString("stem");
     so::SectorEmitter(w, 0, 360, emitter);
     w.Int(1);
@@ -125,7 +124,8 @@ tools::ObjectWriter TracingFireflies(int i) {
 tools::ObjectWriter CountlessRays(int i) {
     so::RayOfLightFields ray;
     const float dx = float((i * 37) % 600);
-    ray.area = so::QuadFields{{{240 + dx, 240, 0}, {120 + dx, 736, 0}, {344 + dx, 240, 0}, {480 + dx, 736, 0}}};
+    ray.area = so::QuadFields{
+        {{240 + dx, 240, 0}, {120 + dx, 736, 0}, {344 + dx, 240, 0}, {480 + dx, 736, 0}}};
     ray.count = 0xFFFFFFFFu;
     so::ParticleBlockFields block;
     block.pictureName = u"Light beam";
@@ -228,8 +228,8 @@ std::vector<HostileScene> ManyObjectScenes() {
 }
 
 std::vector<HostileScene> AllScenes() {
-    return {NestedStems(6),      NestedStems(8),    NestedStems(12),    RainAtHighestRate(),
-            PaintedAirBrush(),   HugeTreeEmission(), ManyParticlePaths(), RadialRaysOfHighestCount()};
+    return {NestedStems(6),    NestedStems(8),     NestedStems(12),     RainAtHighestRate(),
+            PaintedAirBrush(), HugeTreeEmission(), ManyParticlePaths(), RadialRaysOfHighestCount()};
 }
 
 }  // namespace hostile_scenes

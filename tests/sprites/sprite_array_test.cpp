@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "tests/support/spent_allowance.h"
 #include "tests/sprites/sprite_support.h"
+#include "tests/support/spent_allowance.h"
 
 namespace sprite_test {
 namespace {

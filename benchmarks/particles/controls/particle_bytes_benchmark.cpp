@@ -3,15 +3,17 @@
 // render object made as a slide makes it (which pre-warms it), and stepped until it holds its
 // ceiling of 16,383 live particles, within the show's allowance, so that every particle it
 // ever held is live at the end; the process's resident growth (and the heap's) from before
-// the render object over those steps divided by the live particles: without a device (the particles alone), and with one (each particle's quad too). Beside it, in the same run, the
-// reference: as many plain particles of the controls' particle class, each with a routine list
-// of the path particle's length of one trivial routine shared by all, and a shared age routine:
-// the plain fields and the routine list a particle holds at least.
+// the render object over those steps divided by the live particles: without a device (the particles
+// alone), and with one (each particle's quad too). Beside it, in the same run, the reference: as
+// many plain particles of the controls' particle class, each with a routine list of the path
+// particle's length of one trivial routine shared by all, and a shared age routine: the plain
+// fields and the routine list a particle holds at least.
 //
 // Counters: "bytes_per_particle" (resident growth / live), "heap_bytes_per_particle" (heap in
-// use growth / live), the same with the quads ("with_quads_..."), "live" (the live particles measured: the controls' own ceilings, or what
-// a show-wide allowance lets them hold), and for the reference "reference_bytes" and
-// "reference_heap_bytes". Each runs once; run each in a process of its own
+// use growth / live), the same with the quads ("with_quads_..."), "live" (the live particles
+// measured: the controls' own ceilings, or what a show-wide allowance lets them hold), and for the
+// reference "reference_bytes" and "reference_heap_bytes". Each runs once; run each in a process of
+// its own
 // (--benchmark_filter=BM_PathParticleBytes/ and so on): the blocks of freed particles stay in
 // their slabs for the next ones. With a device, the figure also holds the render object's own
 // pictures, effect and buffers.

@@ -108,8 +108,9 @@ TEST_F(Allowance, BelowItTheControlsMakeWhatTheyMadeBefore) {
          82, 12, 0, 0xb8049c127bd123a2ull},
         {"dense spark stream",
          [&]() -> KVI_ParticleSystemCtrl& {
-             return Play<KVI_ParticlePath>(
-                 [](ArchiveWriter& w) { so::ParticlePathSection(w, SparkPath(1000), SparkBlock()); });
+             return Play<KVI_ParticlePath>([](ArchiveWriter& w) {
+                 so::ParticlePathSection(w, SparkPath(1000), SparkBlock());
+             });
          },
          82, 1208, 0, 0xcf30d7cc1d88aaaaull},
         {"fireflies",
@@ -120,8 +121,9 @@ TEST_F(Allowance, BelowItTheControlsMakeWhatTheyMadeBefore) {
          51, 12, 960, 0x481540027c2adfb6ull},
         {"ray of light",
          [&]() -> KVI_ParticleSystemCtrl& {
-             return Play<VX_RayOfLight>(
-                 [&](ArchiveWriter& w) { so::RayOfLightSection(w, so::RayOfLightFields{}, rayBlock); });
+             return Play<VX_RayOfLight>([&](ArchiveWriter& w) {
+                 so::RayOfLightSection(w, so::RayOfLightFields{}, rayBlock);
+             });
          },
          51, 16, 0, 0x7e3d31fc443f4a5bull},
     };
@@ -163,8 +165,9 @@ TEST_F(Allowance, AtItTheControlsShareWhatIsLeftAndNoneStarves) {
     const std::size_t before = show.Live();
     std::vector<std::unique_ptr<KVI_ParticlePath>> streams;
     const auto add = [&] {
-        streams.push_back(Read<KVI_ParticlePath>(
-            [](ArchiveWriter& w) { so::ParticlePathSection(w, SparkPath(0xFFFFFFFFu), SparkBlock()); }));
+        streams.push_back(Read<KVI_ParticlePath>([](ArchiveWriter& w) {
+            so::ParticlePathSection(w, SparkPath(0xFFFFFFFFu), SparkBlock());
+        }));
         streams.back()->path.Rebuild();
     };
     for (int i = 0; i < 12; ++i) add();

@@ -17,9 +17,9 @@
 
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3d9/headless.h"
-#include "tests/platform/d3dx9/fuzz_device.h"
 #include "platform/d3dx9/d3dx9.h"
 #include "platform/d3dx9/image.h"
+#include "tests/platform/d3dx9/fuzz_device.h"
 
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
