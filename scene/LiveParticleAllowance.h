@@ -22,7 +22,7 @@ public:
     // 17,408 particles: one object alone still reaches its own ceiling of 16,383, with room for
     // a thousand more beside it. What bounds it is the frame rather than the memory: a particle
     // is a blended quad the software rasteriser fills, and one and a half times this many sparks
-    // of the built-in scene's size draw at about six frames a second in the test window. The
+    // of the built-in scene's size draw at six to ten frames a second in the test window. The
     // memory is far below its bound of 300 MB: a live particle of the particle controls costs
     // under 400 bytes with its routines and its quad's vertices.
     static constexpr std::size_t ShowParticles = 17408;
