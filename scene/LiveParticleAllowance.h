@@ -24,7 +24,8 @@ public:
     // is a blended quad the software rasteriser fills, and one and a half times this many sparks
     // of the built-in scene's size draw at six to ten frames a second in the test window. The
     // memory is far below its bound of 300 MB: a live particle of the particle controls costs
-    // under 400 bytes with its routines and its quad's vertices.
+    // under 400 bytes with its routines, and about 1.2 KB with its quad's vertices and their
+    // copies on the device.
     static constexpr std::size_t ShowParticles = 17408;
 
     explicit LiveParticleAllowance(std::size_t particles) : total(particles) {}
