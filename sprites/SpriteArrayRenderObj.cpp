@@ -14,15 +14,14 @@ TextureFrames FramesOf(const VX_BaseSpriteProp& control) {
     TextureFrames frames;
     switch (control.imageSource) {
         case 1:
-            frames =
-                TextureFrames::FromAnimatedTexture(document->GetModuleImageSequence(control.image));
+            frames = TextureFrames::FromAnimatedTexture(
+                document->GetModuleImageSequence(control.image));
             break;
         case 2:
             frames = document->GetImageTextures(control.image, D3DX_FILTER_NONE);
             break;
         default:
-            frames =
-                TextureFrames::FromAnimatedTexture(document->GetAnimatedTexture(control.image));
+            frames = TextureFrames::FromAnimatedTexture(document->GetAnimatedTexture(control.image));
             break;
     }
     return frames.HasTexture() ? frames : document->GetFallbackFrames();

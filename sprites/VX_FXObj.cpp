@@ -12,8 +12,7 @@ VX_FXObj::VX_FXObj(VX_BaseFXCtrl* copy) : VX_ABObj(copy), control(copy) {
 VX_FXObj::~VX_FXObj() = default;
 
 void VX_FXObj::Draw(VX_ABRender* renderer) {
-    if (control->SetupEffect(renderer, array))
-        renderer->DrawColoredIndexedFx(array, &control->effect);
+    if (control->SetupEffect(renderer, array)) renderer->DrawColoredIndexedFx(array, &control->effect);
 }
 
 void VX_FXObj::Update(float t) {

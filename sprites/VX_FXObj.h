@@ -56,7 +56,7 @@ public:
     RenderTargetSet* GlowTarget() { return glowTarget; }
 
 private:
-    VX_GlowEffectCtrl* control;             // owned by the VX_ABObj part
+    VX_GlowEffectCtrl* control;  // owned by the VX_ABObj part
     RenderTargetSet* glowTarget = nullptr;  // the document's
     GuidKey glowKey;
     ParticleGeomArray array;

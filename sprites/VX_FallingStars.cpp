@@ -49,8 +49,7 @@ void VX_FallingStars::EmitStars() {
     EmitAlongTrails(now);
     const double owed = double(starRate.Derived()) * double(now - starRate.lastEmission);
     // Truncated toward zero, and never more than a list can hold.
-    const int truncated =
-        int(std::fmax(-double(MaxParticles), std::fmin(owed, double(MaxParticles))));
+    const int truncated = int(std::fmax(-double(MaxParticles), std::fmin(owed, double(MaxParticles))));
     const int n = 2 * truncated;
     if (n != 0) starRate.lastEmission = now;
     const int drawn = n >= 0 ? platform::Rand() % (n + 1) : 0;
@@ -60,8 +59,7 @@ void VX_FallingStars::EmitStars() {
     const D3DXVECTOR3& rb = region.Corner(3);
     const float v = fallSpeed.Derived();
     const D3DXVECTOR4& d = fallDirection.Direction();
-    const float fadeIn = fadeInTime.Derived(), shown = shownTime.Derived(),
-                fadeOut = fadeOutTime.Derived();
+    const float fadeIn = fadeInTime.Derived(), shown = shownTime.Derived(), fadeOut = fadeOutTime.Derived();
     for (std::size_t i = 0; i < k; ++i) {
         const float y = Uniform() * (rb.y - lt.y) + lt.y;
         const float x = Uniform() * (rb.x - lt.x) + lt.x;
@@ -69,13 +67,11 @@ void VX_FallingStars::EmitStars() {
         star.channel[GenParticle::Alpha] = 0.0f;
         star.channel[GenParticle::Angle] = Uniform() * 2.0f * 3.14159265f;
         star.processes.Add(new PAgeConst(shown + fadeIn + fadeOut));
-        star.processes.Add(
-            new PKinetic(D3DXVECTOR3(d.x * v, -d.y * v, d.z * v), D3DXVECTOR3(0, 0, 0)));
+        star.processes.Add(new PKinetic(D3DXVECTOR3(d.x * v, -d.y * v, d.z * v), D3DXVECTOR3(0, 0, 0)));
         star.processes.Add(new PFade(GenParticle::Alpha, 0.0f, fadeIn, 1.0f));
         const float spin = v * 0.002f;
         star.processes.Add(new PSpin(platform::Rand() % 2 != 0 ? -spin : spin));
-        star.processes.Add(
-            new PFade(GenParticle::Alpha, fadeIn + shown, fadeIn + shown + fadeOut, -1.0f));
+        star.processes.Add(new PFade(GenParticle::Alpha, fadeIn + shown, fadeIn + shown + fadeOut, -1.0f));
         primary.push_back(std::move(star));
     }
 }

@@ -84,10 +84,8 @@ void VX_Firework::WriteQuads(VX_ParticlesObj* object) {
             const float s = float(coreSize.value) * p.channel[GenParticle::Size];
             QuadVertices core = BuildCenteredQuad(p.position, s, s);
             QuadVertices halo = BuildCenteredQuad(p.position, s * glow, s * glow);
-            const D3DCOLOR first =
-                QuadColor(firstColour.value, float(firstColour.Alpha()) * alphaFactor / 255.0f);
-            const D3DCOLOR second =
-                QuadColor(secondColour.value, float(secondColour.Alpha()) * alphaFactor / 255.0f);
+            const D3DCOLOR first = QuadColor(firstColour.value, float(firstColour.Alpha()) * alphaFactor / 255.0f);
+            const D3DCOLOR second = QuadColor(secondColour.value, float(secondColour.Alpha()) * alphaFactor / 255.0f);
             for (std::size_t i = 0; i < 4; ++i) {
                 core[i].color = first;
                 halo[i].color = second;
@@ -96,8 +94,7 @@ void VX_Firework::WriteQuads(VX_ParticlesObj* object) {
             object->SetQuad(1, k, halo);
             ++k;
         };
-        for (const GenParticle& shell : primary)
-            write(shell, fade * shell.channel[GenParticle::Alpha]);
+        for (const GenParticle& shell : primary) write(shell, fade * shell.channel[GenParticle::Alpha]);
         for (const GenParticle& spark : secondary) write(spark, spark.channel[GenParticle::Alpha]);
     }
     // Whichever of the pair locked is unlocked, also when the other did not.
@@ -126,8 +123,8 @@ void VX_FireworkSimple::InitParticle(GenParticle& spark, const GenParticle&) {
     spark.processes.Add(new PSteady(GenParticle::Alpha, 0.0f, 1.0f, -r));
     spark.processes.Add(new PSteady(GenParticle::Size, 0.0f, 1.0f, size.Derived() * r));
     D3DXVECTOR3 velocity;
-    RandomDirectionInCone(&velocity, float(platform::Rand()) / 32767.0f * maximumSpeed.Derived(),
-                          0.0f, 360.0f);
+    RandomDirectionInCone(&velocity, float(platform::Rand()) / 32767.0f * maximumSpeed.Derived(), 0.0f,
+                          360.0f);
     spark.processes.Add(new PKinetic(velocity, D3DXVECTOR3(0.0f, 0.0f, 0.0f)));
 }
 

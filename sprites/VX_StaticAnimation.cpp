@@ -59,8 +59,7 @@ void VX_StaticAnimation::Draw(VX_ABRender* renderer, VX_ParticlesObj* object) {
     const float fade = line ? line->GetFade() : 1.0f;
     const COLORREF c = firstColour.value;
     const float colour[4] = {float(GetRValue(c)) / 255.0f, float(GetGValue(c)) / 255.0f,
-                             float(GetBValue(c)) / 255.0f,
-                             fade * float(firstColour.Alpha()) / 255.0f};
+                             float(GetBValue(c)) / 255.0f, fade * float(firstColour.Alpha()) / 255.0f};
     effect->SetFloatArray("Color", colour, 4);
     renderer->DrawSpriteRangeFx(object->Batch(0), &effect, 0, object->QuadCount(0));
 }
@@ -234,8 +233,7 @@ void VX_PathAnimtion::MoveAlongPath(float m) {
         const std::size_t end = backward ? cursor - 1 : cursor + 1;
         const float l = Length(path[end] - path[cursor]);
         if (distance <= l) {
-            current = l > 0.0f ? path[cursor] + (path[end] - path[cursor]) * (distance / l)
-                               : path[cursor];
+            current = l > 0.0f ? path[cursor] + (path[end] - path[cursor]) * (distance / l) : path[cursor];
             return;
         }
         cursor = end;

@@ -87,9 +87,9 @@ void Play(benchmark::State& state, const std::string& name,
 
     using platform::resources::PackItem;
     using platform::resources::ResourceKey;
-    const std::vector<BYTE> pack =
-        platform::resources::WritePack({{ResourceKey::Name(u"DDS"), ResourceKey::Number(107),
-                                         std::vector<BYTE>(scene.begin(), scene.end())}});
+    const std::vector<BYTE> pack = platform::resources::WritePack(
+        {{ResourceKey::Name(u"DDS"), ResourceKey::Number(107),
+          std::vector<BYTE>(scene.begin(), scene.end())}});
     platform::resources::SetProgramPackForTesting(pack.data(), pack.size());
     auto app = saver_bench::StartSaver(state, Width, Height, "/t");
     if (!app) return;
@@ -105,8 +105,7 @@ void Play(benchmark::State& state, const std::string& name,
     bench::BareTarget(Width, Height, &colour, &fbo);
     const GLuint texture = bench::BareTexture(256, 256, bench::NoisePixels(256, 256, 0xC0));
     std::string error;
-    const GLuint program = platform::d3d9::gl::LinkProgram(effect_bench::BareVertex,
-                                                           effect_bench::BareFragment, &error);
+    const GLuint program = platform::d3d9::gl::LinkProgram(effect_bench::BareVertex, effect_bench::BareFragment, &error);
     const GLuint vao = bench::BareUnitQuad(&vbo);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -145,8 +144,7 @@ void Play(benchmark::State& state, const std::string& name,
     const double passMs = bench::Median(passes);
     state.counters["fps"] = double(frames.size()) / run;
     state.counters["frame_ms"] = bench::Median(frames);
-    state.counters["longest_frame_ms"] =
-        frames.empty() ? 0 : *std::max_element(frames.begin(), frames.end());
+    state.counters["longest_frame_ms"] = frames.empty() ? 0 : *std::max_element(frames.begin(), frames.end());
     state.counters["bare_pass_ms"] = passMs;
     state.counters["frame/pass"] = passMs > 0 ? bench::Median(frames) / passMs : 0;
     state.counters["first_scene_s"] = firstScene;

@@ -26,12 +26,8 @@ D3DXVECTOR3 RandomVelocity() {
 IPR_Brownian::IPR_Brownian(const MediaQuad& area, const UINTSclaleTo<float>& speed,
                            const UINTSclaleTo<float>& changeRate,
                            const UINTSclaleTo<float>& smoothing)
-    : area(area),
-      speed(speed),
-      changeRate(changeRate),
-      smoothing(smoothing),
-      velocity(RandomVelocity()),
-      changeTimer(NextInterval()) {}
+    : area(area), speed(speed), changeRate(changeRate), smoothing(smoothing),
+      velocity(RandomVelocity()), changeTimer(NextInterval()) {}
 
 float IPR_Brownian::NextInterval() const {
     const float r = Random01();
@@ -122,9 +118,8 @@ void KVI_BrownAnimation::FillParticles() {
 }
 
 void KVI_BrownAnimation::InitWanderer(RoutineParticle& p) {
-    p.AddRoutine(
-        RoutineHolder(new IPR_Brownian(areaEmitter.area, motionSpeed, changeRate, smoothing)),
-        false);
+    p.AddRoutine(RoutineHolder(new IPR_Brownian(areaEmitter.area, motionSpeed, changeRate, smoothing)),
+                 false);
 }
 
 void KVI_BrownAnimation::Update(float t) {

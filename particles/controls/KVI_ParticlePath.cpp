@@ -24,18 +24,10 @@ constexpr float MaxPathPreWarm = 60.0f;
 KVI_ParticlePath::KVI_ParticlePath() { pathSpeed.Configure(1.0f, 0.0f, 1u); }
 
 KVI_ParticlePath::KVI_ParticlePath(const KVI_ParticlePath& o)
-    : KVI_ParticleSystemCtrl(o),
-      path(o.path),
-      counter(o.counter),
-      pathSpeed(o.pathSpeed),
-      speedSpread(o.speedSpread),
-      width(o.width),
-      oscillationMode(o.oscillationMode),
-      frequency(o.frequency),
-      startScale(o.startScale),
-      endScale(o.endScale),
-      fadeInEnd(o.fadeInEnd),
-      fadeOutStart(o.fadeOutStart) {
+    : KVI_ParticleSystemCtrl(o), path(o.path), counter(o.counter), pathSpeed(o.pathSpeed),
+      speedSpread(o.speedSpread), width(o.width), oscillationMode(o.oscillationMode),
+      frequency(o.frequency), startScale(o.startScale), endScale(o.endScale),
+      fadeInEnd(o.fadeInEnd), fadeOutStart(o.fadeOutStart) {
     path.stepsPerSegment = o.path.stepsPerSegment;
     path.totalLength = o.path.totalLength;
 }
@@ -71,15 +63,13 @@ void KVI_ParticlePath::InitPathParticle(const ParticleHolder& holder) {
         p.values[ValuePathOffset] = Random01() - 0.5f;
         const float sign = platform::Rand() % 2 != 0 ? -1.0f : 1.0f;
         const float phase = Random01() * TwoPi;
-        auto* swing =
-            new IPR_Harmonic(MultPathOffset, phase, 0.0f, sign * frequency.Derived(), 1.0f);
+        auto* swing = new IPR_Harmonic(MultPathOffset, phase, 0.0f, sign * frequency.Derived(), 1.0f);
         swing->Update(0.0f, p);
         p.AddRoutine(RoutineHolder(swing), false);
     } else {
         p.values[ValuePathOffset] = 1.0f;
-        p.AddRoutine(
-            RoutineHolder(new IPR_Perlin(frequency.Derived(), p, MultPathOffset, 1.0f, 0.0f)),
-            false);
+        p.AddRoutine(RoutineHolder(new IPR_Perlin(frequency.Derived(), p, MultPathOffset, 1.0f, 0.0f)),
+                     false);
     }
     float a = 0.0f, b = 0.0f;
     if (fadeOutStart.value > fadeInEnd.value) {
@@ -110,13 +100,8 @@ bool KVI_ParticlePath::Load(VX_IOF_Archive& archive, int) {
 // ---- KVI_ParticleTrace --------------------------------------------------------------------
 
 KVI_ParticleTrace::KVI_ParticleTrace(const KVI_ParticleTrace& o)
-    : KVI_ParticleSystemCtrl(o),
-      path(o.path),
-      count(o.count),
-      life(o.life),
-      scatterRadius(o.scatterRadius),
-      sideSpeed(o.sideSpeed),
-      travelled(o.travelled),
+    : KVI_ParticleSystemCtrl(o), path(o.path), count(o.count), life(o.life),
+      scatterRadius(o.scatterRadius), sideSpeed(o.sideSpeed), travelled(o.travelled),
       cursor(o.cursor) {
     path.stepsPerSegment = o.path.stepsPerSegment;
     path.totalLength = o.path.totalLength;
@@ -170,8 +155,7 @@ void KVI_ParticleTrace::SpawnTraceParticle(const D3DXVECTOR3& position, const D3
         D3DXVECTOR3(position.x + offset.x, position.y + offset.y, position.z + offset.z)));
     params.InitParticle(p, RoutineHolder(new IPR_ConstantAge(life.Derived())));
     const float l = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-    const D3DXVECTOR3 unit =
-        l > 0.0f ? D3DXVECTOR3(d.x / l, d.y / l, d.z / l) : D3DXVECTOR3(1, 0, 0);
+    const D3DXVECTOR3 unit = l > 0.0f ? D3DXVECTOR3(d.x / l, d.y / l, d.z / l) : D3DXVECTOR3(1, 0, 0);
     if (params.rotationMode.value == 1) {
         D3DXMATRIX r;
         MatrixRotationBetweenUnitVectors(&r, unit.x, unit.y, unit.z, 1, 0, 0);

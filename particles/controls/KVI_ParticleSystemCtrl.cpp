@@ -55,9 +55,7 @@ void SetFirstColour(ParticleColorParams& colours, std::uint32_t colour) {
         list[0] = colour;
 }
 
-void Notified(VX_IOF_Archive& archive, MediaParamTB<unsigned int>& p) {
-    p.SetValue(archive.ReadUInt());
-}
+void Notified(VX_IOF_Archive& archive, MediaParamTB<unsigned int>& p) { p.SetValue(archive.ReadUInt()); }
 
 D3DXVECTOR3 Transform(const D3DXVECTOR3& v, const D3DXMATRIX& m) {
     return D3DXVECTOR3(v.x * m._11 + v.y * m._21 + v.z * m._31 + m._41,
@@ -68,8 +66,7 @@ D3DXVECTOR3 Transform(const D3DXVECTOR3& v, const D3DXMATRIX& m) {
 float Envelope(float t, float r, const PercentParams4& e) {
     const float rise = e[0].Derived(), fall = e[1].Derived();
     if (t < rise) return (t / rise * (1.0f - e[2].Derived()) + e[2].Derived()) * r;
-    if (t > fall)
-        return ((1.0f - t) / (1.0f - fall) * (1.0f - e[3].Derived()) + e[3].Derived()) * r;
+    if (t > fall) return ((1.0f - t) / (1.0f - fall) * (1.0f - e[3].Derived()) + e[3].Derived()) * r;
     return r;
 }
 
@@ -108,38 +105,18 @@ ParticleSysParams::ParticleSysParams() : glowBlur(std::make_unique<KVI_BlurSurfa
 }
 
 ParticleSysParams::ParticleSysParams(const ParticleSysParams& o)
-    : pictureName(o.pictureName),
-      pictures(o.pictures),
-      effectFile(o.effectFile),
-      frameSpeed(o.frameSpeed),
-      reverseFrames(o.reverseFrames),
-      mirrorVertical(o.mirrorVertical),
-      mirrorHorizontal(o.mirrorHorizontal),
-      size(o.size),
-      sizeEnvelope(o.sizeEnvelope),
-      sizeSpread(o.sizeSpread),
-      opacityEnvelope(o.opacityEnvelope),
-      opacitySpread(o.opacitySpread),
-      spinDirection(o.spinDirection),
-      spinSpeed(o.spinSpeed),
-      spinJitter(o.spinJitter),
-      blendMode(o.blendMode),
-      rotationMode(o.rotationMode),
-      startAngle(o.startAngle),
-      angleSpread(o.angleSpread),
-      glowMode(o.glowMode),
-      glowColour(o.glowColour),
-      glowBrightness(o.glowBrightness),
-      glowBlurPasses(o.glowBlurPasses),
-      opacityOscillation(o.opacityOscillation),
-      sizeOscillation(o.sizeOscillation),
-      options(o.options),
-      gravityMode(o.gravityMode),
-      gravity(o.gravity),
-      airResistance(o.airResistance),
-      forwardWobble(o.forwardWobble),
-      sideWobble(o.sideWobble),
-      glowBlur(std::make_unique<KVI_BlurSurface>()) {
+    : pictureName(o.pictureName), pictures(o.pictures), effectFile(o.effectFile),
+      frameSpeed(o.frameSpeed), reverseFrames(o.reverseFrames), mirrorVertical(o.mirrorVertical),
+      mirrorHorizontal(o.mirrorHorizontal), size(o.size), sizeEnvelope(o.sizeEnvelope),
+      sizeSpread(o.sizeSpread), opacityEnvelope(o.opacityEnvelope),
+      opacitySpread(o.opacitySpread), spinDirection(o.spinDirection), spinSpeed(o.spinSpeed),
+      spinJitter(o.spinJitter), blendMode(o.blendMode), rotationMode(o.rotationMode),
+      startAngle(o.startAngle), angleSpread(o.angleSpread), glowMode(o.glowMode),
+      glowColour(o.glowColour), glowBrightness(o.glowBrightness),
+      glowBlurPasses(o.glowBlurPasses), opacityOscillation(o.opacityOscillation),
+      sizeOscillation(o.sizeOscillation), options(o.options), gravityMode(o.gravityMode),
+      gravity(o.gravity), airResistance(o.airResistance), forwardWobble(o.forwardWobble),
+      sideWobble(o.sideWobble), glowBlur(std::make_unique<KVI_BlurSurface>()) {
     colours.Assign(o.colours);
     colours.selectedIndex.value = o.colours.selectedIndex.value;
     // The copy's own surface carries the reduction: nothing refers into the original.
@@ -174,10 +151,10 @@ void ParticleSysParams::Assign(const ParticleSysParams& o) {
     glowColour.SetValue(o.glowColour.value);
     glowBrightness.SetValue(o.glowBrightness.value);
     glowBlurPasses.SetValue(o.glowBlurPasses.value);
-    for (auto [to, from] :
-         {std::pair{&opacityOscillation, &o.opacityOscillation},
-          std::pair{&sizeOscillation, &o.sizeOscillation},
-          std::pair{&forwardWobble, &o.forwardWobble}, std::pair{&sideWobble, &o.sideWobble}}) {
+    for (auto [to, from] : {std::pair{&opacityOscillation, &o.opacityOscillation},
+                            std::pair{&sizeOscillation, &o.sizeOscillation},
+                            std::pair{&forwardWobble, &o.forwardWobble},
+                            std::pair{&sideWobble, &o.sideWobble}}) {
         to->mode.SetValue(from->mode.value);
         to->frequency.SetValue(from->frequency.value);
         to->amplitude.SetValue(from->amplitude.value);
@@ -274,8 +251,7 @@ void ParticleSysParams::PickCell(RoutineParticle& p) const {
               float(b % nr) / float(nr)};
 }
 
-void ParticleSysParams::InitParticle(const ParticleHolder& holder,
-                                     const RoutineHolder& ageRoutine) {
+void ParticleSysParams::InitParticle(const ParticleHolder& holder, const RoutineHolder& ageRoutine) {
     RoutineParticle& p = *holder;
     PickCell(p);
     if (ageRoutine) p.SetAgeRoutine(ageRoutine);
@@ -293,17 +269,10 @@ void ParticleSysParams::InitParticle(const ParticleHolder& holder,
     p.values[ValueSize] = Random01();
     p.values[ValueOpacity] = Random01();
     switch (spinDirection.value) {
-        case 0:
-            p.values[ValueSpin] = f;
-            break;
-        case 1:
-            p.values[ValueSpin] = -f;
-            break;
-        case 2:
-            p.values[ValueSpin] = platform::Rand() % 2 == 0 ? f : -f;
-            break;
-        default:
-            break;
+        case 0: p.values[ValueSpin] = f; break;
+        case 1: p.values[ValueSpin] = -f; break;
+        case 2: p.values[ValueSpin] = platform::Rand() % 2 == 0 ? f : -f; break;
+        default: break;
     }
     const float a0 = float(startAngle.value), s = float(angleSpread.value);
     D3DXMatrixRotationZ(&p.orientation, -(a0 + Random01() * 2.0f * s - s) * Pi / 180.0f);
@@ -546,7 +515,8 @@ void KVI_ParticleSystemCtrl::Update(float t) {
     const float step = AdvanceSpeedClock(speed, t);
     params.AdvanceClocks(t);
     Step(step);
-    if (renderObject) params.WriteQuads(particles, *renderObject, float(params.size.value), 0);
+    if (renderObject)
+        params.WriteQuads(particles, *renderObject, float(params.size.value), 0);
 }
 
 void KVI_ParticleSystemCtrl::Step(float dt) {
@@ -575,8 +545,8 @@ void KVI_ParticleSystemCtrl::WriteSimpleQuads(float k, const RoutineParticleList
     if (!renderObject) return;
     KVI_ParticleSystemMech& mech = *renderObject;
     const TextureFrames* first = params.FirstFrames();
-    mech.SetLayerQuadCount(0, std::uint32_t(std::min<std::size_t>(list.Size(), UINT32_MAX)), first,
-                           params);
+    mech.SetLayerQuadCount(0, std::uint32_t(std::min<std::size_t>(list.Size(), UINT32_MAX)),
+                           first, params);
     const std::uint32_t n = mech.QuadCount(0);
     if (n == 0) return;
     DX_V::PCT* v = mech.LockLayer(0);

@@ -18,7 +18,9 @@ void KVI_ParticleSystemMech::Render(VX_ABRender* renderer, int& depth) {
     if (renderer) control->Render(renderer, depth);
 }
 
-bool KVI_ParticleSystemMech::NeedsScreenCopy() { return visible && control->NeedsScreenCopy(); }
+bool KVI_ParticleSystemMech::NeedsScreenCopy() {
+    return visible && control->NeedsScreenCopy();
+}
 
 bool KVI_ParticleSystemMech::ReadsFrameBelow() { return control->NeedsScreenCopy(); }
 

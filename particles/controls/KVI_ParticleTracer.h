@@ -21,8 +21,7 @@ public:
     void Trace(const RoutineParticleList& sources, float k, float dt);
     // A new trail particle born round centre: motion, the block's set-up with an age of `life`,
     // the scatter velocity, transparent at first.
-    virtual void InitTraceParticle(const ParticleHolder& holder, const D3DXVECTOR3& centre,
-                                   float k);
+    virtual void InitTraceParticle(const ParticleHolder& holder, const D3DXVECTOR3& centre, float k);
     // The block inside the owner's section, versions 1 to 4.
     void Load(VX_IOF_Archive& archive);
 

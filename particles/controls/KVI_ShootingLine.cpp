@@ -156,8 +156,8 @@ void KVI_ShootingLine::InitShotParticle(float phase, const ParticleHolder& holde
 }
 
 void KVI_ShootingLine::AttachSwing(float phase, RoutineParticle& p) {
-    p.AddRoutine(RoutineHolder(
-                     new IPR_Harmonic(MultPathOffset, phase, 0.0f, swingFrequency.Derived(), 1.0f)),
+    p.AddRoutine(RoutineHolder(new IPR_Harmonic(MultPathOffset, phase, 0.0f,
+                                                swingFrequency.Derived(), 1.0f)),
                  true);
 }
 
@@ -169,8 +169,8 @@ void KVI_ShootingLine::MakeTail(float phase, const RoutineParticle& p) {
     r.front->values[ValuePathOffset] = p.values[ValuePathOffset];
     r.back->values[ValuePathOffset] = p.values[ValuePathOffset];
     // The front keeps going past the path's end, so the back end can follow it off.
-    r.front->SetAgeRoutine(
-        RoutineHolder(new IPR_ConstDistance(std::numeric_limits<float>::infinity(), shotSpeed)));
+    r.front->SetAgeRoutine(RoutineHolder(
+        new IPR_ConstDistance(std::numeric_limits<float>::infinity(), shotSpeed)));
     AttachSwing(phase, *r.front);
     AttachSwing(phase, *r.back);
     r.front->AddRoutine(RoutineHolder(new IPR_PathPoint(swingWidth, sampleCursor)), false);

@@ -110,8 +110,7 @@ D3DXVECTOR3 VX_RainOnGlass::SlideVector() const {
 }
 
 void VX_RainOnGlass::BindRenderObject(KVI_ParticleSystemMech* mech) {
-    params.options |=
-        ParticleSysParams::OptionSizeIsValue | ParticleSysParams::OptionOpacityIsValue;
+    params.options |= ParticleSysParams::OptionSizeIsValue | ParticleSysParams::OptionOpacityIsValue;
     KVI_ParticleSystemCtrl::BindRenderObject(mech);
     mech->SetLayerCount(1);
     if (!keepGuid) {

@@ -70,8 +70,7 @@ RoutineParticleList VX_RayOfLight::EmitParticles(float) {
         const float half = beamLife / 2;
         // Rise by 1 over the first half of the life, fall by 1 over the second: the amount is
         // the magnitude, the rate's sign the direction, so the beam is dark again when it dies.
-        p->AddRoutine(RoutineHolder(new IPR_Increment(ValueOpacity, 0.0f, 1.0f, 1.0f / half)),
-                      false);
+        p->AddRoutine(RoutineHolder(new IPR_Increment(ValueOpacity, 0.0f, 1.0f, 1.0f / half)), false);
         p->AddRoutine(RoutineHolder(new IPR_Increment(ValueOpacity, half, 1.0f, -1.0f / half)),
                       false);
         p->AddRoutine(RoutineHolder(new IPR_Kinematic()), false);
@@ -150,10 +149,11 @@ void VX_RayOfLight::WriteBeams() {
 bool VX_RayOfLight::Load(VX_IOF_Archive& archive, int) {
     ReadMediaQuad(archive, area);
     count.value = archive.ReadUInt();
-    for (UINTSclaleTo<float>* p : {static_cast<UINTSclaleTo<float>*>(&life), &life.jitter,
-                                   static_cast<UINTSclaleTo<float>*>(&width), &width.jitter,
-                                   static_cast<UINTSclaleTo<float>*>(&drift), &drift.jitter,
-                                   &widening, &headLength, &tailLength, &edgeBand})
+    for (UINTSclaleTo<float>* p :
+         {static_cast<UINTSclaleTo<float>*>(&life), &life.jitter,
+          static_cast<UINTSclaleTo<float>*>(&width), &width.jitter,
+          static_cast<UINTSclaleTo<float>*>(&drift), &drift.jitter, &widening, &headLength,
+          &tailLength, &edgeBand})
         p->SetValue(archive.ReadUInt());
     mode.value = archive.ReadInt();
     if (archive.Failed()) return false;

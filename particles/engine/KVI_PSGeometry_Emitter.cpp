@@ -129,8 +129,8 @@ ParticleList KVI_PSGeometry_Emitter::EmitParticles(float step, const ParticleHol
         p->parent = parent;
         if (relative.value) p->flags |= ParticleRelativeToParent;
         p->transforms.push_back(TransformHolder(new PtclTr_MaxAge(lifetime.value)));
-        p->position =
-            relative.value || !parent ? position.value : parent->WorldPosition() + position.value;
+        p->position = relative.value || !parent ? position.value
+                                                : parent->WorldPosition() + position.value;
         SetupParticle(*p);
         made.push_back(std::move(p));
     }
@@ -238,8 +238,7 @@ ParticleList KVI_PSGeomEmit_Circular::Emit(float step, const ParticleHolder& par
         const int sign = (platform::Rand() & 1) ? -1 : 1;
         auto* circling = new PtclTr_Circular(phase, sign, centre, &speed, &rotationDirection);
         TransformHolder circular(circling);
-        TransformHolder radial(
-            new PtclTr_Radial(Uniform(), centre, &radialSpeed, &radialDirection));
+        TransformHolder radial(new PtclTr_Radial(Uniform(), centre, &radialSpeed, &radialDirection));
         if (KVI_VFigure* shape = figure.value.Get()) shape->RandomPoint(&p->position);
         p->position = Transformed(p->position, turn);
         circling->Apply(0.0f, *p);

@@ -73,8 +73,7 @@ ParticleHolder KVI_PSTree_Trace::NewTrailPoint(const TransformParticle& parent, 
     const float u = float(platform::Rand()) / 32767.0f;
     point->transforms.push_back(TransformHolder(new PtclTr_MaxAge(pointLife.value)));
     point->transforms.push_back(TransformHolder(new PtclTr_Color(&colour, u)));
-    point->transforms.push_back(
-        TransformHolder(new PtclTr_AgeTransform(FloatScale, &sizeEnvelope)));
+    point->transforms.push_back(TransformHolder(new PtclTr_AgeTransform(FloatScale, &sizeEnvelope)));
     point->transforms.push_back(
         TransformHolder(new PtclTr_AgeTransform(FloatOpacity, &opacityEnvelope)));
     const float sizeNow = geometry ? EnvelopeAt(geometry->sizeEnvelope, parent.life) : 1.0f;
@@ -130,17 +129,15 @@ void KVI_PSTree_Trace::WriteRibbons(CountedMesh& mesh) const {
             const TransformParticle& a = *points[i];
             const TransformParticle& b = *points[i + 1];
             const float ha = a.scale * S, hb = b.scale * S;
-            const float alphaA =
-                T * a.opacity * (a.parent ? a.parent->EffectiveOpacity() : 1.0f) * kAlpha;
-            const float alphaB =
-                T * b.opacity * (b.parent ? b.parent->EffectiveOpacity() : 1.0f) * kAlpha;
+            const float alphaA = T * a.opacity * (a.parent ? a.parent->EffectiveOpacity() : 1.0f) * kAlpha;
+            const float alphaB = T * b.opacity * (b.parent ? b.parent->EffectiveOpacity() : 1.0f) * kAlpha;
             const float dv = divisor != 0.0f ? b.spriteCell[0] / divisor : 0.0f;
             const D3DXVECTOR3 na = D3DXVECTOR3(-a.direction.y, a.direction.x, 0.0f) * ha;
             const D3DXVECTOR3 nb = D3DXVECTOR3(-b.direction.y, b.direction.x, 0.0f) * hb;
             const D3DXVECTOR3 wa = a.WorldPosition(), wb = b.WorldPosition();
             const D3DXVECTOR3 corners[4] = {wb + nb, wa + na, wb - nb, wa - na};
-            const std::uint32_t rgb =
-                (Channel(a.color.x) << 16) | (Channel(a.color.y) << 8) | Channel(a.color.z);
+            const std::uint32_t rgb = (Channel(a.color.x) << 16) | (Channel(a.color.y) << 8) |
+                                      Channel(a.color.z);
             const D3DCOLOR cb = (Channel(alphaB) << 24) | rgb, ca = (Channel(alphaA) << 24) | rgb;
             const D3DCOLOR colours[4] = {cb, ca, cb, ca};
             const float us[4] = {1.0f, 1.0f, 0.0f, 0.0f};

@@ -83,8 +83,7 @@ protected:
 // field k *= (random[k] (1 - s) + s) v for the parameter's value v and jitter s.
 class PtclTr_JitterUpdater : public PtclTr_FloatPrm {
 public:
-    PtclTr_JitterUpdater(int index, const KVI_JitterParam* param)
-        : PtclTr_FloatPrm(index), param(param) {}
+    PtclTr_JitterUpdater(int index, const KVI_JitterParam* param) : PtclTr_FloatPrm(index), param(param) {}
     bool Apply(float dt, TransformParticle& p) override;
     const KVI_JitterParam* param;
 };

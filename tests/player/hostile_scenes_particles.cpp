@@ -18,7 +18,7 @@ namespace {
 // A stem over a sector emitter of all directions with the stored emitter values, holding the
 // next stem, and a quad leaf under the innermost one.
 void WriteStems(tools::ArchiveWriter& w, int levels, const so::EmitterFields& emitter,
-                const so::ParticleTreeFields& leaf) {
+                       const so::ParticleTreeFields& leaf) {
     w.Header("KVI_PSTree_Stem", 1).Header("KVI_PSTree_Node", 1).WString("stem");
     so::SectorEmitter(w, 0, 360, emitter);
     w.Int(1);
@@ -228,8 +228,8 @@ std::vector<HostileScene> ManyObjectScenes() {
 }
 
 std::vector<HostileScene> AllScenes() {
-    return {NestedStems(6),    NestedStems(8),     NestedStems(12),     RainAtHighestRate(),
-            PaintedAirBrush(), HugeTreeEmission(), ManyParticlePaths(), RadialRaysOfHighestCount()};
+    return {NestedStems(6),      NestedStems(8),    NestedStems(12),    RainAtHighestRate(),
+            PaintedAirBrush(),   HugeTreeEmission(), ManyParticlePaths(), RadialRaysOfHighestCount()};
 }
 
 }  // namespace hostile_scenes

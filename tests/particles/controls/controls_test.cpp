@@ -26,8 +26,9 @@ class Controls : public ControlPixels {};
 TEST_F(Controls, RayOfLightReadsItsSectionAndKeepsItsBeams) {
     so::ParticleBlockFields block;
     block.colours = {0x0080C0FFu};
-    auto ray = Read<VX_RayOfLight>(
-        [&](ArchiveWriter& w) { so::RayOfLightSection(w, so::RayOfLightFields{}, block); });
+    auto ray = Read<VX_RayOfLight>([&](ArchiveWriter& w) {
+        so::RayOfLightSection(w, so::RayOfLightFields{}, block);
+    });
     ASSERT_TRUE(ray);
     EXPECT_EQ(ray->count.value, 16u);
     EXPECT_FLOAT_EQ(ray->life.Derived(), 4.0f);
@@ -168,8 +169,9 @@ so::ParticlePathFields StraightPath() {
 
 TEST_F(Controls, PathParticlesRunAlongThePathWithinTheirSwing) {
     so::ParticleBlockFields block;
-    auto path = Read<KVI_ParticlePath>(
-        [&](ArchiveWriter& w) { so::ParticlePathSection(w, StraightPath(), block); });
+    auto path = Read<KVI_ParticlePath>([&](ArchiveWriter& w) {
+        so::ParticlePathSection(w, StraightPath(), block);
+    });
     ASSERT_TRUE(path);
     EXPECT_EQ(path->path.GetPointCount(), 2);
     EXPECT_FLOAT_EQ(path->counter.rate.Derived(), 2.4f);
@@ -189,9 +191,7 @@ TEST_F(Controls, PathParticlesRunAlongThePathWithinTheirSwing) {
         // |offset| <= width * |PathOffsetFactor| * envelope <= 164 / 2.
         EXPECT_LE(std::fabs(off), 82.0f + 1e-3f);
         // Swing envelope: 0 at both ends.
-        if (along < 4 || along > 396) {
-            EXPECT_LT(std::fabs(off), 4.0f) << along;
-        }
+        if (along < 4 || along > 396) { EXPECT_LT(std::fabs(off), 4.0f) << along; }
         // Speed factors 1 .. 1.78: age (distance) never beyond what the steps allow.
         EXPECT_NEAR(p->Age(), along, 1.0f);
     }
@@ -266,8 +266,9 @@ TEST_F(Controls, TraceDropsCountParticlesPerSweep) {
     f.lifeRaw = 1000;
     f.scatterRadius = 0;
     f.sideSpeedRaw = 0;
-    auto trace =
-        Read<KVI_ParticleTrace>([&](ArchiveWriter& w) { so::ParticleTraceSection(w, f, block); });
+    auto trace = Read<KVI_ParticleTrace>([&](ArchiveWriter& w) {
+        so::ParticleTraceSection(w, f, block);
+    });
     ASSERT_TRUE(trace);
     EXPECT_EQ(trace->count.value, 4u);
     EXPECT_FLOAT_EQ(trace->life.Derived(), 10.0f);
@@ -296,8 +297,9 @@ TEST_F(Controls, ThroughSpaceDrawsInPerspectiveAboutItsCentre) {
     so::ThroughSpaceFields f;
     f.centre[0] = 100, f.centre[1] = 100;
     f.turnSpeedRaw = 0;
-    auto space =
-        Read<KVI_ThroughSpaceCtrl>([&](ArchiveWriter& w) { so::ThroughSpaceSection(w, f, block); });
+    auto space = Read<KVI_ThroughSpaceCtrl>([&](ArchiveWriter& w) {
+        so::ThroughSpaceSection(w, f, block);
+    });
     ASSERT_TRUE(space);
     EXPECT_FLOAT_EQ(space->flightSpeed.Derived(), 1.0f);
     space->timing.value = 1;
@@ -365,8 +367,9 @@ TEST_F(Controls, ThroughSpaceOldestVersionTakesItsFlightSpeedFromThePictureSpeed
     block.frameSpeedRaw = 250;
     so::ThroughSpaceFields f;
     f.outwards = true;
-    auto space = Read<KVI_ThroughSpaceCtrl>(
-        [&](ArchiveWriter& w) { so::ThroughSpaceSection(w, f, block, 1); });
+    auto space = Read<KVI_ThroughSpaceCtrl>([&](ArchiveWriter& w) {
+        so::ThroughSpaceSection(w, f, block, 1);
+    });
     ASSERT_TRUE(space);
     EXPECT_FLOAT_EQ(space->flightSpeed.Derived(), 2.5f);
     EXPECT_FLOAT_EQ(space->params.frameSpeed.Derived(), 1.0f);
@@ -379,8 +382,9 @@ TEST_F(Controls, StaticObjectQuadSpinAndFade) {
     so::StaticObjectFields f;
     f.spinSpeedRaw = 25;  // 10 degrees per second
     f.quad = so::RectQuad(10, 20, 40, 60);
-    auto object =
-        Read<KVI_StaticObject>([&](ArchiveWriter& w) { so::StaticObjectSection(w, f, block); });
+    auto object = Read<KVI_StaticObject>([&](ArchiveWriter& w) {
+        so::StaticObjectSection(w, f, block);
+    });
     ASSERT_TRUE(object);
     EXPECT_FLOAT_EQ(object->spinSpeed.Derived(), 10.0f);
     KVI_StaticObject& c = Build(*object);
