@@ -102,29 +102,10 @@ tools::ObjectWriter RayOfLight() {
     return so::RayOfLight(ray, block);
 }
 
-// One of the two particle paths (rate 2.4 per second, speed 42, spread 0.22, width 164, a
-// harmonic swing of frequency 0.0072 that swells in until 40 % of the path and out from 60 %):
-// bright sparks turned along their travel, added to the picture, running up a two-point
-// curved path from a lower corner towards the middle; they grow in and shrink out. A spark is
-// 76 x 19 units, so that the stream's two dozen sparks read as one stream at any screen size.
-tools::ObjectWriter ParticlePath(float x0, float y0, float x1, float y1, float turn,
-                                 std::uint32_t colour, std::uint32_t tip) {
-    so::ParticlePathFields path;
-    // Leaving the corner along the foot of the picture and bending upwards into the middle.
-    path.points = {{x0, y0, 0, {turn, -32, 0}}, {x1, y1, 0, {0, 0, 0}, {-turn * 0.3f, 144, 0}}};
-    so::ParticleBlockFields block;
-    block.pictureName = u"Spark";
-    block.pictures = {{u"common_res.dll", 273}};
-    block.size = 76;
-    block.colours = {colour, tip};
-    block.colourMode = 1;
-    block.transparencyRaw = 0;
-    block.blendMode = 1;
-    block.rotationMode = 1;
-    block.sizeEnvelope[0] = 12, block.sizeEnvelope[1] = 85;
-    block.opacityEnvelope[0] = 8, block.opacityEnvelope[1] = 82;
-    block.sizeSpreadRaw = 35;
-    return so::ParticlePath(path, block);
+// One of the two spark streams, at the scene's own rate.
+tools::ObjectWriter ParticlePath(bool right) {
+    const so::SparkStream stream = so::BuiltInSparkStream(right);
+    return so::ParticlePath(stream.path, stream.block);
 }
 
 // The pictures of one text as the files vxtextgen drew, each kept in the document under the
@@ -187,8 +168,7 @@ tools::SceneDescription BuiltInScene(std::vector<std::uint8_t> picture,
     // The two streams rise from the lower corners towards the middle under the subtitle, one
     // ice blue, one amber; their swing fades out before their ends.
     slide.objects = {RayOfLight(),
-                     ParticlePath(184, 472, 448, 304, 208, 0x00FFC060u, 0x00FFF0D0u),
-                     ParticlePath(840, 472, 576, 304, -208, 0x002090FFu, 0x00B0E8FFu)};
+                     ParticlePath(false), ParticlePath(true)};
     AddRayFans(slide);
     for (const tools::sprites::FlowFields& flow : tools::sprites::BuiltInFlows())
         slide.objects.push_back(

@@ -174,28 +174,10 @@ HostileScene ManyParticlePaths(int count) {
     return {"particle-paths-" + std::to_string(count), Scene(std::move(objects))};
 }
 
-// A two-point curved path from a lower corner towards the middle, sparks of 76 units
-// turned along their travel, added to the picture, growing in and shrinking out.
+// One of the built-in scene's spark streams at the stored rate.
 tools::ObjectWriter BuiltInPath(bool right, std::uint32_t rateRaw) {
-    const float x0 = right ? 840.0f : 184.0f, x1 = right ? 576.0f : 448.0f;
-    const float turn = right ? -208.0f : 208.0f;
-    so::ParticlePathFields path;
-    path.points = {{x0, 472, 0, {turn, -32, 0}}, {x1, 304, 0, {0, 0, 0}, {-turn * 0.3f, 144, 0}}};
-    path.rateRaw = rateRaw;
-    so::ParticleBlockFields block;
-    block.pictureName = u"Spark";
-    block.pictures = {{u"common_res.dll", 273}};
-    block.size = 76;
-    block.colours = right ? std::vector<std::uint32_t>{0x002090FFu, 0x00B0E8FFu}
-                          : std::vector<std::uint32_t>{0x00FFC060u, 0x00FFF0D0u};
-    block.colourMode = 1;
-    block.transparencyRaw = 0;
-    block.blendMode = 1;
-    block.rotationMode = 1;
-    block.sizeEnvelope[0] = 12, block.sizeEnvelope[1] = 85;
-    block.opacityEnvelope[0] = 8, block.opacityEnvelope[1] = 82;
-    block.sizeSpreadRaw = 35;
-    return so::ParticlePath(path, block);
+    const so::SparkStream stream = so::BuiltInSparkStream(right, rateRaw);
+    return so::ParticlePath(stream.path, stream.block);
 }
 
 HostileScene BuiltInPaths(int count, std::uint32_t rateRaw) {

@@ -219,6 +219,39 @@ inline ArchiveWriter& ParticlePathSection(ArchiveWriter& w, const ParticlePathFi
     return ObjectSection(w, u"particles");
 }
 
+// One of the built-in scene's two spark streams at the stored rate `rateRaw` (the scene's own
+// is 12: 2.4 a second; speed 42, spread 0.22, width 164, a harmonic swing of frequency 0.0072
+// that swells in until 40 % of the path and out from 60 %): bright sparks turned along their
+// travel, added to the picture, running up a two-point curved path from a lower corner towards
+// the middle (the left stream amber, the right one ice blue); they grow in and shrink out. A spark is 76 x 19 units, so that the
+// stream's two dozen sparks read as one stream at any screen size.
+struct SparkStream {
+    ParticlePathFields path;
+    ParticleBlockFields block;
+};
+
+inline SparkStream BuiltInSparkStream(bool right, std::uint32_t rateRaw = 12) {
+    const float x0 = right ? 840.0f : 184.0f, x1 = right ? 576.0f : 448.0f;
+    const float turn = right ? -208.0f : 208.0f;
+    SparkStream s;
+    // Leaving the corner along the foot of the picture and bending upwards into the middle.
+    s.path.points = {{x0, 472, 0, {turn, -32, 0}}, {x1, 304, 0, {0, 0, 0}, {-turn * 0.3f, 144, 0}}};
+    s.path.rateRaw = rateRaw;
+    s.block.pictureName = u"Spark";
+    s.block.pictures = {{u"common_res.dll", 273}};
+    s.block.size = 76;
+    s.block.colours = right ? std::vector<std::uint32_t>{0x002090FFu, 0x00B0E8FFu}
+                            : std::vector<std::uint32_t>{0x00FFC060u, 0x00FFF0D0u};
+    s.block.colourMode = 1;
+    s.block.transparencyRaw = 0;
+    s.block.blendMode = 1;
+    s.block.rotationMode = 1;
+    s.block.sizeEnvelope[0] = 12, s.block.sizeEnvelope[1] = 85;
+    s.block.opacityEnvelope[0] = 8, s.block.opacityEnvelope[1] = 82;
+    s.block.sizeSpreadRaw = 35;
+    return s;
+}
+
 struct ParticleTraceFields {
     std::vector<SplinePointFields> points{{100, 200, 0}, {540, 200, 0}};
     std::uint32_t count = 20, lifeRaw = 200, scatterRadius = 4, sideSpeedRaw = 10;

@@ -42,25 +42,10 @@ std::uint64_t Digest(const RoutineParticleList& list, std::uint64_t h = 14695981
     return h;
 }
 
-// One of the built-in scene's spark streams, at `rateRaw`.
-so::ParticlePathFields SparkPath(std::uint32_t rateRaw) {
-    so::ParticlePathFields path;
-    path.points = {{184, 472, 0, {208, -32, 0}}, {448, 304, 0, {0, 0, 0}, {-62.4f, 144, 0}}};
-    path.rateRaw = rateRaw;
-    return path;
-}
-
-so::ParticleBlockFields SparkBlock() {
-    so::ParticleBlockFields block;
-    block.size = 76;
-    block.colours = {0x00FFC060u, 0x00FFF0D0u};
-    block.colourMode = 1;
-    block.blendMode = 1;
-    block.rotationMode = 1;
-    block.sizeEnvelope[0] = 12, block.sizeEnvelope[1] = 85;
-    block.opacityEnvelope[0] = 8, block.opacityEnvelope[1] = 82;
-    block.sizeSpreadRaw = 35;
-    return block;
+// The section of the built-in scene's left spark stream at `rateRaw`.
+void Spark(ArchiveWriter& w, std::uint32_t rateRaw) {
+    const so::SparkStream s = so::BuiltInSparkStream(false, rateRaw);
+    so::ParticlePathSection(w, s.path, s.block);
 }
 
 class Allowance : public ControlPixels {
@@ -103,13 +88,13 @@ TEST_F(Allowance, BelowItTheControlsMakeWhatTheyMadeBefore) {
         {"spark stream",
          [&]() -> KVI_ParticleSystemCtrl& {
              return Play<KVI_ParticlePath>(
-                 [](ArchiveWriter& w) { so::ParticlePathSection(w, SparkPath(12), SparkBlock()); });
+                 [](ArchiveWriter& w) { Spark(w, 12); });
          },
          82, 12, 0, 0xb8049c127bd123a2ull},
         {"dense spark stream",
          [&]() -> KVI_ParticleSystemCtrl& {
              return Play<KVI_ParticlePath>([](ArchiveWriter& w) {
-                 so::ParticlePathSection(w, SparkPath(1000), SparkBlock());
+                 Spark(w, 1000);
              });
          },
          82, 1208, 0, 0xcf30d7cc1d88aaaaull},
@@ -166,7 +151,7 @@ TEST_F(Allowance, AtItTheControlsShareWhatIsLeftAndNoneStarves) {
     std::vector<std::unique_ptr<KVI_ParticlePath>> streams;
     const auto add = [&] {
         streams.push_back(Read<KVI_ParticlePath>([](ArchiveWriter& w) {
-            so::ParticlePathSection(w, SparkPath(0xFFFFFFFFu), SparkBlock());
+            Spark(w, 0xFFFFFFFFu);
         }));
         streams.back()->path.Rebuild();
     };
