@@ -10,9 +10,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -23,9 +20,7 @@
 #include "player/TextureCache.h"
 #include "scene/MeshPart.h"
 #include "tests/platform/d3dx9/fuzz_device.h"
-#include "tests/platform/d3dx9/xfile_compress.h"
-#include "tests/platform/d3dx9/xfile_real_files.h"
-#include "tests/platform/d3dx9/xfile_scenes.h"
+#include "tests/platform/d3dx9/xfile_seeds.h"
 #include "tools/mesh_gen.h"
 
 namespace {
@@ -87,11 +82,6 @@ void Draw(IDirect3DDevice9* device, const MeshBuffers& mesh) {
     device->Present(nullptr, nullptr, nullptr, nullptr);
 }
 
-void WriteSeed(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -102,24 +92,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
          {tools::meshes::ButterflyBody(), tools::meshes::ButterflyWing(),
           tools::meshes::ClockPlane()}) {
         const std::string text = tools::meshes::ToXFile(mesh);
-        WriteSeed(to + "/builtin-" + mesh.name + ".x",
-                  std::vector<std::uint8_t>(text.begin(), text.end()));
+        d3dx9_test::WriteSeed(to + "/builtin-" + mesh.name + ".x",
+                              std::vector<std::uint8_t>(text.begin(), text.end()));
     }
-    const char* text = d3dx9_test::SceneText;
-    std::vector<std::uint8_t> plain(text, text + std::strlen(text));
-    std::vector<std::uint8_t> bin32 = d3dx9_test::SceneBinary(false);
-    WriteSeed(to + "/scene-text.x", plain);
-    WriteSeed(to + "/scene-bin32.x", bin32);
-    WriteSeed(to + "/scene-bin64.x", d3dx9_test::SceneBinary(true));
-    WriteSeed(to + "/scene-tzip.x", d3dx9_test::CompressX(plain, 200));
-    WriteSeed(to + "/scene-bzip.x", d3dx9_test::CompressX(bin32, 200));
-    for (const d3dx9_test::RealFile& file : d3dx9_test::RealFiles) {
-        std::error_code ec;
-        std::filesystem::path from = d3dx9_test::RealFilesFolder + file.name;
-        if (std::filesystem::file_size(from, ec) <= 65536 && !ec)
-            std::filesystem::copy_file(from, std::filesystem::path(folder) / file.name,
-                                       std::filesystem::copy_options::overwrite_existing, ec);
-    }
+    d3dx9_test::WriteXFileSeeds(to);
     return 0;
 }
 

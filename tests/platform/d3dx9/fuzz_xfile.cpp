@@ -5,46 +5,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "platform/d3dx9/xfile.h"
-#include "tests/platform/d3dx9/xfile_compress.h"
-#include "tests/platform/d3dx9/xfile_real_files.h"
-#include "tests/platform/d3dx9/xfile_scenes.h"
+#include "tests/platform/d3dx9/xfile_seeds.h"
 
 using namespace platform::d3dx9;
 
-namespace {
-
-void WriteSeed(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    const char* folder = std::getenv("VX_FUZZ_SEEDS");
-    if (!folder) return 0;
-    const char* text = d3dx9_test::SceneText;
-    std::vector<std::uint8_t> plain(text, text + std::strlen(text));
-    std::vector<std::uint8_t> bin32 = d3dx9_test::SceneBinary(false);
-    WriteSeed(std::string(folder) + "/scene-text.x", plain);
-    WriteSeed(std::string(folder) + "/scene-bin32.x", bin32);
-    WriteSeed(std::string(folder) + "/scene-bin64.x", d3dx9_test::SceneBinary(true));
-    WriteSeed(std::string(folder) + "/scene-tzip.x", d3dx9_test::CompressX(plain, 200));
-    WriteSeed(std::string(folder) + "/scene-bzip.x", d3dx9_test::CompressX(bin32, 200));
-    // The small real files (the large ones would only slow the run down).
-    for (const d3dx9_test::RealFile& file : d3dx9_test::RealFiles) {
-        std::error_code ec;
-        std::filesystem::path from = d3dx9_test::RealFilesFolder + file.name;
-        if (std::filesystem::file_size(from, ec) <= 65536 && !ec)
-            std::filesystem::copy_file(from, std::filesystem::path(folder) / file.name,
-                                       std::filesystem::copy_options::overwrite_existing, ec);
-    }
+    if (const char* folder = std::getenv("VX_FUZZ_SEEDS")) d3dx9_test::WriteXFileSeeds(folder);
     return 0;
 }
 
