@@ -20,17 +20,12 @@
 #include "platform/d3dx9/d3dx9.h"
 #include "platform/d3dx9/image.h"
 #include "tests/platform/d3dx9/fuzz_device.h"
-
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#include <stb/stb_image_write.h>
-#pragma GCC diagnostic pop
+#include "tests/platform/d3dx9/picture_files.h"
 
 using platform::com::Ref;
 using namespace platform::d3dx9;
+using d3dx9_test::Append;
+using d3dx9_test::Gif;
 
 namespace {
 
@@ -124,11 +119,6 @@ void UseTexture(IDirect3DDevice9* device, IDirect3DTexture9* texture, float ampl
 
 // ---- seeds ----------------------------------------------------------------------------------
 
-void Append(void* context, void* data, int size) {
-    auto* out = static_cast<std::vector<BYTE>*>(context);
-    out->insert(out->end(), static_cast<BYTE*>(data), static_cast<BYTE*>(data) + size);
-}
-
 // RGBA texels of a w x h gradient with a transparent corner.
 std::vector<BYTE> Texels(int w, int h) {
     std::vector<BYTE> rgba;
@@ -188,13 +178,6 @@ std::vector<BYTE> Dds(UINT w, UINT h, UINT levels, const DdsFormat& f) {
     }
     return d;
 }
-
-// A 3x2 GIF with a transparent colour: red, with blue at (1, 0) and (2, 1) transparent.
-const std::vector<BYTE> Gif = {0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x03, 0x00, 0x02, 0x00,
-                               0xf1, 0x00, 0x00, 0xff, 0x00, 0x00, 0x00, 0x00, 0xff, 0x00,
-                               0x00, 0x00, 0x00, 0x00, 0x00, 0x21, 0xf9, 0x04, 0x01, 0x00,
-                               0x00, 0x02, 0x00, 0x2c, 0x00, 0x00, 0x00, 0x00, 0x03, 0x00,
-                               0x02, 0x00, 0x00, 0x02, 0x03, 0x44, 0x80, 0x52, 0x00, 0x3b};
 
 std::vector<std::vector<BYTE>> SeedFiles() {
     std::vector<std::vector<BYTE>> files;

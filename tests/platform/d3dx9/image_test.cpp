@@ -8,24 +8,13 @@
 #include <string>
 #include <vector>
 
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#include <stb/stb_image_write.h>
-#pragma GCC diagnostic pop
+#include "tests/platform/d3dx9/picture_files.h"
 
 using namespace platform::d3dx9;
+using d3dx9_test::Append;
+using d3dx9_test::Gif;
 
 namespace {
-
-// A 3x2 GIF written by ImageMagick: red, with blue at (1, 0) and (2, 1) transparent.
-const BYTE GifBytes[] = {0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x03, 0x00, 0x02, 0x00,
-                         0xf1, 0x00, 0x00, 0xff, 0x00, 0x00, 0x00, 0x00, 0xff, 0x00,
-                         0x00, 0x00, 0x00, 0x00, 0x00, 0x21, 0xf9, 0x04, 0x01, 0x00,
-                         0x00, 0x02, 0x00, 0x2c, 0x00, 0x00, 0x00, 0x00, 0x03, 0x00,
-                         0x02, 0x00, 0x00, 0x02, 0x03, 0x44, 0x80, 0x52, 0x00, 0x3b};
 
 // RGBA texels (in file order) for the writers: a 5x3 pattern with distinct values.
 std::vector<BYTE> PatternRgba(int w, int h, bool varyAlpha) {
@@ -35,11 +24,6 @@ std::vector<BYTE> PatternRgba(int w, int h, bool varyAlpha) {
             rgba.insert(rgba.end(), {BYTE(40 * x), BYTE(70 * y), BYTE(200 - 10 * x),
                                      BYTE(varyAlpha ? 255 - 50 * x : 255)});
     return rgba;
-}
-
-void Append(void* context, void* data, int size) {
-    auto* out = static_cast<std::vector<BYTE>*>(context);
-    out->insert(out->end(), static_cast<BYTE*>(data), static_cast<BYTE*>(data) + size);
 }
 
 std::vector<BYTE> Write(const std::string& kind, int w, int h, int channels,
@@ -133,7 +117,7 @@ TEST(ImageDecode, EachFileFormatGivesItsSizeTexelsAndAlpha) {
 
 TEST(ImageDecode, GifGivesTheFirstFrameWithTransparency) {
     ImageFile decoded;
-    ASSERT_EQ(DecodeImageFile(GifBytes, sizeof(GifBytes), &decoded), D3D_OK);
+    ASSERT_EQ(DecodeImageFile(Gif.data(), Gif.size(), &decoded), D3D_OK);
     EXPECT_EQ(decoded.info.ImageFileFormat, D3DXIFF_GIF);
     EXPECT_EQ(decoded.info.Width, 3u);
     EXPECT_EQ(decoded.info.Height, 2u);
@@ -173,7 +157,7 @@ TEST(ImageDecode, HostileBytesFailCleanly) {
     std::vector<BYTE> tinyTga = {0, 0, 2, 0,    0,    0,    0x10, 0x0A, 0,
                                  0, 0, 0, 0x10, 0x13, 0x0F, 0x10, 0x10, 0};
     tinyTga.resize(300, 0x10);
-    std::vector<BYTE> cutGif(GifBytes, GifBytes + sizeof(GifBytes) - 4);  // inside the image data
+    std::vector<BYTE> cutGif(Gif.begin(), Gif.end() - 4);  // inside the image data
     std::vector<BYTE> garbage(300);
     for (std::size_t i = 0; i < garbage.size(); ++i) garbage[i] = BYTE(i * 37 + 11);
 
@@ -527,7 +511,7 @@ TEST(ImageDecode, CutAndMutatedFilesNeverBreakTheReader) {
         Write("jpg", 9, 9, 3, PatternRgba(9, 9, false)),
         Write("bmp", 5, 3, 3, PatternRgba(5, 3, false)),
         Write("tga", 5, 3, 4, PatternRgba(5, 3, true)),
-        std::vector<BYTE>(GifBytes, GifBytes + sizeof(GifBytes)),
+        Gif,
         dds,
         argb,
     };

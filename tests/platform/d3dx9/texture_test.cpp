@@ -9,24 +9,12 @@
 #include "platform/d3dx9/d3dx9.h"
 #include "platform/win32/wstring.h"
 #include "tests/platform/d3dx9/device_fixture.h"
+#include "tests/platform/d3dx9/picture_files.h"
 #include "tests/support/SolidPng.h"
-
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#include <stb/stb_image_write.h>
-#pragma GCC diagnostic pop
 
 using namespace d3dx9_test;
 
 namespace {
-
-void Append(void* context, void* data, int size) {
-    auto* out = static_cast<std::vector<BYTE>*>(context);
-    out->insert(out->end(), static_cast<BYTE*>(data), static_cast<BYTE*>(data) + size);
-}
 
 // An image file of ARGB texels (rows top to bottom) in the named format.
 std::vector<BYTE> Encode(const std::string& kind, int w, int h, const std::vector<D3DCOLOR>& argb,
@@ -45,13 +33,6 @@ std::vector<BYTE> Encode(const std::string& kind, int w, int h, const std::vecto
     if (kind == "jpg") stbi_write_jpg_to_func(Append, &out, w, h, channels, rgb.data(), 100);
     return out;
 }
-
-// A 3x2 GIF written by ImageMagick: red, with blue at (1, 0) and (2, 1) transparent.
-const std::vector<BYTE> Gif = {0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x03, 0x00, 0x02, 0x00,
-                               0xf1, 0x00, 0x00, 0xff, 0x00, 0x00, 0x00, 0x00, 0xff, 0x00,
-                               0x00, 0x00, 0x00, 0x00, 0x00, 0x21, 0xf9, 0x04, 0x01, 0x00,
-                               0x00, 0x02, 0x00, 0x2c, 0x00, 0x00, 0x00, 0x00, 0x03, 0x00,
-                               0x02, 0x00, 0x00, 0x02, 0x03, 0x44, 0x80, 0x52, 0x00, 0x3b};
 
 // A DDS file of 32-bit ARGB texels, one level.
 std::vector<BYTE> Dds(UINT w, UINT h, const std::vector<D3DCOLOR>& argb) {
