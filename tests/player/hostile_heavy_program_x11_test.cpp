@@ -35,15 +35,6 @@ using Clock = std::chrono::steady_clock;
 using Seconds = std::chrono::duration<double>;
 using test_support::Picture;
 
-// The process's resident memory in megabytes (0 once it is gone).
-double ResidentMegabytes(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-    return 0;
-}
-
 // A scene that grows past this is ended there, to spare the machine (it has failed by then).
 constexpr double GiveUpMegabytes = 3072;
 
@@ -55,7 +46,7 @@ public:
     explicit MemorySampler(pid_t pid)
         : thread([this, pid] {
               while (!stop) {
-                  const double mb = ResidentMegabytes(pid);
+                  const double mb = test_support::ResidentMegabytes(pid);
                   if (mb > peak) peak = mb;
                   if (mb > GiveUpMegabytes && !gaveUp.exchange(true)) kill(pid, SIGKILL);
                   std::this_thread::sleep_for(50ms);
@@ -175,9 +166,7 @@ Played Play(const std::string& name, const std::vector<std::uint8_t>& scene, dou
     played.peakMegabytes = sampler.Peak();
     played.gaveUp = sampler.GaveUp();
     played.status = saver.ExitStatus();
-    bool left = false;
-    for (const auto& e : fs::recursive_directory_iterator(temp)) left = left || e.is_regular_file();
-    played.filesLeft = left;
+    played.filesLeft = test_support::HoldsFiles(temp);
     return played;
 }
 

@@ -13,7 +13,6 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -31,15 +30,6 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-// The process's resident memory in megabytes (0 once it is gone).
-double ResidentMegabytes(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-    return 0;
-}
 
 struct Played {
     double peakMegabytes = 0;
@@ -66,7 +56,8 @@ Played Play(const std::string& name, const std::vector<std::uint8_t>& scene, int
     if (saver.Pid() <= 0) return played;
     const auto start = Clock::now();
     while (Clock::now() - start < std::chrono::duration<double>(seconds)) {
-        played.peakMegabytes = std::max(played.peakMegabytes, ResidentMegabytes(saver.Pid()));
+        played.peakMegabytes =
+            std::max(played.peakMegabytes, test_support::ResidentMegabytes(saver.Pid()));
         std::this_thread::sleep_for(50ms);
     }
     const auto asked = Clock::now();
@@ -77,9 +68,7 @@ Played Play(const std::string& name, const std::vector<std::uint8_t>& scene, int
     played.ended = saver.WaitForExit(20s);
     played.endSeconds = std::chrono::duration<double>(Clock::now() - asked).count();
     played.status = saver.ExitStatus();
-    bool left = false;
-    for (const auto& e : fs::recursive_directory_iterator(temp)) left = left || e.is_regular_file();
-    played.filesLeft = left;
+    played.filesLeft = test_support::HoldsFiles(temp);
     return played;
 }
 

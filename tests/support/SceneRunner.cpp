@@ -132,6 +132,21 @@ bool RunningProgram::WaitForExit(std::chrono::milliseconds limit) {
     return pid <= 0;
 }
 
+double ResidentMegabytes(pid_t pid) {
+    if (pid <= 0) return 0;
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+    return 0;
+}
+
+bool HoldsFiles(const std::string& folder) {
+    for (const auto& e : std::filesystem::recursive_directory_iterator(folder))
+        if (e.is_regular_file()) return true;
+    return false;
+}
+
 RunningProgram::~RunningProgram() {
     if (pid <= 0) return;
     kill(pid, SIGTERM);

@@ -69,6 +69,12 @@ std::string ProgramWithScene(const std::string& name, const std::vector<std::uin
 // The X server's whole screen (also written to `png` when it is not empty).
 Picture Screenshot(const std::string& png = "");
 
+// Whether a file is left anywhere below the folder (its subfolders do not count).
+bool HoldsFiles(const std::string& folder);
+
+// The process's resident memory in megabytes (0 once it is gone).
+double ResidentMegabytes(pid_t pid);
+
 // A process of the program, ended (SIGTERM, then SIGKILL) when this goes.
 class RunningProgram {
 public:
