@@ -84,22 +84,10 @@ bool ReadFile(const char* path, std::vector<std::uint8_t>& out) {
 
 namespace so = tools::scene_objects;
 
-// The ray of light falling from the top of the picture, with the values of the scene's object
-// (16 beams, 4 s life, width 20, drift 0.006, widening 4.65, head 4 %, tail 30 %, edge band
-// 0.25); drawn with common_res.dll's light beam, warm white, added to the picture.
+// The ray of light falling from the top of the picture.
 tools::ObjectWriter RayOfLight() {
-    so::RayOfLightFields ray;
-    // Falling from a narrow opening above the left of the picture onto the hills, spreading
-    // 360 units wide, so that the beams, 46 to 93 units wide at their feet, overlap a few at a
-    // time and never flatten the sky to white. The middle column stays clear.
-    ray.area = so::QuadFields{{{240, -8, 0}, {120, 488, 0}, {344, -8, 0}, {480, 488, 0}}};
-    so::ParticleBlockFields block;
-    block.pictureName = u"Light beam";
-    block.pictures = {{u"common_res.dll", 272}};
-    block.colours = {0x00B8E4FFu};
-    block.transparencyRaw = 80;
-    block.blendMode = 1;
-    return so::RayOfLight(ray, block);
+    const so::RayOfLightRecord r = so::BuiltInRayOfLight();
+    return so::RayOfLight(r.ray, r.block);
 }
 
 // One of the two spark streams, at the scene's own rate.

@@ -122,18 +122,12 @@ tools::ObjectWriter TracingFireflies(int i) {
 // The built-in scene's ray of light with a count of 2^32 - 1 beams, falling onto the lower
 // half of the picture (the top stays clear).
 tools::ObjectWriter CountlessRays(int i) {
-    so::RayOfLightFields ray;
+    so::RayOfLightRecord r = so::BuiltInRayOfLight();
     const float dx = float((i * 37) % 600);
-    ray.area = so::QuadFields{
+    r.ray.area = so::QuadFields{
         {{240 + dx, 240, 0}, {120 + dx, 736, 0}, {344 + dx, 240, 0}, {480 + dx, 736, 0}}};
-    ray.count = 0xFFFFFFFFu;
-    so::ParticleBlockFields block;
-    block.pictureName = u"Light beam";
-    block.pictures = {{u"common_res.dll", 272}};
-    block.colours = {0x00B8E4FFu};
-    block.transparencyRaw = 80;
-    block.blendMode = 1;
-    return so::RayOfLight(ray, block);
+    r.ray.count = 0xFFFFFFFFu;
+    return so::RayOfLight(r.ray, r.block);
 }
 
 }  // namespace

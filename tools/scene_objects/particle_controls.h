@@ -288,6 +288,28 @@ inline ArchiveWriter& RayOfLightSection(ArchiveWriter& w, const RayOfLightFields
     return ObjectSection(w, u"particles");
 }
 
+// The built-in scene's ray of light: the object's own values (16 beams, 4 s life, width 20,
+// drift 0.006, widening 4.65, head 4 %, tail 30 %, edge band 0.25) falling from a narrow
+// opening above the left of the picture onto the hills, spreading 360 units wide, so that the
+// beams, 46 to 93 units wide at their feet, overlap a few at a time and never flatten the sky
+// to white (the middle column stays clear); drawn with common_res.dll's light beam, warm
+// white, added to the picture.
+struct RayOfLightRecord {
+    RayOfLightFields ray;
+    ParticleBlockFields block;
+};
+
+inline RayOfLightRecord BuiltInRayOfLight() {
+    RayOfLightRecord r;
+    r.ray.area = QuadFields{{{240, -8, 0}, {120, 488, 0}, {344, -8, 0}, {480, 488, 0}}};
+    r.block.pictureName = u"Light beam";
+    r.block.pictures = {{u"common_res.dll", 272}};
+    r.block.colours = {0x00B8E4FFu};
+    r.block.transparencyRaw = 80;
+    r.block.blendMode = 1;
+    return r;
+}
+
 struct StaticObjectFields {
     std::uint32_t spinSpeedRaw = 0;
     std::int32_t direction = 0;
