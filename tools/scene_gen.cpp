@@ -155,8 +155,7 @@ tools::SceneDescription BuiltInScene(std::vector<std::uint8_t> picture,
     slide.layer.background = background;
     // The two streams rise from the lower corners towards the middle under the subtitle, one
     // ice blue, one amber; their swing fades out before their ends.
-    slide.objects = {RayOfLight(),
-                     ParticlePath(false), ParticlePath(true)};
+    slide.objects = {RayOfLight(), ParticlePath(false), ParticlePath(true)};
     AddRayFans(slide);
     for (const tools::sprites::FlowFields& flow : tools::sprites::BuiltInFlows())
         slide.objects.push_back(

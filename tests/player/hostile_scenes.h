@@ -36,8 +36,8 @@ std::vector<HostileScene> AllScenes();
 // show from the splash: the objects leave the top of the picture clear).
 // The slide over the sky without objects.
 std::vector<std::uint8_t> PlainSkyScene();
-// The record of one of the built-in scene's two particle paths (the left amber stream, or the
-// right ice-blue one) at the stored rate `rateRaw`.
+// The record of one of the built-in scene's two particle paths (the left ice-blue stream, or
+// the right amber one) at the stored rate `rateRaw`.
 tools::ObjectWriter BuiltInPath(bool right, std::uint32_t rateRaw);
 // `count` particle paths with the built-in scene's two streams' values (alternately the left
 // and the right one) at the stored rate `rateRaw` (2^32 - 1 is the highest).

@@ -1,6 +1,4 @@
 // The hostile scenes of the particle engine and the particle controls.
-#include <zlib.h>
-
 #include "tests/player/hostile_scenes.h"
 #include "tests/support/SolidPng.h"
 #include "tools/SceneWriter.h"
@@ -50,34 +48,16 @@ std::vector<std::uint8_t> Scene(std::vector<tools::ObjectWriter> objects) {
 }
 
 // A 1024 x 768 PNG of a sky, deep blue at the top to pale blue at the foot, each row of one
-// colour (rows after the first are stored as their difference from the row above: they
-// deflate to almost nothing).
+// colour (it deflates to a few kilobytes).
 std::vector<std::uint8_t> SkyPng() {
     constexpr int W = 1024, H = 768;
-    std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    std::vector<std::uint8_t> header;
-    for (int v : {W, H})
-        for (int s = 24; s >= 0; s -= 8) header.push_back(std::uint8_t(v >> s));
-    for (std::uint8_t v : {8, 2, 0, 0, 0}) header.push_back(v);  // 8-bit RGB, not interlaced
-    test_support::AppendPngChunk(png, "IHDR", header);
-    std::vector<std::uint8_t> raw;
-    raw.reserve(std::size_t(H) * (1 + 3 * W));
-    std::uint8_t above[3] = {0, 0, 0};
+    std::vector<std::uint32_t> argb;
+    argb.reserve(std::size_t(W) * H);
     for (int y = 0; y < H; ++y) {
-        const std::uint8_t rgb[3] = {std::uint8_t(36 + 120 * y / H), std::uint8_t(64 + 120 * y / H),
-                                     std::uint8_t(140 + 90 * y / H)};
-        raw.push_back(y == 0 ? 0 : 2);  // none for the first row, "up" after it
-        for (int x = 0; x < W; ++x)
-            for (int c = 0; c < 3; ++c) raw.push_back(std::uint8_t(rgb[c] - above[c]));
-        std::copy(rgb, rgb + 3, above);
+        const std::uint32_t r = 36 + 120 * y / H, g = 64 + 120 * y / H, b = 140 + 90 * y / H;
+        argb.insert(argb.end(), W, 0xFF000000u | r << 16 | g << 8 | b);
     }
-    uLongf size = compressBound(uLong(raw.size()));
-    std::vector<std::uint8_t> deflated(size);
-    compress2(deflated.data(), &size, raw.data(), uLong(raw.size()), 9);
-    deflated.resize(size);
-    test_support::AppendPngChunk(png, "IDAT", deflated);
-    test_support::AppendPngChunk(png, "IEND", {});
-    return png;
+    return test_support::PixelsPng(W, H, argb);
 }
 
 // One slide over the sky as its layer's picture, kept in the scene: a stage of 1024 x 768

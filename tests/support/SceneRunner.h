@@ -69,7 +69,7 @@ std::string ProgramWithScene(const std::string& name, const std::vector<std::uin
 // The X server's whole screen (also written to `png` when it is not empty).
 Picture Screenshot(const std::string& png = "");
 
-// Whether a file is left anywhere below the folder (its subfolders do not count).
+// Whether a file is left anywhere below the folder (empty subfolders do not count).
 bool HoldsFiles(const std::string& folder);
 
 // The process's resident memory in megabytes (0 once it is gone).

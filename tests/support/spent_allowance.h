@@ -2,6 +2,8 @@
 // each one counted among the objects that share it; they give it back when they go.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <memory>
 #include <vector>
 

@@ -223,8 +223,9 @@ inline ArchiveWriter& ParticlePathSection(ArchiveWriter& w, const ParticlePathFi
 // is 12: 2.4 a second; speed 42, spread 0.22, width 164, a harmonic swing of frequency 0.0072
 // that swells in until 40 % of the path and out from 60 %): bright sparks turned along their
 // travel, added to the picture, running up a two-point curved path from a lower corner towards
-// the middle (the left stream amber, the right one ice blue); they grow in and shrink out. A spark is 76 x 19 units, so that the
-// stream's two dozen sparks read as one stream at any screen size.
+// the middle (the left stream ice blue, the right one amber); they grow in and shrink out. A
+// spark is 76 x 19 units, so that the stream's two dozen sparks read as one stream at any
+// screen size.
 struct SparkStream {
     ParticlePathFields path;
     ParticleBlockFields block;

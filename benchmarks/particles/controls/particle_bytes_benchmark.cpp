@@ -2,18 +2,17 @@
 // particle paths at the highest stored rate, read from its record as a scene stores it, its
 // render object made as a slide makes it (which pre-warms it), and stepped until it holds its
 // ceiling of 16,383 live particles, within the show's allowance, so that every particle it
-// ever held is live at the end; the process's resident growth (and the heap's) from before
-// the render object over those steps divided by the live particles: without a device (the particles
-// alone), and with one (each particle's quad too). Beside it, in the same run, the reference: as
-// many plain particles of the controls' particle class, each with a routine list of the path
-// particle's length of one trivial routine shared by all, and a shared age routine: the plain
-// fields and the routine list a particle holds at least.
+// ever held is live at the end; the process's resident growth (and the heap's) from before the
+// render object over those steps divided by the live particles: without a device (the
+// particles alone), and with one (each particle's quad too). Beside it, in the same run, the
+// reference: as many plain particles of the controls' particle class, each with a routine list
+// of the path particle's length of one trivial routine shared by all, and a shared age routine:
+// the plain fields and the routine list a particle holds at least.
 //
 // Counters: "bytes_per_particle" (resident growth / live), "heap_bytes_per_particle" (heap in
 // use growth / live), the same with the quads ("with_quads_..."), "live" (the live particles
-// measured: the controls' own ceilings, or what a show-wide allowance lets them hold), and for the
-// reference "reference_bytes" and "reference_heap_bytes". Each runs once; run each in a process of
-// its own
+// measured: the path's own ceiling), and for the reference "reference_bytes" and
+// "reference_heap_bytes". Each runs once; run each in a process of its own
 // (--benchmark_filter=BM_PathParticleBytes/ and so on): the blocks of freed particles stay in
 // their slabs for the next ones. With a device, the figure also holds the render object's own
 // pictures, effect and buffers.
@@ -22,7 +21,6 @@
 
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "benchmarks/bench_support.h"
 #include "benchmarks/player/effect_bench.h"
@@ -34,9 +32,8 @@
 
 namespace {
 
-constexpr int Controls = 1;
-// What the reference is measured against: the controls at their own ceiling.
-constexpr std::size_t Population = Controls * KVI_ParticleSystemCtrl::MaxLiveParticles;
+// What the reference is measured against: the path at its own ceiling.
+constexpr std::size_t Population = KVI_ParticleSystemCtrl::MaxLiveParticles;
 // The path particle's routines: the swing, the two ramps of its amplitude and the colour by
 // distance (the path tracker is its age routine).
 constexpr int RoutinesPerParticle = 4;
@@ -50,9 +47,9 @@ double HeapBytes() {
 // Gives the freed pages back, so that what a phase takes shows as resident growth.
 void Settle() { malloc_trim(0); }
 
-std::unique_ptr<KVI_ParticlePath> ReadPath(bool right) {
+std::unique_ptr<KVI_ParticlePath> ReadPath() {
     tools::ArchiveWriter w;
-    hostile_scenes::BuiltInPath(right, 0xFFFFFFFFu)(w);
+    hostile_scenes::BuiltInPath(false, 0xFFFFFFFFu)(w);
     MemoryArchive archive(w.Data().data(), w.Size());
     std::unique_ptr<VX_IOF_Item> item(archive->ReadObject());
     auto* path = dynamic_cast<KVI_ParticlePath*>(item.get());
@@ -61,32 +58,26 @@ std::unique_ptr<KVI_ParticlePath> ReadPath(bool right) {
     return std::unique_ptr<KVI_ParticlePath>(path);
 }
 
-// Makes the controls' render objects, steps them until they hold what they may, and reports
-// the growth over the steps per live particle under `prefix` ("bytes_per_particle" and
+// Makes the path's render object, steps it until it holds what it may, and reports the growth
+// over the steps per live particle under `prefix` ("bytes_per_particle" and
 // "heap_bytes_per_particle" after it).
-void MeasurePaths(benchmark::State& state, const std::string& prefix) {
-    std::vector<std::unique_ptr<KVI_ParticlePath>> records;
-    for (int i = 0; i < Controls; ++i) {
-        records.push_back(ReadPath(i % 2 != 0));
-        if (!records.back()) {
-            state.SkipWithError("the path's record did not load");
-            return;
-        }
+void MeasurePath(benchmark::State& state, const std::string& prefix) {
+    const std::unique_ptr<KVI_ParticlePath> record = ReadPath();
+    if (!record) {
+        state.SkipWithError("the path's record did not load");
+        return;
     }
     for (auto _ : state) {
         Settle();
         const double resident0 = bench::ResidentBytes(), heap0 = HeapBytes();
-        // The render objects around clones, as a slide makes them, before any step.
-        std::vector<std::unique_ptr<KVI_ParticleSystemMech>> mechs;
-        for (auto& r : records)
-            mechs.emplace_back(static_cast<KVI_ParticleSystemMech*>(r->CreateRenderObject()));
-        // Two seconds of show in 0.1 s steps: each control emits up to its ceiling in the first
-        // few; none of the path's particles reaches its end this soon.
+        // The render object around a clone, as a slide makes it, before any step.
+        std::unique_ptr<KVI_ParticleSystemMech> mech(
+            static_cast<KVI_ParticleSystemMech*>(record->CreateRenderObject()));
+        // Two seconds of show in 0.1 s steps: the path emits up to its ceiling in the first
+        // few; none of its particles reaches its end this soon.
         float t = 0.0f;
-        for (int step = 0; step < 20; ++step)
-            for (auto& m : mechs) m->Update(t += 0.1f);
-        std::size_t live = 0;
-        for (auto& m : mechs) live += m->Control()->particles.Size();
+        for (int step = 0; step < 20; ++step) mech->Update(t += 0.1f);
+        const std::size_t live = mech->Control()->particles.Size();
         const double resident = bench::ResidentBytes() - resident0, heap = HeapBytes() - heap0;
         if (live == 0) {
             state.SkipWithError("no particle lived");
@@ -95,13 +86,13 @@ void MeasurePaths(benchmark::State& state, const std::string& prefix) {
         state.counters["live"] = double(live);
         state.counters[prefix + "bytes_per_particle"] = resident / double(live);
         state.counters[prefix + "heap_bytes_per_particle"] = heap / double(live);
-        mechs.clear();
+        mech.reset();
         Settle();
     }
 }
 
 // The particles alone: no device, so the render objects write no quads.
-void BM_PathParticleBytes(benchmark::State& state) { MeasurePaths(state, ""); }
+void BM_PathParticleBytes(benchmark::State& state) { MeasurePath(state, ""); }
 BENCHMARK(BM_PathParticleBytes)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // With a device current (its layer started as a slide starts it): each live particle also has
@@ -112,7 +103,7 @@ void BM_PathParticleBytesWithQuads(benchmark::State& state) {
         state.SkipWithError("no device");
         return;
     }
-    MeasurePaths(state, "with_quads_");
+    MeasurePath(state, "with_quads_");
 }
 BENCHMARK(BM_PathParticleBytesWithQuads)->Iterations(1)->Unit(benchmark::kMillisecond);
 

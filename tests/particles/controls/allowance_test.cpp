@@ -87,15 +87,12 @@ TEST_F(Allowance, BelowItTheControlsMakeWhatTheyMadeBefore) {
     const Case cases[] = {
         {"spark stream",
          [&]() -> KVI_ParticleSystemCtrl& {
-             return Play<KVI_ParticlePath>(
-                 [](ArchiveWriter& w) { Spark(w, 12); });
+             return Play<KVI_ParticlePath>([](ArchiveWriter& w) { Spark(w, 12); });
          },
          82, 12, 0, 0xb8049c127bd123a2ull},
         {"dense spark stream",
          [&]() -> KVI_ParticleSystemCtrl& {
-             return Play<KVI_ParticlePath>([](ArchiveWriter& w) {
-                 Spark(w, 1000);
-             });
+             return Play<KVI_ParticlePath>([](ArchiveWriter& w) { Spark(w, 1000); });
          },
          82, 1208, 0, 0xcf30d7cc1d88aaaaull},
         {"fireflies",
@@ -150,9 +147,7 @@ TEST_F(Allowance, AtItTheControlsShareWhatIsLeftAndNoneStarves) {
     const std::size_t before = show.Live();
     std::vector<std::unique_ptr<KVI_ParticlePath>> streams;
     const auto add = [&] {
-        streams.push_back(Read<KVI_ParticlePath>([](ArchiveWriter& w) {
-            Spark(w, 0xFFFFFFFFu);
-        }));
+        streams.push_back(Read<KVI_ParticlePath>([](ArchiveWriter& w) { Spark(w, 0xFFFFFFFFu); }));
         streams.back()->path.Rebuild();
     };
     for (int i = 0; i < 12; ++i) add();

@@ -9,24 +9,11 @@
 #include <vector>
 
 #include "platform/d3d9/d3d9.h"
+#include "tests/platform/d3d9/windowed_params.h"
 
 namespace d3d9_test {
 
 using platform::com::Ref;
-
-inline D3DPRESENT_PARAMETERS WindowedParams(UINT w, UINT h, bool depth = true) {
-    D3DPRESENT_PARAMETERS pp{};
-    pp.BackBufferWidth = w;
-    pp.BackBufferHeight = h;
-    pp.BackBufferFormat = D3DFMT_A8R8G8B8;
-    pp.BackBufferCount = 1;
-    pp.SwapEffect = D3DSWAPEFFECT_COPY;
-    pp.Windowed = TRUE;
-    pp.EnableAutoDepthStencil = depth;
-    pp.AutoDepthStencilFormat = D3DFMT_D24S8;
-    pp.PresentationInterval = D3DPRESENT_INTERVAL_DEFAULT;
-    return pp;
-}
 
 inline Ref<IDirect3DDevice9> MakeDevice(IDirect3D9* d3d, UINT w, UINT h, bool depth = true) {
     D3DPRESENT_PARAMETERS pp = WindowedParams(w, h, depth);

@@ -6,19 +6,12 @@
 #include <cstdlib>
 
 #include "platform/d3d9/d3d9.h"
+#include "tests/platform/d3d9/windowed_params.h"
 
 inline IDirect3DDevice9* MakeFuzzDevice(bool depth) {
     IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
     if (!d3d) std::abort();
-    D3DPRESENT_PARAMETERS pp{};
-    pp.BackBufferWidth = 32;
-    pp.BackBufferHeight = 32;
-    pp.BackBufferFormat = D3DFMT_A8R8G8B8;
-    pp.BackBufferCount = 1;
-    pp.SwapEffect = D3DSWAPEFFECT_COPY;
-    pp.Windowed = TRUE;
-    pp.EnableAutoDepthStencil = depth ? TRUE : FALSE;
-    pp.AutoDepthStencilFormat = depth ? D3DFMT_D24S8 : D3DFMT_UNKNOWN;
+    D3DPRESENT_PARAMETERS pp = d3d9_test::WindowedParams(32, 32, depth);
     IDirect3DDevice9* made = nullptr;
     if (FAILED(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING,
                                  &pp, &made)))
