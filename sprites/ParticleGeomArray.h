@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "player/VX_SimpleMesh.h"
-#include "scene/LiveParticleAllowance.h"
+#include "scene/ShowAllowance.h"
 #include "scene/MediaControlSet.h"
 #include "sprites/VX_BaseSpriteProp.h"
 
@@ -51,6 +51,6 @@ private:
     // The count of the last callback (at most MaxSprites), and what the sprites hold of the
     // show's allowance.
     unsigned int asked = 0;
-    LiveParticleAllowance::Account account;
+    ShowAllowance::Account account;
     MediaControlSet callbacks{this};
 };

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "scene/KVI_RenderObjData.h"
-#include "scene/LiveParticleAllowance.h"
+#include "scene/ShowAllowance.h"
 #include "scene/MediaParam.h"
 #include "scene/UINTSclaleTo.h"
 #include "sprites/GenParticle.h"
@@ -81,5 +81,5 @@ public:
     GenParticleList primary;
     GenParticleList secondary;
     // What LiveCount holds of the show's allowance; recounted after each step.
-    LiveParticleAllowance::Account liveAccount;
+    ShowAllowance::Account liveAccount;
 };

@@ -17,7 +17,7 @@
 #include "player/TextureFrames.h"
 #include "scene/ComHolder.h"
 #include "scene/KVI_RenderObjData.h"
-#include "scene/LiveParticleAllowance.h"
+#include "scene/ShowAllowance.h"
 #include "scene/MediaControlSet.h"
 #include "scene/OscillationParams.h"
 #include "scene/ParticleColorParams.h"
@@ -210,7 +210,7 @@ public:
     MediaSpeedParam speed;
     RoutineParticleList particles;
     // What `particles` hold of the show's allowance.
-    LiveParticleAllowance::Account liveAccount;
+    ShowAllowance::Account liveAccount;
     KVI_ParticleSystemMech* renderObject = nullptr;
     MediaControlSet ownedControls;
 };

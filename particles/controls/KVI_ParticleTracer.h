@@ -33,5 +33,5 @@ public:
     UINTSclaleTo<float> spread{0.02f, -1.0f, 0u};
     RoutineParticleList trail;
     // What the trail holds of the show's allowance.
-    LiveParticleAllowance::Account liveAccount;
+    ShowAllowance::Account liveAccount;
 };

@@ -9,7 +9,7 @@
 
 #include "particles/engine/KVI_PtclSys_Geometry.h"
 #include "scene/KVI_SmartVector.h"
-#include "scene/LiveParticleAllowance.h"
+#include "scene/ShowAllowance.h"
 #include "scene/VX_IOF_Item.h"
 #include "scene/kvi_string.h"
 
@@ -48,7 +48,7 @@ struct TreeParticleBudget {
     // The tree's nodes (1 or more).
     std::size_t nodes = 1;
     // What the tree holds of the show's allowance.
-    LiveParticleAllowance::Account account;
+    ShowAllowance::Account account;
 };
 class VX_ABRender;
 struct ID3DXEffect;

@@ -36,6 +36,9 @@ std::vector<HostileScene> AllScenes();
 // show from the splash: the objects leave the top of the picture clear).
 // The slide over the sky without objects.
 std::vector<std::uint8_t> PlainSkyScene();
+// One slide over the sky as its layer's picture, kept in the scene: a stage of 1024 x 768
+// scene units, as the built-in scene's, so that its objects' values hold as they are there.
+std::vector<std::uint8_t> SkyScene(std::vector<tools::ObjectWriter> objects);
 // The record of one of the built-in scene's two particle paths (the left ice-blue stream, or
 // the right amber one) at the stored rate `rateRaw`.
 tools::ObjectWriter BuiltInPath(bool right, std::uint32_t rateRaw);
@@ -47,9 +50,20 @@ HostileScene ManyTrees(int count, int levels = 6);
 // 100 built-in paths at the highest rate, 10 trees of 6 stems, 100 fireflies whose tracers
 // have the highest rate and life, and 50 rays of light of count 2^32 - 1.
 HostileScene HeavyMix();
+// The i-th object of a scene of many: butterflies of the highest count (2^32 - 1) over a band
+// of the lower two thirds of the view; an array of 2^32 - 1 copies of a leaf mesh carried in
+// the scene; a fan of 2^32 - 1 radial rays of the built-in scene's length and width, on a
+// grid over the lower two thirds of the stage.
+tools::ObjectWriter CountlessButterflies(int i);
+tools::ObjectWriter CountlessCopies(int i);
+tools::ObjectWriter CountlessRayFan(int i);
+// A scene over the sky of `count` objects made by `make(0)` ... `make(count - 1)`, named
+// "<count>-<name>".
+HostileScene ManyOf(const std::string& name, int count, tools::ObjectWriter (*make)(int));
 // The scenes above as played by the program's test and the benchmark: 300 and 50 paths at the
-// highest rate, 20 trees of 6 stems, the mix, and 300 paths at the rate 1000 (the reference:
-// many objects, each well under its bound).
+// highest rate, 20 trees of 6 stems, the mix, 100 butterfly objects, 100 copy arrays, 300 ray
+// fans, and 300 paths at the rate 1000 (the reference: many objects, each well under its
+// bound).
 std::vector<HostileScene> ManyObjectScenes();
 
 }  // namespace hostile_scenes

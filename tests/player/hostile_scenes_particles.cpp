@@ -60,8 +60,8 @@ std::vector<std::uint8_t> SkyPng() {
     return test_support::PixelsPng(W, H, argb);
 }
 
-// One slide over the sky as its layer's picture, kept in the scene: a stage of 1024 x 768
-// scene units, as the built-in scene's, so that its objects' values hold as they are there.
+}  // namespace
+
 std::vector<std::uint8_t> SkyScene(std::vector<tools::ObjectWriter> objects) {
     const tools::SceneLink sky{u"C:\\Scenes\\Heavy\\sky.png", 0x01D9A3C41E2B7000};
     tools::SceneLayer layer;
@@ -70,6 +70,8 @@ std::vector<std::uint8_t> SkyScene(std::vector<tools::ObjectWriter> objects) {
     scene.resources.images.push_back({sky, {{0, u"", SkyPng(), u"sky.png"}}});
     return tools::WriteScene(scene);
 }
+
+namespace {
 
 so::ParticleBlockFields SoftDots(std::uint32_t size) {
     so::ParticleBlockFields block;
@@ -176,11 +178,6 @@ HostileScene HeavyMix() {
     for (int i = 0; i < 100; ++i) objects.push_back(TracingFireflies(i));
     for (int i = 0; i < 50; ++i) objects.push_back(CountlessRays(i));
     return {"mix-paths-trees-fireflies-rays", SkyScene(std::move(objects))};
-}
-
-std::vector<HostileScene> ManyObjectScenes() {
-    return {BuiltInPaths(300), BuiltInPaths(50), ManyTrees(20), HeavyMix(),
-            BuiltInPaths(300, 1000)};
 }
 
 std::vector<HostileScene> AllScenes() {

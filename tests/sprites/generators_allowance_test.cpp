@@ -115,7 +115,7 @@ const Case cases[] = {
 
 TEST(GeneratorAllowance,
      AtTheHighestRatesAGeneratorGrowsToItsListLimitAloneAndToHalfItsShareInAFullShow) {
-    LiveParticleAllowance& shared = LiveParticleAllowance::Shared();
+    ShowAllowance& shared = ShowAllowance::Shared();
     const std::size_t before = shared.Live();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -145,7 +145,7 @@ TEST_F(ArrayTest, AFullShowGivesTheArrayHalfItsShareAndTheRestOnceRoomFrees) {
         EXPECT_EQ(obj->GetDrawData().spriteCount, Max);
         EXPECT_EQ(Vertices(array)[4 * Max - 1].color, 0xFFFFFFFFu);
     }
-    EXPECT_EQ(LiveParticleAllowance::Shared().Live(), 0u);  // the array gave its sprites back
+    EXPECT_EQ(ShowAllowance::Shared().Live(), 0u);  // the array gave its sprites back
 }
 
 TEST_F(ArrayTest, VerticesOfEachSpriteWithMirrors) {

@@ -7,29 +7,29 @@
 #include <memory>
 #include <vector>
 
-#include "scene/LiveParticleAllowance.h"
+#include "scene/ShowAllowance.h"
 
 namespace allowance_test {
 
 class SpentAllowance {
 public:
     explicit SpentAllowance(std::size_t others) {
-        LiveParticleAllowance& shared = LiveParticleAllowance::Shared();
+        ShowAllowance& shared = ShowAllowance::Shared();
         const std::size_t total = shared.Total();
         for (std::size_t i = 0; i < others; ++i) {
-            accounts.push_back(std::make_unique<LiveParticleAllowance::Account>(shared));
+            accounts.push_back(std::make_unique<ShowAllowance::Account>(shared));
             accounts.back()->Hold(total / others + (i < total % others ? 1 : 0));
         }
     }
 
 private:
-    std::vector<std::unique_ptr<LiveParticleAllowance::Account>> accounts;
+    std::vector<std::unique_ptr<ShowAllowance::Account>> accounts;
 };
 
 // Half the even share of each object of the show: what an object may still grow to once the
 // show holds its allowance.
 inline std::size_t HalfShare() {
-    const LiveParticleAllowance& shared = LiveParticleAllowance::Shared();
+    const ShowAllowance& shared = ShowAllowance::Shared();
     return shared.Total() / (2 * std::max<std::size_t>(shared.Objects(), 1));
 }
 

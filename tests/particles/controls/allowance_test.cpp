@@ -15,7 +15,7 @@
 #include "particles/controls/KVI_ParticlePath.h"
 #include "particles/controls/VX_RayOfLight.h"
 #include "platform/win32/crt_random.h"
-#include "scene/LiveParticleAllowance.h"
+#include "scene/ShowAllowance.h"
 #include "tests/particles/controls/control_fixture.h"
 #include "tools/scene_objects/particle_controls.h"
 #include "tools/scene_objects/particle_paths.h"
@@ -143,7 +143,7 @@ TEST_F(Allowance, BelowItTheControlsMakeWhatTheyMadeBefore) {
 TEST_F(Allowance, AtItTheControlsShareWhatIsLeftAndNoneStarves) {
     // Twelve spark streams at the highest stored rate ask for 12 x 16,383 live particles, more
     // than the show's allowance; a thirteenth starts once they hold it.
-    LiveParticleAllowance& show = LiveParticleAllowance::Shared();
+    ShowAllowance& show = ShowAllowance::Shared();
     const std::size_t before = show.Live();
     std::vector<std::unique_ptr<KVI_ParticlePath>> streams;
     const auto add = [&] {
@@ -155,16 +155,16 @@ TEST_F(Allowance, AtItTheControlsShareWhatIsLeftAndNoneStarves) {
         for (auto& s : streams) s->Step(0.1f);
     std::size_t held = 0;
     for (auto& s : streams) held += s->particles.Size();
-    EXPECT_GE(held, LiveParticleAllowance::ShowParticles) << "the streams reach the allowance";
+    EXPECT_GE(held, ShowAllowance::ShowUnits) << "the streams reach the allowance";
     EXPECT_LT(held, 12 * KVI_ParticleSystemCtrl::MaxLiveParticles)
         << "the streams that came once it was reached were held to their share";
-    const std::size_t ceiling = LiveParticleAllowance::ShowParticles * 3 / 2;
+    const std::size_t ceiling = ShowAllowance::ShowUnits * 3 / 2;
     EXPECT_LE(show.Live() - before, ceiling);
 
     add();
     for (int step = 0; step < 8; ++step)
         for (auto& s : streams) s->Step(0.1f);
-    const std::size_t half = LiveParticleAllowance::ShowParticles / (2 * show.Objects());
+    const std::size_t half = ShowAllowance::ShowUnits / (2 * show.Objects());
     EXPECT_GE(streams.back()->particles.Size(), half) << "the late stream is not starved";
     held = 0;
     for (auto& s : streams) {

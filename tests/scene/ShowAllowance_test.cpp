@@ -1,4 +1,4 @@
-#include "scene/LiveParticleAllowance.h"
+#include "scene/ShowAllowance.h"
 
 #include <gtest/gtest.h>
 
@@ -7,16 +7,16 @@
 
 namespace {
 
-using Account = LiveParticleAllowance::Account;
+using Account = ShowAllowance::Account;
 
-std::vector<std::unique_ptr<Account>> Accounts(LiveParticleAllowance& allowance, int n) {
+std::vector<std::unique_ptr<Account>> Accounts(ShowAllowance& allowance, int n) {
     std::vector<std::unique_ptr<Account>> accounts;
     for (int i = 0; i < n; ++i) accounts.push_back(std::make_unique<Account>(allowance));
     return accounts;
 }
 
-TEST(LiveParticleAllowance, BelowTheAllowanceEveryObjectGrowsAsItWouldAlone) {
-    LiveParticleAllowance allowance(1000);
+TEST(ShowAllowance, BelowTheAllowanceEveryObjectGrowsAsItWouldAlone) {
+    ShowAllowance allowance(1000);
     Account a(allowance), b(allowance);
     EXPECT_EQ(a.Grant(600), 600u);
     EXPECT_EQ(b.Grant(300), 300u);
@@ -28,8 +28,8 @@ TEST(LiveParticleAllowance, BelowTheAllowanceEveryObjectGrowsAsItWouldAlone) {
     EXPECT_FALSE(b.MayGrow());
 }
 
-TEST(LiveParticleAllowance, AtTheAllowanceTheSmallGrowToHalfTheirShareAndTheLargeWait) {
-    LiveParticleAllowance allowance(1000);
+TEST(ShowAllowance, AtTheAllowanceTheSmallGrowToHalfTheirShareAndTheLargeWait) {
+    ShowAllowance allowance(1000);
     Account large(allowance);
     EXPECT_EQ(large.Grant(1000), 1000u);
     // Three more objects arrive at a full show: each may still grow to half its share of 250.
@@ -45,19 +45,19 @@ TEST(LiveParticleAllowance, AtTheAllowanceTheSmallGrowToHalfTheirShareAndTheLarg
     EXPECT_FALSE(large.MayGrow());
 }
 
-TEST(LiveParticleAllowance, ObjectsMadeTogetherEachGetSomeHoweverTheFirstTookTheAllowance) {
+TEST(ShowAllowance, ObjectsMadeTogetherEachGetSomeHoweverTheFirstTookTheAllowance) {
     // A slide's 300 objects are all made before the first of them pre-warms.
-    LiveParticleAllowance allowance(1000);
+    ShowAllowance allowance(1000);
     std::vector<std::unique_ptr<Account>> objects = Accounts(allowance, 300);
     EXPECT_EQ(objects[0]->Grant(4000), 1000u) << "the first grows alone while there is room";
     for (std::size_t i = 1; i < objects.size(); ++i) EXPECT_EQ(objects[i]->Grant(4000), 1u);
     EXPECT_EQ(allowance.Live(), 1299u);
 }
 
-TEST(LiveParticleAllowance, ObjectsJoiningOneByOneNeverTakeTheSumPastTheReserve) {
+TEST(ShowAllowance, ObjectsJoiningOneByOneNeverTakeTheSumPastTheReserve) {
     // 300 objects, each asking for all it can hold as it joins: the sum stays bounded; those
     // that found the reserve spent get room as the others' particles die.
-    LiveParticleAllowance allowance(1000);
+    ShowAllowance allowance(1000);
     std::vector<std::unique_ptr<Account>> objects;
     for (int i = 0; i < 300; ++i) {
         objects.push_back(std::make_unique<Account>(allowance));
@@ -71,8 +71,8 @@ TEST(LiveParticleAllowance, ObjectsJoiningOneByOneNeverTakeTheSumPastTheReserve)
     for (auto& o : objects) EXPECT_GT(o->Grant(400), 0u);
 }
 
-TEST(LiveParticleAllowance, AnAccountGivesBackWhatItHeldAndACopyHoldsNothing) {
-    LiveParticleAllowance allowance(1000);
+TEST(ShowAllowance, AnAccountGivesBackWhatItHeldAndACopyHoldsNothing) {
+    ShowAllowance allowance(1000);
     Account a(allowance);
     a.Grant(400);
     {

@@ -1,0 +1,95 @@
+// The scenes of many objects of the kinds other than particles: 3D models (butterflies, clocks),
+// arrays of 3D copies in 2D and radial-ray fans, each at its highest stored count.
+#include <array>
+#include <string>
+
+#include "tests/player/hostile_scenes.h"
+#include "tools/SceneWriter.h"
+#include "tools/scene_objects/generators.h"
+#include "tools/scene_objects/objects3d.h"
+
+namespace hostile_scenes {
+
+namespace so = tools::scene_objects;
+namespace o3 = tools::objects3d;
+
+namespace {
+
+// A leaf: a diamond of side about 2 about the origin facing -z, with normals and texture
+// coordinates, as a text .X file.
+const char* const LeafX = R"(xof 0303txt 0032
+Mesh {
+ 4;
+ 0.0;-1.4;0.0;, -1.0;0.0;0.0;, 0.0;1.4;0.0;, 1.0;0.0;0.0;;
+ 2;
+ 3;0,1,2;, 3;0,2,3;;
+ MeshNormals { 4; 0.0;0.0;-1.0;, 0.0;0.0;-1.0;, 0.0;0.0;-1.0;, 0.0;0.0;-1.0;; 2; 3;0,1,2;, 3;0,2,3;; }
+ MeshTextureCoords { 4; 0.5;1.0;, 0.0;0.5;, 0.5;0.0;, 1.0;0.5;; }
+})";
+
+// The i-th of a 10 x 10 grid of places over the lower two thirds of the stage (the top stays
+// clear: the program's test sees the layer's picture there).
+std::array<float, 3> GridPlace(int i) {
+    return {float(64 + (i % 10) * 96), float(288 + (i / 10 % 10) * 48), 0.0f};
+}
+
+}  // namespace
+
+tools::ObjectWriter CountlessButterflies(int i) {
+    o3::ButterflyFields b;
+    b.model.count = 0xFFFFFFFFu;
+    // Each object's butterflies keep to a band of the lower two thirds of the view.
+    const float top = 0.4f + 0.05f * float(i % 10);
+    b.model.view[0] = 0.0f;
+    b.model.view[1] = 1.0f;
+    b.model.view[2] = top;
+    b.model.view[3] = top + 0.1f;
+    return [b](tools::ArchiveWriter& w) { o3::WriteButterfly(w, b); };
+}
+
+tools::ObjectWriter CountlessCopies(int i) {
+    return [i](tools::ArchiveWriter& w) {
+        w.Header("VX_3D_in_2D_array_Constructor", 1)
+            .WString(u"leaves " + std::u16string(1, char16_t(u'0' + i % 10)))
+            .UInt(0xFFFFFFFFu);
+        const std::string x = LeafX;
+        w.EmbeddedFile(0, u"", std::vector<std::uint8_t>(x.begin(), x.end()), u"leaf.x");
+        w.EmbeddedFile(1702, u"common_res.dll", {}, u"");
+        // Size, speed, spread, change rate, spin and direction.
+        w.UInt(20).UInt(30).UInt(50).UInt(50).UInt(50).UInt(90);
+        tools::text3d::WriteSceneObject(w, {});
+    };
+}
+
+tools::ObjectWriter CountlessRayFan(int i) {
+    so::RadialRaysFields f;
+    f.length = 439;
+    f.width = 33;
+    f.count = 0xFFFFFFFFu;
+    f.position = GridPlace(i);
+    f.generator.textures = {{u"common_res.dll", 261}};
+    f.generator.effect = {u"common_res.dll", 260};
+    f.generator.firstColour = 0x00FFD8A0;
+    f.generator.firstTransparencyRaw = 70;
+    f.generator.blendMode = 3;
+    return [f](tools::ArchiveWriter& w) { so::RadialRays(w, f); };
+}
+
+HostileScene ManyOf(const std::string& name, int count, tools::ObjectWriter (*make)(int)) {
+    std::vector<tools::ObjectWriter> objects;
+    for (int i = 0; i < count; ++i) objects.push_back(make(i));
+    return {std::to_string(count) + "-" + name, SkyScene(std::move(objects))};
+}
+
+std::vector<HostileScene> ManyObjectScenes() {
+    return {BuiltInPaths(300),
+            BuiltInPaths(50),
+            ManyTrees(20),
+            HeavyMix(),
+            ManyOf("butterfly-objects", 100, CountlessButterflies),
+            ManyOf("copy-arrays", 100, CountlessCopies),
+            ManyOf("ray-fans", 300, CountlessRayFan),
+            BuiltInPaths(300, 1000)};
+}
+
+}  // namespace hostile_scenes
