@@ -15,6 +15,10 @@ double ShowAllowance::ItemUnits(double pixels, double vertices) {
     return std::isfinite(work) ? std::max(1.0, work) : double(ShowUnits);
 }
 
+double ShowAllowance::CeilingShare(std::size_t ceiling) {
+    return std::floor(double(ShowUnits * Parts) / double(std::max<std::size_t>(ceiling, 1))) / Parts;
+}
+
 ShowAllowance::Account::Account(ShowAllowance& allowance) : allowance(&allowance) {
     allowance.objects.fetch_add(1, std::memory_order_relaxed);
 }

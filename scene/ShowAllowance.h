@@ -51,6 +51,10 @@ public:
     // vertices a frame: one at the least (an item's upkeep), more as its fill and its vertices
     // outweigh a particle's.
     static double ItemUnits(double pixels, double vertices);
+    // The units an item costs at the least when one object's own ceiling is `ceiling` items:
+    // the ceiling says what one object may cost, and the allowance lets the show cost as much,
+    // so that an object alone still reaches its ceiling (rounded down to what is counted).
+    static double CeilingShare(std::size_t ceiling);
 
     // What one object holds of the allowance, in items of a cost of its own (one unit each
     // unless set). It counts among the objects sharing it from its making to its end; a copy

@@ -43,28 +43,45 @@ void VX_RadialRays::BindRenderObject(VX_ParticlesObj* object) {
     EnsureMaskTarget();
     if (!object) return;
     object->SetBatchCount(1);
-    BuildRays(object);
+    BuildRays(object, false);
 }
 
 void VX_RadialRays::Draw(VX_ABRender* renderer, VX_ParticlesObj* object) {
     if (!object) return;
     BuildRays(object);
+    if (object->QuadCount(0) == 0) return;
     DrawMasked(renderer, object, FrameTexture(textureIndex.value));
 }
 
-void VX_RadialRays::BuildRays(VX_ParticlesObj* object) {
+unsigned int VX_RadialRays::WantedDrawnRays() const {
+    return std::min({rayCount.value, VX_IndexedMesh<DX_V::PCT>::MaxQuads, MaxDrawnRays});
+}
+
+void VX_RadialRays::BuildRays(VX_ParticlesObj* object, bool grow) {
+    const unsigned int wanted = WantedDrawnRays();
+    if (grow && rayAccount.Held() < wanted) {
+        // A ray is a quad of its length by its width blended over the picture.
+        rayAccount.SetItemUnits(
+            ShowAllowance::ItemUnits(double(rayLength.value) * double(rayWidth.value), 4.0));
+        rayAccount.GrantStep(wanted - rayAccount.Held());
+    }
+    if (rayAccount.Held() > wanted) rayAccount.Hold(wanted);
+    const unsigned int drawn = unsigned(rayAccount.Held());
+
     const int saved = platform::Rand();
     const bool randomOn = random.value != 0;
     if (randomOn) platform::SeedRand(seed.value);
 
     const unsigned int n = rayCount.value;
     // Rays past the batch's quad limit are never drawn, so neither built: an archived count
-    // costs no more than a full batch.
-    const unsigned int built = std::min(n, VX_IndexedMesh<DX_V::PCT>::MaxQuads);
-    // Of a denser fan every k-th built ray is drawn, MaxDrawnRays at most: each ray is a quad
-    // blended over the frame, and thousands over one centre cost more fill than a frame has.
-    // The fan keeps its extent and its pattern.
-    const unsigned int every = built > MaxDrawnRays ? (built + MaxDrawnRays - 1) / MaxDrawnRays : 1;
+    // costs no more than a full batch. Of a denser fan every k-th built ray is drawn,
+    // MaxDrawnRays at most: each ray is a quad blended over the frame, and thousands over one
+    // centre cost more fill than a frame has. The fan keeps its extent and its pattern. A fan
+    // that holds fewer drawn rays than it asks builds BuiltPerDrawnRay for each at most, spread
+    // over the same extent.
+    const unsigned int full = std::min(n, VX_IndexedMesh<DX_V::PCT>::MaxQuads);
+    const unsigned int built = std::min(full, BuiltPerDrawnRay * drawn);
+    const unsigned int every = built > drawn ? (built + drawn - 1) / drawn : 1;
     object->ResizeBatch(0, (built + every - 1) / every);
     const bool locked = object->LockBatch(0);
 
@@ -90,7 +107,8 @@ void VX_RadialRays::BuildRays(VX_ParticlesObj* object) {
     D3DXVECTOR3 ray(length, 0.0f, 0.0f);
     const D3DXVECTOR3 along = ray;
     D3DXVec3TransformCoord(&ray, &along, &rotation);
-    const float step = 2.0f * 3.14159265358979f / float(n);
+    float step = 2.0f * 3.14159265358979f / float(n);
+    if (built > 0 && built < full) step *= float(full) / float(built);
     D3DXMATRIX stepRotation;
     D3DXMatrixRotationZ(&stepRotation, step);
     const float g = jitter.Derived();

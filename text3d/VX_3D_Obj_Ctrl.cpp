@@ -40,6 +40,23 @@ VX_3D_Obj_Ctrl::VX_3D_Obj_Ctrl(const VX_3D_Obj_Ctrl& other)
       imageLink(other.imageLink),
       meshLink(other.meshLink) {}
 
+double VX_3D_Obj_Ctrl::InstanceUnits(const std::vector<MeshPart>& parts) const {
+    double pixels = 0.0, vertices = 0.0;
+    for (const MeshPart& part : parts) {
+        const double r = part.mesh.nodeData[0];
+        pixels += MeshPixels(r);
+        vertices += part.mesh.vertices.vertexCount;
+    }
+    return ShowAllowance::ItemUnits(pixels, vertices);
+}
+
+double MeshPixels(double radius, int passes) {
+    // A disc of the mesh's bounding radius, no more than the stage, each pass.
+    const SceneSize stage = CurrentSceneSize();
+    const double disc = 3.14159265358979 * radius * radius;
+    return passes * std::min(disc, double(stage.w) * double(stage.h));
+}
+
 KVI_RenderObj* VX_3D_Obj_Ctrl::CreateRenderObject() { return new VX_3DObjArray(Clone()); }
 
 bool VX_3D_Obj_Ctrl::Load(VX_IOF_Archive& archive, int) {
@@ -64,16 +81,30 @@ VX_3DObjArray::~VX_3DObjArray() {
 }
 
 void VX_3DObjArray::OnCountChanged(unsigned int n) {
-    const std::size_t wanted = std::min(n, VX_3D_Obj_Ctrl::MaxInstances);
-    while (frames.size() < wanted) frames.push_back(control->BuildFrameTree());
+    wanted = std::min(n, VX_3D_Obj_Ctrl::MaxInstances);
+    if (frames.size() <= wanted) return;
     while (frames.size() > wanted) {
         DeleteFrameTree(frames.front());
         frames.pop_front();
     }
+    account.Hold(frames.size());
+    control->AttachFrames(frames, parts);
+}
+
+void VX_3DObjArray::Grow() {
+    if (frames.size() >= wanted) return;
+    // An instance draws each of its meshes in a call of its own, which costs the software
+    // rasteriser more than its fill: at the least, as much as the ceiling's share.
+    account.SetItemUnits(std::max(control->InstanceUnits(parts),
+                                  ShowAllowance::CeilingShare(VX_3D_Obj_Ctrl::MaxInstances)));
+    const std::size_t n = account.GrantStep(wanted - frames.size());
+    if (n == 0) return;
+    for (std::size_t i = 0; i < n; ++i) frames.push_back(control->BuildFrameTree());
     control->AttachFrames(frames, parts);
 }
 
 void VX_3DObjArray::Update(float localTime) {
+    Grow();
     control->StepClock(localTime);
     for (VX_Frame* root : frames)
         if (root) root->UpdateWorld(nullptr);

@@ -2,7 +2,8 @@
 // scene (butterflies, clocks). A model instance is a small tree of frames, each moved by its
 // animator; the meshes live apart in mesh parts, each drawn at every frame of its list, so one
 // wing mesh serves the wings of every butterfly. VX_3DObjArray: its render object, owning the
-// parts and one frame tree per instance, keeping their number equal to the control's count.
+// parts and one frame tree per instance, growing their number to the control's count as the
+// show's allowance gives room.
 #pragma once
 
 #include <list>
@@ -11,6 +12,7 @@
 #include "scene/KVI_RenderObj.h"
 #include "scene/MediaControlSet.h"
 #include "scene/MeshPart.h"
+#include "scene/ShowAllowance.h"
 #include "scene/VX_FileLink3.h"
 #include "sprites/VX_ViewObjCtrl.h"
 
@@ -23,6 +25,9 @@ void BindMeshPart(MeshPart& part, const VX_FileLink3& meshLink, const VX_FileLin
 void LoadPartMesh(MeshPart& part, const VX_FileLink3& meshLink);
 // Deletes the frame, its children's trees first; each frame deletes its animator.
 void DeleteFrameTree(VX_Frame* root);
+// The scene pixels a mesh of bounding radius `radius` (scene units) fills in `passes` passes:
+// its bounding disc, at most the stage, each pass.
+double MeshPixels(double radius, int passes = 1);
 
 class VX_3D_Obj_Ctrl : public VX_ViewObjCtrl {
 public:
@@ -46,6 +51,9 @@ public:
     virtual VX_Frame* BuildFrameTree() = 0;
     // Whether the model's parts are fixed whatever the links say (the clock's are).
     virtual int UsesFixedParts() { return 0; }
+    // What one instance costs of the show's allowance (ShowAllowance::ItemUnits): by default
+    // every part drawn once at its mesh's size.
+    virtual double InstanceUnits(const std::vector<MeshPart>& parts) const;
     virtual VX_3D_Obj_Ctrl* Clone() const = 0;
 
     // The "VX_3D_Obj_Ctrl" section after its header: count and size (stored directly), the
@@ -65,10 +73,15 @@ public:
     // The frame trees, the parts, the count callback, then the clone.
     ~VX_3DObjArray() override;
 
-    // Builds instances up to n (at the end) or deletes the oldest first, then has the
-    // control attach the frames to the parts.
+    // The count wanted is n (at most MaxInstances): deletes the oldest first down to it, or
+    // leaves the growth to the next updates.
     void OnCountChanged(unsigned int n);
-    // Steps the control's view clock on the running time, then moves every instance.
+    // Builds instances at the end toward the count, as many as the show's allowance gives in
+    // one step, then has the control attach the frames to the parts. Instances are made in the
+    // updates rather than with the object, so that the objects of a slide share the allowance
+    // evenly and the first frame comes without waiting for them.
+    void Grow();
+    // Grows, steps the control's view clock on the running time, then moves every instance.
     void Update(float localTime) override;
     // Every part at every frame of its list; a part without frames draws nothing.
     void Draw(VX_ABRender* renderer) override;
@@ -79,6 +92,10 @@ public:
     std::list<VX_Frame*> frames;  // the root frame of each instance, owned
     std::vector<MeshPart> parts;
 
+    // The instances held of the show's allowance.
+    ShowAllowance::Account account;
+
 private:
+    std::size_t wanted = 0;
     MediaControlSet callbacks{this};
 };

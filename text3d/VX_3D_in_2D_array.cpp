@@ -4,6 +4,7 @@
 
 #include "player/VX_DocResManager.h"
 #include "scene/VX_IOF_Archive.h"
+#include "text3d/VX_3D_Obj_Ctrl.h"
 
 void AssignMeshBuffers(MeshPart& part, const MeshBuffers& buffers) {
     part.mesh.vertices.buffer = buffers.vertexBuffer;
@@ -54,7 +55,6 @@ VX_3D_in_2D_array::VX_3D_in_2D_array(VX_3D_in_2D_array_Constructor* copy)
         document->textureCache.GetMesh(buffers, object->meshFile, sizeof(MeshPartVertex));
         AssignMeshBuffers(part, buffers);
     }
-    SyncCopies();
 }
 
 VX_3D_in_2D_array::~VX_3D_in_2D_array() {
@@ -62,11 +62,24 @@ VX_3D_in_2D_array::~VX_3D_in_2D_array() {
     part.mesh.children.clear();
 }
 
+double VX_3D_in_2D_array::CopyUnits() const {
+    // A copy is scaled to the stored size across, both faces drawn.
+    const double radius = 0.5 * double(object->animation.size.value);
+    return ShowAllowance::ItemUnits(MeshPixels(radius, 2),
+                                    2.0 * double(part.mesh.vertices.vertexCount));
+}
+
 void VX_3D_in_2D_array::SyncCopies() {
     const std::size_t wanted =
         std::min(object->count.value, VX_3D_in_2D_array_Constructor::MaxCopies);
     auto& children = part.mesh.children;
-    while (children.size() < wanted) {
+    if (children.size() < wanted) {
+        // Each copy's two faces are draw calls of their own: at the least the ceiling's share.
+        account.SetItemUnits(std::max(
+            CopyUnits(), ShowAllowance::CeilingShare(VX_3D_in_2D_array_Constructor::MaxCopies)));
+        account.GrantStep(wanted - children.size());
+    }
+    while (children.size() < account.Held()) {
         auto child = std::make_unique<VX_Frame>();
         std::copy(std::begin(part.mesh.nodeData), std::end(part.mesh.nodeData), child->nodeData);
         child->SetAnimation(std::make_unique<VX_LeafFallAnim>(&object->animation));
@@ -79,9 +92,11 @@ void VX_3D_in_2D_array::SyncCopies() {
         delete children.front();
         children.pop_front();
     }
+    account.Hold(children.size());
 }
 
 void VX_3D_in_2D_array::Update(float localTime) {
+    SyncCopies();
     StreamClock() = localTime;
     part.mesh.UpdateWorld(nullptr);
 }

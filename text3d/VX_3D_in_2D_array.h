@@ -1,7 +1,8 @@
 // VX_3D_in_2D_array_Constructor: N copies of one textured mesh (leaves, petals) stored in the
 // archive as embedded files, drifting across the view in a common direction, tumbling and
 // swaying, and coming back in at the opposite edge. VX_3D_in_2D_array: its render object, one
-// mesh part whose frame node has a child frame per copy, each moved by a VX_LeafFallAnim.
+// mesh part whose frame node has a child frame per copy, each moved by a VX_LeafFallAnim; the
+// copies grow to the count as the show's allowance gives room.
 #pragma once
 
 #include <memory>
@@ -11,6 +12,7 @@
 #include "scene/KVI_RenderObjData.h"
 #include "scene/VX_FileBlob.h"
 #include "scene/MeshPart.h"
+#include "scene/ShowAllowance.h"
 #include "text3d/VX_SreamAnim.h"
 
 class VX_3D_in_2D_array;
@@ -43,19 +45,24 @@ public:
 
 class VX_3D_in_2D_array final : public VX_ABObj {
 public:
-    // Takes ownership of the copy; loads the mesh and texture and makes the copies.
+    // Takes ownership of the copy; loads the mesh and texture. The copies are made by the
+    // updates.
     explicit VX_3D_in_2D_array(VX_3D_in_2D_array_Constructor* copy);
     ~VX_3D_in_2D_array() override;
 
     // Both faces of every copy, back then front, blended; nothing without copies.
     void Draw(VX_ABRender* renderer) override;
-    // Sets the stream clock to the object's time and moves every copy.
+    // Syncs the copies, sets the stream clock to the object's time and moves every copy.
     void Update(float localTime) override;
     bool TestPoint(const POINT&, int) override { return false; }
 
-    // Adds copies up to the count (each with a new animator), or removes the oldest first.
+    // Adds copies toward the count (each with a new animator), as many as the show's allowance
+    // gives in one step, or removes the oldest first down to it.
     void SyncCopies();
+    // What one copy costs of the allowance: both faces of the mesh at the stored size.
+    double CopyUnits() const;
 
     MeshPart part;
+    ShowAllowance::Account account;
     VX_3D_in_2D_array_Constructor* object;  // owned as the VX_ABObj's constructor
 };

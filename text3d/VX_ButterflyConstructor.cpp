@@ -224,6 +224,18 @@ VX_Frame* VX_ButterflyConstructor::BuildFrameTree() {
     return root.release();
 }
 
+double VX_ButterflyConstructor::InstanceUnits(const std::vector<MeshPart>& parts) const {
+    if (parts.size() < 2) return VX_3D_Obj_Ctrl::InstanceUnits(parts);
+    // The frame tree halves the meshes; the size is a percentage; the wings scale on their own.
+    const double scale = 0.5 * double(size.value) / 100.0;
+    const VX_IndexedMesh<MeshPartVertex>& body = parts[0].mesh;
+    const VX_IndexedMesh<MeshPartVertex>& wing = parts[1].mesh;
+    const double pixels = MeshPixels(body.nodeData[0] * scale) +
+                          2.0 * MeshPixels(wing.nodeData[0] * scale * std::fabs(wingScale), 2);
+    const double vertices = double(body.vertices.vertexCount) + 4.0 * wing.vertices.vertexCount;
+    return ShowAllowance::ItemUnits(pixels, vertices);
+}
+
 bool VX_ButterflyConstructor::Load(VX_IOF_Archive& archive, int version) {
     archive.ReadImageFileLink(bodyImage);
     archive.ReadFileLink(bodyMesh);

@@ -91,6 +91,8 @@ public:
     void AttachFrames(std::list<VX_Frame*>& frames, std::vector<MeshPart>& parts) override;
     // The body frame with its AC_Butterfly and the two wing frames.
     VX_Frame* BuildFrameTree() override;
+    // The body drawn once and the two wings twice each (both faces), at the instance's size.
+    double InstanceUnits(const std::vector<MeshPart>& parts) const override;
     VX_3D_Obj_Ctrl* Clone() const override { return new VX_ButterflyConstructor(*this); }
 
     // The "VX_ButterflyConstructor" section after its header (versions 1 and 2), then the

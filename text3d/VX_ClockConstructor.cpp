@@ -1,5 +1,7 @@
 #include "text3d/VX_ClockConstructor.h"
 
+#include <algorithm>
+
 #include "player/KVI_DocResManager.h"
 #include "scene/VX_IOF_Archive.h"
 
@@ -101,6 +103,20 @@ void VX_ClockConstructor::AttachFrames(std::list<VX_Frame*>& frames,
                               root->children.end());
         made[0].frames.push_back(root);
     }
+}
+
+double VX_ClockConstructor::InstanceUnits(const std::vector<MeshPart>& parts) const {
+    // The plane is scaled to the size's square for the dial; the hands are a hundredth of it
+    // wide and 0.3 and 0.38 of it long.
+    const SceneSize stage = CurrentSceneSize();
+    const double side = double(size.value);
+    const double square = std::min(side * side, double(stage.w) * double(stage.h));
+    const double pixels = 2.0 * square * (1.0 + 0.01 * (0.3 + 0.38));
+    // Both faces of one dial and of two hands.
+    double vertices = 0.0;
+    for (std::size_t i = 0; i < parts.size() && i < 2; ++i)
+        vertices += 2.0 * double(i + 1) * parts[i].mesh.vertices.vertexCount;
+    return ShowAllowance::ItemUnits(pixels, vertices);
 }
 
 VX_Frame* VX_ClockConstructor::BuildFrameTree() {

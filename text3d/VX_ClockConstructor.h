@@ -53,6 +53,8 @@ public:
     // The dial frame with its hour and minute hand frames.
     VX_Frame* BuildFrameTree() override;
     int UsesFixedParts() override { return 1; }
+    // The dial's square of the control's size and the two narrow hands, both faces each.
+    double InstanceUnits(const std::vector<MeshPart>& parts) const override;
     VX_3D_Obj_Ctrl* Clone() const override { return new VX_ClockConstructor(*this); }
 
     // The dial picture changed: part 0 bound again.

@@ -1,7 +1,8 @@
 // The program on an X server (run under xvfb-run) given scenes of many objects, each at the
-// highest rate it stores (tests/player/hostile_scenes.h): 300 and 50 of the built-in scene's
-// particle paths, 20 particle trees of 6 nested stems, and a mix of paths, trees, fireflies
-// with tracers and rays of light. Each plays in the test window while a thread samples its
+// highest rate or count it stores (tests/player/hostile_scenes.h): 300 and 50 of the built-in
+// scene's particle paths, 20 particle trees of 6 nested stems, a mix of paths, trees, fireflies
+// with tracers and rays of light, 100 butterfly objects, 100 arrays of 3D copies and 300
+// radial-ray fans. Each plays in the test window while a thread samples its
 // resident memory every 50 ms; the test takes screenshots to see when the window first shows
 // the scene (the layer's picture at the top of the window, not the splash's black), and counts
 // the frames the program presents after that (a library loaded into it logs each present).
@@ -170,7 +171,7 @@ Played Play(const std::string& name, const std::vector<std::uint8_t>& scene, dou
     return played;
 }
 
-// Scenes of many objects at their highest rates stay under a gigabyte, show their picture
+// Scenes of many objects at their highest rates and counts stay under 400 MB, show their picture
 // within two seconds of the start (or three times the plain scene's start in the same run,
 // when the machine is slower than that now), keep presenting frames, and end promptly on an
 // end signal with status 0 and nothing left in the temporary folder.
@@ -196,11 +197,28 @@ TEST(HeavyScenesOnX, ShowTheirPictureSoonKeepPresentingAndEndPromptly) {
     std::printf("%s: %.1f frames a second\n", light.name.c_str(), streams.FramesPerSecond());
     ASSERT_GT(streams.FramesPerSecond(), 20.0) << "the two streams' frames were not counted";
     const double firstBound = std::max(2.0, 3.0 * plain.firstSceneSeconds);
-    const double framesBound = 2.0 * std::min(1.0, streams.FramesPerSecond() / 60.0);
+    const double machine = std::min(1.0, streams.FramesPerSecond() / 60.0);
     const double endBound = std::max(0.5, 3.0 * plain.endSeconds);
-    for (const hostile_scenes::HostileScene& s :
-         {hostile_scenes::BuiltInPaths(300), hostile_scenes::HeavyMix(),
-          hostile_scenes::ManyTrees(20), hostile_scenes::BuiltInPaths(50)}) {
+    // Each scene with the frames a second it keeps presenting on a machine that draws the two
+    // streams at the display's 60 (fewer as far as the machine is slower now): two for most;
+    // one for the butterflies, whose allowance holds what one butterfly object alone at its
+    // ceiling draws, ten thousand instances of five draw calls each.
+    struct Case {
+        hostile_scenes::HostileScene scene;
+        double framesPerSecond;
+    };
+    using namespace hostile_scenes;
+    const Case cases[] = {
+        {BuiltInPaths(300), 2.0},
+        {HeavyMix(), 2.0},
+        {ManyTrees(20), 2.0},
+        {BuiltInPaths(50), 2.0},
+        {ManyOf("butterfly-objects", 100, CountlessButterflies), 1.0},
+        {ManyOf("copy-arrays", 100, CountlessCopies), 2.0},
+        {ManyOf("ray-fans", 300, CountlessRayFan), 2.0},
+    };
+    for (const Case& c : cases) {
+        const HostileScene& s = c.scene;
         SCOPED_TRACE(s.name);
         const Played played = Play(s.name, s.scene, 9.0, 3.0);
         std::printf(
@@ -210,12 +228,10 @@ TEST(HeavyScenesOnX, ShowTheirPictureSoonKeepPresentingAndEndPromptly) {
             played.gaveUp ? " (ended at the ceiling)" : "", played.firstSceneSeconds,
             played.FramesPerSecond(), played.endSeconds);
         EXPECT_FALSE(played.gaveUp) << "ended at " << GiveUpMegabytes << " MB";
-        EXPECT_LT(played.peakMegabytes, 1024.0);
+        EXPECT_LT(played.peakMegabytes, 400.0);
         EXPECT_LT(played.firstSceneSeconds, firstBound) << "the window showed the splash";
-        // The frames keep coming: two a second on a machine that draws the two streams at the
-        // display's 60, fewer as far as the machine is slower now.
         if (std::isfinite(played.firstSceneSeconds)) {
-            EXPECT_GE(played.FramesPerSecond(), framesBound) << "the frames stopped";
+            EXPECT_GE(played.FramesPerSecond(), c.framesPerSecond * machine) << "the frames stopped";
         }
         if (played.gaveUp) continue;
         ASSERT_TRUE(played.ended);

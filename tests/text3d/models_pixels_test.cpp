@@ -45,6 +45,7 @@ protected:
     VX_3DObjArray& Add(VX_3D_Obj_Ctrl& control) {
         objects.push_back(VX_SafePtr<KVI_RenderObj>(control.CreateRenderObject()));
         auto& array = static_cast<VX_3DObjArray&>(*objects.back().Get());
+        array.Grow();  // the instances, as the first update makes them
         for (const MeshPart& part : array.parts) {
             EXPECT_TRUE(part.mesh.vertices.buffer) << "a mesh did not load";
             EXPECT_TRUE(part.texture) << "a picture did not load";

@@ -32,10 +32,13 @@ protected:
     }
     void TearDown() override { SetCurrentDocument(nullptr); }
 
+    // The render object after the growth of its first update.
     template <class T>
     std::unique_ptr<VX_3DObjArray> Make(T& control) {
-        return std::unique_ptr<VX_3DObjArray>(
+        std::unique_ptr<VX_3DObjArray> array(
             static_cast<VX_3DObjArray*>(control.CreateRenderObject()));
+        array->Grow();
+        return array;
     }
     static AC_Butterfly& Flight(VX_Frame* root) {
         return *static_cast<AC_Butterfly*>(root->Animation());
@@ -77,6 +80,7 @@ TEST_F(Models, InstancesFollowTheCountOldestFirstAndThePartsListTheirFrames) {
 
     // The archived count is bounded.
     array->control->count.SetValue(4000000000u);
+    array->Grow();
     EXPECT_EQ(array->frames.size(), std::size_t(VX_3D_Obj_Ctrl::MaxInstances));
     array->control->count.SetValue(0u);
     EXPECT_TRUE(array->frames.empty());

@@ -47,6 +47,7 @@ protected:
         KVI_RenderObj* object = made->CreateRenderObject();
         list.push_back(VX_SafePtr<KVI_RenderObj>(object));
         auto& array = static_cast<VX_3D_in_2D_array&>(*object);
+        array.SyncCopies();  // the copies, as the first update makes them
         EXPECT_TRUE(array.part.mesh.vertices.buffer) << "the mesh did not load";
         EXPECT_TRUE(array.part.texture) << "the texture did not load";
         return array;

@@ -169,6 +169,8 @@ TEST_F(Objects3D, CopiesFollowTheCountOldestRemovedFirst) {
     made.count.value = 10;
     std::unique_ptr<KVI_RenderObj> object(made.CreateRenderObject());
     auto& array = static_cast<VX_3D_in_2D_array&>(*object);
+    EXPECT_TRUE(array.part.mesh.children.empty()) << "copies are made by the updates";
+    array.SyncCopies();
     ASSERT_EQ(array.part.mesh.children.size(), 10u);
     std::vector<VX_Frame*> before(array.part.mesh.children.begin(), array.part.mesh.children.end());
     array.object->count.value = 4;
