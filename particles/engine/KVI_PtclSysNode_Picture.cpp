@@ -60,7 +60,7 @@ void KVI_PtclSysNode_Picture::Reset() {
 
 int KVI_PtclSysNode_Picture::Emit(float dt) {
     texture.Advance(dt);
-    if (physics) physics->Advance(dt, dt);
+    Advanced(dt);
     return 1;
 }
 

@@ -7,6 +7,7 @@
 #include "scene/VX_IOF_Archive.h"
 #include "platform/win32/crt_random.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -84,12 +85,19 @@ void KVI_PtclSysPhys_RootPnt::Store(VX_IOF_Archive& archive) const {
 ParticleList KVI_PtclSysPhys_ConstPntGroup::SpawnFor(const ParticleList& parents) {
     const unsigned int n = count.value;
     ParticleList made;
-    if (n == 0 || n > MaxCount) return made;
-    made.reserve(std::size_t(n) * parents.size());
-    for (const ParticleHolder& parent : parents) {
-        for (unsigned int i = 0; i < n; ++i) {
+    if (n == 0 || n > MaxCount || parents.empty()) return made;
+    const std::size_t wanted = std::size_t(n) * parents.size();
+    const std::size_t total = std::min(wanted, birthCap);
+    if (total == 0) return made;
+    // Held to fewer, the births are spread over the parents in order (each its even part, the
+    // first ones one more), so that every parent the cap reaches carries some of the group.
+    const std::size_t each = total / parents.size(), extra = total % parents.size();
+    made.reserve(total);
+    for (std::size_t k = 0; k < parents.size() && made.size() < total; ++k) {
+        const std::size_t mine = each + (k < extra ? 1 : 0);
+        for (std::size_t i = 0; i < mine; ++i) {
             ParticleHolder p(new TransformParticle());
-            p->parent = parent;
+            p->parent = parents[k];
             Generate(*p);
             made.push_back(p);
         }

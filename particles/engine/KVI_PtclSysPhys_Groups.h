@@ -31,6 +31,8 @@ public:
 class KVI_PtclSysPhys_ConstPntGroup : public KVI_PtclSysPhys_Points {
 public:
     void Store(VX_IOF_Archive& archive) const override;
+    // `count` for each parent in parent order; under a birth cap the cap's worth, spread evenly
+    // over the parents from the first.
     ParticleList SpawnFor(const ParticleList& parents) override;
     void Generate(TransformParticle& particle) override;
     bool Load(VX_IOF_Archive& archive, int version);

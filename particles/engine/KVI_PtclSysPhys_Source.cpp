@@ -74,13 +74,15 @@ ParticleList KVI_PtclSysPhys_Source::Advance(float time, float step) {
         // A rate that is no number, or far beyond any scene's, is held to a bounded count.
         if (!std::isfinite(record.accumulator)) record.accumulator = 0.0f;
         if (record.accumulator > float(MaxPerStep)) record.accumulator = float(MaxPerStep);
-        while (record.accumulator >= 1.0f) {
+        while (record.accumulator >= 1.0f && made.size() < birthCap) {
             ParticleHolder p(new TransformParticle());
             p->parent = record.parent;
             Generate(*p);
             made.push_back(p);
             record.accumulator -= 1.0f;
         }
+        // Births past the cap are not made later: the record keeps only its fraction.
+        if (record.accumulator >= 1.0f) record.accumulator -= std::floor(record.accumulator);
         if (kept != i) records[kept] = std::move(records[i]);
         ++kept;
     }

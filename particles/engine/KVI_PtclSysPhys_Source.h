@@ -37,6 +37,8 @@ public:
     ~KVI_PtclSysPhys_Source() override;
     // One record per parent; no particle yet.
     ParticleList SpawnFor(const ParticleList& parents) override;
+    // The records emit in order, no more than the birth cap between them; a record the cap
+    // stops drops the births it was owed.
     ParticleList Advance(float time, float step) override;
     void Clear() override;
     bool Load(VX_IOF_Archive& archive, int version);

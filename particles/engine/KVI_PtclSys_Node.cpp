@@ -35,6 +35,19 @@ void WriteHolderList(VX_IOF_Archive& archive, const KVI_SmartVectorPtr<T>& list)
         if (item) item->Store(archive);
 }
 
+// The births `make` gives the node's physics, held to what the system's budget gives and
+// counted in it.
+template <class Make>
+ParticleList Budgeted(KVI_PtclSys_Node& node, KVI_PtclSys_Physics& physics, std::size_t units,
+                      Make make) {
+    NodeSystemBudget* budget = node.Budget();
+    if (budget) physics.birthCap = budget->Room(units);
+    ParticleList made = make();
+    physics.birthCap = KVI_PtclSys_Physics::NoBirthCap;
+    if (budget) budget->Add(made.size(), units);
+    return made;
+}
+
 template <class T>
 T* Taken(KVI_PtclSys_Physics* read) {
     if (auto* kept = dynamic_cast<T*>(read)) return kept;
@@ -90,6 +103,21 @@ void KVI_PtclSys_Node::Render(std::vector<CountedMesh>& meshes, int& counter, VX
         if (*it) (*it)->Render(meshes, counter, layer, depth);
 }
 
+std::size_t KVI_PtclSys_Node::HeldUnits() const {
+    std::size_t units = 0;
+    for (const NodeHolder& child : children.value)
+        if (child) units += child->HeldUnits();
+    return units;
+}
+
+NodeSystemBudget* KVI_PtclSys_Node::Budget() {
+    // A loop in the links ends without a budget.
+    KVI_PtclSys_Node* top = this;
+    for (int depth = 0; top->parentNode; top = top->parentNode)
+        if (++depth > VX_IOF_Archive::MaxNesting * 4) return nullptr;
+    return top->OwnBudget();
+}
+
 void KVI_PtclSys_Node::ToRootSpace(D3DXVECTOR3& point) const {
     if (parentNode) parentNode->ToRootSpace(point);
 }
@@ -125,10 +153,12 @@ TransformParticle* KVI_PtclSysNode_Root::RootParticle() const {
 }
 
 void KVI_PtclSysNode_Root::SpawnFor(const ParticleList*) {
+    budget.account.Hold(HeldUnits());
     KVI_PtclSys_Node::SpawnFor(physics ? &physics->particles : nullptr);
 }
 
 int KVI_PtclSysNode_Root::Emit(float dt) {
+    budget.account.Hold(HeldUnits());
     if (physics) physics->Advance(dt, dt);
     int count = 0;
     for (const NodeHolder& child : children.value)
@@ -175,16 +205,38 @@ void KVI_PtclSysNode_Emitter::SpawnChildren(const ParticleList& made) {
         if (child) child->SpawnFor(&made);
 }
 
+ParticleList KVI_PtclSysNode_Emitter::Spawned(const ParticleList& parents) {
+    if (!physics) return {};
+    return Budgeted(*this, *physics, ParticleUnits(), [&] { return physics->SpawnFor(parents); });
+}
+
+ParticleList KVI_PtclSysNode_Emitter::Advanced(float dt) {
+    if (!physics) return {};
+    return Budgeted(*this, *physics, ParticleUnits(), [&] { return physics->Advance(dt, dt); });
+}
+
+std::size_t KVI_PtclSysNode_Emitter::ParticleUnits() const {
+    std::size_t n = 0;
+    for (const EffectHolder& effect : effects.value)
+        if (effect) ++n;
+    return NodeSystemBudget::ParticleUnits(n);
+}
+
+std::size_t KVI_PtclSysNode_Emitter::HeldUnits() const {
+    const std::size_t own = physics ? physics->particles.size() * ParticleUnits() : 0;
+    return own + KVI_PtclSys_Node::HeldUnits();
+}
+
 void KVI_PtclSysNode_Emitter::SpawnFor(const ParticleList* parents) {
     if (!physics) return;
-    const ParticleList made = physics->SpawnFor(parents ? *parents : ParticleList());
+    const ParticleList made = Spawned(parents ? *parents : ParticleList());
     for (const ParticleHolder& p : made) AttachEffects(*p);
     SpawnChildren(made);
 }
 
 int KVI_PtclSysNode_Emitter::Emit(float dt) {
     if (physics) {
-        const ParticleList made = physics->Advance(dt, dt);
+        const ParticleList made = Advanced(dt);
         for (const ParticleHolder& p : made) AttachEffects(*p);
         SpawnChildren(made);
     }

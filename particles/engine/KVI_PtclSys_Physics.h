@@ -3,6 +3,9 @@
 // step and drops the dead ones. KVI_PtclSysPhys_Points keeps them in one list in birth order.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+
 #include "particles/engine/TransformParticle.h"
 #include "scene/VX_IOF_Item.h"
 #include "scene/VX_SafePtr.h"
@@ -41,6 +44,10 @@ public:
     bool Load(VX_IOF_Archive& archive, int version);
 
     VX_SafePtr<PhysicsController> controller;
+    // Most particles the next SpawnFor or Advance may make: the node system sets it from the
+    // show's allowance around each call; without a cap a class makes what its settings ask.
+    static constexpr std::size_t NoBirthCap = SIZE_MAX;
+    std::size_t birthCap = NoBirthCap;
 
 protected:
     // The base section (version 2, no controller name).
