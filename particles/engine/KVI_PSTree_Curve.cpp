@@ -100,10 +100,12 @@ void KVI_PSTree_Curve::SpawnFor(const ParticleList& parents) {
     KVI_PtclSysPhys_Curves* curves = Curves();
     TreeParticleBudget* budget = curves ? Budget() : nullptr;
     if (budget) {
-        // The stripes' points count against the tree's bound: parents past it get no stripe.
+        // A stripe asks for its root and points before it is made, and is made only whole:
+        // parents past the tree's bound or the show's allowance get none.
+        const std::size_t cost = 1 + curves->StripePoints();
         std::size_t held = CurveParticles();
         for (const ParticleHolder& parent : parents) {
-            if (!budget->Allows(held)) break;
+            if (!budget->Fits(held, cost)) break;
             const std::size_t before = curves->stripes.size();
             for (const ParticleHolder& root : physics->SpawnFor(ParticleList{parent})) Colour(root);
             std::size_t made = 0;

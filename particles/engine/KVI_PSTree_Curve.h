@@ -20,7 +20,8 @@ public:
     // The physics gives every stripe a new chain and new points.
     void Restart() override;
     // A stripe per parent, each root with its colour over life and a random cell of the grid;
-    // in a tree, parents past the tree's bound get none (a stripe counts its root and points).
+    // in a tree, a stripe is made only when its root and points fit in the tree's bound and the
+    // show's allowance, and parents past them get none.
     void SpawnFor(const ParticleList& parents) override;
     // The node's particles and the stripes' roots and points.
     void CountParticles(std::size_t& particles, std::size_t& nodes) const override;

@@ -82,6 +82,11 @@ std::size_t TreeParticleBudget::Room(std::size_t held) {
     return account.Offer(MaxParticlesPerCall);
 }
 
+bool TreeParticleBudget::Fits(std::size_t held, std::size_t n) {
+    if (Room(held) == 0 || live + n > MaxTreeParticles + MaxParticlesPerCall) return false;
+    return account.Offer(n) == n;
+}
+
 KVI_PSTree_Node::KVI_PSTree_Node(VX_SafePtr<KVI_PtclSys_Geometry> held)
     : geometry(std::move(held)) {
     if (geometry) geometry->BindToNode(this);

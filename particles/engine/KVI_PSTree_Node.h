@@ -31,6 +31,9 @@ struct TreeParticleBudget {
     // How many particles one call of a node holding `held` may make now: what the tree's bound
     // lets one call make, held to what the show's allowance gives.
     std::size_t Room(std::size_t held);
+    // Whether a node holding `held` may make `n` particles in one piece now: the call may pass
+    // the tree's bound by MaxParticlesPerCall at most, and the show's allowance gives all `n`.
+    bool Fits(std::size_t held, std::size_t n);
     // `n` births, counted in the tree and in the show.
     void Add(std::size_t n) {
         live += n;

@@ -157,6 +157,11 @@ VX_SafePtr<KVI_PtclSysPhys_Points> KVI_PtclSysPhys_LineCurv::Generate(TransformP
     return points;
 }
 
+std::size_t KVI_PtclSysPhys_LineCurv::StripePoints() const {
+    const unsigned int n = pointCount.value;
+    return n >= MaxCurvePoints ? 0 : std::size_t(n) + 1;
+}
+
 bool KVI_PtclSysPhys_LineCurv::Load(VX_IOF_Archive& archive, int) {
     pointCount.AssignValue(archive.ReadUInt());
     return KVI_PtclSysPhys_Curves::Load(archive, archive.ReadSectionHeader());
@@ -217,6 +222,10 @@ VX_SafePtr<KVI_PtclSysPhys_Points> KVI_PtclSysPhys_FractalCurv::Generate(Transfo
     }
     points->particles = std::move(list);
     return points;
+}
+
+std::size_t KVI_PtclSysPhys_FractalCurv::StripePoints() const {
+    return levels.value > MaxFractalLevels ? 0 : (std::size_t(1) << levels.value) + 1;
 }
 
 bool KVI_PtclSysPhys_FractalCurv::Load(VX_IOF_Archive& archive, int) {

@@ -5,6 +5,7 @@
 // displaced by octaves of animated value noise. The curve leaf draws them.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "particles/engine/KVI_PtclSys_Physics.h"
@@ -41,6 +42,8 @@ public:
     ParticleList Advance(float time, float step) override;
     // The points of a new stripe for its root.
     virtual VX_SafePtr<KVI_PtclSysPhys_Points> Generate(TransformParticle& root) = 0;
+    // How many points Generate gives a new stripe now, known before it is made.
+    virtual std::size_t StripePoints() const = 0;
 
     // One stripe per parent, in order: a root relative to the parent that dies with it; returns
     // the roots.
@@ -70,6 +73,8 @@ class KVI_PtclSysPhys_LineCurv : public KVI_PtclSysPhys_Curves {
 public:
     // N + 1 points at x = i / N (x = 0 for N = 0), without transforms.
     VX_SafePtr<KVI_PtclSysPhys_Points> Generate(TransformParticle& root) override;
+    // N + 1, none for N past the bound.
+    std::size_t StripePoints() const override;
     bool Load(VX_IOF_Archive& archive, int version);
     void Store(VX_IOF_Archive& archive) const override;
 
@@ -82,6 +87,8 @@ public:
     // The two end points, then `levels` rounds of midpoints between every neighbouring pair:
     // 2^levels + 1 points in curve order.
     VX_SafePtr<KVI_PtclSysPhys_Points> Generate(TransformParticle& root) override;
+    // 2^levels + 1, none for levels past the bound.
+    std::size_t StripePoints() const override;
     // Every midpoint after the two points it lies between; the end points stay.
     void UpdateMidpoints(KVI_PtclSysPhys_Points& points, int a, int b);
     bool Load(VX_IOF_Archive& archive, int version);
@@ -109,6 +116,7 @@ public:
     // B + (B - 1) N points for the finest octave's B cells; 0 past the bound.
     unsigned int PointCountFor() const;
     VX_SafePtr<KVI_PtclSysPhys_Points> Generate(TransformParticle& root) override;
+    std::size_t StripePoints() const override { return PointCountFor(); }
     bool Load(VX_IOF_Archive& archive, int version);
     void Store(VX_IOF_Archive& archive) const override;
 

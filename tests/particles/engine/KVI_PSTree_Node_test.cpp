@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "particles/engine/KVI_PSTree_Curve.h"
 #include "particles/engine/KVI_PtclSysPhys_Curves.h"
 #include "tests/scene/RecordingStream.h"
+#include "tests/support/spent_allowance.h"
 #include "tools/scene_objects/particles_engine.h"
 #include "tools/scene_objects/scene.h"
 
@@ -366,6 +368,56 @@ TEST(TreeRoot, NestedStemsAndHugeCountsStayWithinTheTreesBoundAndTheLeafGetsItsS
             EXPECT_FALSE(curve->Curves()->stripes.empty());
         else
             EXPECT_GT(leaf->Particles().size(), 0u);
+    }
+}
+
+// A curve stripe asks for its root and points before it is made: in a show whose allowance the
+// other objects hold, a stripe larger than the tree's half share is not made at all, and small
+// ones are made while they fit, so the show's sum stays within its ceiling.
+TEST(TreeRoot, CurveStripesAreMadeOnlyWholeWithinTheShowsAllowance) {
+    struct Case {
+        const char* name;
+        unsigned points;
+        bool spent;
+        bool stripes;  // whether any stripe is made
+    };
+    const Case cases[] = {
+        {"a curve of 16,000 points alone", 16000, false, true},
+        {"a curve of 16,000 points in a full show", 16000, true, false},
+        {"curves of 100 points in a full show", 100, true, true},
+    };
+    ShowAllowance& shared = ShowAllowance::Shared();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KVI_PSTree_Root root;
+        root.keepGuid = true;
+        VX_SafePtr<KVI_PSTree_Node> stem = Stem(20);
+        auto* line = new KVI_PtclSysPhys_LineCurv();
+        line->pointCount.AssignValue(c.points);
+        auto* curve = new KVI_PSTree_Curve();
+        curve->physics = VX_SafePtr<KVI_PtclSys_Physics>(line);
+        curve->geometry = VX_SafePtr<KVI_PtclSys_Geometry>(new KVI_PSGeometry_Point());
+        stem->children.value.push_back(VX_SafePtr<KVI_PSTree_Node>(curve));
+        AttachChildren(stem->children, stem.Get());
+        root.children.value.push_back(stem);
+        AttachChildren(root.children, &root);
+        std::unique_ptr<allowance_test::SpentAllowance> others;
+        if (c.spent) others = std::make_unique<allowance_test::SpentAllowance>(15);
+        root.Setup();
+        std::size_t most = 0;
+        for (int frame = 0; frame <= 25; ++frame) {
+            root.Update(0.2f * float(frame), nullptr);
+            most = std::max(most, root.budget.account.Held());
+            EXPECT_LE(shared.Live(), shared.Total() * 3 / 2);
+        }
+        EXPECT_EQ(curve->Curves()->stripes.empty(), !c.stripes);
+        for (const CurveStripe& stripe : curve->Curves()->stripes)
+            EXPECT_EQ(stripe.points->particles.size(), c.points + 1) << "stripes are made whole";
+        if (c.spent) {
+            EXPECT_LE(most, allowance_test::HalfShare());
+        } else {
+            EXPECT_LE(most, MaxTreeParticles + MaxParticlesPerCall);
+        }
     }
 }
 
