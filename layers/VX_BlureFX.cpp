@@ -11,11 +11,22 @@
 VX_BlureFX::VX_BlureFX() { speed.Configure(0.04f, 0.0f, 1); }
 
 void VX_BlureFX::PrepareDevice() {
-    ReleaseDevice();
     const CurrentDevice& current = GetCurrentDevice();
-    const UINT w = current.backBufferWidth, h = current.backBufferHeight;
-    if (!current.device || w == 0 || h == 0) return;
-    for (UINT n = 3; n >= 1; --n) {
+    if (!current.device) {
+        ReleaseDevice();
+        return;
+    }
+    MakeTargets(current.backBufferWidth, current.backBufferHeight, 3);
+}
+
+bool VX_BlureFX::MakeTargets(UINT w, UINT h, UINT n) {
+    ReleaseDevice();
+    if (w == 0 || h == 0) return false;
+    bool asked = false;
+    for (; n >= 1; --n) {
+        const double side = double(n);
+        if (!account.Take(2.0 * side * side * double(w) * double(h))) continue;
+        asked = true;
         if (SUCCEEDED(CreateRenderTargetTexture(targets.textures[0], n * w, n * h)) &&
             SUCCEEDED(CreateRenderTargetTexture(targets.textures[1], n * w, n * h))) {
             D3DSURFACE_DESC desc{};
@@ -24,20 +35,47 @@ void VX_BlureFX::PrepareDevice() {
             targets.height = desc.Height;
             targets.index %= 2;
             targets.current = targets.textures[std::size_t(targets.index)];
-            return;
+            return false;
         }
         ReleaseDevice();
     }
+    return asked;
 }
 
 void VX_BlureFX::ReleaseDevice() {
     targets.current.Release();
     for (ComHolder<IDirect3DTexture9>& texture : targets.textures) texture.Release();
+    account.Release();
+}
+
+void VX_BlureFX::PlanTargets() {
+    ReleaseDevice();
+    const CurrentDevice& current = GetCurrentDevice();
+    plannedWidth = current.backBufferWidth;
+    plannedHeight = current.backBufferHeight;
+    plannedScale = 0;
+    D3DCAPS9 caps{};
+    if (current.device && plannedWidth != 0 && plannedHeight != 0 &&
+        SUCCEEDED(current.device->GetDeviceCaps(&caps))) {
+        for (UINT n = 3; n >= 1 && plannedScale == 0; --n)
+            if (std::uint64_t(n) * plannedWidth <= caps.MaxTextureWidth &&
+                std::uint64_t(n) * plannedHeight <= caps.MaxTextureHeight)
+                plannedScale = n;
+    }
+    targets.width = plannedScale * plannedWidth;
+    targets.height = plannedScale * plannedHeight;
+}
+
+void VX_BlureFX::MakeDrawResources() {
+    if (HasTargets() || plannedScale == 0) return;
+    if (MakeTargets(plannedWidth, plannedHeight, plannedScale)) plannedScale = 0;
 }
 
 void VX_BlureFX::Prepare(ComHolder<IDirect3DTexture9>& mask) {
     VX_FX_Constructor::Prepare(mask);
-    PrepareDevice();
+    // Two targets of three times the back buffer are some 150 MB at 1080p: an effect holds
+    // them only once it draws, not for every blur of the document from its loading on.
+    PlanTargets();
 }
 
 float VX_BlureFX::Radius() const {
@@ -65,6 +103,7 @@ void ClearTarget() {
 }  // namespace
 
 void VX_BlureFX::Draw(VX_ABRender* renderer) {
+    MakeDrawResources();
     ID3DXEffect* fx = effect.Get();
     if (!fx || !HasTargets()) return;
     RenderTargetSet& s = targets;

@@ -235,6 +235,7 @@ void VX_BrushObj::Render(VX_ABRender* renderer, int& depth) {
     // An effect with nothing to draw leaves the frame in place: a swap would hand the frame
     // over and leave a fresh, empty target behind. The layer brings a frame that is still
     // off-screen back at the end.
+    effect->MakeDrawResources();
     if (effect->SwapsBeforeDraw() && effect->CanDraw())
         renderer->SwapTarget(depth, effect->KeepsBackground());
     Draw(renderer);

@@ -45,6 +45,9 @@ public:
     virtual ComHolder<IDirect3DTexture9>& GetMaskTexture() { return maskTexture; }
     // One clock step on the object's running time.
     virtual void AdvanceTime(float objectTime);
+    // Makes what the draw needs that the effect holds only once it draws; the brush calls it
+    // before asking CanDraw.
+    virtual void MakeDrawResources() {}
     // Binds the effect's parameters and draws through the renderer.
     virtual void Draw(VX_ABRender* renderer) = 0;
     virtual bool NeedsBackground() { return drawMode.value > 0; }

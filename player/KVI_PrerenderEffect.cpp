@@ -72,7 +72,9 @@ void KVI_BlurEffect::ComputeBlurSize() {
 }
 
 bool KVI_BlurEffect::CreateTextures() {
+    ReleaseTextures();
     if (blurWidth == 0 || blurHeight == 0) return false;
+    if (!blurAccount.Take(2.0 * double(blurWidth) * double(blurHeight))) return false;
     const HRESULT a = CreateRenderTargetTexture(blurTextureA, blurWidth, blurHeight);
     const HRESULT b = CreateRenderTargetTexture(blurTextureB, blurWidth, blurHeight);
     return SUCCEEDED(a) && SUCCEEDED(b) && blurTextureA && blurTextureB;
@@ -81,12 +83,13 @@ bool KVI_BlurEffect::CreateTextures() {
 void KVI_BlurEffect::ReleaseTextures() {
     blurTextureA.Release();
     blurTextureB.Release();
+    blurAccount.Release();
 }
 
 void KVI_BlurEffect::OnQualityChanged() {
     ComputeBlurSize();
     ReleaseTextures();
-    CreateTextures();
+    if (wanted) CreateTextures();
 }
 
 bool KVI_BlurEffect::TakeViewSize() {
@@ -135,13 +138,22 @@ KVI_BlurSurface::KVI_BlurSurface() { qualityControl.Attach(quality, this); }
 KVI_BlurSurface::~KVI_BlurSurface() { ReleaseTextures(); }
 
 void KVI_BlurSurface::OnResetDevice() {
-    if (viewWidth == 0 || viewHeight == 0) return;
+    if (!wanted || viewWidth == 0 || viewHeight == 0) return;
     ComputeBlurSize();
     CreateTextures();
 }
 
 void KVI_BlurSurface::OnViewResize() {
     if (TakeViewSize()) OnResetDevice();
+}
+
+bool KVI_BlurSurface::Use() {
+    wanted = true;
+    if (!blurTextureA || !blurTextureB) {
+        TakeViewSize();
+        OnResetDevice();
+    }
+    return blurTextureA && blurTextureB;
 }
 
 // ---- KVI_InnerGlowEffect ----------------------------------------------------------------
@@ -152,16 +164,19 @@ KVI_InnerGlowEffect::~KVI_InnerGlowEffect() { ReleaseTextures(); }
 void KVI_InnerGlowEffect::OnLostDevice() {
     ReleaseTextures();
     maskTexture.Release();
+    maskAccount.Release();
 }
 
 void KVI_InnerGlowEffect::OnResetDevice() {
-    if (viewWidth == 0 || viewHeight == 0) return;
+    if (!wanted || viewWidth == 0 || viewHeight == 0) return;
     ComputeBlurSize();
     CreateTextures();
     if (maskWidth && maskHeight) CreateMask();
 }
 
 bool KVI_InnerGlowEffect::CreateMask() {
+    maskTexture.Release();
+    if (!maskAccount.Take(double(maskWidth) * double(maskHeight))) return false;
     return SUCCEEDED(CreateRenderTargetTexture(maskTexture, maskWidth, maskHeight)) && maskTexture;
 }
 

@@ -8,6 +8,7 @@
 
 #include "platform/d3dx9/d3dx9effect.h"
 #include "player/KVI_LosableObj.h"
+#include "player/TargetAccount.h"
 #include "scene/ComHolder.h"
 #include "scene/MediaControl.h"
 #include "scene/MediaParam.h"
@@ -53,11 +54,15 @@ public:
     ~KVI_BlurEffect() = default;
 
     void OnLostDevice() override { ReleaseTextures(); }
-    void OnResetDevice() override { CreateTextures(); }
+    // The textures again, when the owner draws through them.
+    void OnResetDevice() override {
+        if (wanted) CreateTextures();
+    }
 
     // The view size reduced by min(quality, 80) percent, at least 1 on each side.
     void ComputeBlurSize();
-    // Makes A and B at the blur size; false when a side is 0 or the device refuses one.
+    // Makes A and B at the blur size; false when a side is 0, the show's allowance has no room
+    // for them or the device refuses one.
     bool CreateTextures();
     void ReleaseTextures();
     // Starts capturing into A at the blur size; false (nothing started) without textures.
@@ -65,13 +70,20 @@ public:
     // Blurs A (through B): a vertical and a horizontal pass, then n more pairs, and ends the
     // capture. The blurred picture is in A.
     void RunBlurPasses(VX_ABRender& renderer, int n);
-    // The blur textures follow a new quality at once.
+    // The blur size follows a new quality at once, and so do the textures when wanted.
     void OnQualityChanged();
 
     // Size reduction in percent.
     MediaParamT<unsigned int> quality{0u};
+    // False while the owner does not draw through the textures (a glow switched off): device
+    // resets, view and quality changes then make none, and a screen-sized pair per object
+    // that never glows is not held. The owner sets it again before its first draw through
+    // them.
+    bool wanted = true;
     ComHolder<IDirect3DTexture9> blurTextureA;
     ComHolder<IDirect3DTexture9> blurTextureB;
+    // What A and B hold of the show's allowance.
+    TargetAccount blurAccount;
 
 protected:
     // The picture size of the current view state, truncated; false when a side is 0.
@@ -83,10 +95,13 @@ public:
     KVI_BlurSurface();
     ~KVI_BlurSurface();
 
-    // When the view size is known: the blur size and the textures.
+    // When the view size is known and the textures are wanted: the blur size and the textures.
     void OnResetDevice() override;
     // Takes the view size from the current view state, then as OnResetDevice.
     void OnViewResize() override;
+    // Before a draw through the surface: wanted from now on, and the textures made when
+    // missing, at the current view's size or else the last one known. False without them.
+    bool Use();
 
 private:
     SmartCalbackCtrl<KVI_BlurSurface> qualityControl{&KVI_BlurSurface::OnQualityChanged};
@@ -97,10 +112,13 @@ public:
     KVI_InnerGlowEffect();
     ~KVI_InnerGlowEffect();
 
-    // The mask is a default-pool texture too: it goes with A and B and comes back on reset.
+    // The mask is a default-pool texture too: it goes with A and B and comes back on reset
+    // (when wanted).
     void OnLostDevice() override;
     void OnResetDevice() override;
-    void OnViewResize() override { ResizeToView(); }
+    void OnViewResize() override {
+        if (wanted) ResizeToView();
+    }
 
     // The blur size from the view's picture size, the mask at the view's size.
     void ResizeToView();
@@ -117,8 +135,10 @@ public:
     ComHolder<IDirect3DTexture9> maskTexture;
     UINT maskWidth = 0;
     UINT maskHeight = 0;
+    TargetAccount maskAccount;
 
 private:
+    // The mask at its size, when the show's allowance has room for it and the device makes it.
     bool CreateMask();
     SmartCalbackCtrl<KVI_InnerGlowEffect> qualityControl{&KVI_InnerGlowEffect::OnQualityChanged};
 };

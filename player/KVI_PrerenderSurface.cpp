@@ -10,11 +10,15 @@ KVI_PrerenderSurface::~KVI_PrerenderSurface() {
     savedDepthStencil.Release();
 }
 
-void KVI_PrerenderSurface::OnLostDevice() { texture.Release(); }
+void KVI_PrerenderSurface::OnLostDevice() {
+    texture.Release();
+    account.Release();
+}
 
 void KVI_PrerenderSurface::OnResetDevice() {
     OnLostDevice();
-    if (width > 0 && height > 0) CreateRenderTargetTexture(texture, width, height);
+    if (width > 0 && height > 0 && account.Take(double(width) * double(height)))
+        CreateRenderTargetTexture(texture, width, height);
 }
 
 void KVI_PrerenderSurface::BeginRender(VX_ABRender& renderer) {

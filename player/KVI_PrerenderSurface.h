@@ -4,6 +4,7 @@
 
 #include "platform/d3d9/d3d9.h"
 #include "player/KVI_LosableObj.h"
+#include "player/TargetAccount.h"
 #include "scene/ComHolder.h"
 
 class VX_ABRender;
@@ -14,7 +15,8 @@ public:
     ~KVI_PrerenderSurface();
 
     void OnLostDevice() override;
-    // Makes the texture again at width x height (null when that fails or a side is 0).
+    // Makes the texture again at width x height (null when a side is 0, the show's allowance
+    // has no room for it or the device refuses it).
     void OnResetDevice() override;
 
     // Saves the device's render target and depth-stencil surface, renders into the texture
@@ -30,6 +32,8 @@ public:
     ComHolder<IDirect3DTexture9> texture;
     ComHolder<IDirect3DSurface9> savedTarget;
     ComHolder<IDirect3DSurface9> savedDepthStencil;
+    // What the texture holds of the show's allowance.
+    TargetAccount account;
 
 private:
     bool rendering = false;

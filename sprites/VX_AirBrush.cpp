@@ -38,6 +38,17 @@ void VX_AirBrush::BindRenderObject(VX_ParticlesObj* object) {
     VX_TexParticleGenerator::BindRenderObject(object);
     EnsureMaskTarget();
     if (object) object->SetBatchCount(1);
+    ShowPainted();
+}
+
+bool VX_AirBrush::ShowPainted() {
+    liveAccount.Hold(LiveCount());
+    const std::size_t stored = std::min(painted.size(), MaxParticles);
+    if (shown >= stored) return false;
+    const std::size_t from = shown;
+    shown += liveAccount.GrantStep(stored - shown);
+    for (std::size_t i = from; i < shown; ++i) StartPainted(painted[i]);
+    return shown > from;
 }
 
 void VX_AirBrush::Draw(VX_ABRender* renderer, VX_ParticlesObj* object) {
@@ -51,7 +62,7 @@ float VX_AirBrush::Fade() const {
 
 void VX_AirBrush::WriteQuads() {
     if (!renderObject) return;
-    const unsigned int n = unsigned(std::min(painted.size(), MaxParticles));
+    const unsigned int n = unsigned(shown);
     renderObject->ResizeBatch(0, n);
     if (!renderObject->LockBatch(0)) return;
     const float size = float(brushSize.value);
@@ -121,26 +132,30 @@ void VX_Bling::BindRenderObject(VX_ParticlesObj* object) {
     VX_TexParticleGenerator::BindRenderObject(object);
     if (object) object->SetBatchCount(2);
     EnsureMaskTarget();
-    for (GenParticle& p : painted) {
-        const float period = AttachProcesses(p);
-        const float d = float(platform::Rand()) / 32767.0f * period;
-        for (int k = 0; k < 10; ++k)
-            for (std::size_t i = 0; i < p.processes.Size(); ++i) p.processes[i]->Apply(d / 10.0f, p);
-    }
+    ShowPainted();
+}
+
+void VX_Bling::StartPainted(GenParticle& p) {
+    const float period = AttachProcesses(p);
+    const float d = float(platform::Rand()) / 32767.0f * period;
+    for (int k = 0; k < 10; ++k)
+        for (std::size_t i = 0; i < p.processes.Size(); ++i) p.processes[i]->Apply(d / 10.0f, p);
 }
 
 void VX_Bling::Update(float t, VX_ParticlesObj* object) {
+    ShowPainted();
     const float s = AdvanceGeneratorClock(processSpeed, t);
     AdvanceGeneratorClock(rotationSpeed, t);
     const float turned = rotationSpeed.running;
-    for (GenParticle& p : painted) {
+    for (std::size_t i = 0; i < shown; ++i) {
+        GenParticle& p = painted[i];
         if (!p.Step(s)) {
             p.ClearProcesses();
             AttachProcesses(p);
         }
     }
     if (!object || object->BatchCount() < 2) return;
-    const unsigned int n = unsigned(std::min(painted.size(), MaxParticles));
+    const unsigned int n = unsigned(shown);
     object->ResizeBatch(0, n);
     object->ResizeBatch(1, n);
     const bool locked0 = object->LockBatch(0);
@@ -203,6 +218,7 @@ void VX_CustomAirBrush::BindRenderObject(VX_ParticlesObj* object) {
 }
 
 void VX_CustomAirBrush::Update(float t, VX_ParticlesObj*) {
+    if (ShowPainted()) WriteQuads();
     AdvanceGeneratorClock(frameSpeed, t);
     imageFrames.Advance(frameSpeed.running);
 }
@@ -223,15 +239,14 @@ bool VX_CustomAirBrush::Load(VX_IOF_Archive& archive, int version) {
 
 VX_TwinklingStars::VX_TwinklingStars() { twinkleSpeed.Configure(0.01f, 1.0f, 0); }
 
-void VX_TwinklingStars::BindRenderObject(VX_ParticlesObj* object) {
-    VX_AirBrush::BindRenderObject(object);
-    for (GenParticle& p : painted)
-        p.processes.Add(new PTwinkle(GenParticle::Size, 0.0f, p.channel[GenParticle::Size], 0.0f));
+void VX_TwinklingStars::StartPainted(GenParticle& p) {
+    p.processes.Add(new PTwinkle(GenParticle::Size, 0.0f, p.channel[GenParticle::Size], 0.0f));
 }
 
 void VX_TwinklingStars::Update(float t, VX_ParticlesObj*) {
+    ShowPainted();
     const float step = AdvanceGeneratorClock(twinkleSpeed, t);
-    for (GenParticle& p : painted) p.Step(step);
+    for (std::size_t i = 0; i < shown; ++i) painted[i].Step(step);
     WriteQuads();
 }
 
@@ -254,9 +269,11 @@ void VX_Aurora::BindRenderObject(VX_ParticlesObj* object) {
     VX_TexParticleGenerator::BindRenderObject(object);
     if (object) object->SetBatchCount(1);
     EnsureMaskTarget();
+    ShowPainted();
 }
 
 void VX_Aurora::Update(float t, VX_ParticlesObj*) {
+    ShowPainted();
     AdvanceGeneratorClock(wave1Speed, t);
     AdvanceGeneratorClock(wave2Speed, t);
     AdvanceGeneratorClock(wave3Speed, t);
@@ -265,7 +282,7 @@ void VX_Aurora::Update(float t, VX_ParticlesObj*) {
 
 void VX_Aurora::WriteCurtain() {
     if (!renderObject) return;
-    const unsigned int n = unsigned(std::min(painted.size(), MaxParticles));
+    const unsigned int n = unsigned(shown);
     renderObject->ResizeBatch(0, n);
     if (!renderObject->LockBatch(0)) return;
     const float direction = float(waveDirection.value) * Pi / 180.0f;

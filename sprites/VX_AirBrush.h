@@ -20,10 +20,20 @@ public:
     void Draw(VX_ABRender* renderer, VX_ParticlesObj* object) override;
     // Painted particles stay as they are.
     void Update(float t, VX_ParticlesObj* object) override {}
-    // The textured binding, the mask target and one batch.
+    // The textured binding, the mask target, one batch and the painted particles the show's
+    // allowance gives.
     void BindRenderObject(VX_ParticlesObj* object) override;
 
-    // One rotated quad per painted particle into batch 0, with the time line's fade.
+    // The shown painted particles with the other lists.
+    std::size_t LiveCount() const override { return VX_TexParticleGenerator::LiveCount() + shown; }
+    // Shows as many more painted particles, in their stored order, as the show's allowance
+    // gives, at most an even share at a time, so that the objects of a slide bound one after
+    // the other share it; each is started by StartPainted. True if any more are shown.
+    bool ShowPainted();
+    // Sets up a painted particle when it is first shown.
+    virtual void StartPainted(GenParticle& p) {}
+
+    // One rotated quad per shown painted particle into batch 0, with the time line's fade.
     void WriteQuads();
     float Fade() const;
 
@@ -33,6 +43,9 @@ public:
     MediaParamT<unsigned int> brushSize{0u};
     float aspect = 1.0f;
     GenParticleList painted;
+    // How many of the painted particles, from the first, are shown: what the show's allowance
+    // gave so far (all of them, up to MaxParticles, when it has room).
+    std::size_t shown = 0;
 };
 
 class VX_Bling final : public VX_AirBrush {
@@ -42,8 +55,10 @@ public:
 
     void Draw(VX_ABRender* renderer, VX_ParticlesObj* object) override;
     void Update(float t, VX_ParticlesObj* object) override;
-    // Two batches, the mask, and every sparkle's processes at a random phase of its cycle.
+    // Two batches, the mask, and the shown sparkles.
     void BindRenderObject(VX_ParticlesObj* object) override;
+    // The sparkle's processes at a random phase of its cycle.
+    void StartPainted(GenParticle& p) override;
     VX_ParticleGenerator* Clone() const override { return new VX_Bling(*this); }
 
     // The grow-and-shrink processes of one sparkle; returns the length of its cycle. A grow
@@ -66,7 +81,7 @@ public:
     VX_CustomAirBrush(const VX_CustomAirBrush& other) = default;
 
     void Draw(VX_ABRender* renderer, VX_ParticlesObj* object) override;
-    // Steps the image's frames on the frame clock.
+    // Steps the image's frames on the frame clock; the quads again when more are shown.
     void Update(float t, VX_ParticlesObj* object) override;
     // The airbrush binding, the image's frames and aspect, and the quads written once.
     void BindRenderObject(VX_ParticlesObj* object) override;
@@ -85,8 +100,8 @@ public:
     VX_TwinklingStars(const VX_TwinklingStars& other) = default;
 
     void Update(float t, VX_ParticlesObj* object) override;
-    // The airbrush binding and a twinkle on every star's size.
-    void BindRenderObject(VX_ParticlesObj* object) override;
+    // A twinkle on the star's size.
+    void StartPainted(GenParticle& p) override;
     VX_ParticleGenerator* Clone() const override { return new VX_TwinklingStars(*this); }
 
     bool Load(VX_IOF_Archive& archive, int version);

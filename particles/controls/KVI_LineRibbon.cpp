@@ -95,12 +95,28 @@ void LoadRibbonPictures(ParticleSysParams& block) {
     block.LoadPictureTextures();
 }
 
-void LoadRibbonEffects(ParticleSysParams& block, KVI_PrerenderSurface& surface) {
-    block.LoadEffects();
+namespace {
+
+// The surface at the back buffer's size, made again.
+void MakeRibbonSurface(KVI_PrerenderSurface& surface) {
     const D3DSURFACE_DESC desc = GetBackBufferDesc();
     surface.width = desc.Width;
     surface.height = desc.Height;
     surface.OnResetDevice();
+}
+
+}  // namespace
+
+void LoadRibbonEffects(ParticleSysParams& block, KVI_PrerenderSurface& surface) {
+    block.LoadEffects();
+    // Only the multiply blend draws through the surface; a ribbon of ordinary blending holds
+    // no back-buffer-sized texture, and with no size none comes back on a device reset.
+    if (block.blendMode.value > 0) {
+        MakeRibbonSurface(surface);
+    } else {
+        surface.width = surface.height = 0;
+        surface.OnLostDevice();
+    }
 }
 
 int RibbonScreenCopies(const ParticleSysParams& ribbon, const ParticleSysParams& head,
@@ -117,6 +133,8 @@ void DrawRibbon(ParticleSysParams& p, KVI_PrerenderSurface& surface, KVI_Particl
     if (!p.effect || !first || !first->CurrentTexture() || mech.QuadCount(layer) == 0) return;
     if (p.blendMode.value > 0) {
         renderer.SwapTarget(depth, false);
+        // A blend mode that came on after loading sizes the surface at its first draw.
+        if (surface.width == 0 || surface.height == 0) MakeRibbonSurface(surface);
         // Without a surface or the frame below there is nothing to multiply into.
         if (!surface.texture || !renderer.ProvidesTargetTexture()) return;
         surface.BeginRender(renderer);

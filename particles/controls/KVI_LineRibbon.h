@@ -57,13 +57,15 @@ float RibbonTileLength(const ParticleSysParams& block, unsigned int widthRaw);
 // (sides not powers of two) cannot do.
 void LoadRibbonPictures(ParticleSysParams& block);
 
-// The block's effects; the surface sized to the back buffer and made again.
+// The block's effects; the surface sized to the back buffer and made again when the block's
+// blend mode draws through it, left without size and texture otherwise.
 void LoadRibbonEffects(ParticleSysParams& block, KVI_PrerenderSurface& surface);
 // How many frame copies the ribbon (and, when shown, the head of the first block) needs.
 int RibbonScreenCopies(const ParticleSysParams& ribbon, const ParticleSysParams& head,
                        bool showHead);
 // The ribbon layer: its glow, then the quads over the frame with ordinary blending, or with a
-// multiply blend through the surface when the block's blend mode is above 0.
+// multiply blend through the surface when the block's blend mode is above 0 (a surface
+// without size is sized and made first).
 void DrawRibbon(ParticleSysParams& block, KVI_PrerenderSurface& surface,
                 KVI_ParticleSystemMech& mech, std::uint8_t layer, VX_ABRender& renderer,
                 int& depth);

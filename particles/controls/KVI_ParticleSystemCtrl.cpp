@@ -102,6 +102,7 @@ ParticleSysParams::ParticleSysParams() : glowBlur(std::make_unique<KVI_BlurSurfa
     forwardWobble.amplitude.Configure(1.0f, 0.0f, 50u);
     sideWobble.amplitude.Configure(1.0f, 0.0f, 50u);
     glowBlur->quality.value = 50u;
+    glowBlur->wanted = false;  // until the block glows
 }
 
 ParticleSysParams::ParticleSysParams(const ParticleSysParams& o)
@@ -121,6 +122,7 @@ ParticleSysParams::ParticleSysParams(const ParticleSysParams& o)
     colours.selectedIndex.value = o.colours.selectedIndex.value;
     // The copy's own surface carries the reduction: nothing refers into the original.
     glowBlur->quality.value = o.glowBlur->quality.value;
+    glowBlur->wanted = false;  // until the block glows
 }
 
 ParticleSysParams::~ParticleSysParams() = default;
@@ -389,8 +391,7 @@ void ParticleSysParams::DrawGlow(KVI_ParticleSystemMech& mech, std::uint8_t laye
     const TextureFrames* first = FirstFrames();
     if (!effect || !first) return;
     effect->SetTexture("Texture0", first->CurrentTexture());
-    if (!glowBlur->blurTextureA) glowBlur->OnViewResize();
-    if (!glowBlur->BeginScene(renderer)) return;
+    if (!glowBlur->Use() || !glowBlur->BeginScene(renderer)) return;
     mech.DrawLayer(renderer, layer, &effect, "BlendNormal");
     glowBlur->RunBlurPasses(renderer, std::clamp(glowBlurPasses.value, 0, 16));
     effect->SetTexture("Texture0", glowBlur->blurTextureA.Get());
@@ -428,8 +429,10 @@ void ParticleSysParams::LoadEffects() {
     ComHolder<ID3DXEffect> blur;
     document->GetEffect(blur, BlurEffectLink());
     glowBlur->SetEffect(blur.Get());
-    // The blur textures are made for controls that glow; the others need none.
-    if (glowMode.value > 0) glowBlur->OnViewResize();
+    // The blur textures are made for controls that glow; the others need none, not even
+    // when the view is laid out again.
+    glowBlur->wanted = glowMode.value > 0;
+    if (glowBlur->wanted) glowBlur->OnViewResize();
 }
 
 // ---- PreWarmAllowance -----------------------------------------------------------------------
@@ -521,7 +524,7 @@ void KVI_ParticleSystemCtrl::Update(float t) {
 
 void KVI_ParticleSystemCtrl::Step(float dt) {
     particles.Update(dt);
-    liveAccount.Hold(particles.Size());
+    liveAccount.Hold(LiveUnits());
     if (particles.Size() >= MaxLiveParticles) return;
     RoutineParticleList newborn = EmitParticles(dt);
     const std::size_t n = newborn.Size();
@@ -532,7 +535,7 @@ void KVI_ParticleSystemCtrl::Step(float dt) {
 std::int32_t KVI_ParticleSystemCtrl::Births(std::int32_t wanted) {
     const std::size_t held = particles.Size();
     if (wanted <= 0 || held >= MaxLiveParticles) return 0;
-    liveAccount.Hold(held);
+    liveAccount.Hold(LiveUnits());
     return std::int32_t(liveAccount.Grant(std::min(std::size_t(wanted), MaxLiveParticles - held)));
 }
 

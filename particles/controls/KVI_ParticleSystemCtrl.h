@@ -179,6 +179,9 @@ public:
     // The newborns of this step, already put into `particles` by the subclass.
     virtual RoutineParticleList EmitParticles(float dt) = 0;
     virtual float PreWarmTime() { return 5.0f; }
+    // What the control holds of the show's allowance, in units: its particles, and what a
+    // subclass keeps beside them.
+    virtual std::size_t LiveUnits() const { return particles.Size(); }
 
     // The "KVI_ParticleSystemCtrl" section of the stored version, then the scene-object
     // section.
@@ -209,7 +212,7 @@ public:
     ParticleSysParams params;
     MediaSpeedParam speed;
     RoutineParticleList particles;
-    // What `particles` hold of the show's allowance.
+    // What LiveUnits hold of the show's allowance.
     ShowAllowance::Account liveAccount;
     KVI_ParticleSystemMech* renderObject = nullptr;
     MediaControlSet ownedControls;

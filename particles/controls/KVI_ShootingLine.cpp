@@ -111,8 +111,11 @@ void KVI_ShootingLine::Restart() {
     }
     const float warm = PreWarmTime();
     const float L = PathLength(), back = float(tailLength.value);
+    // The first step always runs; the others while the pre-warms' allowance lasts.
+    PreWarmAllowance& allowance = PreWarmAllowance::Shared();
     float counter = 0.0f;
     do {
+        const auto started = PreWarmAllowance::Clock::now();
         Step(0.1f);
         // Only the fronts move here (the backs and quads follow at the next update); a tail
         // whose back end would already be past the path is gone by then, so it goes now.
@@ -125,9 +128,32 @@ void KVI_ShootingLine::Restart() {
             ++kept;
         }
         tails.resize(kept);
+        allowance.Spend(started, PreWarmAllowance::Clock::now());
         counter += 0.1f;
         ++preWarmSteps;
-    } while (warm > counter);
+    } while (warm > counter && allowance.Left());
+    liveAccount.Hold(LiveUnits());
+}
+
+std::size_t KVI_ShootingLine::TailUnits() const {
+    // The ribbon spans the sample nodes over the tail's length along the path, a quad each.
+    const double L = PathLength(), length = std::min(double(tailLength.value), L);
+    const double nodes = double(samples.size());
+    const double quads =
+        L > 0 && nodes > 1 ? std::min(nodes, std::ceil(length / L * (nodes - 1)) + 1) : 1.0;
+    const double units =
+        1.0 + ShowAllowance::ItemUnits(double(width.Derived()) * length, 4.0 * quads);
+    // A shot alone may always fire, however wide its tail.
+    return std::size_t(std::clamp(std::ceil(units), 2.0, double(ShowAllowance::ShowUnits - 1)));
+}
+
+bool KVI_ShootingLine::MayShoot() {
+    if (particles.Size() >= MaxLiveParticles || tails.size() >= MaxLiveParticles) return false;
+    const std::size_t cost = 1 + TailUnits();
+    liveAccount.Hold(LiveUnits());
+    if (liveAccount.Offer(cost) < cost) return false;
+    liveAccount.Add(cost);
+    return true;
 }
 
 RoutineParticleList KVI_ShootingLine::EmitParticles(float dt) {
@@ -135,9 +161,9 @@ RoutineParticleList KVI_ShootingLine::EmitParticles(float dt) {
     const std::int32_t n = shotCounter.Count(dt * TimeLineFade());
     const D3DXVECTOR3 start = path.points[0]->value;
     for (std::int32_t i = 0; i < n; ++i) {
-        // Tails outlive their heads: both are held to the population a layer can draw, and the
-        // heads to what the show's allowance gives.
-        if (tails.size() >= MaxLiveParticles || Births(1) == 0) break;
+        // Tails outlive their heads: both are held to the population a layer can draw, and
+        // together to what the show's allowance gives.
+        if (!MayShoot()) break;
         ParticleHolder shot(new RoutineParticle(start));
         InitShotParticle(Random01() * TwoPi, shot);
         shot->Update(dt);
@@ -184,6 +210,7 @@ void KVI_ShootingLine::Update(float t) {
     Step(dt);
     if (renderObject) params.WriteQuads(particles, *renderObject, float(params.size.value), 0);
     const std::uint64_t needed = AdvanceTails(dt);
+    liveAccount.Hold(LiveUnits());
     if (renderObject) WriteTails(needed);
 }
 

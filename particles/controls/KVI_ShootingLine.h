@@ -39,7 +39,8 @@ public:
 
     KVI_ParticleSystemCtrl* Clone() const override { return new KVI_ShootingLine(*this); }
     // Other timing modes clear the heads (the tails run out on their own); mode 0 pre-warms
-    // heads and tail fronts over one crossing time.
+    // heads and tail fronts over one crossing time, as far as the shared PreWarmAllowance
+    // lasts.
     void Restart() override;
     bool NeedsScreenCopy() override;
     // The base's binding, two layers (heads, tails), the ribbon's pictures, effects and
@@ -53,6 +54,14 @@ public:
     // The time a shot takes to cross the path (0 for a standing shot or an empty path), at
     // most MaxPreWarmTime.
     float PreWarmTime() override;
+    // The heads, and each tail at TailUnits.
+    std::size_t LiveUnits() const override { return particles.Size() + tails.size() * TailUnits(); }
+    // The units of the show's allowance one tail costs: its two end particles and the fill and
+    // vertices of its ribbon's quads over the tail's length (at least 2).
+    std::size_t TailUnits() const;
+    // Whether one more shot, a head with its tail, may be fired now: within a layer's
+    // population and what the show's allowance gives (it counts as held at once).
+    bool MayShoot();
     // The "KVI_ShootingLine" section of the version, then the control's; a version-1 record
     // keeps the two blocks the other way round.
     bool Load(VX_IOF_Archive& archive, int version);

@@ -144,7 +144,14 @@ int KVI_PSTree_Curve::Advance(float step, const ParticleList&) {
 
 void KVI_PSTree_Curve::PrepareResources() {
     KVI_PSTree_Leaf::PrepareResources();
-    innerGlow.ResizeToView();
+    // The inner glow's mask and blur pair are made only for a curve that draws it (quality
+    // above 0); the render makes them when the quality comes on later.
+    innerGlow.wanted = innerGlow.quality.value != 0;
+    if (innerGlow.wanted) {
+        innerGlow.ResizeToView();
+    } else {
+        innerGlow.OnLostDevice();
+    }
     ComHolder<ID3DXEffect> glow;
     if (VX_DocResManager* document = GetCurrentResManager())
         document->GetEffect(glow, innerGlowEffectFile);
@@ -368,7 +375,12 @@ void KVI_PSTree_Curve::Render(KVI_PtclSys_Mesh* mesh, int& index, ID3DXEffect* e
         std::size_t(at) >= mesh->meshes.size())
         return;
     CountedMesh& element = mesh->meshes[std::size_t(at)];
-    if (element.primitives <= 0 || !innerGlow.BeginMask(layer)) return;
+    if (element.primitives <= 0) return;
+    if (!innerGlow.wanted || !innerGlow.maskTexture) {
+        innerGlow.wanted = true;
+        innerGlow.ResizeToView();
+    }
+    if (!innerGlow.BeginMask(layer)) return;
     element.DrawWithEffect(effect, Technique());
     innerGlow.RunGlowPasses(layer);
     innerGlow.DrawMasked(layer);

@@ -31,7 +31,7 @@ public:
     // The leaf's drawing, then the inner glow when its quality is above 0.
     void Render(KVI_PtclSys_Mesh* mesh, int& index, ID3DXEffect* effect, VX_ABRender& layer,
                 int& depth) override;
-    // The leaf's, then the inner glow's size and effect.
+    // The leaf's, then the inner glow's size (with its textures when it is drawn) and effect.
     void PrepareResources() override;
     // The physics' stripes go, then every child's particles.
     void ClearParticles() override;

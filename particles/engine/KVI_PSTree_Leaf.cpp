@@ -54,11 +54,15 @@ void KVI_PSTree_Leaf::PrepareResources() {
     const RenderContext* view = GetRenderContext();
     viewWidth = view ? int(std::lround(view->pictureWidth)) : 0;
     viewHeight = view ? int(std::lround(view->pictureHeight)) : 0;
+    // Only a leaf that glows holds the glow surface's pair of view-sized textures; one whose
+    // glow is switched on later makes them at its first glow.
+    glowSurface.wanted = DrawsGlow();
+    if (!glowSurface.wanted) glowSurface.ReleaseTextures();
     if (viewWidth != 0 && viewHeight != 0) {
         glowSurface.viewWidth = viewWidth;
         glowSurface.viewHeight = viewHeight;
         glowSurface.ComputeBlurSize();
-        glowSurface.CreateTextures();
+        if (glowSurface.wanted) glowSurface.CreateTextures();
     }
     ownEffect.Release();
     if (VX_DocResManager* document = GetCurrentResManager())
@@ -183,9 +187,9 @@ void KVI_PSTree_Leaf::DrawGlow(CountedMesh& element, ID3DXEffect* effect, VX_ABR
                                bool frameHandedOver) {
     if (glowMode.value <= 0 || element.primitives <= 0 || !effect) return;
     effect->SetTexture("Texture0", FrameTexture(0));
-    // A tree set up before its view was laid out sizes the glow surface on its first glow.
-    if (!glowSurface.blurTextureA) glowSurface.OnViewResize();
-    if (!glowSurface.BeginScene(layer)) return;
+    // A tree set up before its view was laid out, or whose glow came on after, makes the glow
+    // surface on its first glow.
+    if (!glowSurface.Use() || !glowSurface.BeginScene(layer)) return;
     element.DrawWithEffect(effect, "BlendNormal");
     glowSurface.RunBlurPasses(layer, std::clamp(blurRounds.value, 0, MaxBlurRounds));
     effect->SetTexture("Texture0", glowSurface.blurTextureA.Get());

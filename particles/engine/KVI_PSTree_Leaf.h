@@ -17,6 +17,8 @@ public:
 
     void Store(VX_IOF_Archive& archive) const override;
     int NeedsScreenCopy() const override { return glowMode.value == 2 ? 1 : 0; }
+    // Whether the drawing glows, and so needs the glow surface.
+    virtual bool DrawsGlow() const { return glowMode.value > 0; }
     // The geometry's particles for the parent, each with its colour over life; children are not
     // spawned.
     void SpawnForParticle(const ParticleHolder& parent) override;
@@ -26,8 +28,8 @@ public:
     // Glow mode 2 first takes the tree's target switch; then the glow pass and the quads.
     void Render(KVI_PtclSys_Mesh* mesh, int& index, ID3DXEffect* effect, VX_ABRender& layer,
                 int& depth) override;
-    // The picture, the view size with the glow surface's textures, and the own effect, which
-    // also blurs the glow.
+    // The picture, the view size with the glow surface's textures (when the leaf glows), and
+    // the own effect, which also blurs the glow.
     void PrepareResources() override;
     // Reloads the frames and gives every particle a cell of the picture's grid.
     virtual void ApplyTexture();

@@ -11,6 +11,8 @@ public:
     // The balloon never asks the layer for the frame behind it, so it never counts a switch,
     // whatever glow mode it stored.
     int NeedsScreenCopy() const override { return 0; }
+    // Nor does it draw a glow, so it holds no glow surface.
+    bool DrawsGlow() const override { return false; }
     // "PartyBalloon" with the first three frame sets; a light map the texture lacks weighs 0,
     // and without a base picture nothing is drawn.
     void Render(KVI_PtclSys_Mesh* mesh, int& index, ID3DXEffect* effect, VX_ABRender& layer,

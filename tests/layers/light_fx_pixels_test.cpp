@@ -311,6 +311,34 @@ TEST_F(LightPixels, BlurTargetsFallBackToSmallerSizesAndWithoutThemTheFrameStays
     EXPECT_EQ(px, plain);
 }
 
+TEST_F(LightPixels, ABlurHoldsItsTargetsOnlyOnceItDrawsAndMakesThemAgainAfterALoss) {
+    StartLayer(W, H, nullptr, BlurPicture);
+    ObjectList shown, notShown;
+    VX_BlureFX made;
+    made.effectFile = VX_HLSLEffectFile(242, Module);
+    made.radius.value = 10;
+    made.drawMode.value = 1;
+    VX_BlureFX& drawn = AddEffect(shown, made);
+    VX_BlureFX& idle = AddEffect(notShown, made);
+    for (VX_BlureFX* fx : {&drawn, &idle}) {
+        EXPECT_FALSE(fx->HasTargets() || fx->targets.textures[2]) << "none made at loading";
+        EXPECT_EQ(fx->targets.width, 3 * W) << "the size is planned all the same";
+    }
+    const std::vector<D3DCOLOR> first = Frame(shown);
+    EXPECT_TRUE(drawn.HasTargets());
+    EXPECT_EQ(drawn.targets.width, 3 * W);
+    EXPECT_FALSE(idle.HasTargets()) << "an effect that never drew holds nothing";
+    EXPECT_NE(first, Plain()) << "the blur drew";
+    // A lost device takes the targets; the next draw makes them again, to the same picture
+    // (the passes alternate textures, so compare frames two apart).
+    const std::vector<D3DCOLOR> second = Frame(shown, 0.1f);
+    drawn.ReleaseDevice();
+    ASSERT_FALSE(drawn.HasTargets());
+    Frame(shown, 0.1f);
+    EXPECT_TRUE(drawn.HasTargets());
+    EXPECT_EQ(Frame(shown, 0.1f), second);
+}
+
 TEST_F(LightPixels, SceneFireBurnsOnlyOverItsQuadAndNotWhenFadedOut) {
     StartLayer();
     const std::vector<D3DCOLOR> plain = Plain();

@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "player/CurrentDevice.h"
+#include "player/KVI_PrerenderSurface.h"
 #include "player/LayerQuad.h"
 #include "player/VX_DocResManager.h"
 #include "player/ViewState.h"
 #include "tests/player/resources_support.h"
+#include "tests/support/spent_allowance.h"
 
 using namespace resources_test;
 
@@ -281,6 +283,37 @@ TEST_F(BlurPasses, QualityAndDeviceLossRemakeTheTextures) {
     EXPECT_FALSE(blur.CreateTextures()) << "no size yet";
     blur.RunBlurPasses(renderer, 3);
     EXPECT_TRUE(renderer.techniques.empty()) << "no capture, no passes";
+}
+
+TEST_F(BlurPasses, TargetsWaitForRoomInTheShowsAllowanceAndGiveItBack) {
+    ShowAllowance& shared = ShowAllowance::Shared();
+    const std::size_t before = shared.Live();
+    KVI_BlurSurface blur;
+    blur.SetEffect(effect.Get());
+    KVI_PrerenderSurface surface;
+    surface.width = Width;
+    surface.height = Height;
+    {
+        // So many objects hold the allowance that half a share is less than one 64 x 64 target.
+        allowance_test::SpentAllowance others(8192);
+        blur.OnViewResize();
+        EXPECT_FALSE(blur.blurTextureA || blur.blurTextureB) << "no room, no textures";
+        dev->BeginScene();
+        EXPECT_FALSE(blur.BeginScene(renderer)) << "the owner draws without its blur";
+        dev->EndScene();
+        surface.OnResetDevice();
+        EXPECT_FALSE(surface.texture);
+        EXPECT_FALSE(blur.blurAccount.Holds() || surface.account.Holds());
+    }
+    // Room again: the next use makes them, and they count while they are held.
+    ASSERT_TRUE(blur.Use());
+    surface.OnResetDevice();
+    ASSERT_TRUE(surface.texture);
+    const std::size_t pixels = 3 * Width * Height;  // A, B and the surface
+    EXPECT_EQ(shared.Live() - before, std::size_t(TargetAccount::Units(pixels)));
+    blur.OnLostDevice();
+    surface.OnLostDevice();
+    EXPECT_EQ(shared.Live(), before);
 }
 
 }  // namespace

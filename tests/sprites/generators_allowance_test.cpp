@@ -8,6 +8,7 @@
 
 #include "platform/win32/crt_random.h"
 #include "scene/KVI_Timing.h"
+#include "sprites/VX_AirBrush.h"
 #include "sprites/VX_FallingStars.h"
 #include "sprites/VX_Firework.h"
 #include "sprites/VX_Plant.h"
@@ -147,6 +148,89 @@ TEST(GeneratorAllowance,
         for (int i = 0; i < 10; ++i) c.step(*g, t += 0.1f);
         EXPECT_EQ(c.grown(*g), Max);
         EXPECT_EQ(g->liveAccount.Held(), g->LiveCount());
+    }
+    EXPECT_EQ(shared.Live(), before);
+}
+
+// The airbrush kinds with the most painted particles a list keeps, bound without a device.
+template <class G>
+std::unique_ptr<VX_AirBrush> Painted() {
+    auto g = std::make_unique<G>();
+    g->brushSize.value = 8;
+    for (std::size_t i = 0; i < Max; ++i)
+        g->painted.emplace_back(float(i % 640), float(i / 640), 0.0f);
+    return g;
+}
+
+const struct {
+    const char* name;
+    std::function<std::unique_ptr<VX_AirBrush>()> make;
+    // Whether a shown particle has processes.
+    bool started;
+} airbrushes[] = {
+    {"bling",
+     [] {
+         auto g = Painted<VX_Bling>();
+         auto& bling = static_cast<VX_Bling&>(*g);
+         bling.growTime.SetValue(100u);
+         bling.shrinkTime.SetValue(100u);
+         return g;
+     },
+     true},
+    {"custom airbrush", Painted<VX_CustomAirBrush>, false},
+    {"twinkling stars", Painted<VX_TwinklingStars>, true},
+    {"aurora", Painted<VX_Aurora>, false},
+};
+
+TEST(GeneratorAllowance, AnAirbrushShowsItsPaintedParticlesAsTheAllowanceGivesInTheirOrder) {
+    ShowAllowance& shared = ShowAllowance::Shared();
+    const std::size_t before = shared.Live();
+    for (const auto& kind : airbrushes) {
+        SCOPED_TRACE(kind.name);
+        platform::SeedRand(5);
+        {
+            // Alone in the show: every painted particle from the binding on.
+            auto g = kind.make();
+            g->BindRenderObject(nullptr);
+            EXPECT_EQ(g->shown, Max);
+            g->Update(0.1f, nullptr);
+            EXPECT_EQ(g->liveAccount.Held(), Max);
+            EXPECT_EQ(shared.Live(), before + Max);
+        }
+        EXPECT_EQ(shared.Live(), before);
+        {
+            // Two of a slide bound one after the other: the first takes no more than its even
+            // share, so the second gets as much.
+            auto first = kind.make(), second = kind.make();
+            first->BindRenderObject(nullptr);
+            second->BindRenderObject(nullptr);
+            for (int i = 1; i <= 10; ++i) {
+                first->Update(0.1f * float(i), nullptr);
+                second->Update(0.1f * float(i), nullptr);
+            }
+            EXPECT_EQ(first->shown, shared.Total() / 2);
+            EXPECT_EQ(second->shown, shared.Total() / 2);
+        }
+        auto g = kind.make();
+        float t = 0.0f;
+        {
+            // The rest of the show holds the allowance: half an even share is shown, the first
+            // ones stored; the others wait unstarted.
+            SpentAllowance others(15);
+            g->BindRenderObject(nullptr);
+            for (int i = 0; i < 10; ++i) g->Update(t += 0.1f, nullptr);
+            const std::size_t share = HalfShare();
+            EXPECT_EQ(g->shown, share);
+            EXPECT_EQ(g->liveAccount.Held(), g->LiveCount());
+            if (kind.started) {
+                EXPECT_FALSE(g->painted[share - 1].processes.Empty());
+                EXPECT_TRUE(g->painted[share].processes.Empty());
+            }
+        }
+        // Room frees: the rest are shown as the generator runs on.
+        for (int i = 0; i < 10; ++i) g->Update(t += 0.1f, nullptr);
+        EXPECT_EQ(g->shown, Max);
+        EXPECT_EQ(g->liveAccount.Held(), Max);
     }
     EXPECT_EQ(shared.Live(), before);
 }

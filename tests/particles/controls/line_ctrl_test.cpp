@@ -248,4 +248,50 @@ TEST_F(Lines, DrawnThroughTheLayer) {
     EXPECT_TRUE(test_support::ColorNear(At(px, 16, 40), test_support::GradientPixel(16, 40), 2));
 }
 
+TEST_F(Lines, OnlyAMultiplyingRibbonHoldsItsSurfaceAndOneSwitchedOnLaterLooksTheSame) {
+    struct Case {
+        const char* what;
+        int modeAtLoad, modeAtDraw;
+    } cases[] = {{"ordinary blend", 0, 0},
+                 {"multiplied from the start", 1, 1},
+                 {"multiplied after loading", 0, 1}};
+    std::vector<D3DCOLOR> multiplied;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StartLayer();
+        KVI_GrovingLine made;
+        made.ribbonParams.colours.colours.value = {0x0000FF00u};  // green
+        made.ribbonParams.blendMode.value = c.modeAtLoad;
+        VX_NamedFileLinkData pictures;
+        pictures.links.emplace_back(u"Q:\\\\line.png", 5);
+        made.ribbonParams.pictures.value = pictures;
+        document.textureFramesByLink[LinkKey(pictures.links[0])] =
+            OneColourFrames(0xFFFFFFFFu, 4, 4, 0.1f);
+        KVI_GrovingLine& line = Build(made, 4, 60);
+        KVI_PrerenderSurface& surface = line.ribbonSurface;
+        EXPECT_EQ(bool(surface.texture), c.modeAtLoad > 0) << "at loading";
+        // Without a size nothing comes back on a device reset either.
+        document.ReleaseDeviceResources();
+        document.ResetDeviceResources();
+        EXPECT_EQ(bool(surface.texture), c.modeAtLoad > 0) << "after a device reset";
+        line.ribbonParams.blendMode.value = c.modeAtDraw;
+        test_support::ObjectList list;
+        list.push_back(VX_SafePtr<KVI_RenderObj>(mech.release()));
+        list[0]->Update(0.1f);
+        DrawFrame(list);
+        EXPECT_EQ(bool(surface.texture), c.modeAtDraw > 0) << "after a draw";
+        const std::vector<D3DCOLOR> px = BackBuffer();
+        if (c.modeAtDraw == 0) {
+            EXPECT_TRUE(test_support::ColorNear(At(px, 16, 20), 0xFF00FF00u, 3));
+        } else if (multiplied.empty()) {
+            multiplied = px;
+            EXPECT_FALSE(
+                test_support::ColorNear(At(px, 16, 20), test_support::GradientPixel(16, 20), 2))
+                << "the ribbon multiplied into the frame";
+        } else {
+            EXPECT_EQ(px, multiplied);
+        }
+    }
+}
+
 }  // namespace

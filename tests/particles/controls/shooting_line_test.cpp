@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 
 #include "particles/controls/KVI_ShootingLine.h"
 #include "particles/controls/KVI_WavingLine.h"
@@ -15,6 +16,7 @@
 #include "tests/particles/controls/control_fixture.h"
 #include "tests/particles/controls/control_support.h"
 #include "tests/support/SolidPng.h"
+#include "tests/support/spent_allowance.h"
 #include "tools/scene_objects/particle_lines.h"
 
 using namespace controls_test;
@@ -371,7 +373,8 @@ TEST_F(ShootingLines, TailsAndWidthZeroStayNumbers) {
 
 TEST_F(ShootingLines, ARunawayRateOfFireStaysWithinTheCeilings) {
     // Shots every microsecond that crawl along with tails longer than any path: the heads and
-    // the tails are held to a layer's population, the tail quads to the mesh's ceiling.
+    // the tails are held to what the show's allowance gives (before a layer's population), a
+    // shot costing its head and its tail's units; the tail quads to the mesh's ceiling.
     KVI_ShootingLine made;
     made.shotCounter.minimum.value = 1e-6f;
     made.shotCounter.maximum.value = 1e-6f;
@@ -381,13 +384,66 @@ TEST_F(ShootingLines, ARunawayRateOfFireStaysWithinTheCeilings) {
     c.shotSpeed.SetValue(1u);
     c.tailLength.value = 0xFFFFFFFFu;
     RunTo(c, 0.8f);
-    EXPECT_EQ(c.tails.size(), KVI_ParticleSystemCtrl::MaxLiveParticles);
-    EXPECT_LE(c.particles.Size(), KVI_ParticleSystemCtrl::MaxLiveParticles);
+    const std::size_t shot = 1 + c.TailUnits();
+    EXPECT_EQ(c.tails.size(), ShowAllowance::Shared().Total() / shot);
+    EXPECT_EQ(c.particles.Size(), c.tails.size());
+    EXPECT_EQ(c.liveAccount.Held(), c.LiveUnits());
     EXPECT_LE(mech->QuadCount(1), VX_IndexedMesh<DX_V::PCT>::MaxQuads);
     const std::vector<DX_V::PCT> q = Tails();
     ASSERT_FALSE(q.empty());
     for (std::size_t i = 0; i < q.size(); i += 97)
         EXPECT_TRUE(std::isfinite(q[i].x) && std::isfinite(q[i].y) && std::isfinite(q[i].v)) << i;
+}
+
+TEST_F(ShootingLines, TailsCountInTheShowsAllowanceAndThePreWarmInTheSharedTime) {
+    // A tail costs its two ends and, beyond them, its ribbon's fill and quads.
+    {
+        KVI_ShootingLine made;
+        KVI_ShootingLine& c = Make(made);
+        const struct {
+            unsigned width, length;
+            std::size_t units;
+        } cases[] = {
+            {6, 100, 2},    // 600 pixels and 34 quads: the two ends' upkeep
+            {100, 300, 9},  // 30,000 pixels over the whole path: 1 + 7.3 + 0.4
+            {0xFFFFFFFFu, 300, ShowAllowance::ShowUnits - 1},  // still one shot may fire
+        };
+        for (const auto& k : cases) {
+            c.width.SetValue(k.width);
+            c.tailLength.value = k.length;
+            EXPECT_EQ(c.TailUnits(), k.units) << k.width << " x " << k.length;
+        }
+    }
+    // Fifteen other objects hold the whole allowance: the shots and their tails, which never
+    // leave the path here, grow to half an even share and stay there.
+    {
+        const allowance_test::SpentAllowance others(15);
+        KVI_ShootingLine made;
+        made.shotCounter.minimum.value = 1e-3f;
+        made.shotCounter.maximum.value = 1e-3f;
+        KVI_ShootingLine& c = Make(made, 0, 300, true);
+        c.shotSpeed.SetValue(1u);
+        c.tailLength.value = 0xFFFFFFFFu;
+        RunTo(c, 1.0f);
+        const std::size_t share = allowance_test::HalfShare(), shot = 1 + c.TailUnits();
+        EXPECT_LE(c.LiveUnits(), share);
+        EXPECT_GT(c.LiveUnits() + shot, share);
+        EXPECT_EQ(c.tails.size(), c.LiveUnits() / shot);
+        EXPECT_EQ(c.liveAccount.Held(), c.LiveUnits());
+    }
+    // A pre-warm once the controls' pre-warms have spent the shared time runs its first step
+    // only; after a pause, all of its crossing.
+    KVI_ShootingLine made;
+    StraightPath(made.path, 0, 300, 20);
+    made.shotSpeed.SetValue(1u);
+    made.tailLength.value = 50;
+    const auto now = PreWarmAllowance::Clock::now();
+    PreWarmAllowance::Shared().Spend(
+        now, now + std::chrono::duration_cast<PreWarmAllowance::Clock::duration>(
+                       PreWarmAllowance::Burst * 2));
+    EXPECT_EQ(Build(made).preWarmSteps, 1);
+    std::this_thread::sleep_for(PreWarmAllowance::RefillGap * 1.2);
+    EXPECT_NEAR(Build(made).preWarmSteps, 600, 1) << "a minute's steps of a tenth";
 }
 
 TEST_F(ShootingLines, HeadsShowOnlyWhenAskedTheTailsAlways) {

@@ -438,3 +438,51 @@ TEST_F(TreeCurve, TheInnerGlowTintsTheBandInsideItsEdges) {
         EXPECT_LT((At(pixels, 32, 6) >> 8) & 0xFF, 0x08u) << "off the band";
     }
 }
+
+TEST_F(TreeCurve, TheInnerGlowsSurfacesAreMadeOnlyForACurveThatDrawsIt) {
+    struct Case {
+        const char* what;
+        unsigned qualityAtSetup, qualityAtDraw;
+    } cases[] = {{"never drawn", 0, 0}, {"switched on after setup", 0, 10}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StartLayer(W, H, nullptr, [](UINT, UINT) { return D3DCOLOR(0xFF000000); });
+        KVI_PSTree_Root root;
+        root.keepGuid = true;
+        root.position.value = D3DXVECTOR3(32, 24, 0);
+        KVI_PSTree_Curve* curve = RedLineCurve(16);
+        curve->innerGlow.quality.AssignValue(c.qualityAtSetup);
+        curve->innerGlow.glowColour.AssignValue(0x0000FF00);  // green, opaque
+        root.children.value.push_back(
+            VX_SafePtr<KVI_PSTree_Node>(OneParticleStem(VX_SafePtr<KVI_PSTree_Node>(curve))));
+        KVI_PtclSys_Mesh mesh(root.Clone());
+        root.Setup();
+        GiveWhiteTexture(*curve);
+        if (!root.effect) document.GetEffect(root.effect, root.effectFile);
+        ASSERT_TRUE(root.effect);
+        const KVI_InnerGlowEffect& glow = curve->innerGlow;
+        document.NotifyViewResize();
+        document.ReleaseDeviceResources();
+        document.ResetDeviceResources();
+        EXPECT_FALSE(glow.maskTexture || glow.blurTextureA || glow.blurTextureB)
+            << "nothing made at setup, a view layout or a device reset";
+        curve->innerGlow.quality.AssignValue(c.qualityAtDraw);
+        root.Update(1.0f, &mesh);
+        root.Update(1.05f, &mesh);
+        ObjectList objects;
+        Add(objects).draw = [&](VX_ABRender& layer) {
+            int depth = 0;
+            root.Render(&mesh, layer, depth);
+        };
+        DrawFrame(objects);
+        const std::vector<D3DCOLOR> pixels = BackBuffer();
+        const int inside = int((At(pixels, 32, 17) >> 8) & 0xFF);
+        if (c.qualityAtDraw != 0) {
+            EXPECT_TRUE(glow.maskTexture && glow.blurTextureA && glow.blurTextureB);
+            EXPECT_GT(inside, 0x30) << "tinted as a curve glowing from setup";
+        } else {
+            EXPECT_FALSE(glow.maskTexture || glow.blurTextureA || glow.blurTextureB);
+            EXPECT_LT(inside, 0x08);
+        }
+    }
+}

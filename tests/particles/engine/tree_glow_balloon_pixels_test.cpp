@@ -186,6 +186,56 @@ TEST_F(TreeGlowBalloon, TwoLeavesReadingTheFrameBehindShareTheTreesOneSwitch) {
     }
 }
 
+TEST_F(TreeGlowBalloon, OnlyALeafThatGlowsHoldsAGlowSurfaceAndOneThatStartsGlowingLooksTheSame) {
+    StartLayer(W, H, nullptr, GradientPixel);
+    auto glowingLeaf = [](int glowMode) {
+        auto* leaf = MakeLeaf<KVI_PSTree_Leaf>(8, 0x000000FF);
+        leaf->glowMode.AssignValue(glowMode);
+        leaf->glowColour.AssignValue(0x0000FF00ul);
+        leaf->glowBrightness.SetValue(50u);
+        return leaf;
+    };
+    auto held = [](const KVI_PSTree_Leaf& leaf) {
+        return bool(leaf.glowSurface.blurTextureA) || bool(leaf.glowSurface.blurTextureB);
+    };
+    KVI_PSTree_Leaf* fromTheStart = glowingLeaf(1);
+    Tree({fromTheStart}, {{0xFFFFFFFF}});
+    DrawFrame(objects);
+    const std::vector<D3DCOLOR> glowing = BackBuffer();
+
+    // No glow, and a balloon whatever glow mode it stored: nothing made at setup, at a new view
+    // layout, after a device reset or at a draw.
+    objects.clear();
+    KVI_PSTree_Leaf* plain = glowingLeaf(0);
+    auto* balloon = MakeLeaf<KVI_PartyBalloon>(8, 0x00FFFFFF);
+    balloon->glowMode.AssignValue(1);
+    CountingTree& tree = Tree({plain, balloon}, {{0xFFFFFFFF}, {0xFFFFFFFF}});
+    EXPECT_FALSE(held(*plain) || held(*balloon)) << "after setup";
+    document.NotifyViewResize();
+    document.ReleaseDeviceResources();
+    document.ResetDeviceResources();
+    plain->glowSurface.quality.SetValue(30u);
+    EXPECT_FALSE(held(*plain) || held(*balloon)) << "after a view layout, a reset, a quality";
+    DrawFrame(objects);
+    EXPECT_FALSE(held(*plain) || held(*balloon)) << "after a draw";
+    EXPECT_EQ(tree.screenPasses, 0) << "no glow passes";
+
+    // A glow switched on after setup makes the surface at its first glow and draws as one
+    // glowing from the start; the surface then follows device resets.
+    objects.clear();
+    KVI_PSTree_Leaf* late = glowingLeaf(0);
+    Tree({late}, {{0xFFFFFFFF}});
+    ASSERT_FALSE(held(*late));
+    late->glowMode.AssignValue(1);
+    DrawFrame(objects);
+    EXPECT_TRUE(late->glowSurface.blurTextureA && late->glowSurface.blurTextureB);
+    EXPECT_EQ(BackBuffer(), glowing);
+    document.ReleaseDeviceResources();
+    EXPECT_FALSE(held(*late));
+    document.ResetDeviceResources();
+    EXPECT_TRUE(late->glowSurface.blurTextureA && late->glowSurface.blurTextureB);
+}
+
 TEST_F(TreeGlowBalloon, TheBalloonLightsItsBasePictureWithItsLightMaps) {
     StartLayer(W, H, nullptr, [](UINT, UINT) { return D3DCOLOR(0xFF000000); });
     const D3DCOLOR base = 0xFF800000, map1 = 0xFF00FF00, map2 = 0xFF0000FF;
