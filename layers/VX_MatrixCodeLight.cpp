@@ -15,6 +15,10 @@ IOF_Virtual_ReaderT_II<VX_MatrixCodeLight, VX_2D_Light> reader(u"VX_MatrixCodeLi
 
 constexpr unsigned int MaskSide = 256;
 
+std::size_t CellsAt(unsigned int g, int w, int h) {
+    return std::size_t(unsigned(std::max(w, 0)) / g + 1) * (unsigned(std::max(h, 0)) / g + 1);
+}
+
 }  // namespace
 
 VX_MatrixCodeLight::VX_MatrixCodeLight() : glyphLink(40, u"common_res.dll") {}
@@ -73,8 +77,33 @@ void VX_MatrixCodeLight::Save(VX_IOF_Archive& archive) const {
 
 void VX_MatrixCodeLight::RebuildState() {
     const DocView& doc = GetCurrentDocView();
-    state = std::make_unique<MatrixCodeState>(params, doc.sceneWidth, doc.sceneHeight);
+    MatrixCodeParams fitted = params;
+    state.reset();
+    fitted.glyphSize = FitGlyphSize(doc.sceneWidth, doc.sceneHeight);
+    state = std::make_unique<MatrixCodeState>(fitted, doc.sceneWidth, doc.sceneHeight);
     cursor = MatrixCodeCursor(state.get());
+}
+
+double VX_MatrixCodeLight::CellUnits(unsigned int g) {
+    return 0.25 + double(g) * double(g) / ShowAllowance::PixelsPerUnit;
+}
+
+unsigned int VX_MatrixCodeLight::FitGlyphSize(int w, int h) {
+    // From this size on the grid is a single cell, which it always has.
+    const unsigned int single = unsigned(std::max({w, h, 0})) + 1;
+    unsigned int g = std::max(1u, params.glyphSize);
+    cellAccount.Hold(0);
+    for (;;) {
+        const std::size_t cells = CellsAt(g, w, h);
+        cellAccount.SetItemUnits(CellUnits(std::min(g, single)));
+        if (g >= single || cellAccount.Offer(cells) >= cells) {
+            cellAccount.Hold(cells);
+            return g;
+        }
+        // The cells fall with the square of the size: steps of a sixteenth find the fit in
+        // a few dozen tries from any size.
+        g += std::max(1u, std::min(g / 16, single - g));
+    }
 }
 
 void VX_MatrixCodeLight::SetGlyphSize(unsigned int size) {
@@ -109,7 +138,7 @@ void VX_MatrixCodeLight::BuildLuminanceMask() {
 
 GlyphStyle VX_MatrixCodeLight::Style() const {
     GlyphStyle s;
-    s.half = float(params.glyphSize) * 0.5f;
+    s.half = float(state ? state->glyphSize : params.glyphSize) * 0.5f;
     s.glyphCount = params.glyphCount;
     s.stripGlyphs = params.glyphCount > 2 ? params.glyphCount - 2 : 1;
     s.inset = stripHeight ? 0.5f / float(stripHeight) : 0.0f;
@@ -161,10 +190,7 @@ void VX_MatrixCodeLight::RestoreDeviceResources() {
     params.twinkle = unsigned(twinkle.value);
     params.insertionMode = unsigned(insertionMode.value);
     RebuildState();
-    const DocView& doc = GetCurrentDocView();
-    const unsigned int w = unsigned(std::max(doc.sceneWidth, 0));
-    const unsigned int h = unsigned(std::max(doc.sceneHeight, 0));
-    batches.SetQuadCount((h / params.glyphSize + 1) * (w / params.glyphSize + 1));
+    batches.SetQuadCount(state->columns * state->rows);
     BuildLuminanceMask();
 }
 

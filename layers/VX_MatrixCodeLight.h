@@ -11,6 +11,7 @@
 #include "layers/MatrixCodeState.h"
 #include "layers/QuadBatchList.h"
 #include "player/VX_2D_Light.h"
+#include "scene/ShowAllowance.h"
 #include "scene/UINTSclaleTo.h"
 
 // How the glyph quads of a frame are coloured and cut from the strip.
@@ -45,6 +46,7 @@ public:
     // Steps the simulation and writes every quad slot of the batches.
     void UpdateGlyphs(float t);
     void DrawGlyphs();
+    // The grid at the fitted glyph size (FitGlyphSize) over the current scene.
     void RebuildState();
     void BuildLuminanceMask();
     void SetGlyphSize(unsigned int size);
@@ -55,11 +57,20 @@ public:
     static unsigned int FillQuads(MatrixCodeCursor& cursor, const GlyphStyle& style,
                                   unsigned int capacity, SlotOf slot);
     GlyphStyle Style() const;
+    // The glyph size the grid of a w x h scene is made at: the stored one, or the smallest larger
+    // one whose cells the show's allowance has room for (a stored size of 1 asks for a quad per
+    // scene pixel). The cells then count as held.
+    unsigned int FitGlyphSize(int w, int h);
+    // What one cell costs of the allowance at glyph size g: its quad's vertices and slot (about
+    // a quarter of a particle's bytes) and its fill.
+    static double CellUnits(unsigned int g);
 
     MatrixCodeState* State() const { return state.get(); }
     const MatrixCodeCursor& Cursor() const { return cursor; }
     const QuadBatchList& Batches() const { return batches; }
+    // The values as stored (clamped); State() has the glyph size the grid was made at.
     const MatrixCodeParams& Params() const { return params; }
+    std::size_t HeldCells() const { return cellAccount.Held(); }
     const std::vector<float>& Mask() const { return mask; }
 
     MediaParamT<unsigned int> glyphSize{16u};
@@ -77,6 +88,8 @@ public:
 private:
     QuadBatchList batches;
     std::unique_ptr<MatrixCodeState> state;
+    // The grid's cells, held of the show's allowance: every slide's layer is made at load.
+    ShowAllowance::Account cellAccount;
     MatrixCodeCursor cursor;
     MatrixCodeParams params{16, 20, 10, 0, 0, 1};
     std::vector<float> mask;

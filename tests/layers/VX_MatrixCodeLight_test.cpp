@@ -6,8 +6,9 @@
 #include <set>
 
 #include "platform/win32/crt_random.h"
-#include "tests/support/PixelFixture.h"
 #include "tests/scene/RecordingStream.h"
+#include "tests/support/PixelFixture.h"
+#include "tests/support/spent_allowance.h"
 #include "tools/ArchiveWriter.h"
 
 namespace test_support {
@@ -83,6 +84,27 @@ TEST_F(MatrixCodeTest, RestoreSizesTheGridAndClampsItsParameters) {
     EXPECT_GE(Code().Params().glyphCount, 1u);
     EXPECT_LE(Code().Params().glyphCount, MatrixCodeState::MaxGlyphs);
     Frames(3);
+}
+
+TEST_F(MatrixCodeTest, AGridTheShowHasNoRoomForIsMadeCoarser) {
+    // Fifteen other objects hold the allowance: half a share has room for the 825 cells of
+    // 2-unit glyphs over the 64 x 48 picture, not for a cell per unit.
+    {
+        const allowance_test::SpentAllowance others(15);
+        platform::SeedRand(2);
+        StartCode([](VX_MatrixCodeLight& l) { l.glyphSize.value = 1; });
+        EXPECT_EQ(Code().Params().glyphSize, 1u) << "the stored size stays";
+        EXPECT_EQ(Code().State()->glyphSize, 2u);
+        EXPECT_EQ(Code().Batches().QuadCount(), (W / 2 + 1) * (H / 2 + 1));
+        EXPECT_EQ(Code().HeldCells(), Code().Batches().QuadCount());
+        EXPECT_GT(GreenPixels(Frames(12)), 40) << "the coarser glyphs fall";
+        StartCode();
+        EXPECT_EQ(Code().State()->glyphSize, 4u) << "a grid within half a share as stored";
+    }
+    // With the room back, a cell per unit.
+    StartCode([](VX_MatrixCodeLight& l) { l.glyphSize.value = 1; });
+    EXPECT_EQ(Code().State()->glyphSize, 1u);
+    EXPECT_EQ(Code().HeldCells(), std::size_t(W + 1) * (H + 1));
 }
 
 TEST_F(MatrixCodeTest, BatchesHoldAtMostTheQuadsSixteenBitIndicesReach) {
