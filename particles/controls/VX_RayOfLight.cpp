@@ -93,10 +93,14 @@ void VX_RayOfLight::Update(float t) {
 void VX_RayOfLight::WriteBeams() {
     if (!renderObject || renderObject->LayerCount() == 0) return;
     KVI_ParticleSystemMech& mech = *renderObject;
-    const std::uint32_t quads =
-        std::uint32_t(std::min<std::size_t>(std::size_t(count.value) * 3, MaxLiveParticles));
+    // Three quads a beam: the layer holds the live beams' quads, grown by doubling up to the
+    // stored count's, so that a count the show's allowance never gives holds no buffers for it.
+    const std::size_t ceiling = std::min<std::size_t>(std::size_t(count.value) * 3, MaxLiveParticles);
+    const std::size_t needed = std::min(particles.Size() * 3, ceiling);
+    std::size_t quads = std::min<std::size_t>(mech.Capacity(0), ceiling);
+    if (needed > quads) quads = std::min(ceiling, std::max(needed, 2 * quads));
     const TextureFrames* first = params.FirstFrames();
-    mech.SetLayerQuadCount(0, quads, first, params);
+    mech.SetLayerQuadCount(0, std::uint32_t(quads), first, params);
     DX_V::PCT* v = mech.LockLayer(0);
     if (!v) return;
     const std::uint32_t capacity = mech.QuadCount(0);

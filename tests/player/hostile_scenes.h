@@ -39,6 +39,10 @@ std::vector<std::uint8_t> PlainSkyScene();
 // One slide over the sky as its layer's picture, kept in the scene: a stage of 1024 x 768
 // scene units, as the built-in scene's, so that its objects' values hold as they are there.
 std::vector<std::uint8_t> SkyScene(std::vector<tools::ObjectWriter> objects);
+// `count` such slides, each on the layer `layer` writes (the plain layer when null) and holding
+// `objects`.
+std::vector<std::uint8_t> SkySlides(int count, tools::ObjectWriter layer,
+                                    std::vector<tools::ObjectWriter> objects = {});
 // The record of one of the built-in scene's two particle paths (the left ice-blue stream, or
 // the right amber one) at the stored rate `rateRaw`.
 tools::ObjectWriter BuiltInPath(bool right, std::uint32_t rateRaw);
@@ -60,9 +64,12 @@ tools::ObjectWriter CountlessRayFan(int i);
 // A scene over the sky of `count` objects made by `make(0)` ... `make(count - 1)`, named
 // "<count>-<name>".
 HostileScene ManyOf(const std::string& name, int count, tools::ObjectWriter (*make)(int));
+// `count` slides over the sky, each on a matrix-code layer of glyph size 1 (a cell per scene
+// unit), named "<count>-matrix-code-slides".
+HostileScene MatrixCodeSlides(int count);
 // The scenes above as played by the program's test and the benchmark: 300 and 50 paths at the
 // highest rate, 20 trees of 6 stems, the mix, 100 butterfly objects, 100 copy arrays, 300 ray
-// fans, and 300 paths at the rate 1000 (the reference: many objects, each well under its
+// fans, 100 matrix-code slides, and 300 paths at the rate 1000 (the reference: many objects, each well under its
 // bound).
 std::vector<HostileScene> ManyObjectScenes();
 

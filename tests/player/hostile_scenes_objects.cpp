@@ -1,5 +1,6 @@
 // The scenes of many objects of the kinds other than particles: 3D models (butterflies, clocks),
-// arrays of 3D copies in 2D and radial-ray fans, each at its highest stored count.
+// arrays of 3D copies in 2D and radial-ray fans, each at its highest stored count, and slides of
+// the finest matrix code.
 #include <array>
 #include <string>
 
@@ -81,6 +82,16 @@ HostileScene ManyOf(const std::string& name, int count, tools::ObjectWriter (*ma
     return {std::to_string(count) + "-" + name, SkyScene(std::move(objects))};
 }
 
+HostileScene MatrixCodeSlides(int count) {
+    // Green glyphs over the sky: the top of the picture stays far from black.
+    const tools::ObjectWriter layer = [](tools::ArchiveWriter& w) {
+        w.Header("VX_MatrixCodeLight", 3).UInt(1).UInt(100).UInt(50);
+        w.Long(0).Long(0).Long(2).Int(0x0000FF00).Int(0x00FFFFFF).UInt(0);
+        tools::WriteLink(w, tools::CommonRes(40)).Long(0);
+    };
+    return {std::to_string(count) + "-matrix-code-slides", SkySlides(count, layer)};
+}
+
 std::vector<HostileScene> ManyObjectScenes() {
     return {BuiltInPaths(300),
             BuiltInPaths(50),
@@ -89,6 +100,7 @@ std::vector<HostileScene> ManyObjectScenes() {
             ManyOf("butterfly-objects", 100, CountlessButterflies),
             ManyOf("copy-arrays", 100, CountlessCopies),
             ManyOf("ray-fans", 300, CountlessRayFan),
+            MatrixCodeSlides(100),
             BuiltInPaths(300, 1000)};
 }
 

@@ -63,10 +63,21 @@ std::vector<std::uint8_t> SkyPng() {
 }  // namespace
 
 std::vector<std::uint8_t> SkyScene(std::vector<tools::ObjectWriter> objects) {
+    return SkySlides(1, nullptr, std::move(objects));
+}
+
+std::vector<std::uint8_t> SkySlides(int count, tools::ObjectWriter layer,
+                                    std::vector<tools::ObjectWriter> objects) {
     const tools::SceneLink sky{u"C:\\Scenes\\Heavy\\sky.png", 0x01D9A3C41E2B7000};
-    tools::SceneLayer layer;
-    layer.background = sky;
-    tools::SceneDescription scene = tools::OneSlide(std::move(objects), layer);
+    tools::SceneDescription scene;
+    for (int i = 0; i < count; ++i) {
+        tools::SceneSlide slide;
+        slide.name = u"Slide " + std::u16string(1, char16_t(u'0' + i % 10));
+        slide.layer.background = sky;
+        slide.layer.derived = layer;
+        slide.objects = objects;
+        scene.slides.push_back(std::move(slide));
+    }
     scene.resources.images.push_back({sky, {{0, u"", SkyPng(), u"sky.png"}}});
     return tools::WriteScene(scene);
 }

@@ -143,6 +143,16 @@ TEST_F(Controls, RayOfLightDrawsOnlyTheBeamsItHolds) {
         ASSERT_LT(c.particles.Size(), 16u);
         ASSERT_EQ(mech->QuadCount(0), 3 * c.particles.Size()) << "frame " << frame;
     }
+    // A count of 2^32 - 1 the show never gives: the layer's buffers follow the beams held, not
+    // the count (doubling as they grow), where they held the ceiling's 16,383 quads.
+    VX_RayOfLight countless;
+    countless.count.value = 0xFFFFFFFFu;
+    countless.life.SetValue(100u);
+    VX_RayOfLight& d = Build(countless);
+    for (int frame = 1; frame <= 30; ++frame) d.Update(float(frame) / 30.0f);
+    ASSERT_GT(d.particles.Size(), 0u);
+    EXPECT_EQ(mech->QuadCount(0), 3 * d.particles.Size());
+    EXPECT_LE(mech->Capacity(0), 6 * d.particles.Size());
 }
 
 TEST_F(Controls, RayOfLightLaysOutADefaultAreaOnlyForUnplacedObjects) {
