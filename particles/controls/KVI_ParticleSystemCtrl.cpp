@@ -536,7 +536,21 @@ std::int32_t KVI_ParticleSystemCtrl::Births(std::int32_t wanted) {
     const std::size_t held = particles.Size();
     if (wanted <= 0 || held >= MaxLiveParticles) return 0;
     liveAccount.Hold(LiveUnits());
-    return std::int32_t(liveAccount.Grant(std::min(std::size_t(wanted), MaxLiveParticles - held)));
+    // Granted in units: a part of a particle's units left over is given back at once.
+    const std::size_t units = ParticleUnits();
+    const std::size_t births = std::min(std::size_t(wanted), MaxLiveParticles - held);
+    const std::size_t granted = liveAccount.Grant(births * units) / units;
+    if (units > 1) liveAccount.Hold(LiveUnits() + granted * units);
+    return std::int32_t(granted);
+}
+
+std::size_t KVI_ParticleSystemCtrl::ParticleUnits() const {
+    double fill = double(params.size.value) * double(params.size.value);
+    if (const ViewState* view = GetCurrentViewState()) {
+        const double stage = double(view->sceneWidth) * double(view->sceneHeight);
+        if (stage > 0) fill = std::min(fill, stage);
+    }
+    return std::size_t(std::max(1.0, std::floor(fill / ShowAllowance::PixelsPerUnit)));
 }
 
 void KVI_ParticleSystemCtrl::Render(VX_ABRender* renderer, int& depth) {

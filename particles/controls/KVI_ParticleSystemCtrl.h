@@ -181,7 +181,11 @@ public:
     virtual float PreWarmTime() { return 5.0f; }
     // What the control holds of the show's allowance, in units: its particles, and what a
     // subclass keeps beside them.
-    virtual std::size_t LiveUnits() const { return particles.Size(); }
+    virtual std::size_t LiveUnits() const { return particles.Size() * ParticleUnits(); }
+    // The units one particle costs: one for a quad of up to about 90 units a side (the
+    // built-in scene's sparks), one more for each further square of 64 its stored size covers,
+    // up to the stage's area: a quad the size of the picture blends as much as 192 sparks.
+    std::size_t ParticleUnits() const;
 
     // The "KVI_ParticleSystemCtrl" section of the stored version, then the scene-object
     // section.

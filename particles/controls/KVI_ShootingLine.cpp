@@ -149,7 +149,7 @@ std::size_t KVI_ShootingLine::TailUnits() const {
 
 bool KVI_ShootingLine::MayShoot() {
     if (particles.Size() >= MaxLiveParticles || tails.size() >= MaxLiveParticles) return false;
-    const std::size_t cost = 1 + TailUnits();
+    const std::size_t cost = ParticleUnits() + TailUnits();
     liveAccount.Hold(LiveUnits());
     if (liveAccount.Offer(cost) < cost) return false;
     liveAccount.Add(cost);

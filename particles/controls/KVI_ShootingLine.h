@@ -55,7 +55,9 @@ public:
     // most MaxPreWarmTime.
     float PreWarmTime() override;
     // The heads, and each tail at TailUnits.
-    std::size_t LiveUnits() const override { return particles.Size() + tails.size() * TailUnits(); }
+    std::size_t LiveUnits() const override {
+        return particles.Size() * ParticleUnits() + tails.size() * TailUnits();
+    }
     // The units of the show's allowance one tail costs: its two end particles and the fill and
     // vertices of its ribbon's quads over the tail's length (at least 2).
     std::size_t TailUnits() const;

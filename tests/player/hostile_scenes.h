@@ -49,6 +49,9 @@ tools::ObjectWriter BuiltInPath(bool right, std::uint32_t rateRaw);
 // `count` particle paths with the built-in scene's two streams' values (alternately the left
 // and the right one) at the stored rate `rateRaw` (2^32 - 1 is the highest).
 HostileScene BuiltInPaths(int count, std::uint32_t rateRaw = 0xFFFFFFFFu);
+// `count` built-in paths at the highest rate whose sparks have the highest stored size (each
+// quad covers the picture), named "huge-spark-paths-<count>".
+HostileScene HugeSparkPaths(int count);
 // `count` particle trees of `levels` nested emitting stems, spread over the picture.
 HostileScene ManyTrees(int count, int levels = 6);
 // 100 built-in paths at the highest rate, 10 trees of 6 stems, 100 fireflies whose tracers
@@ -69,7 +72,7 @@ HostileScene ManyOf(const std::string& name, int count, tools::ObjectWriter (*ma
 HostileScene MatrixCodeSlides(int count);
 // The scenes above as played by the program's test and the benchmark: 300 and 50 paths at the
 // highest rate, 20 trees of 6 stems, the mix, 100 butterfly objects, 100 copy arrays, 300 ray
-// fans, 100 matrix-code slides, and 300 paths at the rate 1000 (the reference: many objects, each well under its
+// fans, 100 matrix-code slides, 50 paths of picture-sized sparks, and 300 paths at the rate 1000 (the reference: many objects, each well under its
 // bound).
 std::vector<HostileScene> ManyObjectScenes();
 

@@ -101,6 +101,7 @@ std::vector<HostileScene> ManyObjectScenes() {
             ManyOf("copy-arrays", 100, CountlessCopies),
             ManyOf("ray-fans", 300, CountlessRayFan),
             MatrixCodeSlides(100),
+            HugeSparkPaths(50),
             BuiltInPaths(300, 1000)};
 }
 

@@ -175,6 +175,16 @@ HostileScene BuiltInPaths(int count, std::uint32_t rateRaw) {
             SkyScene(std::move(objects))};
 }
 
+HostileScene HugeSparkPaths(int count) {
+    std::vector<tools::ObjectWriter> objects;
+    for (int i = 0; i < count; ++i) {
+        so::SparkStream stream = so::BuiltInSparkStream(i % 2 != 0, 0xFFFFFFFFu);
+        stream.block.size = 0xFFFFFFFFu;
+        objects.push_back(so::ParticlePath(stream.path, stream.block));
+    }
+    return {"huge-spark-paths-" + std::to_string(count), SkyScene(std::move(objects))};
+}
+
 HostileScene ManyTrees(int count, int levels) {
     std::vector<tools::ObjectWriter> objects;
     for (int i = 0; i < count; ++i) objects.push_back(GridTree(i, levels));

@@ -177,4 +177,34 @@ TEST_F(Allowance, AtItTheControlsShareWhatIsLeftAndNoneStarves) {
     EXPECT_EQ(show.Live(), before) << "the streams gave back what they held";
 }
 
+TEST_F(Allowance, AParticleCostsItsFill) {
+    // On the 1024 x 768 stage: a spark of the built-in size is one unit, a larger quad one
+    // for each square of 64 it covers, a quad past the stage what the stage holds.
+    view.sceneWidth = 1024;
+    view.sceneHeight = 768;
+    const struct {
+        unsigned size;
+        std::size_t units;
+    } cases[] = {{0, 1}, {76, 1}, {128, 4}, {640, 100}, {1024, 192}, {0xFFFFFFFFu, 192}};
+    for (const auto& k : cases) {
+        KVI_ParticlePath path;
+        path.params.size.value = k.size;
+        EXPECT_EQ(path.ParticleUnits(), k.units) << k.size;
+    }
+    // A stream of picture-sized sparks at the highest rate holds what the allowance gives in
+    // units, not in particles.
+    ShowAllowance& show = ShowAllowance::Shared();
+    const std::size_t before = show.Live();
+    std::unique_ptr<KVI_ParticlePath> big = Read<KVI_ParticlePath>([](ArchiveWriter& w) {
+        so::SparkStream s = so::BuiltInSparkStream(false, 0xFFFFFFFFu);
+        s.block.size = 0xFFFFFFFFu;
+        so::ParticlePathSection(w, s.path, s.block);
+    });
+    big->path.Rebuild();
+    for (int step = 0; step < 8; ++step) big->Step(0.1f);
+    EXPECT_GT(big->particles.Size(), 0u);
+    EXPECT_LE(big->particles.Size(), ShowAllowance::ShowUnits / 192 + 1);
+    EXPECT_EQ(show.Live() - before, big->particles.Size() * 192);
+}
+
 }  // namespace

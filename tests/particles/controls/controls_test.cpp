@@ -178,6 +178,7 @@ so::ParticlePathFields StraightPath() {
 }
 
 TEST_F(Controls, PathParticlesRunAlongThePathWithinTheirSwing) {
+    platform::SeedRand(3);
     so::ParticleBlockFields block;
     auto path = Read<KVI_ParticlePath>([&](ArchiveWriter& w) {
         so::ParticlePathSection(w, StraightPath(), block);
