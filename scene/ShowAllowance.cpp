@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 ShowAllowance& ShowAllowance::Shared() {
     // Never destroyed: objects freed while the process ends still find it.
@@ -13,6 +14,14 @@ double ShowAllowance::ItemUnits(double pixels, double vertices) {
     // NaN and negative estimates (an empty mesh, a stored size of nothing) cost the upkeep.
     const double work = std::max(0.0, pixels) / PixelsPerUnit + std::max(0.0, vertices) / VerticesPerUnit;
     return std::isfinite(work) ? std::max(1.0, work) : double(ShowUnits);
+}
+
+std::size_t ShowAllowance::QuadUnits(double side, double stage) {
+    double fill = side * side;
+    // A size that is no number blends as much as the largest quad.
+    if (!(fill >= 0.0)) fill = std::numeric_limits<double>::infinity();
+    if (stage > 0.0) fill = std::min(fill, stage);
+    return std::size_t(std::clamp(std::floor(fill / PixelsPerUnit), 1.0, double(ShowUnits)));
 }
 
 double ShowAllowance::CeilingShare(std::size_t ceiling) {

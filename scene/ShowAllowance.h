@@ -51,6 +51,11 @@ public:
     // vertices a frame: one at the least (an item's upkeep), more as its fill and its vertices
     // outweigh a particle's.
     static double ItemUnits(double pixels, double vertices);
+    // The units a particle or sprite costs whose quad is `side` scene units a side on a stage of
+    // `stage` square units (0: not known): one up to about 90 a side (a spark of the built-in
+    // scene), one more for each further square of 64 it covers, and at most what the stage
+    // holds (a quad past the picture blends the picture).
+    static std::size_t QuadUnits(double side, double stage);
     // The units an item costs at the least when one object's own ceiling is `ceiling` items:
     // the ceiling says what one object may cost, and the allowance lets the show cost as much,
     // so that an object alone still reaches its ceiling (rounded down to what is counted).

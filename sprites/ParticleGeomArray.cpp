@@ -1,9 +1,11 @@
 #include "sprites/ParticleGeomArray.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "platform/win32/crt_random.h"
+#include "player/ViewState.h"
 #include "scene/NumericConvert.h"
 
 void ParticleGeomArray::Bind(VX_BaseSpriteProp* owner, float aspect) {
@@ -15,6 +17,12 @@ void ParticleGeomArray::Bind(VX_BaseSpriteProp* owner, float aspect) {
 void ParticleGeomArray::OnCountChanged(unsigned int n) {
     n = std::min(n, VX_BaseSpriteProp::MaxSprites);
     if (sprites.size() > n) sprites.resize(n);
+    // A sprite costs its quad's fill at the largest of its scales.
+    const ViewState* view = GetCurrentViewState();
+    const double stage = view ? double(view->sceneWidth) * double(view->sceneHeight) : 0.0;
+    const double scale = std::max(std::fabs(double(control->minScale)), std::fabs(double(control->maxScale)));
+    account.SetItemUnits(
+        double(ShowAllowance::QuadUnits(double(control->spriteSize.value) * scale, stage)));
     account.Hold(sprites.size());
     asked = n;
     // The sprites the allowance holds back are made by FillUp, once it has room.

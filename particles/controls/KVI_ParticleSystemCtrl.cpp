@@ -545,12 +545,9 @@ std::int32_t KVI_ParticleSystemCtrl::Births(std::int32_t wanted) {
 }
 
 std::size_t KVI_ParticleSystemCtrl::ParticleUnits() const {
-    double fill = double(params.size.value) * double(params.size.value);
-    if (const ViewState* view = GetCurrentViewState()) {
-        const double stage = double(view->sceneWidth) * double(view->sceneHeight);
-        if (stage > 0) fill = std::min(fill, stage);
-    }
-    return std::size_t(std::max(1.0, std::floor(fill / ShowAllowance::PixelsPerUnit)));
+    const ViewState* view = GetCurrentViewState();
+    const double stage = view ? double(view->sceneWidth) * double(view->sceneHeight) : 0.0;
+    return ShowAllowance::QuadUnits(double(params.size.value), stage);
 }
 
 void KVI_ParticleSystemCtrl::Render(VX_ABRender* renderer, int& depth) {

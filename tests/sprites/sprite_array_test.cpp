@@ -148,6 +148,30 @@ TEST_F(ArrayTest, AFullShowGivesTheArrayHalfItsShareAndTheRestOnceRoomFrees) {
     EXPECT_EQ(ShowAllowance::Shared().Live(), 0u);  // the array gave its sprites back
 }
 
+TEST_F(ArrayTest, ASpriteCostsItsQuadsFillAtItsLargestScale) {
+    // On the 800 x 600 stage, alone in the show: a sprite of up to about 90 units a side costs
+    // one unit, a larger one a unit for each square of 64 it covers, at most the stage's 117.
+    view.sceneWidth = float(SceneW);
+    view.sceneHeight = float(SceneH);
+    const struct {
+        unsigned size;
+        float maxScale;
+        std::size_t units;
+    } cases[] = {{64, 1.0f, 1}, {128, 1.0f, 4}, {128, 2.0f, 16}, {0xFFFFFFFFu, 1.0f, 117}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.size);
+        VX_FlowConstructor flow;
+        flow.spriteCount.value = 70000;
+        flow.spriteSize.value = k.size;
+        flow.maxScale = k.maxScale;
+        auto obj = Render(flow);
+        const std::size_t made = obj->Array().sprites.size();
+        EXPECT_EQ(made, std::min<std::size_t>(VX_BaseSpriteProp::MaxSprites,
+                                              ShowAllowance::ShowUnits / k.units));
+        EXPECT_EQ(ShowAllowance::Shared().Live(), made * k.units);
+    }
+}
+
 TEST_F(ArrayTest, VerticesOfEachSpriteWithMirrors) {
     const struct {
         int vertical, horizontal;
