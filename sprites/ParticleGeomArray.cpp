@@ -20,7 +20,8 @@ void ParticleGeomArray::OnCountChanged(unsigned int n) {
     // A sprite costs its quad's fill at the largest of its scales.
     const ViewState* view = GetCurrentViewState();
     const double stage = view ? double(view->sceneWidth) * double(view->sceneHeight) : 0.0;
-    const double scale = std::max(std::fabs(double(control->minScale)), std::fabs(double(control->maxScale)));
+    const double scale =
+        std::max(std::fabs(double(control->minScale)), std::fabs(double(control->maxScale)));
     account.SetItemUnits(
         double(ShowAllowance::QuadUnits(double(control->spriteSize.value) * scale, stage)));
     account.Hold(sprites.size());

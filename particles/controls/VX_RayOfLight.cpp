@@ -95,7 +95,8 @@ void VX_RayOfLight::WriteBeams() {
     KVI_ParticleSystemMech& mech = *renderObject;
     // Three quads a beam: the layer holds the live beams' quads, grown by doubling up to the
     // stored count's, so that a count the show's allowance never gives holds no buffers for it.
-    const std::size_t ceiling = std::min<std::size_t>(std::size_t(count.value) * 3, MaxLiveParticles);
+    const std::size_t ceiling =
+        std::min<std::size_t>(std::size_t(count.value) * 3, MaxLiveParticles);
     const std::size_t needed = std::min(particles.Size() * 3, ceiling);
     std::size_t quads = std::min<std::size_t>(mech.Capacity(0), ceiling);
     if (needed > quads) quads = std::min(ceiling, std::max(needed, 2 * quads));

@@ -2,10 +2,10 @@
 // highest rate or count it stores (tests/player/hostile_scenes.h): 300 and 50 of the built-in
 // scene's particle paths, 20 particle trees of 6 nested stems, a mix of paths, trees, fireflies
 // with tracers and rays of light, 100 butterfly objects, 100 arrays of 3D copies and 300
-// radial-ray fans, 100 slides of the finest matrix code. Each plays in the test window while a thread samples its
-// resident memory every 50 ms; the test takes screenshots to see when the window first shows
-// the scene (the layer's picture at the top of the window, not the splash's black), and counts
-// the frames the program presents after that (a library loaded into it logs each present).
+// radial-ray fans, 100 slides of the finest matrix code. Each plays in the test window while a
+// thread samples its resident memory every 50 ms; the test takes screenshots to see when the window
+// first shows the scene (the layer's picture at the top of the window, not the splash's black), and
+// counts the frames the program presents after that (a library loaded into it logs each present).
 // The plain scene over the same sky, played first in the same run, gives the time the program
 // takes to start and to end on this machine at this moment.
 #include <gtest/gtest.h>

@@ -72,8 +72,8 @@ HostileScene ManyOf(const std::string& name, int count, tools::ObjectWriter (*ma
 HostileScene MatrixCodeSlides(int count);
 // The scenes above as played by the program's test and the benchmark: 300 and 50 paths at the
 // highest rate, 20 trees of 6 stems, the mix, 100 butterfly objects, 100 copy arrays, 300 ray
-// fans, 100 matrix-code slides, 50 paths of picture-sized sparks, and 300 paths at the rate 1000 (the reference: many objects, each well under its
-// bound).
+// fans, 100 matrix-code slides, 50 paths of picture-sized sparks, and 300 paths at the rate 1000
+// (the reference: many objects, each well under its bound).
 std::vector<HostileScene> ManyObjectScenes();
 
 }  // namespace hostile_scenes

@@ -4,6 +4,8 @@
 // backend.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "engine_support.h"
 #include "particles/engine/KVI_PSGeometry_Direct.h"
 #include "particles/engine/KVI_PSTree_Curve.h"
@@ -78,6 +80,26 @@ protected:
     void GiveWhiteTexture(KVI_PSTree_Leaf& leaf) {
         leaf.texture.frameSets.clear();
         leaf.texture.frameSets.push_back(OneColourFrames(0xFFFFFFFF));
+    }
+
+    // Over a black layer: `root` in the middle of the view with one stem carrying a red line
+    // curve 16 wide whose inner glow is green at `quality`, set up with its effect, and the
+    // mesh made of it. Returns the curve.
+    KVI_PSTree_Curve* GlowingCurveTree(KVI_PSTree_Root& root,
+                                       std::unique_ptr<KVI_PtclSys_Mesh>& mesh, unsigned quality) {
+        StartLayer(W, H, nullptr, [](UINT, UINT) { return D3DCOLOR(0xFF000000); });
+        root.keepGuid = true;
+        root.position.value = D3DXVECTOR3(32, 24, 0);
+        KVI_PSTree_Curve* curve = RedLineCurve(16);
+        curve->innerGlow.quality.AssignValue(quality);
+        curve->innerGlow.glowColour.AssignValue(0x0000FF00);  // green, opaque
+        root.children.value.push_back(
+            VX_SafePtr<KVI_PSTree_Node>(OneParticleStem(VX_SafePtr<KVI_PSTree_Node>(curve))));
+        mesh = std::make_unique<KVI_PtclSys_Mesh>(root.Clone());
+        root.Setup();
+        GiveWhiteTexture(*curve);
+        if (!root.effect) document.GetEffect(root.effect, root.effectFile);
+        return curve;
     }
 
     static std::vector<DX_V::PCT> Vertices(CountedMesh& mesh) {
@@ -401,20 +423,11 @@ TEST_F(TreeCurve, TheInnerGlowTintsTheBandInsideItsEdges) {
     } cases[] = {{"no inner glow", 0, false}, {"inner glow", 10, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        StartLayer(W, H, nullptr, [](UINT, UINT) { return D3DCOLOR(0xFF000000); });
         KVI_PSTree_Root root;
-        root.keepGuid = true;
-        root.position.value = D3DXVECTOR3(32, 24, 0);
-        KVI_PSTree_Curve* curve = RedLineCurve(16);
-        curve->innerGlow.quality.AssignValue(c.quality);
-        curve->innerGlow.glowColour.AssignValue(0x0000FF00);  // green, opaque
-        root.children.value.push_back(
-            VX_SafePtr<KVI_PSTree_Node>(OneParticleStem(VX_SafePtr<KVI_PSTree_Node>(curve))));
-        KVI_PtclSys_Mesh mesh(root.Clone());
-        root.Setup();
-        GiveWhiteTexture(*curve);
-        if (!root.effect) document.GetEffect(root.effect, root.effectFile);
+        std::unique_ptr<KVI_PtclSys_Mesh> made;
+        KVI_PSTree_Curve* curve = GlowingCurveTree(root, made, c.quality);
         ASSERT_TRUE(root.effect);
+        KVI_PtclSys_Mesh& mesh = *made;
         if (c.tinted) {
             ASSERT_TRUE(curve->innerGlow.maskTexture) << "sized by the view";
         }
@@ -446,20 +459,11 @@ TEST_F(TreeCurve, TheInnerGlowsSurfacesAreMadeOnlyForACurveThatDrawsIt) {
     } cases[] = {{"never drawn", 0, 0}, {"switched on after setup", 0, 10}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        StartLayer(W, H, nullptr, [](UINT, UINT) { return D3DCOLOR(0xFF000000); });
         KVI_PSTree_Root root;
-        root.keepGuid = true;
-        root.position.value = D3DXVECTOR3(32, 24, 0);
-        KVI_PSTree_Curve* curve = RedLineCurve(16);
-        curve->innerGlow.quality.AssignValue(c.qualityAtSetup);
-        curve->innerGlow.glowColour.AssignValue(0x0000FF00);  // green, opaque
-        root.children.value.push_back(
-            VX_SafePtr<KVI_PSTree_Node>(OneParticleStem(VX_SafePtr<KVI_PSTree_Node>(curve))));
-        KVI_PtclSys_Mesh mesh(root.Clone());
-        root.Setup();
-        GiveWhiteTexture(*curve);
-        if (!root.effect) document.GetEffect(root.effect, root.effectFile);
+        std::unique_ptr<KVI_PtclSys_Mesh> made;
+        KVI_PSTree_Curve* curve = GlowingCurveTree(root, made, c.qualityAtSetup);
         ASSERT_TRUE(root.effect);
+        KVI_PtclSys_Mesh& mesh = *made;
         const KVI_InnerGlowEffect& glow = curve->innerGlow;
         document.NotifyViewResize();
         document.ReleaseDeviceResources();
