@@ -111,6 +111,9 @@ public:
     std::map<GuidKey, ComHolder<IDirect3DTexture9>> texturesByKey;
     // Effect links that could not be made, so they are not compiled again on every request.
     std::set<ResourceKey> failedEffects;
+    // What the sound objects made of a linked sound file (its samples on the sound device),
+    // kept for the document's life so that every object playing the file shares it.
+    std::map<ResourceKey, std::shared_ptr<void>> soundsByLink;
 
 private:
     void InitRenderTargetSet(RenderTargetSet& set, const GuidKey& key, UINT w, UINT h);

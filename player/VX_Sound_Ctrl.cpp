@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "platform/win32/files.h"
@@ -242,12 +243,19 @@ PreviewImage VX_WAV_Constructor::GetPreviewImage(int reserved) {
     return VX_Sound_Ctrl::GetPreviewImage(reserved);
 }
 
-bool VX_WAV_Constructor::PrepareFromData(const void* data, std::size_t size) {
+namespace {
+
+// A buffer of the WAV bytes' samples on the device (none without DirectSound or when the
+// device refuses it) and their length in hundredths of a second; false for data that is no
+// playable WAV.
+bool MakeWaveBuffer(const void* data, std::size_t size, IDirectSoundBuffer8*& buffer,
+                    int& hundredths) {
+    buffer = nullptr;
     Wave wave;
     if (!ReadWave(data, size, wave)) return false;
-    const double hundredths =
+    const double length =
         std::floor(double(wave.samples.size()) * 100.0 / double(wave.format.nAvgBytesPerSec) + 0.5);
-    SetDuration(hundredths < 2147483647.0 ? int(hundredths) : 2147483647);
+    hundredths = length < 2147483647.0 ? int(length) : 2147483647;
     IDirectSound8* device = GetDirectSound();
     if (!device) return true;  // no DirectSound: silent, the time line still knows the length
     DSBUFFERDESC desc{};
@@ -273,11 +281,60 @@ bool VX_WAV_Constructor::PrepareFromData(const void* data, std::size_t size) {
     return true;
 }
 
+// The samples of one WAV file of a document, made once: a buffer no object plays, whose
+// duplicates the sound objects playing the file play, so that a scene of many objects of
+// one sound holds its samples once.
+struct SharedWave {
+    SharedWave() = default;
+    SharedWave(const SharedWave&) = delete;
+    SharedWave& operator=(const SharedWave&) = delete;
+    ~SharedWave() {
+        if (buffer) buffer->Release();
+    }
+    bool readable = false;
+    int hundredths = 0;
+    IDirectSoundBuffer8* buffer = nullptr;
+};
+
+SharedWave& SharedWaveOf(VX_DocResManager& document, const VX_FileLink3& link) {
+    std::shared_ptr<void>& slot = document.soundsByLink[ResourceKey{link.GetPath(), link.GetValue()}];
+    if (!slot) {
+        auto wave = std::make_shared<SharedWave>();
+        if (const VX_EmbeddedFile* record = document.GetResourceData(link))
+            wave->readable =
+                MakeWaveBuffer(record->Data(), record->Size(), wave->buffer, wave->hundredths);
+        slot = wave;
+    }
+    return *static_cast<SharedWave*>(slot.get());
+}
+
+}  // namespace
+
+bool VX_WAV_Constructor::PrepareFromData(const void* data, std::size_t size) {
+    int hundredths = 0;
+    IDirectSoundBuffer8* made = nullptr;
+    if (!MakeWaveBuffer(data, size, made, hundredths)) return false;
+    SetDuration(hundredths);
+    if (buffer) buffer->Release();
+    buffer = made;
+    return true;
+}
+
 void VX_WAV_Constructor::PrepareSound() {
     if (!buffer) {
-        VX_DocResManager* document = GetCurrentResManager();
-        const VX_EmbeddedFile* record = document ? document->GetResourceData(sound) : nullptr;
-        if (record) PrepareFromData(record->Data(), record->Size());
+        if (VX_DocResManager* document = GetCurrentResManager()) {
+            const SharedWave& wave = SharedWaveOf(*document, sound);
+            if (wave.readable) SetDuration(wave.hundredths);
+            IDirectSound8* device = GetDirectSound();
+            IDirectSoundBuffer* plain = nullptr;
+            if (wave.buffer && device &&
+                SUCCEEDED(device->DuplicateSoundBuffer(wave.buffer, &plain)) && plain) {
+                if (FAILED(plain->QueryInterface(IID_IDirectSoundBuffer8,
+                                                 reinterpret_cast<void**>(&buffer))))
+                    buffer = nullptr;
+                plain->Release();
+            }
+        }
     }
     if (buffer) {
         buffer->SetVolume(WaveVolume(volume.value));

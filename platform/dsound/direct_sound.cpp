@@ -69,14 +69,13 @@ class SecondaryBuffer final : public ComObject<IDirectSoundBuffer8> {
 public:
     SecondaryBuffer(std::shared_ptr<DeviceState> device, DWORD flags,
                     const audio::PcmFormat& format, DWORD bytes)
-        : device(std::move(device)),
-          flags(flags),
-          blockAlign(DWORD(format.BlockAlign())),
-          clip(std::make_shared<BufferClip>(format, bytes)),
-          voice(this->device->output->GetMixer(), clip) {
-        voice.SetRewindAtEnd(true);
-        voice.SetMaster(this->device->master);
-    }
+        : SecondaryBuffer(std::move(device), flags, DWORD(format.BlockAlign()),
+                          std::make_shared<BufferClip>(format, bytes)) {}
+    // A duplicate: the same bytes, a voice of its own.
+    SecondaryBuffer(const SecondaryBuffer& original)
+        : SecondaryBuffer(original.device, original.flags, original.blockAlign, original.clip) {}
+
+    bool OfDevice(const std::shared_ptr<DeviceState>& d) const { return device == d; }
 
     HRESULT GetStatus(LPDWORD pdwStatus) override {
         if (!pdwStatus) return DSERR_INVALIDPARAM;
@@ -163,6 +162,17 @@ protected:
     }
 
 private:
+    SecondaryBuffer(std::shared_ptr<DeviceState> device, DWORD flags, DWORD blockAlign,
+                    std::shared_ptr<BufferClip> clip)
+        : device(std::move(device)),
+          flags(flags),
+          blockAlign(blockAlign),
+          clip(std::move(clip)),
+          voice(this->device->output->GetMixer(), this->clip) {
+        voice.SetRewindAtEnd(true);
+        voice.SetMaster(this->device->master);
+    }
+
     bool Inside(LPVOID p, DWORD bytes) const {
         auto* begin = clip->data.data();
         auto* at = static_cast<std::uint8_t*>(p);
@@ -256,6 +266,21 @@ public:
             IDirectSoundBuffer8* buffer =
                 new SecondaryBuffer(device, desc->dwFlags, format, desc->dwBufferBytes);
             *ppDSBuffer = buffer;
+            return DS_OK;
+        } catch (const std::bad_alloc&) {
+            return DSERR_OUTOFMEMORY;
+        }
+    }
+
+    HRESULT DuplicateSoundBuffer(LPDIRECTSOUNDBUFFER original,
+                                 LPDIRECTSOUNDBUFFER* ppDSBufferDuplicate) override {
+        if (!ppDSBufferDuplicate) return DSERR_INVALIDPARAM;
+        *ppDSBufferDuplicate = nullptr;
+        const auto* secondary = dynamic_cast<const SecondaryBuffer*>(original);
+        if (!secondary || !secondary->OfDevice(device)) return DSERR_INVALIDCALL;
+        try {
+            IDirectSoundBuffer8* buffer = new SecondaryBuffer(*secondary);
+            *ppDSBufferDuplicate = buffer;
             return DS_OK;
         } catch (const std::bad_alloc&) {
             return DSERR_OUTOFMEMORY;

@@ -93,6 +93,11 @@ struct IDirectSound8 : IUnknown {
     virtual HRESULT CreateSoundBuffer(LPCDSBUFFERDESC pcDSBufferDesc,
                                       LPDIRECTSOUNDBUFFER* ppDSBuffer, LPUNKNOWN pUnkOuter) = 0;
     virtual HRESULT SetCooperativeLevel(HWND hwnd, DWORD dwLevel) = 0;
+    // A secondary buffer of this device that shares the original's memory (a write to one is
+    // heard in both) with a position, play state, volume and pan of its own, stopped at its
+    // start. The primary buffer and other devices' buffers cannot be duplicated.
+    virtual HRESULT DuplicateSoundBuffer(LPDIRECTSOUNDBUFFER pDSBufferOriginal,
+                                         LPDIRECTSOUNDBUFFER* ppDSBufferDuplicate) = 0;
 };
 using LPDIRECTSOUND8 = IDirectSound8*;
 

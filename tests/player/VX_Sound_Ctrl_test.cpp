@@ -430,6 +430,26 @@ TEST_F(SoundObjects, WaveDataComesFromTheDocument) {
     EXPECT_EQ(copy->duration, 50);
     EXPECT_EQ(copy->timing.flags & 0xE, 0xE);
     EXPECT_EQ(scene.buffer, nullptr) << "the loaded object itself is not prepared";
+
+    // A second object of the file: its own buffer, over the same samples, at its own volume.
+    VX_WAV_Constructor other;
+    other.sound = link;
+    other.volume.SetValue(20);
+    std::unique_ptr<KVI_RenderObj> second(other.CreateRenderObject());
+    auto* otherCopy = static_cast<VX_WAV_Constructor*>(static_cast<VX_Sound*>(second.get())->Control());
+    ASSERT_NE(otherCopy->buffer, nullptr);
+    EXPECT_NE(otherCopy->buffer, copy->buffer);
+    EXPECT_EQ(otherCopy->duration, 50);
+    const auto samples = [](IDirectSoundBuffer8* b) {
+        void* p = nullptr;
+        DWORD n = 0;
+        EXPECT_EQ(b->Lock(0, 0, &p, &n, nullptr, nullptr, DSBLOCK_ENTIREBUFFER), DS_OK);
+        b->Unlock(p, n, nullptr, 0);
+        return p;
+    };
+    EXPECT_EQ(samples(otherCopy->buffer), samples(copy->buffer)) << "the samples held once";
+    EXPECT_EQ(document.soundsByLink.size(), 1u);
+    second.reset();
     object.reset();
     SetCurrentDocument(nullptr);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include "platform/dsound/dsound.h"
@@ -144,6 +145,60 @@ TEST_F(DirectSoundTest, PrimaryBufferCarriesOnlyTheMasterVolume) {
     EXPECT_EQ(primary->GetStatus(&status), DS_OK);
     EXPECT_EQ(status, 0u);
     EXPECT_EQ(primary->Release(), 0u);
+}
+
+TEST_F(DirectSoundTest, ADuplicateSharesTheSamplesAndPlaysOnItsOwn) {
+    IDirectSoundBuffer8* original = Secondary(Pcm(1, 8000, 16), 400);
+    ASSERT_TRUE(original);
+    LPVOID p1 = nullptr, q1 = nullptr;
+    DWORD n1 = 0, m1 = 0;
+    ASSERT_EQ(original->Lock(0, 0, &p1, &n1, nullptr, nullptr, DSBLOCK_ENTIREBUFFER), DS_OK);
+    std::memset(p1, 0x5A, n1);
+    original->Unlock(p1, n1, nullptr, 0);
+    original->SetVolume(-2000);
+
+    IDirectSoundBuffer* duplicate = nullptr;
+    ASSERT_EQ(ds->DuplicateSoundBuffer(original, &duplicate), DS_OK);
+    ASSERT_TRUE(duplicate);
+    ASSERT_EQ(duplicate->Lock(0, 0, &q1, &m1, nullptr, nullptr, DSBLOCK_ENTIREBUFFER), DS_OK);
+    EXPECT_EQ(q1, p1) << "the same memory";
+    EXPECT_EQ(m1, n1);
+    duplicate->Unlock(q1, m1, nullptr, 0);
+
+    // Play state, volume and pan of its own.
+    EXPECT_EQ(original->Play(0, 0, DSBPLAY_LOOPING), DS_OK);
+    DWORD status = 0;
+    EXPECT_EQ(duplicate->GetStatus(&status), DS_OK);
+    EXPECT_EQ(status, 0u);
+    EXPECT_EQ(duplicate->SetVolume(-500), DS_OK);
+    EXPECT_EQ(duplicate->SetPan(300), DS_OK);
+    EXPECT_EQ(duplicate->Play(0, 0, 0), DS_OK);
+    EXPECT_EQ(duplicate->GetStatus(&status), DS_OK);
+    EXPECT_EQ(status, DWORD(DSBSTATUS_PLAYING));
+    EXPECT_EQ(original->Stop(), DS_OK);
+    EXPECT_EQ(duplicate->GetStatus(&status), DS_OK);
+    EXPECT_EQ(status, DWORD(DSBSTATUS_PLAYING)) << "stopping one leaves the other";
+
+    // The samples live while a duplicate does.
+    EXPECT_EQ(original->Release(), 0u);
+    ASSERT_EQ(duplicate->Lock(0, 0, &q1, &m1, nullptr, nullptr, DSBLOCK_ENTIREBUFFER), DS_OK);
+    EXPECT_EQ(static_cast<const unsigned char*>(q1)[m1 - 1], 0x5A);
+    duplicate->Unlock(q1, m1, nullptr, 0);
+
+    // Only a secondary buffer of this device.
+    IDirectSoundBuffer* primary = nullptr;
+    ASSERT_EQ(Create(DSBCAPS_PRIMARYBUFFER | DSBCAPS_STICKYFOCUS, 0, nullptr, &primary), DS_OK);
+    IDirectSoundBuffer* none = reinterpret_cast<IDirectSoundBuffer*>(1);
+    EXPECT_EQ(ds->DuplicateSoundBuffer(primary, &none), DSERR_INVALIDCALL);
+    EXPECT_EQ(none, nullptr);
+    EXPECT_EQ(ds->DuplicateSoundBuffer(nullptr, &none), DSERR_INVALIDCALL);
+    EXPECT_EQ(ds->DuplicateSoundBuffer(duplicate, nullptr), DSERR_INVALIDPARAM);
+    IDirectSound8* other = nullptr;
+    ASSERT_EQ(DirectSoundCreate8(nullptr, &other, nullptr), DS_OK);
+    EXPECT_EQ(other->DuplicateSoundBuffer(duplicate, &none), DSERR_INVALIDCALL);
+    EXPECT_EQ(other->Release(), 0u);
+    EXPECT_EQ(primary->Release(), 0u);
+    EXPECT_EQ(duplicate->Release(), 0u);
 }
 
 TEST_F(DirectSoundTest, LocksWholeBufferOrAWrappingRegion) {
