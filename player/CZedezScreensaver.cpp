@@ -108,10 +108,8 @@ void MonitorScene::LoadScene(CZedezScreensaver& app) {
     // An end that arrived while the pictures decoded, or while a slide was built: what is left
     // of the load is not done.
     VX_SlideShow_Light& show = *document->root;
-    for (auto& slide : show.slides) {
-        if (app.EndNoted()) break;
-        slide->BuildRenderObjects();
-    }
+    show.SetPictureMode(ReadPicturePosition());
+    show.BuildNextSlide();
     if (app.EndNoted()) {
         resourceManager = document->resources.get();
         ReleaseDocument();
@@ -121,8 +119,6 @@ void MonitorScene::LoadScene(CZedezScreensaver& app) {
     // The splash is not shown again while the document lives: its picture goes.
     splash.texture.Release();
     splash.vertices.Release();
-    int picturePosition = ReadPicturePosition();
-    for (auto& slide : show.slides) slide->SetPictureMode(picturePosition);
     // Every monitor plays its own copy of the scene, but the music plays once: the first copy
     // loaded gives the playlist, which starts at its first track.
     if (MusicPlaylist::Get().Adopt(show.playlist)) {
@@ -233,6 +229,9 @@ HRESULT CZedezScreensaver::RenderScene() {
         if (!scene.heapCompacted) {
             HeapCompact(GetProcessHeap(), 0);
             scene.heapCompacted = true;
+        } else {
+            // The other slides, one a frame.
+            scene.document->root->BuildNextSlide();
         }
     } else if (scene.splashShown) {
         scene.LoadScene(*this);

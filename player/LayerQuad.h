@@ -23,6 +23,11 @@ public:
     void Fill();
     // Holds the picture's texture and takes its size.
     void SetImage(const TextureInfo& info);
+    // Lets go of the picture's texture; its size stays.
+    void ReleaseTexture() {
+        texture.Release();
+        picture.texture.Release();
+    }
     // Rewrites the four positions for a w x h picture (truncated to whole pixels).
     void SetSize(float width, float height);
 

@@ -1,5 +1,7 @@
 #include "player/VX_2D_Light.h"
 
+#include "platform/win32/system.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <memory>
@@ -280,7 +282,22 @@ void VX_2D_Light::LoadBackgroundImage(VX_ImageFileLink& link) {
     screenQuad.SetImage(screenQuad.Picture());
 }
 
+void VX_2D_Light::LoadPicture() {
+    pictureDeferred = false;
+    LoadBackgroundImage(backgroundLink);
+}
+
+void VX_2D_Light::ReleasePicture() {
+    pictureDeferred = true;
+    screenQuad.ReleaseTexture();
+    VX_DocResManager* document = GetCurrentResManager();
+    // A picture's texels are many megabytes: the heap gives their pages back rather than keep
+    // them for the next picture.
+    if (document && document->ForgetPicture(backgroundLink)) HeapCompact(GetProcessHeap(), 0);
+}
+
 ComHolder<IDirect3DTexture9> VX_2D_Light::GetBackgroundTexture() {
+    if (pictureDeferred) LoadPicture();
     return screenQuad.Picture().texture;
 }
 
@@ -290,7 +307,13 @@ void VX_2D_Light::Update(float t) { camera.Update(t); }
 
 void VX_2D_Light::RestoreDeviceResources() {
     screenQuad.Fill();
-    LoadBackgroundImage(backgroundLink);
+    VX_DocResManager* document = GetCurrentResManager();
+    if (!pictureDeferred) {
+        LoadBackgroundImage(backgroundLink);
+    } else if (document) {
+        screenQuad.Picture() = document->GetPictureSize(backgroundLink);
+        screenQuad.SetImage(screenQuad.Picture());
+    }
     if (ViewState* view = GetCurrentViewState()) view->ResetBorders();
 }
 

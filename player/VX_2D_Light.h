@@ -105,6 +105,15 @@ public:
     // Releases the off-screen targets and the target texture (a slide that gives way); the
     // next SetDefaultStates makes them again.
     void ReleaseTargets();
+    // A slide that does not play lets go of its picture's texture (and the document of the
+    // decoded picture, when nothing else shows it); the size stays for the layout.
+    // LoadPicture makes it again.
+    void ReleasePicture();
+    void LoadPicture();
+    // Until LoadPicture, RestoreDeviceResources takes only the picture's size (a slide made
+    // while another plays lays its objects out without decoding its picture); the first
+    // GetBackgroundTexture makes the picture.
+    void DeferPicture() { pictureDeferred = true; }
     bool Load(VX_IOF_Archive& archive, int version);
     void Save(VX_IOF_Archive& archive) const;
     void LoadBackgroundImage(VX_ImageFileLink& link);
@@ -146,6 +155,7 @@ protected:
 
     std::uint32_t flags = 0;
     LayerQuad screenQuad;
+    bool pictureDeferred = false;
     ComHolder<IDirect3DTexture9> targetTexture;
     int viewMode = 1;
     RenderTargetSet targets;

@@ -155,18 +155,13 @@ bool VX_DocResManager::ReadTables(VX_IOF_Archive& archive, int version) {
     }
     if (archive.Failed()) return false;
 
+    // The stored images are decoded on their first request (GetAnimatedTexture): a show of
+    // many pictures decodes those of the slides it builds, not all of them before its first
+    // frame.
     for (const auto& [key, records] : imageLinkData) {
-        DocImageFrames& frames = imageFramesByLink[key];
         linkData[key] = records;
-        frames.textures.assign(records.size(), ComHolder<IDirect3DTexture9>());
-        for (std::size_t i = 0; i < records.size(); ++i) {
-            TextureInfo info = textureCache.GetTexture(records[i]);
-            frames.textures[i] = info.texture;
-            frames.width = info.width;
-            frames.height = info.height;
-            frames.aspect = info.aspect;
-        }
-        if (records.size() > 1) frames.SetDelays(frameDelays[key]);
+        auto delays = frameDelays.find(key);
+        storedImages[key] = delays != frameDelays.end() ? delays->second : std::vector<float>();
     }
     imageLinkData.clear();
     if (version == 1) return true;
@@ -279,8 +274,16 @@ bool VX_DocResManager::RegisterImageFileLink(const VX_FileLink3& link) {
     auto frames = textureFramesByLink.find(key);
     if (frames == textureFramesByLink.end()) {
         auto docFrames = imageFramesByLink.find(key);
-        if (docFrames != imageFramesByLink.end() && !docFrames->second.delays.empty())
+        auto stored = storedImages.find(key);
+        if (docFrames != imageFramesByLink.end() && !docFrames->second.delays.empty()) {
             frameDelays[key] = docFrames->second.delays;
+        } else if (stored != storedImages.end() && linkData[key].size() > 1 &&
+                   !stored->second.empty()) {
+            // Not decoded (or let go): the stored delays, no more than frames.
+            std::vector<float> delays = stored->second;
+            if (delays.size() > linkData[key].size()) delays.resize(linkData[key].size());
+            frameDelays[key] = delays;
+        }
         imageLinkData[key] = linkData[key];
     } else {
         frameDelays[key] = frames->second.delays;
@@ -343,10 +346,62 @@ bool VX_DocResManager::LoadImageData(const VX_FileLink3& link, std::vector<Image
     return true;
 }
 
+void VX_DocResManager::DecodeStoredImages(const ResourceKey& key, DocImageFrames& frames) {
+    const std::vector<VX_EmbeddedFile>& records = linkData[key];
+    frames.textures.assign(records.size(), ComHolder<IDirect3DTexture9>());
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        TextureInfo info = textureCache.GetTexture(records[i]);
+        frames.textures[i] = info.texture;
+        frames.width = info.width;
+        frames.height = info.height;
+        frames.aspect = info.aspect;
+    }
+    if (records.size() > 1) frames.SetDelays(storedImages[key]);
+}
+
+TextureInfo VX_DocResManager::GetPictureSize(const VX_FileLink3& link) {
+    const ResourceKey key = LinkKey(link);
+    auto found = imageFramesByLink.find(key);
+    const bool decoded = found != imageFramesByLink.end() && found->second.HasTexture();
+    const std::vector<VX_EmbeddedFile>& records = linkData[key];
+    // The frames take the size of the last record, which is decoded from its own bytes when it
+    // has a file name and bytes (a module's picture is cached apart and made now).
+    if (decoded || !storedImages.count(key) || records.empty() ||
+        records.back().GetFileName().empty() || !records.back().HasData())
+        return GetAnimatedTexture(link).GetFirstFrame();
+    TextureInfo size;
+    D3DXIMAGE_INFO info{};
+    const VX_EmbeddedFile& last = records.back();
+    if (SUCCEEDED(D3DXGetImageInfoFromFileInMemory(last.Data(), last.Size(), &info)))
+        size.SetSize(info.Width, info.Height);
+    return size;
+}
+
+bool VX_DocResManager::ForgetPicture(const VX_FileLink3& link) {
+    const ResourceKey key = LinkKey(link);
+    if (!storedImages.count(key)) return false;
+    auto found = imageFramesByLink.find(key);
+    if (found == imageFramesByLink.end() || !found->second.HasTexture()) return false;
+    // Only while nothing but the list holds a texture: a picture still shown elsewhere
+    // stays, so that it is not decoded twice.
+    for (ComHolder<IDirect3DTexture9>& texture : found->second.textures) {
+        if (!texture) continue;
+        texture->AddRef();
+        if (texture->Release() > 1) return false;
+    }
+    found->second.textures.clear();
+    found->second.delays.clear();
+    return true;
+}
+
 DocImageFrames& VX_DocResManager::GetAnimatedTexture(const VX_FileLink3& link) {
     const ResourceKey key = LinkKey(link);
     DocImageFrames& frames = imageFramesByLink[key];
     if (frames.HasTexture()) return frames;
+    if (storedImages.count(key)) {
+        DecodeStoredImages(key, frames);
+        return frames;
+    }
     std::vector<VX_EmbeddedFile>& records = linkData[key];
     if (NamesModule(link)) {
         if (records.empty()) records.push_back(ModuleRecord(link));

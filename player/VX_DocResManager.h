@@ -39,9 +39,16 @@ public:
     // the file the link names. An image-list blob becomes its images, anything else one image.
     bool LoadImageData(const VX_FileLink3& link, std::vector<ImageData>& out) override;
 
-    // The document's frame list of an image link; module links (and links without a path)
-    // get their one texture from the cache on first request.
+    // The document's frame list of an image link: the images the document stores for it
+    // decoded on first request, module links (and links without a path) their one texture
+    // from the cache.
     DocImageFrames& GetAnimatedTexture(const VX_FileLink3& link);
+    // The size of a link's first frame: from the stored image's header while it is not
+    // decoded (no texture then), else as GetAnimatedTexture gives it.
+    TextureInfo GetPictureSize(const VX_FileLink3& link);
+    // Lets go of the decoded frames of a link whose images the document stores, when nothing
+    // else holds their textures: the next request decodes them again. True when they went.
+    bool ForgetPicture(const VX_FileLink3& link);
     std::vector<DocImageFrames> GetAnimatedTextures(const std::vector<VX_ImageFileLink>& links);
     // One frame of the document's fallback picture (the program's own image 2), for objects
     // whose image cannot be found; no texture when even that is missing.
@@ -111,11 +118,16 @@ public:
     std::map<GuidKey, ComHolder<IDirect3DTexture9>> texturesByKey;
     // Effect links that could not be made, so they are not compiled again on every request.
     std::set<ResourceKey> failedEffects;
+    // The image links whose records the document stores (in linkData), decoded on request,
+    // with their frames' delays.
+    std::map<ResourceKey, std::vector<float>> storedImages;
     // What the sound objects made of a linked sound file (its samples on the sound device),
     // kept for the document's life so that every object playing the file shares it.
     std::map<ResourceKey, std::shared_ptr<void>> soundsByLink;
 
 private:
+    // The frames of a link of storedImages from its records, with their delays.
+    void DecodeStoredImages(const ResourceKey& key, DocImageFrames& frames);
     void InitRenderTargetSet(RenderTargetSet& set, const GuidKey& key, UINT w, UINT h);
 };
 

@@ -110,6 +110,8 @@ bool VX_SlideContainer::Load(VX_IOF_Archive& archive, int version) {
 }
 
 void VX_SlideContainer::BuildRenderObjects() {
+    if (built) return;
+    built = true;
     if (VX_2D_Light* l = layer.Get()) {
         l->RestoreDeviceResources();
         QuadGeometry unit;  // corners at their texture coordinates, depth 1

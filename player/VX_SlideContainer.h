@@ -36,8 +36,9 @@ public:
     bool Load(VX_IOF_Archive& archive, int version);
 
     // Turns the scene objects into render objects (the first list's time lines started) and
-    // deletes the scene objects.
+    // deletes the scene objects; once only.
     void BuildRenderObjects();
+    bool Built() const { return built; }
     // Draws the first list through the layer (off-screen when an object reads the frame
     // below it or the layer asks for it).
     void Draw(int argument);
@@ -62,4 +63,7 @@ public:
     std::vector<VX_SafePtr<KVI_RenderObj>> secondObjects;
     std::list<std::unique_ptr<VX_ABObj_Constructor>> firstScene;
     std::list<std::unique_ptr<VX_ABObj_Constructor>> secondScene;
+
+private:
+    bool built = false;
 };

@@ -48,17 +48,53 @@ QuadGeometry VX_SlideShow_Light::GetScreenQuad() {
     return q;
 }
 
+void VX_SlideShow_Light::BuildSlide(VX_SlideContainer& slide) {
+    // A slide that is not the one to play takes its picture's size only, and lets go of
+    // whatever it decoded once built.
+    const VX_SlideContainer* first = current.Get() ? current.Get() : slides.front().Get();
+    VX_2D_Light* waiting = &slide != first ? slide.layer.Get() : nullptr;
+    if (waiting) waiting->DeferPicture();
+    slide.BuildRenderObjects();
+    slide.SetPictureMode(pictureMode);
+    if (waiting) waiting->ReleasePicture();
+    // A slide built while another plays laid the monitor's view out for its own picture:
+    // the playing slide's layout comes back.
+    if (current.Get() && current.Get() != &slide) ApplyCurrentView();
+}
+
+void VX_SlideShow_Light::ApplyCurrentView() {
+    VX_SlideContainer* slide = current.Get();
+    VX_2D_Light* layer = slide ? slide->layer.Get() : nullptr;
+    if (!layer) return;
+    const D3DSURFACE_DESC desc = GetBackBufferDesc();
+    if (desc.Width == 0) return;
+    QuadGeometry view;  // texture coordinates as Reset leaves them
+    view.SetRect(0.0f, 0.0f, float(desc.Width), float(desc.Height));
+    layer->ApplyView(view);
+}
+
+bool VX_SlideShow_Light::BuildNextSlide() {
+    for (auto& slide : slides)
+        if (!slide->Built()) {
+            BuildSlide(*slide);
+            return true;
+        }
+    return false;
+}
+
+void VX_SlideShow_Light::SetPictureMode(int mode) {
+    pictureMode = mode;
+    for (auto& slide : slides)
+        if (slide->Built()) slide->SetPictureMode(mode);
+}
+
 void VX_SlideShow_Light::StartCurrentSlide() {
     VX_SlideContainer* slide = current.Get();
     if (!slide) return;
+    if (!slide->Built()) BuildSlide(*slide);
     if (VX_2D_Light* layer = slide->layer.Get()) {
-        const D3DSURFACE_DESC desc = GetBackBufferDesc();
-        if (desc.Width != 0) {
-            const float w = float(desc.Width), h = float(desc.Height);
-            QuadGeometry view;  // texture coordinates as Reset leaves them
-            view.SetRect(0.0f, 0.0f, w, h);
-            layer->ApplyView(view);
-        }
+        layer->LoadPicture();
+        ApplyCurrentView();
         layer->SetCameraRunning(true);
     }
     slide->StartObjects();
@@ -84,6 +120,7 @@ int VX_SlideShow_Light::Update(float t) {
             if (VX_2D_Light* layer = current->layer.Get()) {
                 layer->PopView();
                 layer->ReleaseTargets();
+                layer->ReleasePicture();
             }
             current->SetVisibleAll(false);
             if (nextSlide < 0 || std::size_t(nextSlide) >= slides.size()) nextSlide = 0;

@@ -35,6 +35,15 @@ public:
     // t: application time in seconds. Nothing without slides.
     virtual int Update(float t);
     virtual void StartCurrentSlide();
+    // Builds the first slide whose render objects are not made yet and gives its layer the
+    // picture mode; a slide that is not the one to play lets go of its picture again. A show
+    // of many slides builds the first at load and the others one a frame after the first
+    // frame (and a slide about to play at once), so that its first picture comes soon and
+    // only the playing slide's picture is held. False when every slide is built.
+    bool BuildNextSlide();
+    // The saver's picture position (0 stretch, 1 fit, 2 fill) for every slide, now and as
+    // they are built.
+    void SetPictureMode(int mode);
     // The back-buffer quad.
     virtual QuadGeometry GetScreenQuad();
 
@@ -49,6 +58,11 @@ public:
     MediaParamT<int> value{1};
 
 private:
+    void BuildSlide(VX_SlideContainer& slide);
+    // The current slide's layer laid out over the back buffer.
+    void ApplyCurrentView();
+
+    int pictureMode = 0;
     float slideStart = 0.0f;
     int nextSlide = 1;
     std::unique_ptr<ScreenQuad> overlay;

@@ -66,6 +66,11 @@ HRESULT D3DXCreateTexture(IDirect3DDevice9* pDevice, UINT Width, UINT Height, UI
                           DWORD Usage, D3DFORMAT Format, D3DPOOL Pool,
                           IDirect3DTexture9** ppTexture);
 
+// The image's size, format and file kind from its header, without decoding the pixels;
+// D3DXERR_INVALIDDATA for data no texture could be made of.
+HRESULT D3DXGetImageInfoFromFileInMemory(LPCVOID pSrcData, UINT SrcDataSize,
+                                         D3DXIMAGE_INFO* pSrcInfo);
+
 // ColorKey (an A8R8G8B8 value, 0 for none) turns matching texels into transparent black.
 // The device has no paletted formats, so palettes are neither read nor written.
 HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* pDevice, LPCVOID pSrcData,

@@ -38,6 +38,10 @@ struct ImageFile {
 // D3D_OK, or D3DXERR_INVALIDDATA for bytes that are not a readable image. Never reads
 // outside [data, data + size) and refuses sizes beyond limits::MaxImageSide.
 HRESULT DecodeImageFile(const void* data, std::size_t size, ImageFile* out);
+// The size, format and kind DecodeImageFile would give, from the file's header alone (a DDS
+// file is read whole); D3DXERR_INVALIDDATA where the header already shows it would refuse
+// the file. Pixel data the header promises may still fail to decode.
+HRESULT ReadImageInfo(const void* data, std::size_t size, D3DXIMAGE_INFO* out);
 HRESULT DecodeDds(const BYTE* data, std::size_t size, ImageFile* out);
 // Baseline and progressive JPEG, grey or colour; false for anything it cannot decode.
 bool DecodeJpeg(const BYTE* data, std::size_t size, Image* out);

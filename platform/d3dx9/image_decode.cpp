@@ -148,7 +148,66 @@ struct StbFree {
     void operator()(stbi_uc* p) const { stbi_image_free(p); }
 };
 
+// The frame header of a baseline, extended or progressive JPEG (the kinds the decoder reads):
+// its width and height. False when the markers end or break before one.
+bool JpegFrameSize(const BYTE* d, std::size_t size, UINT& w, UINT& h) {
+    std::size_t at = 2;  // past the start of image
+    while (at + 4 <= size) {
+        if (d[at] != 0xFF) return false;
+        const BYTE marker = d[at + 1];
+        if (marker == 0xFF) {  // fill byte
+            ++at;
+            continue;
+        }
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {  // no length
+            at += 2;
+            continue;
+        }
+        const std::size_t length = std::size_t(d[at + 2]) << 8 | d[at + 3];
+        if (length < 2) return false;
+        if (marker >= 0xC0 && marker <= 0xC2) {
+            if (at + 9 > size || length < 7) return false;
+            h = UINT(d[at + 5]) << 8 | d[at + 6];
+            w = UINT(d[at + 7]) << 8 | d[at + 8];
+            return w > 0 && h > 0;
+        }
+        if (marker >= 0xC3 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
+            return false;  // lossless or arithmetic coding: not decoded
+        at += 2 + length;
+    }
+    return false;
+}
+
 }  // namespace
+
+HRESULT ReadImageInfo(const void* data, std::size_t size, D3DXIMAGE_INFO* out) {
+    *out = D3DXIMAGE_INFO{};
+    if (!data || size == 0) return D3DXERR_INVALIDDATA;
+    const auto* bytes = static_cast<const BYTE*>(data);
+    const D3DXIMAGE_FILEFORMAT kind = Sniff(bytes, size);
+    UINT w = 0, h = 0;
+    bool alpha = false;
+    if (kind == D3DXIFF_DDS) {
+        ImageFile file;
+        const HRESULT hr = DecodeDds(bytes, size, &file);
+        if (SUCCEEDED(hr)) *out = file.info;
+        return hr;
+    }
+    if (kind == D3DXIFF_JPG) {
+        if (!JpegFrameSize(bytes, size, w, h)) return D3DXERR_INVALIDDATA;
+    } else {
+        if (size > std::size_t(INT_MAX)) return D3DXERR_INVALIDDATA;
+        int sw = 0, sh = 0, channels = 0;
+        if (!stbi_info_from_memory(bytes, int(size), &sw, &sh, &channels) || sw <= 0 || sh <= 0)
+            return D3DXERR_INVALIDDATA;
+        if (!HoldsDeclaredPixels(kind, bytes, size)) return D3DXERR_INVALIDDATA;
+        w = UINT(sw), h = UINT(sh);
+        alpha = channels == 2 || channels == 4;
+    }
+    if (w > limits::MaxImageSide || h > limits::MaxImageSide) return D3DXERR_INVALIDDATA;
+    *out = {w, h, 1, 1, alpha ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8, D3DRTYPE_TEXTURE, kind};
+    return D3D_OK;
+}
 
 HRESULT DecodeImageFile(const void* data, std::size_t size, ImageFile* out) {
     *out = ImageFile{};

@@ -80,12 +80,14 @@ TEST_F(DocResManagerTest, EachArchiveVersionReadsItsTables) {
         ASSERT_TRUE(m);
         EXPECT_EQ(after, 0x7E57) << "the tables end where the archive says";
 
-        // Image links become frame lists and link data in every version.
-        const DocImageFrames& anim = m->imageFramesByLink[Key(u"Q:\\anim.gif", 7)];
+        // Image links become link data in every version, and frame lists on request.
+        EXPECT_FALSE(m->imageFramesByLink[Key(u"Q:\\anim.gif", 7)].HasTexture())
+            << "nothing decoded before it is asked for";
+        const DocImageFrames& anim = m->GetAnimatedTexture(VX_FileLink3(u"Q:\\anim.gif", 7));
         ASSERT_EQ(anim.textures.size(), 2u);
         EXPECT_EQ(Texel(anim.textures[1].Get()), 0xFF141414u);
         EXPECT_EQ(anim.delays, (std::vector<float>{0.1f, 0.2f})) << "no more delays than frames";
-        const DocImageFrames& still = m->imageFramesByLink[Key(u"Q:\\still.png", 5)];
+        const DocImageFrames& still = m->GetAnimatedTexture(VX_FileLink3(u"Q:\\still.png", 5));
         ASSERT_EQ(still.textures.size(), 1u);
         EXPECT_TRUE(still.delays.empty()) << "a single record takes no delays";
         EXPECT_EQ(still.width, 8u);
@@ -116,6 +118,30 @@ TEST_F(DocResManagerTest, EachArchiveVersionReadsItsTables) {
             EXPECT_EQ(frames.delays, (std::vector<float>{0.25f, 0.75f}));
         }
     }
+}
+
+TEST_F(DocResManagerTest, StoredPicturesAreSizedUndecodedAndLetGoWhenNothingShowsThem) {
+    std::unique_ptr<VX_DocResManager> m = Read(Tables(4));
+    ASSERT_TRUE(m);
+    const VX_FileLink3 still(u"Q:\\still.png", 5);
+    const TextureInfo size = m->GetPictureSize(still);
+    EXPECT_EQ(size.width, 8u);
+    EXPECT_FLOAT_EQ(size.aspect, 0.25f);
+    EXPECT_FALSE(size.texture);
+    EXPECT_FALSE(m->imageFramesByLink[LinkKey(still)].HasTexture()) << "the header was enough";
+
+    TextureInfo shown = m->GetAnimatedTexture(still).GetFirstFrame();
+    ASSERT_TRUE(shown.texture);
+    const D3DCOLOR texel = Texel(shown.texture.Get());
+    EXPECT_FALSE(m->ForgetPicture(still)) << "still shown";
+    EXPECT_TRUE(m->GetAnimatedTexture(still).HasTexture());
+    shown.texture.Release();
+    EXPECT_TRUE(m->ForgetPicture(still));
+    EXPECT_FALSE(m->imageFramesByLink[LinkKey(still)].HasTexture());
+    EXPECT_EQ(m->GetPictureSize(still).width, 8u);
+    EXPECT_EQ(Texel(m->GetAnimatedTexture(still).textures[0].Get()), texel) << "decoded again";
+    EXPECT_FALSE(m->ForgetPicture(VX_FileLink3(77, u"common_res.dll")))
+        << "a module's picture is not the document's to let go";
 }
 
 TEST_F(DocResManagerTest, DamagedTablesGiveNoManager) {

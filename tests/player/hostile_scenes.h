@@ -52,6 +52,9 @@ HostileScene BuiltInPaths(int count, std::uint32_t rateRaw = 0xFFFFFFFFu);
 // `count` built-in paths at the highest rate whose sparks have the highest stored size (each
 // quad covers the picture), named "huge-spark-paths-<count>".
 HostileScene HugeSparkPaths(int count);
+// `count` slides, each over a picture of its own of width x height pixels (kept in the scene),
+// named "<count>-picture-slides-<width>x<height>".
+HostileScene PictureSlides(int count, int width, int height);
 // `count` particle trees of `levels` nested emitting stems, spread over the picture.
 HostileScene ManyTrees(int count, int levels = 6);
 // 100 built-in paths at the highest rate, 10 trees of 6 stems, 100 fireflies whose tracers

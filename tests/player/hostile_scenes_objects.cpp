@@ -102,6 +102,7 @@ std::vector<HostileScene> ManyObjectScenes() {
             ManyOf("ray-fans", 300, CountlessRayFan),
             MatrixCodeSlides(100),
             HugeSparkPaths(50),
+            PictureSlides(30, 2048, 1536),
             BuiltInPaths(300, 1000)};
 }
 

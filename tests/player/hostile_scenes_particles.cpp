@@ -62,6 +62,31 @@ std::vector<std::uint8_t> SkyPng() {
 
 }  // namespace
 
+HostileScene PictureSlides(int count, int width, int height) {
+    tools::SceneDescription scene;
+    for (int i = 0; i < count; ++i) {
+        const std::u16string name = u"picture-" + std::u16string(1, char16_t(u'a' + i % 26)) +
+                                    std::u16string(1, char16_t(u'a' + i / 26 % 26)) + u".png";
+        const tools::SceneLink link{u"C:\\Scenes\\Heavy\\" + name, 0x01D9A3C41E2B7000 + i};
+        // Rows of one colour each, a hue of its own a slide: it deflates to a few kilobytes.
+        std::vector<std::uint32_t> argb;
+        argb.reserve(std::size_t(width) * std::size_t(height));
+        for (int y = 0; y < height; ++y) {
+            const std::uint32_t r = std::uint32_t(40 + (i * 37) % 160), g = std::uint32_t(60 + 120 * y / height),
+                                b = std::uint32_t(200 - (i * 23) % 120);
+            argb.insert(argb.end(), std::size_t(width), 0xFF000000u | r << 16 | g << 8 | b);
+        }
+        tools::SceneSlide slide;
+        slide.layer.background = link;
+        scene.slides.push_back(std::move(slide));
+        scene.resources.images.push_back(
+            {link, {{0, u"", test_support::PixelsPng(width, height, argb), name}}});
+    }
+    return {std::to_string(count) + "-picture-slides-" + std::to_string(width) + "x" +
+                std::to_string(height),
+            tools::WriteScene(scene)};
+}
+
 std::vector<std::uint8_t> SkyScene(std::vector<tools::ObjectWriter> objects) {
     return SkySlides(1, nullptr, std::move(objects));
 }

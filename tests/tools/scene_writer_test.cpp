@@ -90,7 +90,7 @@ TEST_F(SceneWriterTest, SlidesPlaylistAndResourcesReadBackAsDescribed) {
     EXPECT_EQ(doc->resources->linkData[image][1].GetFileName(), u"b.png");
     ASSERT_EQ(doc->resources->linkData[sound].size(), 1u);
     EXPECT_EQ(doc->resources->linkData[sound][0].Size(), 4u);
-    EXPECT_EQ(doc->resources->imageFramesByLink[image].textures.size(), 2u);
+    EXPECT_EQ(doc->resources->GetAnimatedTexture(VX_FileLink3(image.name, image.value)).textures.size(), 2u);
 }
 
 // Each writer's record is read to its last byte: the object written after it reads too, and

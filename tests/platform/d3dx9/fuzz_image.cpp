@@ -1,6 +1,6 @@
-// libFuzzer target: arbitrary bytes through the image file readers, then through what the
-// texture functions do with a decoded image (D3DX sizing, resampling, DXT1 encoding); what
-// each reader decodes is checked against what it reports.
+// libFuzzer target: arbitrary bytes through the image file readers (the header read and the
+// decode), then through what the texture functions do with a decoded image (D3DX sizing,
+// resampling, DXT1 encoding); what each reader decodes is checked against what it reports.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -37,6 +37,12 @@ void CheckDecoded(const ImageFile& file) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // The header read gives a size within the limits or nothing.
+    D3DXIMAGE_INFO header{};
+    if (SUCCEEDED(ReadImageInfo(data, size, &header)) &&
+        (header.Width == 0 || header.Height == 0 || header.Width > limits::MaxImageSide ||
+         header.Height > limits::MaxImageSide))
+        std::abort();
     ImageFile file;
     if (FAILED(DecodeImageFile(data, size, &file))) return 0;
     CheckDecoded(file);

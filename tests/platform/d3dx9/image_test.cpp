@@ -101,6 +101,13 @@ TEST(ImageDecode, EachFileFormatGivesItsSizeTexelsAndAlpha) {
         EXPECT_EQ(decoded.info.ImageFileFormat, c.format);
         EXPECT_EQ(decoded.info.Format, c.channels == 4 ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8);
         EXPECT_EQ(decoded.hasAlpha, c.channels == 4);
+        // The header alone tells as much.
+        D3DXIMAGE_INFO header{};
+        ASSERT_EQ(ReadImageInfo(file.data(), file.size(), &header), D3D_OK);
+        EXPECT_EQ(header.Width, decoded.info.Width);
+        EXPECT_EQ(header.Height, decoded.info.Height);
+        EXPECT_EQ(header.Format, decoded.info.Format);
+        EXPECT_EQ(header.ImageFileFormat, c.format);
         ASSERT_EQ(decoded.levels.size(), 1u);
         for (int y = 0; y < h; ++y) {
             for (int x = 0; x < w; ++x) {
@@ -125,6 +132,10 @@ TEST(ImageDecode, GifGivesTheFirstFrameWithTransparency) {
     EXPECT_EQ(Texel(decoded.levels[0], 0, 0), (std::vector<BYTE>{0, 0, 255, 255}));
     EXPECT_EQ(Texel(decoded.levels[0], 1, 0), (std::vector<BYTE>{255, 0, 0, 255}));
     EXPECT_EQ(Texel(decoded.levels[0], 2, 1)[3], 0);
+    D3DXIMAGE_INFO header{};
+    ASSERT_EQ(ReadImageInfo(Gif.data(), Gif.size(), &header), D3D_OK);
+    EXPECT_EQ(header.Width, 3u);
+    EXPECT_EQ(header.Height, 2u);
 }
 
 TEST(ImageDecode, HostileBytesFailCleanly) {
@@ -211,6 +222,23 @@ TEST(ImageDecode, HostileBytesFailCleanly) {
     }
     ImageFile decoded;
     EXPECT_EQ(DecodeImageFile(nullptr, 0, &decoded), D3DXERR_INVALIDDATA);
+    // What the header already shows the decoder would refuse, the header read refuses too.
+    for (const Case& c : cases) {
+        const std::string name = c.name;
+        if (name != "huge png" && name != "png over the side limit" && name != "huge dds" &&
+            name != "zero-width dds" && name != "tiny tga of a huge image" && name != "garbage" &&
+            name != "short dds header")
+            continue;
+        D3DXIMAGE_INFO header{};
+        EXPECT_EQ(ReadImageInfo(c.bytes->data(), c.bytes->size(), &header), D3DXERR_INVALIDDATA)
+            << c.name;
+        EXPECT_EQ(header.Width, 0u) << c.name;
+    }
+    D3DXIMAGE_INFO header{};
+    EXPECT_EQ(ReadImageInfo(nullptr, 0, &header), D3DXERR_INVALIDDATA);
+    const std::vector<BYTE> jpegHead(jpg.begin(), jpg.begin() + 4);
+    EXPECT_EQ(ReadImageInfo(jpegHead.data(), jpegHead.size(), &header), D3DXERR_INVALIDDATA)
+        << "a JPEG whose markers end before its frame header";
 }
 
 TEST(DdsDecode, UncompressedLevelsKeepTheirStoredBytes) {
