@@ -301,7 +301,6 @@ void FakeLake2D::RestoreDeviceResources() {
     SetupLakeGeometry();
     lakePlane.SetBumpTiling(bumpTiling.Derived());
     SetTintColour();
-    reflection.SetResampledTexture(GetBackgroundTexture(), unsigned(ReflectionCopySize()));
     // The document's map under the key; where the document has none, the computed one (made
     // now when there is none yet), so that the lake ripples either way.
     if (VX_DocResManager* document = GetCurrentResManager()) {
@@ -312,11 +311,19 @@ void FakeLake2D::RestoreDeviceResources() {
     if (!bumpMap) BuildNormalMap();
 }
 
+void FakeLake2D::ReleaseOwnResources() {
+    reflection.texture.Release();
+    reflectionSource.Release();
+    reflectionMadeAt = -1;
+    bumpMap.Release();
+    bumpBuilt = 1;
+    lakePlane.vertices.Release();
+}
+
 void FakeLake2D::ResetView() {
     LoadBackgroundImage(backgroundLink);
     camera.SetTargetExtent(GetWidth(), GetHeight());
     ApplyView(placement);
-    reflection.SetResampledTexture(GetBackgroundTexture(), unsigned(ReflectionCopySize()));
     ApplyBaseView(placement);
     SetupLakeGeometry();
 }
@@ -399,10 +406,21 @@ void FakeLake2D::Update(float t) {
     bumpMatrix._22 = 0.04f * std::cos(theta);
 }
 
+void FakeLake2D::UpdateReflection() {
+    ComHolder<IDirect3DTexture9> source = GetBackgroundTexture();
+    const int n = ReflectionCopySize();
+    if (reflection.texture && n == reflectionMadeAt && source.Get() == reflectionSource.Get())
+        return;
+    reflection.SetResampledTexture(source, unsigned(n));
+    reflectionMadeAt = n;
+    reflectionSource = source;
+}
+
 void FakeLake2D::DrawBackground(int argument) {
     IDirect3DDevice9* device = CurrentD3DDevice();
     ViewState* view = GetCurrentViewState();
     if (!device) return;
+    UpdateReflection();
     // Off-screen targets carry no depth surface: there is nothing to clear then.
     ComHolder<IDirect3DSurface9> depth;
     if (SUCCEEDED(device->GetDepthStencilSurface(depth.Out())) && depth)

@@ -49,6 +49,8 @@ public:
     void DrawBackground(int argument) override;
     void Update(float t) override;
     void ResetView() override;
+    // The reflection's copy, the bump map and the plane's buffer.
+    void ReleaseOwnResources() override;
 
     // Lake fraction f within 0 ... 0.5.
     float LakeFraction() const;
@@ -58,6 +60,10 @@ public:
     // own. A larger copy of a picture shows the same at many times the memory (an 8192-texel
     // copy per slide at the largest reflection size).
     int ReflectionCopySize();
+    // The reflection's copy of the picture, made at the first draw (when the slide has told
+    // the layer whether it reads the frame, and so which targets it draws on) and again when
+    // the picture or the size it needs changes.
+    void UpdateReflection();
     // The lake quad: (0, H), (0, H(1 - f)), (W, H), (W, H(1 - f)) with its reflection v.
     QuadGeometry LakeQuad() const;
     // Height of the shore band: upwards (negative), shore-band picture pixels.
@@ -79,6 +85,9 @@ public:
     MediaParamT<int> reflectionSize{1};
     MediaParamT<COLORREF> colour{0x00408000u};  // red 0, green 128, blue 64
     TexturedScreenQuad reflection;
+    // What the copy was made of and at.
+    ComHolder<IDirect3DTexture9> reflectionSource;
+    int reflectionMadeAt = -1;
     ColorQuad tintQuad;
     ColorQuad shoreQuad;
     D3DXMATRIX bumpMatrix;

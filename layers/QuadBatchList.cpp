@@ -23,6 +23,13 @@ void QuadBatchList::BuildBatch(Batch& batch, unsigned int n) {
     batch.mesh.vertices.Unlock();
 }
 
+void QuadBatchList::Clear() {
+    batches.clear();
+    batches.push_back(std::make_unique<Batch>());
+    locked.assign(1, nullptr);
+    quadCount = 0;
+}
+
 void QuadBatchList::SetQuadCount(unsigned int n) {
     // An exact multiple of the batch size gets no empty batch after it.
     const unsigned int count = std::max(1u, (n + BatchQuads - 1) / BatchQuads);

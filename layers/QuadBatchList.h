@@ -23,6 +23,8 @@ public:
     // n quads: ceil(n / 16383) batches (at least one); later batches take the first one's
     // texture.
     void SetQuadCount(unsigned int n);
+    // One empty batch without a texture, as made: the buffers go.
+    void Clear();
     // A batch of n quads: zero positions, colour 0, texture coordinates of a full quad.
     static void BuildBatch(Batch& batch, unsigned int n);
     // Locks every batch's vertex buffer once; Slot(i) is then quad i's first vertex (null when

@@ -162,6 +162,11 @@ void RippleField::ReleaseBuffers() {
     vertexBuffer.Release();
 }
 
+void RippleField::Release() {
+    ReleaseBuffers();
+    std::vector<Cell>().swap(cells);
+}
+
 void RippleField::Drop() {
     // A grid without an inner cell takes no drop (the random position needs columns - 2 > 0).
     if (columns < 3 || rows < 3 || cells.size() < std::size_t(columns) * rows) return;

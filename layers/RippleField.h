@@ -59,6 +59,8 @@ public:
     void Resize(float w, float h, float rowFactor, float columnFactor);
     HRESULT CreateBuffers();
     void ReleaseBuffers();
+    // The buffers and the cells (Resize makes both again).
+    void Release();
     // One random drop, nine cells weighted to the strength.
     void Drop();
     // Four simulation passes, then the vertex buffer rewritten from the cells.

@@ -296,6 +296,17 @@ void VX_GlassBallLight::SetDefaultStates() {
     device->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
 }
 
+void VX_GlassBallLight::ReleaseOwnResources() {
+    for (ComHolder<IDirect3DTexture9>* t :
+         {&bumpMap, &discMask, &gradient, &environment, &overlayA, &overlayB, &stand})
+        t->Release();
+    environmentPicture = TextureInfo{};
+    ballBuffer.Release();
+    standBuffer.Release();
+    glassBackground.texture.Release();
+    for (TexturedScreenQuad& q : rollingQuads) q.texture.Release();
+}
+
 void VX_GlassBallLight::ReleaseDeviceResources() {
     VX_2D_Light::ReleaseDeviceResources();
     for (TexturedScreenQuad& q : rollingQuads) q.texture.Release();

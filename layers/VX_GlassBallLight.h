@@ -33,6 +33,8 @@ public:
     void RestoreDeviceResources() override;
     void SetDefaultStates() override;
     void ReleaseDeviceResources() override;
+    // The ball's textures and buffers and the pictures it holds.
+    void ReleaseOwnResources() override;
     void DrawViewBorders(int argument) override;
     void DrawBackground(int argument) override { VX_2D_Light::DrawBackground(0); }
     void Update(float t) override;

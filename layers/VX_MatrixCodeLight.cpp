@@ -210,6 +210,15 @@ void VX_MatrixCodeLight::SetViewMode(int m) {
     batches.SetQuadCount(state->columns * state->rows);
 }
 
+void VX_MatrixCodeLight::ReleaseOwnResources() {
+    state.reset();
+    cursor = MatrixCodeCursor();
+    cellAccount.Hold(0);
+    batches.Clear();
+    mask.clear();
+    mask.shrink_to_fit();
+}
+
 void VX_MatrixCodeLight::ResetView() {
     LoadBackgroundImage(backgroundLink);
     camera.SetTargetExtent(GetWidth(), GetHeight());

@@ -42,6 +42,8 @@ public:
     void SetViewMode(int mode) override;
     void DrawScreenSprites(TexturedScreenQuad& quad) override;
     void ResetView() override;
+    // The grid, its cells' share of the allowance, its quads and the luminance mask.
+    void ReleaseOwnResources() override;
 
     // Steps the simulation and writes every quad slot of the batches.
     void UpdateGlyphs(float t);
@@ -88,7 +90,7 @@ public:
 private:
     QuadBatchList batches;
     std::unique_ptr<MatrixCodeState> state;
-    // The grid's cells, held of the show's allowance: every slide's layer is made at load.
+    // The grid's cells, held of the show's allowance while the layer holds its grid.
     ShowAllowance::Account cellAccount;
     MatrixCodeCursor cursor;
     MatrixCodeParams params{16, 20, 10, 0, 0, 1};

@@ -171,6 +171,8 @@ void VX_WaterRingLight::SetDefaultStates() {
     PrepareTargets();
 }
 
+void VX_WaterRingLight::ReleaseOwnResources() { ripple.Release(); }
+
 void VX_WaterRingLight::ReleaseDeviceResources() {
     VX_2D_Light::ReleaseDeviceResources();
     ripple.ReleaseBuffers();

@@ -19,6 +19,8 @@ public:
     void RestoreDeviceResources() override;
     void SetDefaultStates() override;
     void ReleaseDeviceResources() override;
+    // The ripple's buffers and cells.
+    void ReleaseOwnResources() override;
     void DrawViewBorders(int argument) override;
     void DrawBackground(int argument) override;
     void Update(float t) override;

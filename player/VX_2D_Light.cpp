@@ -296,6 +296,25 @@ void VX_2D_Light::ReleasePicture() {
     if (document && document->ForgetPicture(backgroundLink)) HeapCompact(GetProcessHeap(), 0);
 }
 
+void VX_2D_Light::Rest() {
+    ReleaseTargets();
+    ReleasePicture();
+    ReleaseOwnResources();
+    resting = true;
+}
+
+void VX_2D_Light::Wake() {
+    resting = false;
+    pictureDeferred = false;
+}
+
+void VX_2D_Light::RestoreForSlide() {
+    if (resting)
+        VX_2D_Light::RestoreDeviceResources();
+    else
+        RestoreDeviceResources();
+}
+
 ComHolder<IDirect3DTexture9> VX_2D_Light::GetBackgroundTexture() {
     if (pictureDeferred) LoadPicture();
     return screenQuad.Picture().texture;

@@ -110,10 +110,17 @@ public:
     // LoadPicture makes it again.
     void ReleasePicture();
     void LoadPicture();
-    // Until LoadPicture, RestoreDeviceResources takes only the picture's size (a slide made
-    // while another plays lays its objects out without decoding its picture); the first
-    // GetBackgroundTexture makes the picture.
-    void DeferPicture() { pictureDeferred = true; }
+    // A slide that does not play rests its layer: the layer lets go of its picture's texture,
+    // its off-screen targets and what it makes for its own drawing (ReleaseOwnResources), so
+    // that a show of many slides holds the playing slide's alone. A resting layer restores
+    // (RestoreForSlide) only what its slide's objects lay out against: the quad and its
+    // picture's size; the first GetBackgroundTexture makes the picture. Wake ends the rest:
+    // the next RestoreForSlide makes the layer whole again.
+    void Rest();
+    void Wake();
+    bool Resting() const { return resting; }
+    // RestoreDeviceResources, or the base's alone while resting.
+    void RestoreForSlide();
     bool Load(VX_IOF_Archive& archive, int version);
     void Save(VX_IOF_Archive& archive) const;
     void LoadBackgroundImage(VX_ImageFileLink& link);
@@ -140,6 +147,9 @@ public:
     VXM_Camera camera;
 
 protected:
+    // The textures, buffers and grids a derived layer makes for its own drawing, let go of
+    // while its slide rests; its RestoreDeviceResources makes them again. The base has none.
+    virtual void ReleaseOwnResources() {}
     // The base ApplyView, which SetViewMode calls directly.
     void ApplyBaseView(const QuadGeometry& p);
     // Lays the layer out with the stored placement and the picture.
@@ -156,6 +166,7 @@ protected:
     std::uint32_t flags = 0;
     LayerQuad screenQuad;
     bool pictureDeferred = false;
+    bool resting = false;
     ComHolder<IDirect3DTexture9> targetTexture;
     int viewMode = 1;
     RenderTargetSet targets;

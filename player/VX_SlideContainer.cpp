@@ -112,16 +112,7 @@ bool VX_SlideContainer::Load(VX_IOF_Archive& archive, int version) {
 void VX_SlideContainer::BuildRenderObjects() {
     if (built) return;
     built = true;
-    if (VX_2D_Light* l = layer.Get()) {
-        l->RestoreDeviceResources();
-        QuadGeometry unit;  // corners at their texture coordinates, depth 1
-        for (QuadCorner& c : unit.corners) {
-            c.x = c.u;
-            c.y = c.v;
-            c.rhw = 1.0f;
-        }
-        l->ApplyView(unit);
-    }
+    RestoreLayer();
     for (auto& object : firstScene)
         if (KVI_RenderObj* r = object->CreateRenderObject())
             firstObjects.push_back(VX_SafePtr<KVI_RenderObj>(r));
@@ -131,6 +122,27 @@ void VX_SlideContainer::BuildRenderObjects() {
             secondObjects.push_back(VX_SafePtr<KVI_RenderObj>(r));
     firstScene.clear();
     secondScene.clear();
+}
+
+void VX_SlideContainer::RestoreLayer() {
+    VX_2D_Light* l = layer.Get();
+    if (!l) return;
+    l->RestoreForSlide();
+    QuadGeometry unit;  // corners at their texture coordinates, depth 1
+    for (QuadCorner& c : unit.corners) {
+        c.x = c.u;
+        c.y = c.v;
+        c.rhw = 1.0f;
+    }
+    l->ApplyView(unit);
+}
+
+void VX_SlideContainer::WakeLayer(int pictureMode) {
+    VX_2D_Light* l = layer.Get();
+    if (!l || !l->Resting()) return;
+    l->Wake();
+    RestoreLayer();
+    SetPictureMode(pictureMode);
 }
 
 void VX_SlideContainer::Draw(int argument) {

@@ -50,6 +50,9 @@ public:
     void SetVisibleAll(bool visible);
     // The saver's picture position (0 stretch, 1 fit, 2 fill) for the layer.
     void SetPictureMode(int mode);
+    // Ends the rest of the slide's layer (VX_2D_Light::Rest): the layer is made whole as at
+    // the slide's making, in the picture position `mode`. A layer that is not resting is left.
+    void WakeLayer(int mode);
     VX_SafePtr<VX_2D_Light> GetLayer() const { return layer; }
 
     MediaParamT<int> mode{0};  // 1 keeps the slide current for ever
@@ -65,5 +68,8 @@ public:
     std::list<std::unique_ptr<VX_ABObj_Constructor>> secondScene;
 
 private:
+    // The layer's device resources (RestoreForSlide) and its view over the unit square.
+    void RestoreLayer();
+
     bool built = false;
 };

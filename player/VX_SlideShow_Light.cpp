@@ -2,6 +2,7 @@
 
 #include "platform/d3d9/d3d9.h"
 #include "player/CurrentDevice.h"
+#include "player/ViewState.h"
 #include "scene/VX_IOF_Archive.h"
 
 namespace {
@@ -49,17 +50,22 @@ QuadGeometry VX_SlideShow_Light::GetScreenQuad() {
 }
 
 void VX_SlideShow_Light::BuildSlide(VX_SlideContainer& slide) {
-    // A slide that is not the one to play takes its picture's size only, and lets go of
-    // whatever it decoded once built.
+    // A slide that is not the one to play is built on a resting layer, from its picture's
+    // size alone, and lets go of whatever its making decoded or made.
     const VX_SlideContainer* first = current.Get() ? current.Get() : slides.front().Get();
     VX_2D_Light* waiting = &slide != first ? slide.layer.Get() : nullptr;
-    if (waiting) waiting->DeferPicture();
+    ViewState* view = GetCurrentViewState();
+    const int playingMode = view ? view->placementMode : 0;
+    if (waiting) waiting->Rest();
     slide.BuildRenderObjects();
     slide.SetPictureMode(pictureMode);
-    if (waiting) waiting->ReleasePicture();
-    // A slide built while another plays laid the monitor's view out for its own picture:
-    // the playing slide's layout comes back.
-    if (current.Get() && current.Get() != &slide) ApplyCurrentView();
+    if (waiting) waiting->Rest();
+    // A slide built while another plays laid the monitor's view out for its own picture and
+    // in its own placement: the playing slide's layout comes back, in the playing placement.
+    if (current.Get() && current.Get() != &slide) {
+        if (view) view->placementMode = playingMode;
+        ApplyCurrentView();
+    }
 }
 
 void VX_SlideShow_Light::ApplyCurrentView() {
@@ -84,8 +90,13 @@ bool VX_SlideShow_Light::BuildNextSlide() {
 
 void VX_SlideShow_Light::SetPictureMode(int mode) {
     pictureMode = mode;
-    for (auto& slide : slides)
-        if (slide->Built()) slide->SetPictureMode(mode);
+    for (auto& slide : slides) {
+        if (!slide->Built()) continue;
+        slide->SetPictureMode(mode);
+        // A resting layer keeps nothing a new layout made.
+        VX_2D_Light* layer = slide->layer.Get();
+        if (layer && layer->Resting()) layer->Rest();
+    }
 }
 
 void VX_SlideShow_Light::StartCurrentSlide() {
@@ -93,7 +104,10 @@ void VX_SlideShow_Light::StartCurrentSlide() {
     if (!slide) return;
     if (!slide->Built()) BuildSlide(*slide);
     if (VX_2D_Light* layer = slide->layer.Get()) {
-        layer->LoadPicture();
+        if (layer->Resting())
+            slide->WakeLayer(pictureMode);
+        else
+            layer->LoadPicture();
         ApplyCurrentView();
         layer->SetCameraRunning(true);
     }
@@ -116,11 +130,11 @@ int VX_SlideShow_Light::Update(float t) {
         float g = current->fadeIn.value, e = current->display.value, f = current->fadeOut.value;
         bool stay = current->mode.value == 1;
         if (!stay && t - slideStart > f + e + g) {
-            // The leaving layer's off-screen targets go until it is current again.
+            // The leaving layer rests (its picture, targets and own resources go) until its
+            // slide is current again.
             if (VX_2D_Light* layer = current->layer.Get()) {
                 layer->PopView();
-                layer->ReleaseTargets();
-                layer->ReleasePicture();
+                layer->Rest();
             }
             current->SetVisibleAll(false);
             if (nextSlide < 0 || std::size_t(nextSlide) >= slides.size()) nextSlide = 0;

@@ -67,9 +67,9 @@ TEST_F(FakeLakeTest, GeometryFollowsTheLakeFraction) {
     }
 }
 
-// The reflection's copy is 128 << reflection size texels square, but no larger than the
-// largest target the lake is drawn on needs (the 64 x 48 back buffer, or three times it when
-// the slide reads the frame), for the picture placed to fill it.
+// The reflection's copy, made at the first draw, is 128 << reflection size texels square, but
+// no larger than the largest target the lake is drawn on needs (the 64 x 48 back buffer, or
+// three times it when the slide reads the frame), for the picture placed to fill it.
 TEST_F(FakeLakeTest, TheReflectionCopyIsNoLargerThanTheTargetNeeds) {
     struct Case {
         UINT pictureW, pictureH;
@@ -93,6 +93,7 @@ TEST_F(FakeLakeTest, TheReflectionCopyIsNoLargerThanTheTargetNeeds) {
                 l.SetFrameReaders(c.readers);
             },
             c.pictureW, c.pictureH);
+        DrawFrame();
         ASSERT_TRUE(Lake().reflection.texture);
         D3DSURFACE_DESC desc{};
         Lake().reflection.texture->GetLevelDesc(0, &desc);
@@ -114,6 +115,7 @@ TEST_F(FakeLakeTest, TheCappedReflectionShowsTheSameLakeAsALargerCopy) {
             l.SetFrameReaders(false);
         },
         512, 384, smooth);
+    DrawFrame();
     ASSERT_TRUE(Lake().reflection.texture);
     D3DSURFACE_DESC desc{};
     Lake().reflection.texture->GetLevelDesc(0, &desc);

@@ -39,9 +39,9 @@ std::vector<std::uint8_t> PlainSkyScene();
 // One slide over the sky as its layer's picture, kept in the scene: a stage of 1024 x 768
 // scene units, as the built-in scene's, so that its objects' values hold as they are there.
 std::vector<std::uint8_t> SkyScene(std::vector<tools::ObjectWriter> objects);
-// `count` such slides, each on the layer `layer` writes (the plain layer when null) and holding
-// `objects`.
-std::vector<std::uint8_t> SkySlides(int count, tools::ObjectWriter layer,
+// `count` such slides holding `objects`, the i-th on the layer `layers[i % size]` writes (the
+// plain layer when there are none).
+std::vector<std::uint8_t> SkySlides(int count, const std::vector<tools::ObjectWriter>& layers,
                                     std::vector<tools::ObjectWriter> objects = {});
 // The record of one of the built-in scene's two particle paths (the left ice-blue stream, or
 // the right amber one) at the stored rate `rateRaw`.
@@ -73,9 +73,13 @@ HostileScene ManyOf(const std::string& name, int count, tools::ObjectWriter (*ma
 // `count` slides over the sky, each on a matrix-code layer of glyph size 1 (a cell per scene
 // unit), named "<count>-matrix-code-slides".
 HostileScene MatrixCodeSlides(int count);
+// `count` slides over the sky on the layers that hold textures and buffers of their own, in
+// turn: lakes of the largest reflection, rippling water rings, glass balls, flames whose
+// shimmer covers the frame, and the underwater wobble; named "<count>-layer-slides".
+HostileScene LayerSlides(int count);
 // The scenes above as played by the program's test and the benchmark: 300 and 50 paths at the
 // highest rate, 20 trees of 6 stems, the mix, 100 butterfly objects, 100 copy arrays, 300 ray
-// fans, 100 matrix-code slides, 50 paths of picture-sized sparks, and 300 paths at the rate 1000
+// fans, 100 matrix-code slides, 100 slides of the layers of their own textures, 50 paths of picture-sized sparks, and 300 paths at the rate 1000
 // (the reference: many objects, each well under its bound).
 std::vector<HostileScene> ManyObjectScenes();
 

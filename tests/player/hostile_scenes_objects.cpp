@@ -7,6 +7,7 @@
 #include "tests/player/hostile_scenes.h"
 #include "tools/SceneWriter.h"
 #include "tools/scene_objects/generators.h"
+#include "tools/scene_objects/layers.h"
 #include "tools/scene_objects/objects3d.h"
 
 namespace hostile_scenes {
@@ -89,7 +90,13 @@ HostileScene MatrixCodeSlides(int count) {
         w.Long(0).Long(0).Long(2).Int(0x0000FF00).Int(0x00FFFFFF).UInt(0);
         tools::WriteLink(w, tools::CommonRes(40)).Long(0);
     };
-    return {std::to_string(count) + "-matrix-code-slides", SkySlides(count, layer)};
+    return {std::to_string(count) + "-matrix-code-slides", SkySlides(count, {layer})};
+}
+
+HostileScene LayerSlides(int count) {
+    return {std::to_string(count) + "-layer-slides",
+            SkySlides(count, {so::FakeLake2D(6), so::WaterRingLight(), so::GlassBallLight(),
+                              so::FlameLight(1), so::FakeUndervater()})};
 }
 
 std::vector<HostileScene> ManyObjectScenes() {
@@ -103,6 +110,7 @@ std::vector<HostileScene> ManyObjectScenes() {
             MatrixCodeSlides(100),
             HugeSparkPaths(50),
             PictureSlides(30, 2048, 1536),
+            LayerSlides(100),
             BuiltInPaths(300, 1000)};
 }
 

@@ -88,10 +88,10 @@ HostileScene PictureSlides(int count, int width, int height) {
 }
 
 std::vector<std::uint8_t> SkyScene(std::vector<tools::ObjectWriter> objects) {
-    return SkySlides(1, nullptr, std::move(objects));
+    return SkySlides(1, {}, std::move(objects));
 }
 
-std::vector<std::uint8_t> SkySlides(int count, tools::ObjectWriter layer,
+std::vector<std::uint8_t> SkySlides(int count, const std::vector<tools::ObjectWriter>& layers,
                                     std::vector<tools::ObjectWriter> objects) {
     const tools::SceneLink sky{u"C:\\Scenes\\Heavy\\sky.png", 0x01D9A3C41E2B7000};
     tools::SceneDescription scene;
@@ -99,7 +99,7 @@ std::vector<std::uint8_t> SkySlides(int count, tools::ObjectWriter layer,
         tools::SceneSlide slide;
         slide.name = u"Slide " + std::u16string(1, char16_t(u'0' + i % 10));
         slide.layer.background = sky;
-        slide.layer.derived = layer;
+        if (!layers.empty()) slide.layer.derived = layers[std::size_t(i) % layers.size()];
         slide.objects = objects;
         scene.slides.push_back(std::move(slide));
     }

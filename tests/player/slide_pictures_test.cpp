@@ -1,16 +1,20 @@
 // A show of slides over pictures of their own, played headless through the saver application:
 // each slide shows its own picture when its turn comes, the slides built after the first frame
 // leave the playing slide's picture where it was, and the show comes back to the first slide's
-// picture as it was.
+// picture as it was. Slides on layers of their own textures and buffers (a lake, water rings,
+// a glass ball), which rest while another slide plays, look as they did when their turn comes
+// again.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "tests/support/SceneRunner.h"
 #include "tests/support/SolidPng.h"
 #include "tools/SceneWriter.h"
+#include "tools/scene_objects/layers.h"
 
 namespace {
 
@@ -19,6 +23,7 @@ using test_support::Picture;
 struct SlidePicture {
     int width, height;
     std::uint32_t rgb;  // at the right edge; the left edge is black
+    tools::ObjectWriter layer = nullptr;  // the plain layer when null
 };
 
 // Slides shown 0.6 s between fades of 0.2 s, each over a picture of its own that grows from
@@ -44,6 +49,7 @@ std::vector<std::uint8_t> ShowOf(const std::vector<SlidePicture>& pictures) {
         slide.fadeIn = slide.fadeOut = 0.2f;
         slide.display = 0.6f;
         slide.layer.background = link;
+        slide.layer.derived = p.layer;
         scene.slides.push_back(std::move(slide));
         scene.resources.images.push_back(
             {link, {{0, u"", test_support::PixelsPng(p.width, p.height, argb), name}}});
@@ -80,6 +86,41 @@ TEST(SlidePictures, EachSlideShowsItsOwnPictureAndTheBuildsLeaveThePlayingOneAlo
     EXPECT_EQ(dominant(frames[0]), 'r');
     EXPECT_EQ(dominant(frames[2]), 'g');
     EXPECT_EQ(dominant(frames[3]), 'b');
+}
+
+// The first slide is made whole at load; the others are made resting while it plays and made
+// whole at their turn. Every slide draws its layer at its second turn too; the lake and the
+// water rings look then as at their first (their water moves: close, not equal). The slides
+// built while the lake plays leave it in its own placement: its picture fills the screen to
+// the right edge, where a placement of the glass ball's would leave a black bar.
+TEST(SlidePictures, SlidesOnLayersOfTheirOwnResourcesLookAsBeforeWhenTheyPlayAgain) {
+    namespace so = tools::scene_objects;
+    const std::vector<SlidePicture> pictures = {{256, 192, 0xFF4020, so::FakeLake2D(6)},
+                                                {128, 128, 0x20FF40, so::WaterRingLight()},
+                                                {512, 256, 0x4020FF, so::GlassBallLight()}};
+    test_support::PlayOptions options;
+    options.width = 640;
+    options.height = 480;
+    // Each slide in the middle of its turn, twice.
+    options.times = {0.5, 1.5, 2.5, 3.5, 4.5, 5.5};
+    const std::vector<Picture> frames = test_support::PlayHeadless(ShowOf(pictures), options);
+    ASSERT_EQ(frames.size(), options.times.size());
+    for (const Picture& f : frames) ASSERT_FALSE(f.Empty());
+    const char* const names[] = {"the lake", "the water rings", "the glass ball"};
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(names[i]);
+        const Picture& first = frames[i];
+        const Picture& second = frames[i + 3];
+        int lit = 0;
+        for (int y = 0; y < second.height; y += 8)
+            for (int x = 0; x < second.width; x += 8) lit += !second.Black(x, y);
+        EXPECT_GT(lit, 3000) << "the second turn draws the layer, not the clear colour";
+        if (i == 2) continue;  // the ball has turned on since its first turn
+        const test_support::Change again = test_support::Compare(second, first, test_support::Whole);
+        EXPECT_LT(again.mean, 6.0);
+        EXPECT_LT(std::abs(again.brightness), 3.0);
+    }
+    EXPECT_FALSE(frames[0].Black(frames[0].width - 3, frames[0].height / 4));
 }
 
 }  // namespace
