@@ -16,8 +16,8 @@ public:
     void Update(float t, VX_ParticlesObj* object) override;
     // The textured binding, the mask, no loaded particles, four batches.
     void BindRenderObject(VX_ParticlesObj* object) override;
-    // The final pass reads the scene behind the stars.
-    bool NeedsScreenCopy() override { return true; }
+    // The final pass reads the scene behind the stars (when the stars hold their passes).
+    bool NeedsScreenCopy() override { return HoldsGlowPasses(); }
     VX_ParticleGenerator* Clone() const override { return new VX_FallingStars(*this); }
 
     // Trails along the stars' paths, then a random number of stars for the time passed.

@@ -16,8 +16,9 @@ public:
     void Update(float t, VX_ParticlesObj* object) override;
     // The mask, the textured binding, no loaded shells, two batches.
     void BindRenderObject(VX_ParticlesObj* object) override;
-    // The final pass reads the scene behind the object, whatever the blend mode.
-    bool NeedsScreenCopy() override { return true; }
+    // The final pass reads the scene behind the object, whatever the blend mode (when the
+    // object holds its passes).
+    bool NeedsScreenCopy() override { return HoldsGlowPasses(); }
     // Sets up a new shell that lives `life` seconds.
     virtual void LaunchShell(GenParticle& shell, float life) = 0;
 

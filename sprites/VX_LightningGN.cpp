@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 
 #include "platform/win32/crt_random.h"
+#include "player/ViewState.h"
 #include "scene/IOF_Virtual_Reader.h"
 #include "scene/KVI_Timing.h"
 #include "scene/PerlinNoise.h"
@@ -28,6 +30,31 @@ std::size_t CountNodes(const std::vector<BoltNode>& list) {
     std::size_t n = list.size();
     for (const BoltNode& node : list) n += CountNodes(node.children);
     return n;
+}
+
+// What BoltWriter writes for a list and its branches: per segment a core and a glow quad of
+// its length by the widths at its ends, per list two end dots of the glow's width square and
+// two core caps; each quad's fill no more than the stage's (0: not known).
+void AddFill(const std::vector<BoltNode>& list, double core, double glow, double stage,
+             double& pixels, double& quads) {
+    if (list.size() < 2) return;
+    const auto clip = [stage](double fill) {
+        if (!(fill >= 0.0)) fill = std::numeric_limits<double>::infinity();
+        return stage > 0.0 ? std::min(fill, stage) : fill;
+    };
+    for (const BoltNode* end : {&list.front(), &list.back()}) {
+        const double side = double(end->width) * glow;
+        pixels += clip(side * side) + clip(double(end->width) * core * double(end->width) * core);
+    }
+    quads += 4.0;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        AddFill(list[i].children, core, glow, stage, pixels, quads);
+        if (i + 1 == list.size()) break;
+        const double length = double(Length(list[i + 1].position - list[i].position));
+        const double width = (double(list[i].width) + double(list[i + 1].width)) / 2.0;
+        pixels += clip(length * width * core) + clip(length * width * glow);
+        quads += 2.0;
+    }
 }
 
 }  // namespace
@@ -56,13 +83,46 @@ void VX_LightningGN::Update(float t, VX_ParticlesObj* object) {
 }
 
 void VX_LightningGN::Draw(VX_ABRender* renderer, VX_ParticlesObj* object) {
+    if (bolt.empty()) return;
     DrawGlowing(renderer, object, {{0, 0}}, {{1, 0}});
 }
 
 void VX_LightningGN::BuildBolt() {
-    if (random.value == 0) platform::SeedRand(seed.value);
+    nodeAccount.Hold(0);
     bolt.clear();
     ++generation;
+    // No more nodes than the allowance has room for at the least a node costs; then what they
+    // cost, and a bolt of fewer passes when the allowance holds back some.
+    nodeAccount.SetItemUnits(1.0 / 16.0);
+    std::size_t budget = nodeAccount.Offer(MaxNodes);
+    const ViewState* view = GetCurrentViewState();
+    const double stage = view ? double(view->sceneWidth) * double(view->sceneHeight) : 0.0;
+    for (int attempt = 0; attempt < 3 && budget >= 2; ++attempt) {
+        // Of the seed's bolt the smaller one is the same with fewer passes; of a random one
+        // another.
+        BuildWithin(budget);
+        const std::size_t nodes = NodeCount();
+        if (nodes < 2) break;
+        nodeAccount.SetItemUnits(BoltUnits(stage) / double(nodes));
+        budget = nodeAccount.Offer(nodes);
+        if (budget >= nodes) {
+            nodeAccount.Hold(nodes);
+            return;
+        }
+    }
+    nodeAccount.Hold(0);
+    bolt.clear();
+}
+
+double VX_LightningGN::BoltUnits(double stage) const {
+    double pixels = 0.0, quads = 0.0;
+    AddFill(bolt, double(coreWidth.value), double(glowWidth.value), stage, pixels, quads);
+    return quads + ShowAllowance::ItemUnits(pixels, 0.0);
+}
+
+void VX_LightningGN::BuildWithin(std::size_t budget) {
+    if (random.value == 0) platform::SeedRand(seed.value);
+    bolt.clear();
     std::vector<BranchRecord> main;
     const unsigned int first = std::min(branches.value, MaxBranches);
     const unsigned int second = std::min(secondBranches.value, MaxBranches);
@@ -78,7 +138,6 @@ void VX_LightningGN::BuildBolt() {
         for (const BranchRecord& record : seconds)
             main[std::size_t(platform::Rand()) % first].children.push_back(record);
     }
-    std::size_t budget = MaxNodes;
     BuildSegment(bolt, startPoint.value, endPoint.value, int(std::min(detail.value, 30u)), 1.0f, main,
                  1.0f, budget);
 }

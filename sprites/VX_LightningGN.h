@@ -2,12 +2,15 @@
 // midpoint displacement and corner cutting with branches on three levels, drawn as core and
 // glow strips laid over the scene. A new bolt at every appearance (the same one each time
 // with the random switch off); it flickers while shown, grows while fading in and dims while
-// fading out.
+// fading out. The bolt's nodes hold their quads' fill of the show's allowance: a bolt without
+// room for all of them is made with fewer passes of the displacement, one without room for a
+// single segment is not drawn.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
+#include "scene/ShowAllowance.h"
 #include "sprites/VX_StaticGenerator.h"
 
 // One point of a bolt's stroke, with the branch that starts there.
@@ -34,11 +37,16 @@ public:
     void Update(float t, VX_ParticlesObj* object) override;
     // The textured binding, the first bolt, the mask and three batches.
     void BindRenderObject(VX_ParticlesObj* object) override;
-    // The final pass reads the scene behind the bolt, whatever the blend mode.
-    bool NeedsScreenCopy() override { return true; }
+    // The final pass reads the scene behind the bolt, whatever the blend mode; a bolt the
+    // allowance had no room for draws nothing.
+    bool NeedsScreenCopy() override { return !bolt.empty() && HoldsGlowPasses(); }
     VX_ParticleGenerator* Clone() const override { return new VX_LightningGN(*this); }
 
     void BuildBolt();
+    // The units the bolt costs the show's allowance: a unit for each of its quads (written
+    // again at every flicker, as a particle's) and their fill (each quad's no more than the
+    // stage of `stage` square units, 0 when not known).
+    double BoltUnits(double stage) const;
     // The strips' alpha at a node of the given phase for the time line's state and fade.
     float NodeAlpha(float phase) const;
     // Rewrites the batches when the bolt or its light changed since the last write.
@@ -64,6 +72,7 @@ public:
     MediaParamT<unsigned int> glowWidth{0u};
     MediaParamT<int> random{0};
     std::vector<BoltNode> bolt;
+    ShowAllowance::Account nodeAccount;
     float lastTime = 0.0f;
     bool struck = false;
     // Bumped at every build; what the batches were last written for.
@@ -81,6 +90,8 @@ private:
         int index = -1;
         std::vector<BranchRecord> children;
     };
+    // The bolt of at most `budget` nodes, from the seed when the random switch is off.
+    void BuildWithin(std::size_t budget);
     void BuildSegment(std::vector<BoltNode>& list, const D3DXVECTOR3& a, const D3DXVECTOR3& b,
                       int passes, float widthFactor, std::vector<BranchRecord>& records,
                       float phaseValue, std::size_t& budget);

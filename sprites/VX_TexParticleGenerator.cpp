@@ -335,11 +335,25 @@ void VX_TexParticleGenerator::DrawOnStageZero(VX_ABRender* renderer, VX_Particle
     renderer->DrawSpriteRangeFx(object->Batch(0), effect ? &effect : nullptr, 0, object->QuadCount(0));
 }
 
+bool VX_TexParticleGenerator::HoldsGlowPasses() {
+    if (glowPasses.Holds()) return true;
+    // The passes over the view cost as much as two fills of the stage written and read (the
+    // mask's three clears are cheaper than blends); the back buffer stands for an unknown stage.
+    const ViewState* view = GetCurrentViewState();
+    double stage = view ? double(view->sceneWidth) * double(view->sceneHeight) : 0.0;
+    if (!(stage > 0.0)) {
+        const D3DSURFACE_DESC desc = GetBackBufferDesc();
+        stage = double(desc.Width) * double(desc.Height);
+    }
+    return glowPasses.Take(2.0 * stage);
+}
+
 void VX_TexParticleGenerator::DrawGlowing(VX_ABRender* renderer, VX_ParticlesObj* object,
                                           std::initializer_list<MaskBatch> cores,
                                           std::initializer_list<MaskBatch> glows) {
     IDirect3DDevice9* device = CurrentD3DDevice();
     if (!effect || !maskTarget || !maskTarget->current || !renderer || !object || !device) return;
+    if (!HoldsGlowPasses()) return;
     const auto clear = [device] { device->Clear(0, nullptr, D3DCLEAR_TARGET, 0x00000000, 1.0f, 0); };
     const auto draw = [&](const MaskBatch& m) {
         if (m.batch >= object->BatchCount()) return;

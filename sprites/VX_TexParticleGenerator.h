@@ -9,6 +9,7 @@
 #include "platform/d3dx9/d3dx9effect.h"
 #include "player/LayerQuad.h"
 #include "player/RenderTargetSet.h"
+#include "player/TargetAccount.h"
 #include "player/TextureFrames.h"
 #include "player/VX_SimpleMesh.h"
 #include "scene/ComHolder.h"
@@ -70,7 +71,7 @@ public:
     // The glowing generators' drawing: the core batches into the mask's current texture and
     // the glow batches into its other one, both with "BlendMask_Max", then "Main" lays the
     // scene behind the object, the glows and the cores over the frame. Nothing without an
-    // effect or a mask.
+    // effect or a mask, or without the allowance's room for its passes (HoldsGlowPasses).
     void DrawGlowing(VX_ABRender* renderer, VX_ParticlesObj* object,
                      std::initializer_list<MaskBatch> cores, std::initializer_list<MaskBatch> glows);
 
@@ -108,6 +109,11 @@ public:
     static const GuidKey& SharedMaskKey();
 
 protected:
+    // Whether the object may draw its glow this frame. DrawGlowing's clears of the mask, its
+    // blend over the frame and the copy of the frame below it each cover the view: a glowing
+    // object holds their fill of the show's allowance (asked for once it draws, kept from then
+    // on), and one without room draws nothing and asks for no copy until room frees.
+    bool HoldsGlowPasses();
     // Begins rendering into the mask (with the layer laid out for it) and clears it.
     bool BeginMask(VX_ABRender* renderer, D3DCOLOR clear);
     // The same without the clear.
@@ -125,4 +131,6 @@ private:
     // texture coordinates to its own positions); their count.
     unsigned int BuildCompositeTiles(const LayerQuad& screenQuad, const LayerQuad::Vertex (&quad)[4],
                                      const Affine2D& toPosition);
+
+    TargetAccount glowPasses;
 };

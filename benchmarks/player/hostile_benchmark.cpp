@@ -199,7 +199,7 @@ BENCHMARK(HostileScene)
 // under their bounds (the last).
 BENCHMARK(ManyObjectScene)
     ->ArgName("scene")
-    ->DenseRange(-1, 11)
+    ->DenseRange(-1, 13)
     ->UseManualTime()
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);

@@ -3,7 +3,8 @@
 // scene's particle paths, 20 particle trees of 6 nested stems, a mix of paths, trees, fireflies
 // with tracers and rays of light, 100 butterfly objects, 100 arrays of 3D copies and 300
 // radial-ray fans, 100 slides of the finest matrix code, 100 slides of the layers of their own
-// textures and buffers (lakes, water rings, glass balls, flames, the underwater wobble). Each plays in the test window while a
+// textures and buffers (lakes, water rings, glass balls, flames, the underwater wobble), 300
+// lightning bolts of the highest detail, branch counts and widths. Each plays in the test window while a
 // thread samples its resident memory every 50 ms; the test takes screenshots to see when the window
 // first shows the scene (the layer's picture at the top of the window, not the splash's black), and
 // counts the frames the program presents after that (a library loaded into it logs each present).
@@ -219,6 +220,7 @@ TEST(HeavyScenesOnX, ShowTheirPictureSoonKeepPresentingAndEndPromptly) {
         {ManyOf("ray-fans", 300, CountlessRayFan), 2.0},
         {MatrixCodeSlides(100), 2.0},
         {LayerSlides(100), 2.0},
+        {ManyOf("lightning-bolts", 300, CountlessLightning), 2.0},
     };
     for (const Case& c : cases) {
         const HostileScene& s = c.scene;

@@ -55,6 +55,10 @@ HostileScene HugeSparkPaths(int count);
 // `count` slides, each over a picture of its own of width x height pixels (kept in the scene),
 // named "<count>-picture-slides-<width>x<height>".
 HostileScene PictureSlides(int count, int width, int height);
+// `count` particle paths at the rate 1000 over the sky, each of sparks of a picture of its own,
+// side x side pixels of one colour (kept in the scene), named
+// "<count>-paths-of-own-pictures-<side>".
+HostileScene PictureObjects(int count, int side);
 // `count` particle trees of `levels` nested emitting stems, spread over the picture.
 HostileScene ManyTrees(int count, int levels = 6);
 // 100 built-in paths at the highest rate, 10 trees of 6 stems, 100 fireflies whose tracers
@@ -63,10 +67,12 @@ HostileScene HeavyMix();
 // The i-th object of a scene of many: butterflies of the highest count (2^32 - 1) over a band
 // of the lower two thirds of the view; an array of 2^32 - 1 copies of a leaf mesh carried in
 // the scene; a fan of 2^32 - 1 radial rays of the built-in scene's length and width, on a
-// grid over the lower two thirds of the stage.
+// grid over the lower two thirds of the stage; a lightning bolt of the highest detail, branch
+// counts and widths down from a place of that grid.
 tools::ObjectWriter CountlessButterflies(int i);
 tools::ObjectWriter CountlessCopies(int i);
 tools::ObjectWriter CountlessRayFan(int i);
+tools::ObjectWriter CountlessLightning(int i);
 // A scene over the sky of `count` objects made by `make(0)` ... `make(count - 1)`, named
 // "<count>-<name>".
 HostileScene ManyOf(const std::string& name, int count, tools::ObjectWriter (*make)(int));
@@ -79,8 +85,10 @@ HostileScene MatrixCodeSlides(int count);
 HostileScene LayerSlides(int count);
 // The scenes above as played by the program's test and the benchmark: 300 and 50 paths at the
 // highest rate, 20 trees of 6 stems, the mix, 100 butterfly objects, 100 copy arrays, 300 ray
-// fans, 100 matrix-code slides, 100 slides of the layers of their own textures, 50 paths of picture-sized sparks, and 300 paths at the rate 1000
-// (the reference: many objects, each well under its bound).
+// fans, 100 matrix-code slides, 50 paths of picture-sized sparks, 30 slides of large
+// pictures, 100 slides of the layers of their own textures, 20 paths of 8192 x 8192 pictures
+// of their own, 300 lightning bolts, and 300 paths at the rate 1000 (the reference: many
+// objects, each well under its bound).
 std::vector<HostileScene> ManyObjectScenes();
 
 }  // namespace hostile_scenes

@@ -77,6 +77,15 @@ tools::ObjectWriter CountlessRayFan(int i) {
     return [f](tools::ArchiveWriter& w) { so::RadialRays(w, f); };
 }
 
+tools::ObjectWriter CountlessLightning(int i) {
+    so::LightningFields f;
+    f.detail = f.branches = f.secondBranches = f.thirdBranches = 0xFFFFFFFFu;
+    f.coreWidth = f.glowWidth = 0xFFFFFFFFu;
+    f.start = GridPlace(i);
+    f.end = {f.start[0] + 40.0f, f.start[1] + 300.0f, 0.0f};
+    return [f](tools::ArchiveWriter& w) { so::Lightning(w, f); };
+}
+
 HostileScene ManyOf(const std::string& name, int count, tools::ObjectWriter (*make)(int)) {
     std::vector<tools::ObjectWriter> objects;
     for (int i = 0; i < count; ++i) objects.push_back(make(i));
@@ -111,6 +120,8 @@ std::vector<HostileScene> ManyObjectScenes() {
             HugeSparkPaths(50),
             PictureSlides(30, 2048, 1536),
             LayerSlides(100),
+            PictureObjects(20, 8192),
+            ManyOf("lightning-bolts", 300, CountlessLightning),
             BuiltInPaths(300, 1000)};
 }
 

@@ -87,6 +87,26 @@ HostileScene PictureSlides(int count, int width, int height) {
             tools::WriteScene(scene)};
 }
 
+HostileScene PictureObjects(int count, int side) {
+    tools::SceneDescription scene;
+    tools::SceneSlide slide;
+    slide.layer.background = {u"C:\\Scenes\\Heavy\\sky.png", 0x01D9A3C41E2B7000};
+    scene.resources.images.push_back({slide.layer.background, {{0, u"", SkyPng(), u"sky.png"}}});
+    for (int i = 0; i < count; ++i) {
+        const std::u16string name = u"spark-" + std::u16string(1, char16_t(u'a' + i % 26)) +
+                                    std::u16string(1, char16_t(u'a' + i / 26 % 26)) + u".png";
+        const tools::SceneLink link{u"C:\\Scenes\\Heavy\\" + name, 0x01D9A3C41E2B8000 + i};
+        so::SparkStream stream = so::BuiltInSparkStream(i % 2 != 0, 1000);
+        stream.block.pictures = {{link.path, link.stamp}};
+        slide.objects.push_back(so::ParticlePath(stream.path, stream.block));
+        scene.resources.images.push_back(
+            {link, {{0, u"", test_support::SolidPng(side, std::uint8_t(40 + i % 200), 200, 255), name}}});
+    }
+    scene.slides.push_back(std::move(slide));
+    return {std::to_string(count) + "-paths-of-own-pictures-" + std::to_string(side),
+            tools::WriteScene(scene)};
+}
+
 std::vector<std::uint8_t> SkyScene(std::vector<tools::ObjectWriter> objects) {
     return SkySlides(1, {}, std::move(objects));
 }

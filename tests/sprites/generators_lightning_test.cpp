@@ -1,6 +1,7 @@
 // The lightning: its record with the old timing values, the bolt's shape and repetition by
-// its seed, its bounds on detail and branches, finite quads for degenerate input, quads kept
-// while the light does not change, and the bolt over the scene on the real layer.
+// its seed, its bounds on detail and branches, finite quads for degenerate input, what it and a
+// firework hold of the show's allowance, quads kept while the light does not change, and the
+// bolt over the scene on the real layer.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,8 +9,10 @@
 
 #include "platform/win32/crt_random.h"
 #include "scene/VX_IOF_Archive.h"
+#include "sprites/VX_Firework.h"
 #include "sprites/VX_LightningGN.h"
 #include "tests/sprites/generators_fixture.h"
+#include "tests/support/spent_allowance.h"
 #include "tools/ArchiveWriter.h"
 #include "tools/scene_objects/generators.h"
 
@@ -181,6 +184,46 @@ TEST_F(LightningTest, DetailAndBranchesAreBoundedAndDegenerateInputStaysFinite) 
             }
         }
     }
+}
+
+// A bolt holds a unit of the show's allowance for each of its quads, and their fill. Alone the
+// largest bolt keeps its nodes; once the rest of the show holds the allowance it is made with
+// fewer passes within half an even share; with no room for a segment it is not drawn and asks
+// for no copy of the frame below, as a firework without room for its glow's passes.
+TEST_F(LightningTest, TheBoltAndTheGlowHoldTheirWorkOfTheShowsAllowance) {
+    ShowAllowance& shared = ShowAllowance::Shared();
+    VX_LightningGN made = Bolt();
+    UseWhite(made);
+    made.detail.value = made.branches.value = made.secondBranches.value = made.thirdBranches.value =
+        4000000000u;
+    VX_FireworkSimple firework;
+    UseWhite(firework);
+    const auto nodes = [](VX_ParticlesObj& o) { return static_cast<VX_LightningGN*>(o.Generator())->NodeCount(); };
+    std::size_t alone = 0;
+    {
+        const std::size_t before = shared.Live();
+        auto object = Bind(made);
+        alone = nodes(*object);
+        EXPECT_GT(alone, VX_LightningGN::MaxNodes / 2);
+        EXPECT_GE(shared.Live() - before, 2 * alone - 4) << "a unit a quad, two quads a node";
+        EXPECT_TRUE(object->NeedsScreenCopy());
+        EXPECT_TRUE(Bind(firework)->NeedsScreenCopy());
+    }
+    {
+        allowance_test::SpentAllowance spent(50);
+        auto object = Bind(made);
+        const std::size_t fewer = nodes(*object);
+        EXPECT_GT(fewer, 1u);
+        EXPECT_LT(fewer, alone / 8);
+        EXPECT_LE(fewer, allowance_test::HalfShare());
+    }
+    allowance_test::SpentAllowance spent(5000);
+    auto object = Bind(made);
+    EXPECT_EQ(nodes(*object), 0u);
+    object->Update(0.1f);
+    EXPECT_EQ(object->QuadCount(0) + object->QuadCount(1), 0u);
+    EXPECT_FALSE(object->NeedsScreenCopy());
+    EXPECT_FALSE(Bind(firework)->NeedsScreenCopy());
 }
 
 TEST_F(LightningTest, QuadsAreRewrittenOnlyWhenTheLightChanges) {
