@@ -150,3 +150,8 @@ void ViewState::DrawBorders() {
 
 ViewState* GetCurrentViewState() { return static_cast<ViewState*>(GetRenderContext()); }
 void SetCurrentViewState(ViewState* view) { SetRenderContext(view); }
+
+double CurrentStageArea() {
+    const ViewState* view = GetCurrentViewState();
+    return view ? double(view->sceneWidth) * double(view->sceneHeight) : 0.0;
+}

@@ -71,4 +71,7 @@ public:
 
 // The view state of the current monitor, or null.
 ViewState* GetCurrentViewState();
+// The current view's scene in square scene units: what a quad blends at most (0 without a
+// view).
+double CurrentStageArea();
 void SetCurrentViewState(ViewState* view);

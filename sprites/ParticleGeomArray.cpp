@@ -18,8 +18,7 @@ void ParticleGeomArray::OnCountChanged(unsigned int n) {
     n = std::min(n, VX_BaseSpriteProp::MaxSprites);
     if (sprites.size() > n) sprites.resize(n);
     // A sprite costs its quad's fill at the largest of its scales.
-    const ViewState* view = GetCurrentViewState();
-    const double stage = view ? double(view->sceneWidth) * double(view->sceneHeight) : 0.0;
+    const double stage = CurrentStageArea();
     const double scale =
         std::max(std::fabs(double(control->minScale)), std::fabs(double(control->maxScale)));
     account.SetItemUnits(

@@ -95,8 +95,7 @@ void VX_LightningGN::BuildBolt() {
     // cost, and a bolt of fewer passes when the allowance holds back some.
     nodeAccount.SetItemUnits(1.0 / 16.0);
     std::size_t budget = nodeAccount.Offer(MaxNodes);
-    const ViewState* view = GetCurrentViewState();
-    const double stage = view ? double(view->sceneWidth) * double(view->sceneHeight) : 0.0;
+    const double stage = CurrentStageArea();
     for (int attempt = 0; attempt < 3 && budget >= 2; ++attempt) {
         // Of the seed's bolt the smaller one is the same with fewer passes; of a random one
         // another.

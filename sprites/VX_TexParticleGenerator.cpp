@@ -339,8 +339,7 @@ bool VX_TexParticleGenerator::HoldsGlowPasses() {
     if (glowPasses.Holds()) return true;
     // The passes over the view cost as much as two fills of the stage written and read (the
     // mask's three clears are cheaper than blends); the back buffer stands for an unknown stage.
-    const ViewState* view = GetCurrentViewState();
-    double stage = view ? double(view->sceneWidth) * double(view->sceneHeight) : 0.0;
+    double stage = CurrentStageArea();
     if (!(stage > 0.0)) {
         const D3DSURFACE_DESC desc = GetBackBufferDesc();
         stage = double(desc.Width) * double(desc.Height);

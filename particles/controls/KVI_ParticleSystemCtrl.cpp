@@ -545,8 +545,7 @@ std::int32_t KVI_ParticleSystemCtrl::Births(std::int32_t wanted) {
 }
 
 std::size_t KVI_ParticleSystemCtrl::ParticleUnits() const {
-    const ViewState* view = GetCurrentViewState();
-    const double stage = view ? double(view->sceneWidth) * double(view->sceneHeight) : 0.0;
+    const double stage = CurrentStageArea();
     return ShowAllowance::QuadUnits(double(params.size.value), stage);
 }
 

@@ -60,6 +60,23 @@ std::vector<std::uint8_t> SkyPng() {
     return test_support::PixelsPng(W, H, argb);
 }
 
+// SkySlides' scene before it is written.
+tools::SceneDescription SkyDescription(int count, const std::vector<tools::ObjectWriter>& layers,
+                                       std::vector<tools::ObjectWriter> objects) {
+    const tools::SceneLink sky{u"C:\\Scenes\\Heavy\\sky.png", 0x01D9A3C41E2B7000};
+    tools::SceneDescription scene;
+    for (int i = 0; i < count; ++i) {
+        tools::SceneSlide slide;
+        slide.name = u"Slide " + std::u16string(1, char16_t(u'0' + i % 10));
+        slide.layer.background = sky;
+        if (!layers.empty()) slide.layer.derived = layers[std::size_t(i) % layers.size()];
+        slide.objects = objects;
+        scene.slides.push_back(std::move(slide));
+    }
+    scene.resources.images.push_back({sky, {{0, u"", SkyPng(), u"sky.png"}}});
+    return scene;
+}
+
 }  // namespace
 
 HostileScene PictureSlides(int count, int width, int height) {
@@ -88,21 +105,20 @@ HostileScene PictureSlides(int count, int width, int height) {
 }
 
 HostileScene PictureObjects(int count, int side) {
-    tools::SceneDescription scene;
-    tools::SceneSlide slide;
-    slide.layer.background = {u"C:\\Scenes\\Heavy\\sky.png", 0x01D9A3C41E2B7000};
-    scene.resources.images.push_back({slide.layer.background, {{0, u"", SkyPng(), u"sky.png"}}});
+    std::vector<tools::ObjectWriter> objects;
+    std::vector<tools::SceneLinkFiles> pictures;
     for (int i = 0; i < count; ++i) {
         const std::u16string name = u"spark-" + std::u16string(1, char16_t(u'a' + i % 26)) +
                                     std::u16string(1, char16_t(u'a' + i / 26 % 26)) + u".png";
         const tools::SceneLink link{u"C:\\Scenes\\Heavy\\" + name, 0x01D9A3C41E2B8000 + i};
         so::SparkStream stream = so::BuiltInSparkStream(i % 2 != 0, 1000);
         stream.block.pictures = {{link.path, link.stamp}};
-        slide.objects.push_back(so::ParticlePath(stream.path, stream.block));
-        scene.resources.images.push_back(
+        objects.push_back(so::ParticlePath(stream.path, stream.block));
+        pictures.push_back(
             {link, {{0, u"", test_support::SolidPng(side, std::uint8_t(40 + i % 200), 200, 255), name}}});
     }
-    scene.slides.push_back(std::move(slide));
+    tools::SceneDescription scene = SkyDescription(1, {}, std::move(objects));
+    scene.resources.images.insert(scene.resources.images.end(), pictures.begin(), pictures.end());
     return {std::to_string(count) + "-paths-of-own-pictures-" + std::to_string(side),
             tools::WriteScene(scene)};
 }
@@ -113,18 +129,7 @@ std::vector<std::uint8_t> SkyScene(std::vector<tools::ObjectWriter> objects) {
 
 std::vector<std::uint8_t> SkySlides(int count, const std::vector<tools::ObjectWriter>& layers,
                                     std::vector<tools::ObjectWriter> objects) {
-    const tools::SceneLink sky{u"C:\\Scenes\\Heavy\\sky.png", 0x01D9A3C41E2B7000};
-    tools::SceneDescription scene;
-    for (int i = 0; i < count; ++i) {
-        tools::SceneSlide slide;
-        slide.name = u"Slide " + std::u16string(1, char16_t(u'0' + i % 10));
-        slide.layer.background = sky;
-        if (!layers.empty()) slide.layer.derived = layers[std::size_t(i) % layers.size()];
-        slide.objects = objects;
-        scene.slides.push_back(std::move(slide));
-    }
-    scene.resources.images.push_back({sky, {{0, u"", SkyPng(), u"sky.png"}}});
-    return tools::WriteScene(scene);
+    return tools::WriteScene(SkyDescription(count, layers, std::move(objects)));
 }
 
 namespace {

@@ -102,6 +102,17 @@ protected:
         return curve;
     }
 
+    // One frame of the tree rendered through the layer; the back buffer.
+    std::vector<D3DCOLOR> DrawTree(KVI_PSTree_Root& root, KVI_PtclSys_Mesh& mesh) {
+        ObjectList objects;
+        Add(objects).draw = [&](VX_ABRender& layer) {
+            int depth = 0;
+            root.Render(&mesh, layer, depth);
+        };
+        DrawFrame(objects);
+        return BackBuffer();
+    }
+
     static std::vector<DX_V::PCT> Vertices(CountedMesh& mesh) {
         void* data = nullptr;
         EXPECT_EQ(mesh.vertices.buffer->Lock(0, 0, &data, 0), D3D_OK);
@@ -325,13 +336,7 @@ TEST_F(TreeCurve, UnderTheRootNoStripeUnderAStemOnePerStemParticleDrawnWhereTheS
     root.Update(1.05f, &mesh);
     ASSERT_EQ(mesh.meshes.size(), 1u);
     ASSERT_EQ(mesh.meshes[0].primitives, 20);
-    ObjectList objects;
-    Add(objects).draw = [&](VX_ABRender& layer) {
-        int depth = 0;
-        root.Render(&mesh, layer, depth);
-    };
-    DrawFrame(objects);
-    const std::vector<D3DCOLOR> pixels = BackBuffer();
+    const std::vector<D3DCOLOR> pixels = DrawTree(root, mesh);
     // The band: 40 long across the stem's particle, 10 wide.
     for (UINT x : {16u, 32u, 48u}) {
         SCOPED_TRACE(x);
@@ -433,13 +438,7 @@ TEST_F(TreeCurve, TheInnerGlowTintsTheBandInsideItsEdges) {
         }
         root.Update(1.0f, &mesh);
         root.Update(1.05f, &mesh);
-        ObjectList objects;
-        Add(objects).draw = [&](VX_ABRender& layer) {
-            int depth = 0;
-            root.Render(&mesh, layer, depth);
-        };
-        DrawFrame(objects);
-        const std::vector<D3DCOLOR> pixels = BackBuffer();
+        const std::vector<D3DCOLOR> pixels = DrawTree(root, mesh);
         // The band covers y 16..32; just inside its edge the glow shows, off the band nothing.
         const int inside = int((At(pixels, 32, 17) >> 8) & 0xFF);
         if (c.tinted) {
@@ -473,13 +472,7 @@ TEST_F(TreeCurve, TheInnerGlowsSurfacesAreMadeOnlyForACurveThatDrawsIt) {
         curve->innerGlow.quality.AssignValue(c.qualityAtDraw);
         root.Update(1.0f, &mesh);
         root.Update(1.05f, &mesh);
-        ObjectList objects;
-        Add(objects).draw = [&](VX_ABRender& layer) {
-            int depth = 0;
-            root.Render(&mesh, layer, depth);
-        };
-        DrawFrame(objects);
-        const std::vector<D3DCOLOR> pixels = BackBuffer();
+        const std::vector<D3DCOLOR> pixels = DrawTree(root, mesh);
         const int inside = int((At(pixels, 32, 17) >> 8) & 0xFF);
         if (c.qualityAtDraw != 0) {
             EXPECT_TRUE(glow.maskTexture && glow.blurTextureA && glow.blurTextureB);
