@@ -1,5 +1,8 @@
 #include "player/TargetAccount.h"
 
+#include "player/CurrentDevice.h"
+#include "player/ViewState.h"
+
 double TargetAccount::Units(double pixels) { return ShowAllowance::ItemUnits(2.0 * pixels, 0.0); }
 
 bool TargetAccount::Take(double pixels) {
@@ -9,4 +12,11 @@ bool TargetAccount::Take(double pixels) {
     if (account->Grant(1) == 1) return true;
     account.reset();
     return false;
+}
+
+double TargetAccount::StagePixels() {
+    const double stage = CurrentStageArea();
+    if (stage > 0.0) return stage;
+    const D3DSURFACE_DESC desc = GetBackBufferDesc();
+    return double(desc.Width) * double(desc.Height);
 }

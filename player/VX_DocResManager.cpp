@@ -579,6 +579,12 @@ RenderTargetSet& VX_DocResManager::GetRenderTargetSet(const GuidKey& key) {
     return *entry;
 }
 
+VX_IndexedMesh<DX_V::PCT>& VX_DocResManager::GetQuadMesh(const GuidKey& key) {
+    std::unique_ptr<VX_IndexedMesh<DX_V::PCT>>& entry = quadMeshesByKey[key];
+    if (!entry) entry = std::make_unique<VX_IndexedMesh<DX_V::PCT>>();
+    return *entry;
+}
+
 void VX_DocResManager::InitRenderTargetSet(RenderTargetSet& set, const GuidKey& key, UINT w,
                                            UINT h) {
     auto texture = texturesByKey.find(key);

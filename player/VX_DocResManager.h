@@ -19,6 +19,7 @@
 #include "player/MeshBuffers.h"
 #include "player/RenderTargetSet.h"
 #include "player/TextureCache.h"
+#include "player/VX_SimpleMesh.h"
 #include "scene/GuidKey.h"
 #include "scene/VX_FileBlob.h"
 #include "scene/VX_FileLink3.h"
@@ -79,6 +80,11 @@ public:
     // texture kept under the same GUID (if any) copied into its current texture.
     RenderTargetSet& GetRenderTargetSet(const GuidKey& key);
 
+    // The quad mesh kept under a GUID, empty on first request: objects that fill a mesh and
+    // draw it within their own draw (the generators' composite tiles) share one, rather than
+    // each holding buffers as large as the view's tiles.
+    VX_IndexedMesh<DX_V::PCT>& GetQuadMesh(const GuidKey& key);
+
     // The first data record of a link (a module link's bytes are fetched when none is
     // stored), or null.
     const VX_EmbeddedFile* GetResourceData(const VX_FileLink3& link);
@@ -113,6 +119,7 @@ public:
     std::map<ResourceKey, DocImageFrames> imageFramesByLink;
     std::map<ResourceKey, MeshBuffers> meshesByLink;
     std::map<GuidKey, std::unique_ptr<RenderTargetSet>> renderTargetsByKey;
+    std::map<GuidKey, std::unique_ptr<VX_IndexedMesh<DX_V::PCT>>> quadMeshesByKey;
     std::map<ResourceKey, ComHolder<ID3DXEffect>> effectsByLink;
     std::map<ResourceKey, std::vector<VX_EmbeddedFile>> linkData;
     std::map<GuidKey, ComHolder<IDirect3DTexture9>> texturesByKey;

@@ -46,6 +46,7 @@ bool VX_DischargeFXConstructor::Load(VX_IOF_Archive& archive, int version) {
 }
 
 void VX_DischargeFXConstructor::Restart() {
+    pathsMade = false;
     lastRegeneration = 0.0f;
     viewStep = 0.0f;
     viewTotal = 0.0f;
@@ -80,6 +81,8 @@ void VX_DischargeFXConstructor::BuildPath(std::vector<BoltSegment>& path) const 
 
 void VX_DischargeFXConstructor::InitSprite(SpriteRecord&) {
     const std::size_t n = GetSpriteCount();
+    if (pathsMade && previousPath.size() == n && nextPath.size() == n) return;
+    pathsMade = true;
     previousPath.resize(n);
     nextPath.resize(n);
     BuildPath(previousPath);

@@ -25,9 +25,11 @@ public:
     // Start, end, jag, style, flicker interval, morph rate, then the glow section.
     bool Load(VX_IOF_Archive& archive, int version);
 
-    // The path clock and the view clock start again.
+    // The path clock and the view clock start again; the next sprite made makes the paths anew.
     void Restart() override;
-    // Both paths made anew for the sprite count (the sprite itself is left alone).
+    // Both paths made anew for the sprite count (the sprite itself is left alone), once for
+    // the sprites made together: the paths serve every sprite, and making them again for each
+    // of thousands of sprites would take seconds.
     void InitSprite(SpriteRecord& sprite) override;
     // The next segment of the morphing path, its image variant and texture ends.
     void UpdateSprite(SpriteRecord& sprite) override;
@@ -53,4 +55,8 @@ public:
     std::vector<BoltSegment> nextPath;
     int segmentIndex = 0;
     float lastRegeneration = 0.0f;
+
+private:
+    // Whether the paths were made for the sprites since the last restart.
+    bool pathsMade = false;
 };

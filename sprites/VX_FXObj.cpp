@@ -25,36 +25,53 @@ void VX_FXObj::Update(float t) {
 VX_GlowingObj::VX_GlowingObj(VX_GlowEffectCtrl* copy) : VX_ABObj(copy), control(copy) {
     array.Bind(control, 1.0f);
     control->ReloadResources();
-    if (VX_DocResManager* document = GetCurrentResManager()) {
-        glowTarget = &document->GetRenderTargetSet(glowKey);
-        glowTarget->Create(512, 512);
-    }
 }
 
 VX_GlowingObj::~VX_GlowingObj() = default;
 
+const GuidKey& VX_GlowingObj::SharedGlowKey() {
+    static const GuidKey key;
+    return key;
+}
+
+bool VX_GlowingObj::EnsureGlowTarget() {
+    if (!glowTarget) {
+        VX_DocResManager* document = GetCurrentResManager();
+        if (!document) return false;
+        glowTarget = &document->GetRenderTargetSet(glowKey);
+    }
+    if (glowTarget->width != GlowSide || glowTarget->height != GlowSide || !glowTarget->current)
+        glowTarget->Create(GlowSide, GlowSide);
+    return bool(glowTarget->current);
+}
+
+bool VX_GlowingObj::HoldsGlowPasses() {
+    // The copy of the frame below and the composite over it each fill the stage once.
+    return glowPasses.Holds() || glowPasses.Take(2.0 * TargetAccount::StagePixels());
+}
+
 void VX_GlowingObj::Draw(VX_ABRender* renderer) {
     ComHolder<ID3DXEffect>& effect = control->effect;
-    // The glow family draws only through its effect, into its own target.
-    if (!effect || !glowTarget || !glowTarget->current) return;
-    const D3DXVECTOR4 glow = control->GlowVector();
+    // The glow family draws only through its effect; without sprites the glow is empty.
+    if (!effect || array.sprites.empty()) return;
+    if (HoldsGlowPasses() && EnsureGlowTarget()) {
+        const D3DXVECTOR4 glow = control->GlowVector();
+        effect->SetTexture("Texture1", control->glowTexture.Get());
+        effect->SetTechnique("Blend_Max");
+        glowTarget->BeginRenderTo(glowTarget->current.Get());
+        renderer->PushView(glowTarget->width, glowTarget->height, 3);
+        if (IDirect3DDevice9* device = CurrentD3DDevice())
+            device->Clear(0, nullptr, D3DCLEAR_TARGET, 0x00000000u, 1.0f, 0);
+        renderer->DrawColoredIndexedFx(array, &effect);
+        glowTarget->EndRenderTo();
+        renderer->PopView();
 
-    effect->SetTexture("Texture1", control->glowTexture.Get());
-    effect->SetTechnique("Blend_Max");
-    glowTarget->BeginRenderTo(glowTarget->current.Get());
-    renderer->PushView(glowTarget->width, glowTarget->height, 3);
-    if (IDirect3DDevice9* device = CurrentD3DDevice())
-        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0x00000000u, 1.0f, 0);
-    renderer->DrawColoredIndexedFx(array, &effect);
-    glowTarget->EndRenderTo();
-    renderer->PopView();
-
-    effect->SetTechnique(control->blend.value == 1 ? "Blend_Screen" : "Blend_Normal");
-    effect->SetVector("BlendColor", &glow);
-    effect->SetTexture("Texture1", renderer->GetTargetTexture().Get());
-    effect->SetTexture("Texture2", glowTarget->current.Get());
-    renderer->DrawFx(renderer->GetScreenQuad(), &effect);
-
+        effect->SetTechnique(control->blend.value == 1 ? "Blend_Screen" : "Blend_Normal");
+        effect->SetVector("BlendColor", &glow);
+        effect->SetTexture("Texture1", renderer->GetTargetTexture().Get());
+        effect->SetTexture("Texture2", glowTarget->current.Get());
+        renderer->DrawFx(renderer->GetScreenQuad(), &effect);
+    }
     effect->SetTechnique("Common");
     effect->SetTexture("Texture1", control->spriteTexture.Get());
     renderer->DrawColoredIndexedFx(array, &effect);

@@ -194,7 +194,8 @@ bool VX_TexParticleGenerator::FindMaskTiles(VX_ParticlesObj& object, const Targe
     return true;
 }
 
-unsigned int VX_TexParticleGenerator::BuildCompositeTiles(const LayerQuad& screenQuad,
+unsigned int VX_TexParticleGenerator::BuildCompositeTiles(VX_IndexedMesh<DX_V::PCT>& tiles,
+                                                          const LayerQuad& screenQuad,
                                                           const LayerQuad::Vertex (&quad)[4],
                                                           const Affine2D& toPosition) {
     float u0 = quad[0].u, u1 = quad[0].u, v0 = quad[0].v, v1 = quad[0].v;
@@ -207,9 +208,9 @@ unsigned int VX_TexParticleGenerator::BuildCompositeTiles(const LayerQuad& scree
     const std::vector<MaskTiles::Run> runs = maskTiles.Runs();
     const UINT n = UINT(std::min<std::size_t>(runs.size(), VX_IndexedMesh<DX_V::PCT>::MaxQuads));
     if (n == 0) return 0;
-    compositeTiles.SetQuadCount(n);
-    compositeTiles.world = screenQuad.world;
-    auto* out = compositeTiles.vertices.LockAs<DX_V::PCT>();
+    tiles.SetQuadCount(n);
+    tiles.world = screenQuad.world;
+    auto* out = tiles.vertices.LockAs<DX_V::PCT>();
     if (!out) return 0;
     const float side = float(MaskTiles::Side);
     const float w = float(maskTiles.width), h = float(maskTiles.height);
@@ -227,7 +228,7 @@ unsigned int VX_TexParticleGenerator::BuildCompositeTiles(const LayerQuad& scree
             out[4 * i + k] = DX_V::PCT{p.x, p.y, quad[0].z, 0xFFFFFFFFu, corners[k].x, corners[k].y};
         }
     }
-    compositeTiles.vertices.Unlock();
+    tiles.vertices.Unlock();
     return n;
 }
 
@@ -276,10 +277,13 @@ void VX_TexParticleGenerator::DrawMasked(VX_ABRender* renderer, VX_ParticlesObj*
         ComposeMask(renderer);
         return;
     }
-    const unsigned int runs = BuildCompositeTiles(renderer->GetScreenQuad(), quad, toPosition);
+    VX_DocResManager* document = GetCurrentResManager();
+    if (!document) return;
+    VX_IndexedMesh<DX_V::PCT>& tiles = document->GetQuadMesh(maskKey);
+    const unsigned int runs = BuildCompositeTiles(tiles, renderer->GetScreenQuad(), quad, toPosition);
     if (runs == 0 || !SelectComposite(renderer)) return;
     // As the screen quad is drawn: every pixel whose centre lies in a tile, all its samples.
-    WithoutAntialiasing(device, [&] { renderer->DrawSpriteRangeFx(compositeTiles, &effect, 0, runs); });
+    WithoutAntialiasing(device, [&] { renderer->DrawSpriteRangeFx(tiles, &effect, 0, runs); });
 }
 
 void VX_TexParticleGenerator::DrawJoinedMask(std::size_t last, VX_ABRender* renderer,
@@ -336,15 +340,9 @@ void VX_TexParticleGenerator::DrawOnStageZero(VX_ABRender* renderer, VX_Particle
 }
 
 bool VX_TexParticleGenerator::HoldsGlowPasses() {
-    if (glowPasses.Holds()) return true;
     // The passes over the view cost as much as two fills of the stage written and read (the
-    // mask's three clears are cheaper than blends); the back buffer stands for an unknown stage.
-    double stage = CurrentStageArea();
-    if (!(stage > 0.0)) {
-        const D3DSURFACE_DESC desc = GetBackBufferDesc();
-        stage = double(desc.Width) * double(desc.Height);
-    }
-    return glowPasses.Take(2.0 * stage);
+    // mask's three clears are cheaper than blends).
+    return glowPasses.Holds() || glowPasses.Take(2.0 * TargetAccount::StagePixels());
 }
 
 void VX_TexParticleGenerator::DrawGlowing(VX_ABRender* renderer, VX_ParticlesObj* object,

@@ -101,9 +101,9 @@ public:
     // held once rather than once per generator.
     GuidKey maskKey = SharedMaskKey();
     VX_ParticlesObj* renderObject = nullptr;
-    // The mask's tiles the last masked draw reached, and the screen quad's parts over them.
+    // The mask's tiles the last masked draw reached. The screen quad's parts over them are
+    // written into the document's mesh under the mask's key, shared as the mask is.
     MaskTiles maskTiles;
-    VX_IndexedMesh<DX_V::PCT> compositeTiles;
 
     // The key of the generators' shared mask target.
     static const GuidKey& SharedMaskKey();
@@ -127,10 +127,10 @@ private:
     // mapping is not one the tiles can follow.
     bool FindMaskTiles(VX_ParticlesObj& object, const TargetMapping& screen,
                        const Affine2D& toPixels);
-    // The screen quad's parts over the marked tiles into compositeTiles (`toPosition`, its
-    // texture coordinates to its own positions); their count.
-    unsigned int BuildCompositeTiles(const LayerQuad& screenQuad, const LayerQuad::Vertex (&quad)[4],
-                                     const Affine2D& toPosition);
+    // The screen quad's parts over the marked tiles into `tiles` (`toPosition`, its texture
+    // coordinates to its own positions); their count.
+    unsigned int BuildCompositeTiles(VX_IndexedMesh<DX_V::PCT>& tiles, const LayerQuad& screenQuad,
+                                     const LayerQuad::Vertex (&quad)[4], const Affine2D& toPosition);
 
     TargetAccount glowPasses;
 };

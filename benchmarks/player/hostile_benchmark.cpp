@@ -199,7 +199,7 @@ BENCHMARK(HostileScene)
 // under their bounds (the last).
 BENCHMARK(ManyObjectScene)
     ->ArgName("scene")
-    ->DenseRange(-1, 13)
+    ->DenseRange(-1, 15)
     ->UseManualTime()
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);

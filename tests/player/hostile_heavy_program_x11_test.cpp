@@ -4,7 +4,8 @@
 // with tracers and rays of light, 100 butterfly objects, 100 arrays of 3D copies and 300
 // radial-ray fans, 100 slides of the finest matrix code, 100 slides of the layers of their own
 // textures and buffers (lakes, water rings, glass balls, flames, the underwater wobble), 300
-// lightning bolts of the highest detail, branch counts and widths. Each plays in the test window while a
+// lightning bolts of the highest detail, branch counts and widths, 300 discharge glows at their
+// written values and 300 at the highest sprite size. Each plays in the test window while a
 // thread samples its resident memory every 50 ms; the test takes screenshots to see when the window
 // first shows the scene (the layer's picture at the top of the window, not the splash's black), and
 // counts the frames the program presents after that (a library loaded into it logs each present).
@@ -79,17 +80,25 @@ Picture Window(const std::string& png = "") {
 
 // The top of the window shows the layer's picture: the scene, not the splash (black around
 // its picture) nor a window not yet drawn (white). Of ten points along the top, none is black
-// and most show a picture: an added particle may cover a point or two with white.
+// and most show a picture: an added particle may cover a point or two with white. Objects that
+// each cover the stage with light may wash the top out to white: then some point of a grid
+// over the whole window still shows the picture, where a window not yet drawn is white all over.
 bool ShowsScene(const Picture& w) {
     if (w.Empty()) return false;
-    int pictured = 0;
+    const auto pictured = [&w](int x, int y) { return w.R(x, y) + w.G(x, y) + w.B(x, y) < 3 * 250; };
+    int top = 0;
     for (int i = 0; i < 10; ++i) {
         const int x = 10 + i * (test_support::WindowWidth - 20) / 9, y = 12;
-        const int sum = w.R(x, y) + w.G(x, y) + w.B(x, y);
-        if (sum < 12) return false;
-        if (sum < 3 * 250) ++pictured;
+        if (w.R(x, y) + w.G(x, y) + w.B(x, y) < 12) return false;
+        top += pictured(x, y);
     }
-    return pictured >= 7;
+    if (top >= 7) return true;
+    for (int j = 0; j < 10; ++j)
+        for (int i = 0; i < 10; ++i)
+            if (pictured(10 + i * (test_support::WindowWidth - 20) / 9,
+                         12 + j * (test_support::WindowHeight - 24) / 9))
+                return true;
+    return false;
 }
 
 // The frames presented between the two times of the steady clock, as the present log has them
@@ -205,9 +214,11 @@ TEST(HeavyScenesOnX, ShowTheirPictureSoonKeepPresentingAndEndPromptly) {
     // streams at the display's 60 (fewer as far as the machine is slower now): two for most;
     // one for the butterflies, whose allowance holds what one butterfly object alone at its
     // ceiling draws, ten thousand instances of five draw calls each.
+    // The glowing sprites play 20 s: their memory is watched over a longer show.
     struct Case {
         hostile_scenes::HostileScene scene;
         double framesPerSecond;
+        double seconds = 9.0;
     };
     using namespace hostile_scenes;
     const Case cases[] = {
@@ -221,11 +232,13 @@ TEST(HeavyScenesOnX, ShowTheirPictureSoonKeepPresentingAndEndPromptly) {
         {MatrixCodeSlides(100), 2.0},
         {LayerSlides(100), 2.0},
         {ManyOf("lightning-bolts", 300, CountlessLightning), 2.0},
+        {ManyOf("discharge-glows", 300, WrittenDischargeGlow), 2.0, 20.0},
+        {ManyOf("top-size-discharge-glows", 300, TopSizeDischargeGlow), 2.0, 20.0},
     };
     for (const Case& c : cases) {
         const HostileScene& s = c.scene;
         SCOPED_TRACE(s.name);
-        const Played played = Play(s.name, s.scene, 9.0, 3.0);
+        const Played played = Play(s.name, s.scene, c.seconds, 3.0);
         std::printf(
             "%s (%zu KB): peak %.0f MB%s, first frame %.2f s after the start, %.1f "
             "frames a second, ends %.3f s after SIGTERM\n",

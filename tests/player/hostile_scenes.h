@@ -73,6 +73,10 @@ tools::ObjectWriter CountlessButterflies(int i);
 tools::ObjectWriter CountlessCopies(int i);
 tools::ObjectWriter CountlessRayFan(int i);
 tools::ObjectWriter CountlessLightning(int i);
+// A discharge glow (a bolt of six sprites with its glow) at its written values, from a place
+// of that grid; the same with the highest sprite size (each sprite covers the stage).
+tools::ObjectWriter WrittenDischargeGlow(int i);
+tools::ObjectWriter TopSizeDischargeGlow(int i);
 // A scene over the sky of `count` objects made by `make(0)` ... `make(count - 1)`, named
 // "<count>-<name>".
 HostileScene ManyOf(const std::string& name, int count, tools::ObjectWriter (*make)(int));
@@ -87,8 +91,9 @@ HostileScene LayerSlides(int count);
 // highest rate, 20 trees of 6 stems, the mix, 100 butterfly objects, 100 copy arrays, 300 ray
 // fans, 100 matrix-code slides, 50 paths of picture-sized sparks, 30 slides of large
 // pictures, 100 slides of the layers of their own textures, 20 paths of 8192 x 8192 pictures
-// of their own, 300 lightning bolts, and 300 paths at the rate 1000 (the reference: many
-// objects, each well under its bound).
+// of their own, 300 lightning bolts, 300 discharge glows at their written values and 300 at the
+// highest sprite size, and 300 paths at the rate 1000 (the reference: many objects, each well
+// under its bound).
 std::vector<HostileScene> ManyObjectScenes();
 
 }  // namespace hostile_scenes

@@ -1,11 +1,13 @@
 // The scenes of many objects of the kinds other than particles: 3D models (butterflies, clocks),
 // arrays of 3D copies in 2D and radial-ray fans, each at its highest stored count, and slides of
 // the finest matrix code.
+#include <algorithm>
 #include <array>
 #include <string>
 
 #include "tests/player/hostile_scenes.h"
 #include "tools/SceneWriter.h"
+#include "tools/scene_objects/fx_sprites.h"
 #include "tools/scene_objects/generators.h"
 #include "tools/scene_objects/layers.h"
 #include "tools/scene_objects/objects3d.h"
@@ -33,6 +35,19 @@ Mesh {
 // clear: the program's test sees the layer's picture there).
 std::array<float, 3> GridPlace(int i) {
     return {float(64 + (i % 10) * 96), float(288 + (i / 10 % 10) * 48), 0.0f};
+}
+
+// A discharge glow at its written values but the sprite size, from the i-th place of the grid
+// 200 units to the right and 40 down; each object has a GUID of its own.
+tools::ObjectWriter DischargeGlowAt(int i, std::uint32_t size) {
+    tools::sprites::DischargeGlowFields f;
+    const std::array<float, 3> start = GridPlace(i);
+    std::copy(start.begin(), start.end(), f.start);
+    f.end[0] = start[0] + 200.0f;
+    f.end[1] = start[1] + 40.0f;
+    f.glow.fx.sprite.size = size;
+    f.glow.fx.sprite.id += std::uint32_t(i);
+    return [f](tools::ArchiveWriter& w) { tools::sprites::WriteDischargeGlow(w, f); };
 }
 
 }  // namespace
@@ -86,6 +101,10 @@ tools::ObjectWriter CountlessLightning(int i) {
     return [f](tools::ArchiveWriter& w) { so::Lightning(w, f); };
 }
 
+tools::ObjectWriter WrittenDischargeGlow(int i) { return DischargeGlowAt(i, 50); }
+
+tools::ObjectWriter TopSizeDischargeGlow(int i) { return DischargeGlowAt(i, 0xFFFFFFFFu); }
+
 HostileScene ManyOf(const std::string& name, int count, tools::ObjectWriter (*make)(int)) {
     std::vector<tools::ObjectWriter> objects;
     for (int i = 0; i < count; ++i) objects.push_back(make(i));
@@ -122,6 +141,8 @@ std::vector<HostileScene> ManyObjectScenes() {
             LayerSlides(100),
             PictureObjects(20, 8192),
             ManyOf("lightning-bolts", 300, CountlessLightning),
+            ManyOf("discharge-glows", 300, WrittenDischargeGlow),
+            ManyOf("top-size-discharge-glows", 300, TopSizeDischargeGlow),
             BuiltInPaths(300, 1000)};
 }
 

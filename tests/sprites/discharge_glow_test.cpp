@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "sprites/VX_DischargeFXConstructor.h"
 #include "sprites/VX_FXObj.h"
@@ -119,6 +120,33 @@ TEST_F(DischargeGlowTest, SegmentsShowTheImageEndsFlickerAndMorph) {
     obj->Update(made + 0.16f);
     EXPECT_NEAR(control.lastRegeneration, made + 0.15f, 1e-5f);
     EXPECT_EQ(control.previousPath[0].midpoint, next.midpoint);
+}
+
+// The paths serve every sprite: the sprites made together make them once, a restart or a new
+// count makes them anew.
+TEST_F(DischargeGlowTest, ThePathsAreMadeOncePerSetUp) {
+    VX_DischargeFXConstructor d;
+    d.start.value = {100, 100, 0};
+    d.end.value = {400, 500, 0};
+    d.spriteCount.value = 5;
+    const auto midpoints = [&d] {
+        std::vector<D3DXVECTOR3> out;
+        for (const BoltSegment& s : d.nextPath) out.push_back(s.midpoint);
+        return out;
+    };
+    SpriteRecord sprite;
+    d.InitSprite(sprite);
+    ASSERT_EQ(d.nextPath.size(), 5u);
+    const std::vector<D3DXVECTOR3> made = midpoints();
+    for (int i = 0; i < 4; ++i) d.InitSprite(sprite);
+    EXPECT_EQ(midpoints(), made) << "the next sprites reuse the paths";
+    d.Restart();
+    d.InitSprite(sprite);
+    EXPECT_NE(midpoints(), made) << "a restart makes a new jagged path";
+    d.spriteCount.value = 7;
+    d.InitSprite(sprite);
+    EXPECT_EQ(d.previousPath.size(), 7u);
+    EXPECT_EQ(d.nextPath.size(), 7u);
 }
 
 TEST_F(DischargeGlowTest, PlacedOnceAndTheBoltImageByStyle) {

@@ -8,6 +8,7 @@
 #include "sprites/VX_FXObj.h"
 #include "tests/layers/fx_support.h"
 #include "tests/sprites/sprite_support.h"
+#include "tests/support/spent_allowance.h"
 #include "tools/scene_objects/fx_sprites.h"
 
 namespace sprite_test {
@@ -187,8 +188,7 @@ TEST_F(FxControlsTest, TheGlowGathersCompositesByBlendThenDrawsTheSprites) {
         glow.glowColour.value = 0x000000FF;
         std::unique_ptr<VX_GlowingObj> obj(static_cast<VX_GlowingObj*>(glow.CreateRenderObject()));
         ASSERT_TRUE(obj);
-        ASSERT_TRUE(obj->GlowTarget());
-        EXPECT_EQ(obj->GlowTarget()->width, 512u);
+        EXPECT_FALSE(obj->GlowTarget()) << "the glow target is made at the first draw";
         EXPECT_TRUE(obj->NeedsScreenCopy());
         obj->SetVisible(false);
         EXPECT_FALSE(obj->NeedsScreenCopy());
@@ -208,8 +208,52 @@ TEST_F(FxControlsTest, TheGlowGathersCompositesByBlendThenDrawsTheSprites) {
                                                            "pop", composite, "sprites Common"}))
             << blend;
         EXPECT_EQ(recording->Floats("BlendColor"), (std::vector<float>{1, 0, 0, 1})) << blend;
+        ASSERT_TRUE(obj->GlowTarget());
+        EXPECT_EQ(obj->GlowTarget()->width, 512u);
         EXPECT_EQ(recording->textures["Texture2"], obj->GlowTarget()->current.Get());
     }
+}
+
+// Every glowing object of a document draws through one glow target, made at the first draw.
+// An object without room in the show's allowance for its passes over the view draws its
+// sprites alone and asks no copy of the frame below, until room frees.
+TEST_F(FxControlsTest, GlowingObjectsShareOneTargetAndWithoutRoomDrawTheirSpritesAlone) {
+    MakeDevice();
+    const auto make = [](PlainGlow& glow) {
+        std::unique_ptr<VX_GlowingObj> obj(static_cast<VX_GlowingObj*>(glow.CreateRenderObject()));
+        obj->Control().effect.Attach(new RecordingEffect());
+        obj->Update(0.1f);
+        return obj;
+    };
+    const std::vector<std::string> whole = {"push 512x512 3", "sprites Blend_Max", "pop",
+                                            "screen Blend_Normal", "sprites Common"};
+    PlainGlow glow;
+    std::unique_ptr<VX_GlowingObj> first = make(glow), second = make(glow);
+    for (VX_GlowingObj* obj : {first.get(), second.get()}) {
+        DrawLog renderer;
+        obj->Draw(&renderer);
+        EXPECT_EQ(renderer.log, whole);
+    }
+    ASSERT_TRUE(first->GlowTarget());
+    EXPECT_EQ(first->GlowTarget(), second->GlowTarget());
+    EXPECT_EQ(document.renderTargetsByKey.size(), 1u);
+
+    // An object whose sprites are made but that has not drawn yet.
+    std::unique_ptr<VX_GlowingObj> late = make(glow);
+    {
+        // As many other objects as the allowance has units hold it all: no share is left.
+        allowance_test::SpentAllowance others(ShowAllowance::ShowUnits);
+        EXPECT_FALSE(late->NeedsScreenCopy());
+        DrawLog renderer;
+        late->Draw(&renderer);
+        EXPECT_EQ(renderer.log, std::vector<std::string>{"sprites Common"});
+        EXPECT_TRUE(first->NeedsScreenCopy()) << "what an object holds stays held";
+    }
+    EXPECT_TRUE(late->NeedsScreenCopy());
+    DrawLog renderer;
+    late->Draw(&renderer);
+    EXPECT_EQ(renderer.log, whole);
+    EXPECT_EQ(late->GlowTarget(), first->GlowTarget());
 }
 
 }  // namespace
