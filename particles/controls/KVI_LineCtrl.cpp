@@ -44,7 +44,7 @@ void KVI_LineCtrl::BindRenderObject(KVI_ParticleSystemMech* mech) {
 }
 
 void KVI_LineCtrl::RebuildSamples() {
-    samples = path.BuildSamples(100, reverse);
+    samples = SampleLinePath(path, reverse, sampleAccount);
     pathLength = path.totalLength;
 }
 

@@ -16,7 +16,7 @@ public:
 
     int GetCategory() override { return 9; }
     bool NeedsScreenCopy() override;
-    // The base's binding, then the path resampled at 100 steps per segment.
+    // The base's binding, then the path resampled (SampleLinePath).
     void BindRenderObject(KVI_ParticleSystemMech* mech) override;
     void Render(VX_ABRender* renderer, int& depth) override;
     // The "KVI_LineCtrl" section of the version, then the base section; a version-1 record
@@ -34,6 +34,8 @@ public:
     KVI_MediaFloat headForward{0.0f};
     bool reverse = false;
     std::vector<KVI_CurveSample> samples;
+    // What the samples hold of the show's allowance.
+    ShowAllowance::Account sampleAccount;
 
 protected:
     float pathLength = 0;

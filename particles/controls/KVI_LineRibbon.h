@@ -4,10 +4,15 @@
 // off-screen surface).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "particles/controls/KVI_ParticleSystemCtrl.h"
 #include "player/KVI_PrerenderSurface.h"
+#include "scene/KVI_CurveSample.h"
+#include "scene/ShowAllowance.h"
+#include "scene/SmartPath.h"
 
 namespace DX_V {
 struct PCT;
@@ -39,6 +44,17 @@ void WriteRibbonQuad(RibbonNode& a, float width, RibbonNode& b, DX_V::PCT* quad)
 // texture coordinates (1, B.v), (1, A.v), (0, B.v), (0, A.v) and each node's colour clamped
 // to 0..1 and rounded into ARGB.
 void PutRibbonQuad(const RibbonNode& a, const RibbonNode& b, DX_V::PCT* quad);
+
+// The samples a line walks along its path, `LineSampleSteps` a segment; a path of more segments
+// than a line may sample so finely is sampled more coarsely, down to one step a segment. A line
+// holds at most MaxLineSamples of them (its ribbon draws no more quads than that), and they hold
+// their share of the show's allowance in `account`, a sixteenth of a unit each (the vertices of
+// a quad): many long lines share what the show can hold, where each would otherwise keep a
+// hundred samples for every point it stores.
+constexpr int LineSampleSteps = 100;
+constexpr std::size_t MaxLineSamples = 16384;
+std::vector<KVI_CurveSample> SampleLinePath(SplinePath& path, bool reversed,
+                                            ShowAllowance::Account& account);
 
 // The envelope rule of a line at fraction x (0..1), with e the envelope's values: rising from
 // e[2] to 1 below e[0], falling from 1 to e[3] above e[1], 1 between.

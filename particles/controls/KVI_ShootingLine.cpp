@@ -89,7 +89,7 @@ void KVI_ShootingLine::BindRenderObject(KVI_ParticleSystemMech* mech) {
 
 void KVI_ShootingLine::RebuildSamples() {
     sampleCursor = VX_SafePtr<KVI_PathCursor>(new KVI_PathCursor(&samples));
-    samples = path.BuildSamples(100, false);
+    samples = SampleLinePath(path, false, sampleAccount);
     // The walker reads nodes through the current cursor.
     walker = ParticleHolder(new RoutineParticle(Origin));
     walkerSwing = new IPR_Harmonic(MultPathOffset, 0, 0, 0, 1);

@@ -97,6 +97,8 @@ public:
     KVI_MediaFloat headSide{0.0f};
     KVI_MediaFloat headForward{0.0f};
     std::vector<KVI_CurveSample> samples;
+    // What the samples hold of the show's allowance.
+    ShowAllowance::Account sampleAccount;
     VX_SafePtr<KVI_PathCursor> sampleCursor;
     std::vector<ShotTail> tails;
 

@@ -11,6 +11,7 @@
 #include "scene/VX_IOF_Archive.h"
 #include "tests/particles/controls/control_support.h"
 #include "tests/support/PixelFixture.h"
+#include "tests/support/spent_allowance.h"
 #include "tools/scene_objects/particle_lines.h"
 
 using namespace controls_test;
@@ -224,6 +225,42 @@ TEST_F(Lines, APathWithoutTwoNodesWritesNothing) {
     c.Update(0.1f);
     EXPECT_EQ(mech->QuadCount(0), 0u);
     EXPECT_EQ(c.head[0]->position, D3DXVECTOR3(500, 500, 0)) << "the head stays where it was";
+}
+
+// A line samples its path at 100 steps a segment while its samples stay within their bound
+// and the show has room; a longer path is sampled more coarsely and still runs from its first
+// point to its last; without room each segment takes one step.
+TEST_F(Lines, ALongPathIsSampledMoreCoarselyAndWithoutRoomOnceASegment) {
+    KVI_GrovingLine made;
+    KVI_GrovingLine& c = Build(made);
+    const auto pathOf = [&c](int points) {
+        c.path.points.clear();
+        for (int i = 0; i < points; ++i) {
+            DX_BSplinePnt p;
+            p.value = D3DXVECTOR3(float(i), 20, 0);
+            c.path.points.push_back(VX_SafePtr<DX_BSplinePnt>(new DX_BSplinePnt(p)));
+        }
+        c.RebuildSamples();
+    };
+    const struct {
+        int points;
+        std::size_t samples;
+    } cases[] = {{2, 101}, {11, 1001}, {164, 16301}, {1001, 16001}, {40001, 40001}};
+    for (const auto& k : cases) {
+        pathOf(k.points);
+        EXPECT_EQ(c.samples.size(), k.samples) << k.points;
+        ASSERT_FALSE(c.samples.empty());
+        EXPECT_NEAR(c.samples.front().position.x, 0.0f, 1e-3f);
+        EXPECT_NEAR(c.samples.back().position.x, float(k.points - 1), 1e-2f) << k.points;
+        EXPECT_NEAR(c.PathLength(), float(k.points - 1), 0.1f) << k.points;
+    }
+    {
+        allowance_test::SpentAllowance others(ShowAllowance::ShowUnits);
+        pathOf(11);
+        EXPECT_EQ(c.samples.size(), 11u);
+    }
+    pathOf(11);
+    EXPECT_EQ(c.samples.size(), 1001u) << "room again: the finest samples";
 }
 
 TEST_F(Lines, DrawnThroughTheLayer) {

@@ -385,7 +385,9 @@ TEST_F(ShootingLines, ARunawayRateOfFireStaysWithinTheCeilings) {
     c.tailLength.value = 0xFFFFFFFFu;
     RunTo(c, 0.8f);
     const std::size_t shot = 1 + c.TailUnits();
-    EXPECT_EQ(c.tails.size(), ShowAllowance::Shared().Total() / shot);
+    // The path's samples hold a sixteenth of a unit each; the shots have the rest.
+    const std::size_t parts = 16 * ShowAllowance::Shared().Total() - c.sampleAccount.Held();
+    EXPECT_EQ(c.tails.size(), parts / (16 * shot));
     EXPECT_EQ(c.particles.Size(), c.tails.size());
     EXPECT_EQ(c.liveAccount.Held(), c.LiveUnits());
     EXPECT_LE(mech->QuadCount(1), VX_IndexedMesh<DX_V::PCT>::MaxQuads);
