@@ -185,23 +185,32 @@ void ManyObjectScene(benchmark::State& state) {
     Play(state, s.name, s.scene);
 }
 
+// Argument: the index of the scene in hostile_scenes::OwnBufferScenes; the resident memory
+// over the plain scene's, divided by the objects, is what one object of the kind holds.
+void OwnBufferScene(benchmark::State& state) {
+    const hostile_scenes::HostileScene s =
+        hostile_scenes::OwnBufferScenes().at(std::size_t(state.range(0)));
+    Play(state, s.name, s.scene);
+}
+
+// One play a row, scenes `first` to `last` of the list: six seconds of frames each, long
+// enough for the trees to reach what they hold.
+benchmark::internal::Benchmark* Rows(const char* name, void (*play)(benchmark::State&), int first,
+                                     int last) {
+    return benchmark::RegisterBenchmark(name, play)
+        ->ArgName("scene")
+        ->DenseRange(first, last)
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+}
+
 }  // namespace
 
-// Six seconds of frames each: long enough for the trees to reach what they hold.
-BENCHMARK(HostileScene)
-    ->ArgName("scene")
-    ->DenseRange(-1, 7)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
-
-// Scenes of many objects at their highest rates, and the reference of as many objects well
-// under their bounds (the last).
-BENCHMARK(ManyObjectScene)
-    ->ArgName("scene")
-    ->DenseRange(-1, 15)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
+// The hostile scenes; the scenes of many objects at their highest rates, and the reference of
+// as many objects well under their bounds (the last); the objects of their own buffers.
+const auto* const hostileRows = Rows("HostileScene", HostileScene, -1, 7);
+const auto* const manyObjectRows = Rows("ManyObjectScene", ManyObjectScene, -1, 15);
+const auto* const ownBufferRows = Rows("OwnBufferScene", OwnBufferScene, 0, 4);
 
 int main(int argc, char** argv) { return bench::RunHeadless(argc, argv); }

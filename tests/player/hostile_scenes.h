@@ -95,5 +95,9 @@ HostileScene LayerSlides(int count);
 // highest sprite size, and 300 paths at the rate 1000 (the reference: many objects, each well
 // under its bound).
 std::vector<HostileScene> ManyObjectScenes();
+// 100 objects at ordinary values of each kind that fills buffers or targets of its own within
+// its draw, or samples its path: discharge glows, fireworks, blings of 50 painted points,
+// growing and shooting lines of 1,000 path points; to measure what one of each holds.
+std::vector<HostileScene> OwnBufferScenes();
 
 }  // namespace hostile_scenes

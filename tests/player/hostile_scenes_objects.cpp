@@ -3,6 +3,7 @@
 // the finest matrix code.
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <string>
 
 #include "tests/player/hostile_scenes.h"
@@ -11,6 +12,7 @@
 #include "tools/scene_objects/generators.h"
 #include "tools/scene_objects/layers.h"
 #include "tools/scene_objects/objects3d.h"
+#include "tools/scene_objects/particle_lines.h"
 
 namespace hostile_scenes {
 
@@ -48,6 +50,55 @@ tools::ObjectWriter DischargeGlowAt(int i, std::uint32_t size) {
     f.glow.fx.sprite.size = size;
     f.glow.fx.sprite.id += std::uint32_t(i);
     return [f](tools::ArchiveWriter& w) { tools::sprites::WriteDischargeGlow(w, f); };
+}
+
+// A spark picture of the common resources, as the ribbons and heads of the lines draw.
+so::ParticleBlockFields SparkBlock() {
+    so::ParticleBlockFields block;
+    block.pictures = {{u"common_res.dll", 271}};
+    block.size = 16;
+    return block;
+}
+
+// 1,000 points of a wave across the stage, at the i-th place's height.
+std::vector<so::SplinePointFields> LongPath(int i) {
+    std::vector<so::SplinePointFields> points;
+    for (int k = 0; k < 1000; ++k) {
+        const float x = 32.0f + 0.96f * float(k);
+        points.push_back({x, GridPlace(i)[1] + 20.0f * std::sin(0.05f * float(k)), 0.0f});
+    }
+    return points;
+}
+
+tools::ObjectWriter FireworkAt(int i) {
+    so::FireworkFields f;
+    f.origin.position = GridPlace(i);
+    return [f](tools::ArchiveWriter& w) { so::FireworkSimple(w, f); };
+}
+
+// A bling (an airbrush of sparkles drawn through the generators' mask) of 50 painted points.
+tools::ObjectWriter BlingAt(int i) {
+    so::BlingFields f;
+    const std::array<float, 3> place = GridPlace(i);
+    for (int k = 0; k < 50; ++k)
+        f.airBrush.particles.push_back(
+            {{place[0] + float(k % 10) * 8.0f, place[1] + float(k / 10) * 8.0f, 0.0f}});
+    f.airBrush.generator.textures = {{u"common_res.dll", 262}, {u"common_res.dll", 262}};
+    return [f](tools::ArchiveWriter& w) { so::Bling(w, f); };
+}
+
+tools::ObjectWriter LongGrowingLine(int i) {
+    so::LineFields f;
+    f.points = LongPath(i);
+    f.ribbon = SparkBlock();
+    return [f](tools::ArchiveWriter& w) { so::GrovingLineSection(w, {}, f, SparkBlock()); };
+}
+
+tools::ObjectWriter LongShootingLine(int i) {
+    so::ShootingLineFields f;
+    f.points = LongPath(i);
+    f.ribbon = SparkBlock();
+    return so::ShootingLine(f, SparkBlock());
 }
 
 }  // namespace
@@ -144,6 +195,14 @@ std::vector<HostileScene> ManyObjectScenes() {
             ManyOf("discharge-glows", 300, WrittenDischargeGlow),
             ManyOf("top-size-discharge-glows", 300, TopSizeDischargeGlow),
             BuiltInPaths(300, 1000)};
+}
+
+std::vector<HostileScene> OwnBufferScenes() {
+    return {ManyOf("discharge-glows", 100, WrittenDischargeGlow),
+            ManyOf("fireworks", 100, FireworkAt),
+            ManyOf("blings", 100, BlingAt),
+            ManyOf("growing-lines-of-1000-points", 100, LongGrowingLine),
+            ManyOf("shooting-lines-of-1000-points", 100, LongShootingLine)};
 }
 
 }  // namespace hostile_scenes
