@@ -13,7 +13,6 @@
 class VX_AirBrush : public VX_TexParticleGenerator {
 public:
     VX_AirBrush() = default;
-    VX_AirBrush(const VX_AirBrush& other) = default;
 
     int GetKindFlag() override { return 0; }
     // Batch 0 through the mask with the first link's current frame.
@@ -51,7 +50,6 @@ public:
 class VX_Bling final : public VX_AirBrush {
 public:
     VX_Bling();
-    VX_Bling(const VX_Bling& other) = default;
 
     void Draw(VX_ABRender* renderer, VX_ParticlesObj* object) override;
     void Update(float t, VX_ParticlesObj* object) override;
@@ -78,7 +76,6 @@ public:
 class VX_CustomAirBrush final : public VX_AirBrush {
 public:
     VX_CustomAirBrush();
-    VX_CustomAirBrush(const VX_CustomAirBrush& other) = default;
 
     void Draw(VX_ABRender* renderer, VX_ParticlesObj* object) override;
     // Steps the image's frames on the frame clock; the quads again when more are shown.
@@ -97,7 +94,6 @@ public:
 class VX_TwinklingStars final : public VX_AirBrush {
 public:
     VX_TwinklingStars();
-    VX_TwinklingStars(const VX_TwinklingStars& other) = default;
 
     void Update(float t, VX_ParticlesObj* object) override;
     // A twinkle on the star's size.
@@ -112,7 +108,6 @@ public:
 class VX_Aurora final : public VX_AirBrush {
 public:
     VX_Aurora();
-    VX_Aurora(const VX_Aurora& other) = default;
 
     void Draw(VX_ABRender* renderer, VX_ParticlesObj* object) override;
     // The three wave clocks, then the curtain's quads.

@@ -9,7 +9,6 @@
 class VX_FallingStars final : public VX_ParticleRctRgnGenerator {
 public:
     VX_FallingStars();
-    VX_FallingStars(const VX_FallingStars& other) = default;
 
     void Draw(VX_ABRender* renderer, VX_ParticlesObj* object) override;
     // The clock step, both lists stepped, new stars, then the quads.

@@ -9,7 +9,6 @@
 class VX_Firework : public VX_ParticleOriginGenerator {
 public:
     VX_Firework();
-    VX_Firework(const VX_Firework& other) = default;
 
     void Draw(VX_ABRender* renderer, VX_ParticlesObj* object) override;
     // The clock step, Step and the quads.
@@ -38,7 +37,6 @@ public:
 class VX_FireworkSimple final : public VX_Firework {
 public:
     VX_FireworkSimple() = default;
-    VX_FireworkSimple(const VX_FireworkSimple& other) = default;
 
     // A spark: the current fade as its alpha, fading to nothing and growing by the size value
     // over the base's life, flying off at up to the maximum speed.

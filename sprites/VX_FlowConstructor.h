@@ -52,7 +52,6 @@ private:
 class VX_RainConstructor : public VX_FlowConstructor {
 public:
     VX_RainConstructor();
-    VX_RainConstructor(const VX_RainConstructor& other) = default;
 
     // The base section only.
     bool Load(VX_IOF_Archive& archive, int version);

@@ -29,7 +29,6 @@ public:
     static constexpr unsigned int MaxBranches = 1024;
 
     VX_LightningGN();
-    VX_LightningGN(const VX_LightningGN& other) = default;
 
     void Restart() override { lastTime = 0.0f; }
     void Draw(VX_ABRender* renderer, VX_ParticlesObj* object) override;

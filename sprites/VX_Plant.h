@@ -14,7 +14,6 @@ public:
     static constexpr int PlantEffectId = 263;
 
     VX_Plant();
-    VX_Plant(const VX_Plant& other) = default;
 
     // "Main" with the texture, the clock and the sway values over batch 0, straight into the
     // frame; without an effect the picture is drawn still.
@@ -37,7 +36,6 @@ constexpr int GeneratorSpritesEffectId = 264;
 class VX_Smoke : public VX_ParticleOriginGenerator {
 public:
     VX_Smoke();
-    VX_Smoke(const VX_Smoke& other) = default;
 
     // Batch 0 with the first link's current frame on stage 0 and the effect's current technique.
     void Draw(VX_ABRender* renderer, VX_ParticlesObj* object) override;
@@ -59,7 +57,6 @@ public:
 class VX_AnimatedFont final : public VX_StaticGenerator {
 public:
     VX_AnimatedFont();
-    VX_AnimatedFont(const VX_AnimatedFont& other) = default;
 
     // Each letter's quad with its current frame on stage 0; letters that share a texture and
     // lie next to each other in the batch go in one draw.

@@ -18,7 +18,6 @@ public:
     static constexpr unsigned int BuiltPerDrawnRay = 16;
 
     VX_RadialRays();
-    VX_RadialRays(const VX_RadialRays& other) = default;
 
     void Draw(VX_ABRender* renderer, VX_ParticlesObj* object) override;
     // The clock step and the rotation of the fan.

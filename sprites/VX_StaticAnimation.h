@@ -13,7 +13,6 @@ public:
     static constexpr int EffectId = 116;
 
     VX_StaticAnimation();
-    VX_StaticAnimation(const VX_StaticAnimation& other) = default;
 
     // "Blend_Normal" with the current frame and the first colour faded by the time line.
     void Draw(VX_ABRender* renderer, VX_ParticlesObj* object) override;
@@ -71,7 +70,6 @@ public:
 class VX_PathAnimtion final : public VX_PathGenerator {
 public:
     VX_PathAnimtion();
-    VX_PathAnimtion(const VX_PathAnimtion& other) = default;
 
     void Draw(VX_ABRender* renderer, VX_ParticlesObj* object) override;
     // The motion step, the frames, then the walk and the quad.

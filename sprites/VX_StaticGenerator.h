@@ -15,7 +15,6 @@
 class VX_StaticGenerator : public VX_TexParticleGenerator {
 public:
     VX_StaticGenerator() = default;
-    VX_StaticGenerator(const VX_StaticGenerator& other) = default;
 
     // The "VX_StaticGenerator" section after its header, then the textured base's section.
     bool Load(VX_IOF_Archive& archive, int version);
@@ -26,7 +25,6 @@ public:
 class VX_SingleRectGN : public VX_StaticGenerator {
 public:
     VX_SingleRectGN() = default;
-    VX_SingleRectGN(const VX_SingleRectGN& other) = default;
 
     // The textured binding, one batch of one quad, and the quad written.
     void BindRenderObject(VX_ParticlesObj* object) override;
@@ -75,7 +73,6 @@ public:
 class VX_ParticleRctRgnGenerator : public VX_TexParticleGenerator {
 public:
     VX_ParticleRctRgnGenerator() = default;
-    VX_ParticleRctRgnGenerator(const VX_ParticleRctRgnGenerator& other) = default;
 
     bool Load(VX_IOF_Archive& archive, int version);
 
@@ -85,7 +82,6 @@ public:
 class VX_StringGenerator : public VX_TexParticleGenerator {
 public:
     VX_StringGenerator() = default;
-    VX_StringGenerator(const VX_StringGenerator& other) = default;
 
     bool Load(VX_IOF_Archive& archive, int version);
 
