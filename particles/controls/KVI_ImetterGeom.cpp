@@ -81,7 +81,10 @@ RoutineParticleList KVI_PosArrImitter::Emit(std::int32_t count) {
         auto* death = new IPR_ArrayPtclDeath(index, this);
         e.routine = death;
         p->AddRoutine(RoutineHolder(death), false);
-        freeList.erase(freeList.begin() + std::ptrdiff_t(k));
+        // The last free position takes the picked one's place: a field of a million spots
+        // would otherwise move the whole list for every birth.
+        freeList[k] = freeList.back();
+        freeList.pop_back();
     }
     return out;
 }
