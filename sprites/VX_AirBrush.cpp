@@ -172,12 +172,8 @@ void VX_Bling::Update(float t, VX_ParticlesObj* object) {
         const QuadVertices quad = BuildOrientedQuad(p.position, ax, ay, size);
         const float alpha = fade * p.channel[GenParticle::Alpha];
         QuadVertices back = quad, front = quad;
-        const D3DCOLOR second = QuadColor(secondColour.value, float(secondColour.Alpha()) * alpha / 255.0f);
-        const D3DCOLOR first = QuadColor(firstColour.value, float(firstColour.Alpha()) * alpha / 255.0f);
-        for (std::size_t k = 0; k < 4; ++k) {
-            back[k].color = second;
-            front[k].color = first;
-        }
+        Paint(back, TintColour(secondColour, alpha));
+        Paint(front, TintColour(firstColour, alpha));
         object->SetQuad(0, i, back);
         object->SetQuad(1, i, front);
     }

@@ -84,12 +84,8 @@ void VX_Firework::WriteQuads(VX_ParticlesObj* object) {
             const float s = float(coreSize.value) * p.channel[GenParticle::Size];
             QuadVertices core = BuildCenteredQuad(p.position, s, s);
             QuadVertices halo = BuildCenteredQuad(p.position, s * glow, s * glow);
-            const D3DCOLOR first = QuadColor(firstColour.value, float(firstColour.Alpha()) * alphaFactor / 255.0f);
-            const D3DCOLOR second = QuadColor(secondColour.value, float(secondColour.Alpha()) * alphaFactor / 255.0f);
-            for (std::size_t i = 0; i < 4; ++i) {
-                core[i].color = first;
-                halo[i].color = second;
-            }
+            Paint(core, TintColour(firstColour, alphaFactor));
+            Paint(halo, TintColour(secondColour, alphaFactor));
             object->SetQuad(0, k, core);
             object->SetQuad(1, k, halo);
             ++k;

@@ -235,7 +235,7 @@ struct BoltWriter {
     unsigned int cores = 0, glows = 0, dots = 0;
 
     D3DCOLOR Colour(const SmartCOLORREF& c, float phase) const {
-        return QuadColor(c.value, float(c.Alpha()) * g.NodeAlpha(phase) / 255.0f);
+        return TintColour(c, g.NodeAlpha(phase));
     }
 
     void Write(const std::vector<BoltNode>& list) {

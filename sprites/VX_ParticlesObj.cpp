@@ -87,11 +87,26 @@ D3DCOLOR ParticleColour(const GenParticle& p, float alphaFactor, const SmartCOLO
     return QuadColor(colour.value, alpha);
 }
 
+}  // namespace
+
 void Paint(QuadVertices& quad, D3DCOLOR colour) {
     for (DX_V::PCT& v : quad) v.color = colour;
 }
 
-}  // namespace
+D3DCOLOR TintColour(const SmartCOLORREF& tint, float alpha) {
+    return QuadColor(tint.value, float(tint.Alpha()) * alpha / 255.0f);
+}
+
+void MirrorQuad(QuadVertices& quad, bool horizontal, bool vertical) {
+    if (horizontal) {
+        std::swap(quad[0].u, quad[2].u);
+        std::swap(quad[1].u, quad[3].u);
+    }
+    if (vertical) {
+        std::swap(quad[0].v, quad[3].v);
+        std::swap(quad[1].v, quad[2].v);
+    }
+}
 
 void VX_ParticlesObj::SetParticleQuad(std::size_t b, unsigned int index, const GenParticle& p,
                                       float size, float alphaFactor, const SmartCOLORREF& colour) {

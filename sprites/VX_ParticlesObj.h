@@ -79,6 +79,12 @@ BYTE ChannelByte(float x);
 // A << 24 | R << 16 | G << 8 | B from the COLORREF's bytes and the alpha byte, each through
 // ChannelByte(byte / 255).
 D3DCOLOR QuadColor(COLORREF colour, float alpha);
+// The tint's colour with its own alpha times `alpha` (0..1).
+D3DCOLOR TintColour(const SmartCOLORREF& tint, float alpha);
+// Every vertex of the quad in the colour.
+void Paint(QuadVertices& quad, D3DCOLOR colour);
+// The quad's texture turned across its width (horizontal) and its height (vertical).
+void MirrorQuad(QuadVertices& quad, bool horizontal, bool vertical);
 
 // The quad builders; every vertex gets colour 0xFFFFFFFF and, but for the segment quad, the
 // texture coordinates (0,1), (0,0), (1,1), (1,0).

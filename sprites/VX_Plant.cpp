@@ -103,8 +103,7 @@ void VX_Smoke::WritePuffs(VX_ParticlesObj* object) {
     for (unsigned int i = 0; i < n; ++i) {
         const OriginParticle& p = particles[i];
         QuadVertices quad = BuildOrientedQuad(p.position, p.axisX, p.axisY, side * p.size);
-        const D3DCOLOR colour = QuadColor(firstColour.value, float(firstColour.Alpha()) * p.alpha / 255.0f);
-        for (DX_V::PCT& v : quad) v.color = colour;
+        Paint(quad, TintColour(firstColour, p.alpha));
         object->SetQuad(0, i, quad);
     }
     object->UnlockBatch(0);

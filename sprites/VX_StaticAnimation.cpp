@@ -143,10 +143,10 @@ void VX_BrownAnimation::WriteQuads(VX_ParticlesObj* object) {
     if (!object->LockBatch(0)) return;
     const float w = frames.empty() ? 0.0f : float(frames.front().width) * pictureSize.Derived();
     const float h = frames.empty() ? 0.0f : float(frames.front().height) * pictureSize.Derived();
-    const D3DCOLOR colour = QuadColor(firstColour.value, float(firstColour.Alpha()) / 255.0f);
+    const D3DCOLOR colour = TintColour(firstColour, 1.0f);
     for (unsigned int i = 0; i < n; ++i) {
         QuadVertices quad = BuildCenteredQuad(primary[i].position, w, h);
-        for (DX_V::PCT& v : quad) v.color = colour;
+        Paint(quad, colour);
         object->SetQuad(0, i, quad);
     }
     object->UnlockBatch(0);
@@ -264,16 +264,8 @@ void VX_PathAnimtion::WriteQuad(VX_ParticlesObj* object, float m) {
     bool vFlip = verticalFlip.value != 0;
     if (orientationMode.value == 2 && previous.x - current.x >= 0.0f) hFlip = !hFlip;
     if (orientationMode.value == 3 && previous.y - current.y < 0.0f) vFlip = !vFlip;
-    if (hFlip) {
-        std::swap(quad[0].u, quad[2].u);
-        std::swap(quad[1].u, quad[3].u);
-    }
-    if (vFlip) {
-        std::swap(quad[0].v, quad[3].v);
-        std::swap(quad[1].v, quad[2].v);
-    }
-    const D3DCOLOR colour = QuadColor(firstColour.value, float(firstColour.Alpha()) / 255.0f);
-    for (DX_V::PCT& v : quad) v.color = colour;
+    MirrorQuad(quad, hFlip, vFlip);
+    Paint(quad, TintColour(firstColour, 1.0f));
     object->SetQuad(0, 0, quad);
     object->UnlockBatch(0);
 }

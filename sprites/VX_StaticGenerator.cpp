@@ -42,16 +42,8 @@ void VX_SingleRectGN::BindRenderObject(VX_ParticlesObj* object) {
 void VX_SingleRectGN::WriteQuad() {
     if (!renderObject || !renderObject->LockBatch(0)) return;
     QuadVertices v = QuadFromMediaQuad(quad);
-    if (horizontalMirror.value) {
-        std::swap(v[0].u, v[2].u);
-        std::swap(v[1].u, v[3].u);
-    }
-    if (verticalMirror.value) {
-        std::swap(v[0].v, v[3].v);
-        std::swap(v[1].v, v[2].v);
-    }
-    const D3DCOLOR colour = QuadColor(firstColour.value, float(firstColour.Alpha()) / 255.0f);
-    for (DX_V::PCT& vertex : v) vertex.color = colour;
+    MirrorQuad(v, horizontalMirror.value != 0, verticalMirror.value != 0);
+    Paint(v, TintColour(firstColour, 1.0f));
     renderObject->SetQuad(0, 0, v);
     renderObject->UnlockBatch(0);
 }
