@@ -8,8 +8,7 @@ bool VX_BackgroundCopy::Load(VX_IOF_Archive& archive, int) {
     ReadMediaRectangle(archive, placementRect);
     addY.value = archive.ReadLong();
     addX.value = archive.ReadLong();
-    if (archive.Failed()) return false;
-    return VX_FX_Constructor::Load(archive, archive.ReadSectionHeader());
+    return LoadBaseSection(archive);
 }
 
 void VX_BackgroundCopy::Store(VX_IOF_Archive& archive) const {

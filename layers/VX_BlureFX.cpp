@@ -140,8 +140,7 @@ void VX_BlureFX::Draw(VX_ABRender* renderer) {
 bool VX_BlureFX::Load(VX_IOF_Archive& archive, int) {
     radius.value = archive.ReadUInt();
     waveMode.value = archive.ReadLong();
-    if (archive.Failed()) return false;
-    return VX_FX_Constructor::Load(archive, archive.ReadSectionHeader());
+    return LoadBaseSection(archive);
 }
 
 void VX_BlureFX::Store(VX_IOF_Archive& archive) const {

@@ -101,8 +101,7 @@ bool VX_BumpFX::Load(VX_IOF_Archive& archive, int) {
     elevation.SetValue(archive.ReadUInt());
     azimuth.SetValue(archive.ReadUInt());
     animationSpeed.SetValue(archive.ReadUInt());
-    if (archive.Failed()) return false;
-    return VX_FX_Constructor::Load(archive, archive.ReadSectionHeader());
+    return LoadBaseSection(archive);
 }
 
 void VX_BumpFX::Store(VX_IOF_Archive& archive) const {

@@ -46,8 +46,7 @@ bool VX_CloudFX::Load(VX_IOF_Archive& archive, int) {
     threshold.SetValue(archive.ReadUInt());
     density.SetValue(archive.ReadUInt());
     perspective.Load(archive);
-    if (archive.Failed()) return false;
-    return VX_DirectionBased::Load(archive, archive.ReadSectionHeader());
+    return LoadBaseSection(archive);
 }
 
 void VX_CloudFX::Store(VX_IOF_Archive& archive) const {

@@ -36,8 +36,7 @@ bool VX_DayToNight::Load(VX_IOF_Archive& archive, int) {
     multiplyColour.value = COLORREF(std::uint32_t(archive.ReadInt()));
     ReadSmartColorHSB(archive, softLightColour);
     desaturation.SetValue(archive.ReadUInt());
-    if (archive.Failed()) return false;
-    return VX_FX_Constructor::Load(archive, archive.ReadSectionHeader());
+    return LoadBaseSection(archive);
 }
 
 void VX_DayToNight::Store(VX_IOF_Archive& archive) const {

@@ -33,8 +33,7 @@ bool VX_ExpandFX::Load(VX_IOF_Archive& archive, int version) {
     backAmplitude.SetValue(archive.ReadUInt());
     expandMode.value = archive.ReadLong();
     if (version < 2) expandMode.AssignValue(RaisedMode(expandMode.value, 2));
-    if (archive.Failed()) return false;
-    return VX_CentralBased::Load(archive, archive.ReadSectionHeader());
+    return LoadBaseSection(archive);
 }
 
 void VX_ExpandFX::Store(VX_IOF_Archive& archive) const {
@@ -81,8 +80,7 @@ bool VX_RadialWaveFX::Load(VX_IOF_Archive& archive, int version) {
         ringScale.SetValue(archive.ReadUInt());
         waveDirection.value = archive.ReadLong();
     }
-    if (archive.Failed()) return false;
-    return VX_CentralBased::Load(archive, archive.ReadSectionHeader());
+    return LoadBaseSection(archive);
 }
 
 void VX_RadialWaveFX::Store(VX_IOF_Archive& archive) const {
@@ -124,8 +122,7 @@ bool VX_RotationFX::Load(VX_IOF_Archive& archive, int) {
     ellipseRatio.SetValue(archive.ReadUInt());
     tiltAngle.value = archive.ReadUInt();
     reverse.value = archive.ReadLong();
-    if (archive.Failed()) return false;
-    return VX_CentralBased::Load(archive, archive.ReadSectionHeader());
+    return LoadBaseSection(archive);
 }
 
 void VX_RotationFX::Store(VX_IOF_Archive& archive) const {
@@ -178,8 +175,7 @@ bool VX_BendFX::Load(VX_IOF_Archive& archive, int version) {
     bendStrength.SetValue(archive.ReadUInt());
     bendMode.value = archive.ReadLong();
     if (version < 2) bendMode.AssignValue(RaisedMode(bendMode.value, 3));
-    if (archive.Failed()) return false;
-    return VX_CentralBased::Load(archive, archive.ReadSectionHeader());
+    return LoadBaseSection(archive);
 }
 
 void VX_BendFX::Store(VX_IOF_Archive& archive) const {

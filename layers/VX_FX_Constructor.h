@@ -16,6 +16,7 @@
 #include "scene/MediaQuad.h"
 #include "scene/UINTSclaleTo.h"
 #include "scene/VX_FileLink3.h"
+#include "scene/VX_IOF_Archive.h"
 
 class VX_FX_Constructor : public VX_ABObj_Constructor {
 public:
@@ -113,6 +114,23 @@ protected:
     const char* Technique() const { return drawMode.value == 0 ? "Main" : "MainFX"; }
     // Writes the concrete record's header: class name and version.
     static void WriteHeader(VX_IOF_Archive& archive, const char16_t* name, std::int32_t version);
+};
+
+// The base of a concrete effect class T deriving from Base: the clone is a copy of T, and T
+// is filed under its T::Name.
+template <class T, class Base = VX_FX_Constructor>
+class VX_FXClass : public Base {
+public:
+    VX_FX_Constructor* Clone() const override { return new T(static_cast<const T&>(*this)); }
+    const char16_t* ClassName() const override { return T::Name; }
+
+protected:
+    // The base's section that follows the concrete fields: its header, then Base::Load.
+    // False when the record was cut short before it.
+    bool LoadBaseSection(VX_IOF_Archive& archive) {
+        if (archive.Failed()) return false;
+        return Base::Load(archive, archive.ReadSectionHeader());
+    }
 };
 
 class VX_BrushObj final : public VX_ABObj {

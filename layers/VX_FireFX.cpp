@@ -16,7 +16,7 @@ VX_FireFX::VX_FireFX() {
 }
 
 VX_FireFX::VX_FireFX(const VX_FireFX& other)
-    : VX_FX_Constructor(other),
+    : VX_FXClass(other),
       firstColour(other.firstColour),
       secondColour(other.secondColour),
       fireMode(other.fireMode),
@@ -212,8 +212,7 @@ bool VX_FireFX::Load(VX_IOF_Archive& archive, int version) {
         brightness.SetValue(archive.ReadUInt());
         patternWidth.SetValue(archive.ReadUInt());
     }
-    if (archive.Failed()) return false;
-    return VX_FX_Constructor::Load(archive, archive.ReadSectionHeader());
+    return LoadBaseSection(archive);
 }
 
 void VX_FireFX::Save3(VX_IOF_Archive& archive) const {

@@ -54,8 +54,7 @@ bool VX_HeatDistortion::Load(VX_IOF_Archive& archive, int) {
     risingSpeed.SetValue(archive.ReadUInt());
     strength.SetValue(archive.ReadUInt());
     bumpScale.SetValue(archive.ReadUInt());
-    if (archive.Failed()) return false;
-    return VX_FX_Constructor::Load(archive, archive.ReadSectionHeader());
+    return LoadBaseSection(archive);
 }
 
 void VX_HeatDistortion::Store(VX_IOF_Archive& archive) const {

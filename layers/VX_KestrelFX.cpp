@@ -62,8 +62,7 @@ bool VX_KestrelRadial::Load(VX_IOF_Archive& archive, int version) {
         axis.value = archive.ReadLong();
     else
         axis.AssignValue(0);
-    if (archive.Failed()) return false;
-    return VX_CentralBased::Load(archive, archive.ReadSectionHeader());
+    return LoadBaseSection(archive);
 }
 
 void VX_KestrelRadial::Store(VX_IOF_Archive& archive) const {
@@ -97,8 +96,7 @@ bool VX_KestrelVortical::Load(VX_IOF_Archive& archive, int) {
     ellipseAngle.value = archive.ReadUInt();
     reverse.value = archive.ReadLong();
     amplitude.SetValue(archive.ReadUInt());
-    if (archive.Failed()) return false;
-    return VX_CentralBased::Load(archive, archive.ReadSectionHeader());
+    return LoadBaseSection(archive);
 }
 
 void VX_KestrelVortical::Store(VX_IOF_Archive& archive) const {

@@ -47,8 +47,7 @@ void VX_LightFX::Draw(VX_ABRender* renderer) {
 bool VX_LightFX::Load(VX_IOF_Archive& archive, int) {
     intensity.SetValue(archive.ReadUInt());
     pulseMode.value = archive.ReadLong();
-    if (archive.Failed()) return false;
-    return VX_FX_Constructor::Load(archive, archive.ReadSectionHeader());
+    return LoadBaseSection(archive);
 }
 
 void VX_LightFX::Store(VX_IOF_Archive& archive) const {

@@ -17,8 +17,7 @@ VX_MoveFX::VX_MoveFX() {
 bool VX_MoveFX::Load(VX_IOF_Archive& archive, int version) {
     moveMode.value = archive.ReadLong();
     if (version >= 2) backAmplitude.SetValue(archive.ReadUInt());
-    if (archive.Failed()) return false;
-    if (!VX_DirectionBased::Load(archive, archive.ReadSectionHeader())) return false;
+    if (!LoadBaseSection(archive)) return false;
     if (version < 2) backAmplitude = amplitude;
     // Old modes move up by three.
     if (version < 3) moveMode.AssignValue(RaisedMode(moveMode.value, 3));
@@ -72,8 +71,7 @@ bool VX_WaterfallFX::Load(VX_IOF_Archive& archive, int) {
     archive.ReadImageFileLink(noiseMap);
     baseColour.value = COLORREF(archive.ReadInt());
     off.value = archive.ReadLong();
-    if (archive.Failed()) return false;
-    return VX_DirectionBased::Load(archive, archive.ReadSectionHeader());
+    return LoadBaseSection(archive);
 }
 
 void VX_WaterfallFX::Store(VX_IOF_Archive& archive) const {

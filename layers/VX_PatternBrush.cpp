@@ -20,8 +20,7 @@ bool VX_PatternBrush::Load(VX_IOF_Archive& archive, int) {
     size.SetValue(archive.ReadUInt());
     offsetX.SetValue(archive.ReadUInt());
     offsetY.SetValue(archive.ReadUInt());
-    if (archive.Failed()) return false;
-    return VX_FX_Constructor::Load(archive, archive.ReadSectionHeader());
+    return LoadBaseSection(archive);
 }
 
 void VX_PatternBrush::StoreFields(VX_IOF_Archive& archive) const {

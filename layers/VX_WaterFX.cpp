@@ -15,7 +15,7 @@ VX_WaterFX::VX_WaterFX() {
 }
 
 VX_WaterFX::VX_WaterFX(const VX_WaterFX& other)
-    : VX_FX_Constructor(other),
+    : VX_FXClass(other),
       refraction(other.refraction),
       bumpMotion(other.bumpMotion),
       secondWave(other.secondWave),
@@ -46,8 +46,7 @@ bool VX_WaterFX::Load(VX_IOF_Archive& archive, int) {
     highlight.SetValue(archive.ReadUInt());
     colour.value = static_cast<unsigned long>(static_cast<std::uint32_t>(archive.ReadInt()));
     archive.ReadImageFileLink(bumpMap);
-    if (archive.Failed()) return false;
-    return VX_FX_Constructor::Load(archive, archive.ReadSectionHeader());
+    return LoadBaseSection(archive);
 }
 
 void VX_WaterFX::Store(VX_IOF_Archive& archive) const {

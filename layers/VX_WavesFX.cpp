@@ -12,7 +12,7 @@ VX_WavesFX::VX_WavesFX() {
 }
 
 VX_WavesFX::VX_WavesFX(const VX_WavesFX& other)
-    : VX_FX_Constructor(other),
+    : VX_FXClass(other),
       amplitude(other.amplitude),
       waveLength(other.waveLength),
       angle(other.angle),
@@ -40,8 +40,7 @@ bool VX_WavesFX::Load(VX_IOF_Archive& archive, int) {
     waveLength.SetValue(archive.ReadUInt());
     angle.value = archive.ReadUInt();
     parallel.value = archive.ReadLong();
-    if (archive.Failed()) return false;
-    return VX_FX_Constructor::Load(archive, archive.ReadSectionHeader());
+    return LoadBaseSection(archive);
 }
 
 void VX_WavesFX::Store(VX_IOF_Archive& archive) const {
@@ -91,8 +90,7 @@ void VX_UnderwaterFX::AssignValues(const VX_UnderwaterFX& other) {
 bool VX_UnderwaterFX::Load(VX_IOF_Archive& archive, int) {
     amplitude.SetValue(archive.ReadUInt());
     waveLength.SetValue(archive.ReadUInt());
-    if (archive.Failed()) return false;
-    return VX_FX_Constructor::Load(archive, archive.ReadSectionHeader());
+    return LoadBaseSection(archive);
 }
 
 void VX_UnderwaterFX::Store(VX_IOF_Archive& archive) const {
