@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "layers/RecordFields.h"
 #include "player/CurrentDevice.h"
 #include "player/VX_DocResManager.h"
 #include "player/ViewState.h"
@@ -48,37 +49,20 @@ bool FakeLake2D::Load(VX_IOF_Archive& archive, int version) {
     archive.ReadGuid(bumpKey.id);
     bumpKey.text = archive.ReadWString();
     bumpKey.flag = archive.ReadBool();
-    if (archive.Failed()) return false;
-    const int baseVersion = archive.ReadSectionHeader();
-    return !archive.Failed() && VX_2D_Light::Load(archive, baseVersion);
+    return LoadSectionAfter(archive, [&](int base) { return VX_2D_Light::Load(archive, base); });
 }
 
 void FakeLake2D::Save(VX_IOF_Archive& archive) const {
     if (VX_DocResManager* document = GetCurrentResManager())
         document->texturesByKey[bumpKey] = bumpMap;
-    auto* out = archive.Stream();
-    kvi_string name = u"FakeLake2D";
-    std::int32_t version = 2;
-    out->WriteWString(&name);
-    out->WriteInt(&version);
-    for (const UINTSclaleTo<float>* p : {static_cast<const UINTSclaleTo<float>*>(&bumpTiling),
-                                         static_cast<const UINTSclaleTo<float>*>(&speed),
-                                         &lakeFraction, &greyMix, &tintAlpha, &tintFade}) {
-        std::uint32_t v = p->value;
-        out->WriteUInt(&v);
-    }
-    std::uint32_t amplitude = bumpAmplitude.value, shore = shoreBand.value;
-    out->WriteUInt(&amplitude);
-    out->WriteUInt(&shore);
-    std::int32_t size = reflectionSize.value;
-    out->WriteLong(&size);
-    std::int32_t c = std::int32_t(colour.value);
-    out->WriteInt(&c);
+    WriteRecordHeader(archive, u"FakeLake2D", 2);
+    WriteUInts(archive, {bumpTiling.value, speed.value, lakeFraction.value, greyMix.value,
+                         tintAlpha.value, tintFade.value, bumpAmplitude.value, shoreBand.value});
+    WriteLongs(archive, {reflectionSize.value});
+    WriteInts(archive, {std::int32_t(colour.value)});
     archive.WriteGuid(bumpKey.id);
-    kvi_string text = bumpKey.text;
-    out->WriteWString(&text);
-    bool flag = bumpKey.flag;
-    out->WriteBool(&flag);
+    archive.Stream()->WriteWString(&bumpKey.text);
+    archive.Stream()->WriteBool(&bumpKey.flag);
     VX_2D_Light::Save(archive);
 }
 

@@ -12,11 +12,9 @@ bool VX_BackgroundCopy::Load(VX_IOF_Archive& archive, int) {
 }
 
 void VX_BackgroundCopy::Store(VX_IOF_Archive& archive) const {
-    WriteHeader(archive, ClassName(), 1);
+    WriteRecordHeader(archive, ClassName(), 1);
     WriteMediaRectangle(archive, placementRect);
-    const std::int32_t y = addY.value, x = addX.value;
-    archive.Stream()->WriteLong(&y);
-    archive.Stream()->WriteLong(&x);
+    WriteLongs(archive, {addY.value, addX.value});
     Save(archive);
 }
 

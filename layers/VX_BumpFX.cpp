@@ -105,19 +105,10 @@ bool VX_BumpFX::Load(VX_IOF_Archive& archive, int) {
 }
 
 void VX_BumpFX::Store(VX_IOF_Archive& archive) const {
-    VX_IOF_Virtual* out = archive.Stream();
-    WriteHeader(archive, ClassName(), 1);
-    const std::int32_t modes[2] = {animatorMode.value, waveKind.value};
-    for (const std::int32_t& m : modes) out->WriteLong(&m);
-    const std::uint32_t s = strength.value;
-    out->WriteUInt(&s);
-    if (VX_DocResManager* document = GetCurrentResManager())
-        document->RegisterImageFileLink(bumpLink);
-    const kvi_string path = bumpLink.GetPath();
-    const std::int64_t value = bumpLink.GetValue();
-    out->WriteWString(&path);
-    out->WriteInt64(&value);
-    const std::uint32_t raws[3] = {elevation.value, azimuth.value, animationSpeed.value};
-    for (const std::uint32_t& raw : raws) out->WriteUInt(&raw);
+    WriteRecordHeader(archive, ClassName(), 1);
+    WriteLongs(archive, {animatorMode.value, waveKind.value});
+    WriteUInts(archive, {strength.value});
+    WriteImageLink(archive, bumpLink);
+    WriteUInts(archive, {elevation.value, azimuth.value, animationSpeed.value});
     Save(archive);
 }

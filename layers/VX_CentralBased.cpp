@@ -33,9 +33,8 @@ bool VX_CentralBased::Load(VX_IOF_Archive& archive, int) {
 }
 
 void VX_CentralBased::SaveSection(VX_IOF_Archive& archive) const {
-    WriteHeader(archive, u"VX_CentralBased", 1);
-    const float c[3] = {centre.value.x, centre.value.y, centre.value.z};
-    for (const float& v : c) archive.Stream()->WriteFloat(&v);
+    WriteRecordHeader(archive, u"VX_CentralBased", 1);
+    WriteFloats(archive, {centre.value.x, centre.value.y, centre.value.z});
     Save(archive);
 }
 
@@ -79,11 +78,9 @@ bool VX_LineBased::Load(VX_IOF_Archive& archive) {
 }
 
 void VX_LineBased::SaveSection(VX_IOF_Archive& archive) const {
-    WriteHeader(archive, u"VX_LineBased", 1);
-    const std::uint32_t a = lineDirection.value;
-    archive.Stream()->WriteUInt(&a);
-    const float c[3] = {centre.value.x, centre.value.y, centre.value.z};
-    for (const float& v : c) archive.Stream()->WriteFloat(&v);
+    WriteRecordHeader(archive, u"VX_LineBased", 1);
+    WriteUInts(archive, {lineDirection.value});
+    WriteFloats(archive, {centre.value.x, centre.value.y, centre.value.z});
     Save(archive);
 }
 

@@ -14,13 +14,9 @@ void CloudPerspective::Load(VX_IOF_Archive& archive) {
 }
 
 void CloudPerspective::Save(VX_IOF_Archive& archive) const {
-    VX_IOF_Virtual* out = archive.Stream();
-    const std::uint32_t first[3] = {depth.value, height.value, textureOffset.value};
-    for (const std::uint32_t& raw : first) out->WriteUInt(&raw);
-    const std::int32_t f = flip.value;
-    out->WriteLong(&f);
-    const std::uint32_t rest[2] = {firstReserve.value, secondReserve.value};
-    for (const std::uint32_t& raw : rest) out->WriteUInt(&raw);
+    WriteUInts(archive, {depth.value, height.value, textureOffset.value});
+    WriteLongs(archive, {flip.value});
+    WriteUInts(archive, {firstReserve.value, secondReserve.value});
 }
 
 void CloudPerspective::Bind(ID3DXEffect* fx) const {
@@ -50,21 +46,11 @@ bool VX_CloudFX::Load(VX_IOF_Archive& archive, int) {
 }
 
 void VX_CloudFX::Store(VX_IOF_Archive& archive) const {
-    VX_IOF_Virtual* out = archive.Stream();
-    WriteHeader(archive, ClassName(), 1);
-    const std::int32_t colours[2] = {std::int32_t(firstColour.value),
-                                     std::int32_t(secondColour.value)};
-    for (const std::int32_t& c : colours) out->WriteInt(&c);
-    VX_DocResManager* document = GetCurrentResManager();
-    for (const VX_ImageFileLink* link : {&cloudImage, &secondImage}) {
-        if (document) document->RegisterImageFileLink(*link);
-        const kvi_string path = link->GetPath();
-        const std::int64_t value = link->GetValue();
-        out->WriteWString(&path);
-        out->WriteInt64(&value);
-    }
-    const std::uint32_t raws[2] = {threshold.value, density.value};
-    for (const std::uint32_t& raw : raws) out->WriteUInt(&raw);
+    WriteRecordHeader(archive, ClassName(), 1);
+    WriteInts(archive, {std::int32_t(firstColour.value), std::int32_t(secondColour.value)});
+    WriteImageLink(archive, cloudImage);
+    WriteImageLink(archive, secondImage);
+    WriteUInts(archive, {threshold.value, density.value});
     perspective.Save(archive);
     SaveSection(archive);
 }

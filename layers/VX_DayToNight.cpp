@@ -40,11 +40,9 @@ bool VX_DayToNight::Load(VX_IOF_Archive& archive, int) {
 }
 
 void VX_DayToNight::Store(VX_IOF_Archive& archive) const {
-    WriteHeader(archive, ClassName(), 1);
-    const std::int32_t c = std::int32_t(std::uint32_t(multiplyColour.value));
-    archive.Stream()->WriteInt(&c);
+    WriteRecordHeader(archive, ClassName(), 1);
+    WriteInts(archive, {std::int32_t(std::uint32_t(multiplyColour.value))});
     WriteSmartColorHSB(archive, softLightColour);
-    const std::uint32_t raw = desaturation.value;
-    archive.Stream()->WriteUInt(&raw);
+    WriteUInts(archive, {desaturation.value});
     Save(archive);
 }

@@ -11,12 +11,6 @@ namespace {
 // at w = -1.
 float Swing(float w, float a1, float a2) { return w * (a1 + a2) * 0.5f + (a1 - a2) * 0.5f; }
 
-void WriteRaws(VX_IOF_Archive& archive, std::initializer_list<std::uint32_t> raws) {
-    for (const std::uint32_t& raw : raws) archive.Stream()->WriteUInt(&raw);
-}
-
-void WriteLong(VX_IOF_Archive& archive, std::int32_t v) { archive.Stream()->WriteLong(&v); }
-
 }  // namespace
 
 // ---- VX_ExpandFX --------------------------------------------------------------------------
@@ -37,9 +31,9 @@ bool VX_ExpandFX::Load(VX_IOF_Archive& archive, int version) {
 }
 
 void VX_ExpandFX::Store(VX_IOF_Archive& archive) const {
-    WriteHeader(archive, ClassName(), 2);
-    WriteRaws(archive, {amplitude.value, backAmplitude.value});
-    WriteLong(archive, expandMode.value);
+    WriteRecordHeader(archive, ClassName(), 2);
+    WriteUInts(archive, {amplitude.value, backAmplitude.value});
+    WriteLongs(archive, {expandMode.value});
     SaveSection(archive);
 }
 
@@ -84,9 +78,9 @@ bool VX_RadialWaveFX::Load(VX_IOF_Archive& archive, int version) {
 }
 
 void VX_RadialWaveFX::Store(VX_IOF_Archive& archive) const {
-    WriteHeader(archive, ClassName(), 3);
-    WriteRaws(archive, {amplitude.value, waveLength.value, ringScale.value});
-    WriteLong(archive, waveDirection.value);
+    WriteRecordHeader(archive, ClassName(), 3);
+    WriteUInts(archive, {amplitude.value, waveLength.value, ringScale.value});
+    WriteLongs(archive, {waveDirection.value});
     SaveSection(archive);
 }
 
@@ -126,9 +120,9 @@ bool VX_RotationFX::Load(VX_IOF_Archive& archive, int) {
 }
 
 void VX_RotationFX::Store(VX_IOF_Archive& archive) const {
-    WriteHeader(archive, ClassName(), 1);
-    WriteRaws(archive, {ellipseRatio.value, tiltAngle.value});
-    WriteLong(archive, reverse.value);
+    WriteRecordHeader(archive, ClassName(), 1);
+    WriteUInts(archive, {ellipseRatio.value, tiltAngle.value});
+    WriteLongs(archive, {reverse.value});
     SaveSection(archive);
 }
 
@@ -179,9 +173,9 @@ bool VX_BendFX::Load(VX_IOF_Archive& archive, int version) {
 }
 
 void VX_BendFX::Store(VX_IOF_Archive& archive) const {
-    WriteHeader(archive, ClassName(), 2);
-    WriteRaws(archive, {bendAngle.value, backBendAngle.value, bendStrength.value});
-    WriteLong(archive, bendMode.value);
+    WriteRecordHeader(archive, ClassName(), 2);
+    WriteUInts(archive, {bendAngle.value, backBendAngle.value, bendStrength.value});
+    WriteLongs(archive, {bendMode.value});
     SaveSection(archive);
 }
 

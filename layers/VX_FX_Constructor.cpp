@@ -192,35 +192,19 @@ bool VX_FX_Constructor::Load(VX_IOF_Archive& archive, int version) {
     return VX_ABObj_Constructor::Load(archive, archive.ReadSectionHeader());
 }
 
-void VX_FX_Constructor::WriteHeader(VX_IOF_Archive& archive, const char16_t* name,
-                                    std::int32_t version) {
-    kvi_string text = name;
-    archive.Stream()->WriteWString(&text);
-    archive.Stream()->WriteInt(&version);
-}
-
 void VX_FX_Constructor::Save(VX_IOF_Archive& archive) const {
-    VX_IOF_Virtual* out = archive.Stream();
-    WriteHeader(archive, u"VX_FX_Constructor", 4);
-    const std::uint32_t speedRaw = speed.value;
-    out->WriteUInt(&speedRaw);
-    const std::int32_t mode = drawMode.value;
-    out->WriteLong(&mode);
+    WriteRecordHeader(archive, u"VX_FX_Constructor", 4);
+    WriteUInts(archive, {speed.value});
+    WriteLongs(archive, {drawMode.value});
     archive.WriteGuid(maskKey.id);
-    out->WriteWString(&maskKey.text);
-    out->WriteBool(&maskKey.flag);
+    archive.Stream()->WriteWString(&maskKey.text);
+    archive.Stream()->WriteBool(&maskKey.flag);
     if (VX_DocResManager* document = GetCurrentResManager()) document->RegisterFileLink(effectFile);
-    const kvi_string path = effectFile.GetPath();
-    const std::int64_t value = effectFile.GetValue();
-    out->WriteWString(&path);
-    out->WriteInt64(&value);
-    const std::uint32_t scaleRaw = scale.value;
-    out->WriteUInt(&scaleRaw);
+    WriteFileLink(archive, effectFile);
+    WriteUInts(archive, {scale.value});
     WriteMediaQuad(archive, placement);
-    const std::int32_t spareValue = spare.value;
-    out->WriteLong(&spareValue);
-    const std::uint32_t phaseRaw = phase.value;
-    out->WriteUInt(&phaseRaw);
+    WriteLongs(archive, {spare.value});
+    WriteUInts(archive, {phase.value});
 }
 
 // ---- VX_BrushObj --------------------------------------------------------------------------

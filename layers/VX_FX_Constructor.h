@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "layers/RecordFields.h"
 #include "player/TexturedGrid.h"
 #include "scene/ComHolder.h"
 #include "scene/GuidKey.h"
@@ -16,7 +17,6 @@
 #include "scene/MediaQuad.h"
 #include "scene/UINTSclaleTo.h"
 #include "scene/VX_FileLink3.h"
-#include "scene/VX_IOF_Archive.h"
 
 class VX_FX_Constructor : public VX_ABObj_Constructor {
 public:
@@ -112,8 +112,6 @@ public:
 
 protected:
     const char* Technique() const { return drawMode.value == 0 ? "Main" : "MainFX"; }
-    // Writes the concrete record's header: class name and version.
-    static void WriteHeader(VX_IOF_Archive& archive, const char16_t* name, std::int32_t version);
 };
 
 // The base of a concrete effect class T deriving from Base: the clone is a copy of T, and T

@@ -216,26 +216,16 @@ bool VX_FireFX::Load(VX_IOF_Archive& archive, int version) {
 }
 
 void VX_FireFX::Save3(VX_IOF_Archive& archive) const {
-    VX_IOF_Virtual* out = archive.Stream();
-    const std::int32_t colours[2] = {std::int32_t(std::uint32_t(firstColour.value)),
-                                     std::int32_t(std::uint32_t(secondColour.value))};
-    for (const std::int32_t& c : colours) out->WriteInt(&c);
-    const std::int32_t mode = fireMode.value;
-    out->WriteLong(&mode);
-    for (const VX_ImageFileLink* link : {&patternLink, &noiseLink}) {
-        if (VX_DocResManager* document = GetCurrentResManager())
-            document->RegisterImageFileLink(*link);
-        const kvi_string path = link->GetPath();
-        const std::int64_t value = link->GetValue();
-        out->WriteWString(&path);
-        out->WriteInt64(&value);
-    }
-    const std::uint32_t raws[3] = {density.value, brightness.value, patternWidth.value};
-    for (const std::uint32_t& raw : raws) out->WriteUInt(&raw);
+    WriteInts(archive, {std::int32_t(std::uint32_t(firstColour.value)),
+                        std::int32_t(std::uint32_t(secondColour.value))});
+    WriteLongs(archive, {fireMode.value});
+    WriteImageLink(archive, patternLink);
+    WriteImageLink(archive, noiseLink);
+    WriteUInts(archive, {density.value, brightness.value, patternWidth.value});
     Save(archive);
 }
 
 void VX_FireFX::Store(VX_IOF_Archive& archive) const {
-    WriteHeader(archive, ClassName(), CurrentVersion);
+    WriteRecordHeader(archive, ClassName(), CurrentVersion);
     Save3(archive);
 }

@@ -235,34 +235,16 @@ bool VX_FlameLight::Load(VX_IOF_Archive& archive, int version) {
 }
 
 void VX_FlameLight::Save(VX_IOF_Archive& archive) const {
-    VX_IOF_Virtual* out = archive.Stream();
-    const kvi_string name = u"VX_FlameLight";
-    const std::int32_t version = CurrentVersion;
-    out->WriteWString(&name);
-    out->WriteInt(&version);
-    const std::int32_t switches[2] = {flameSwitch.value, distortionSwitch.value};
-    for (const std::int32_t& s : switches) out->WriteLong(&s);
-    const std::uint32_t offset = flameOffset.value;
-    out->WriteUInt(&offset);
-    VX_DocResManager* document = GetCurrentResManager();
-    if (document) {
-        document->RegisterImageFileLink(distortion.bumpMap);
+    WriteRecordHeader(archive, u"VX_FlameLight", CurrentVersion);
+    WriteLongs(archive, {flameSwitch.value, distortionSwitch.value});
+    WriteUInts(archive, {flameOffset.value});
+    WriteImageLink(archive, distortion.bumpMap);
+    if (VX_DocResManager* document = GetCurrentResManager())
         document->RegisterFileLink(distortion.effectFile);
-    }
-    for (const VX_FileLink3* link : {static_cast<const VX_FileLink3*>(&distortion.bumpMap),
-                                     static_cast<const VX_FileLink3*>(&distortion.effectFile)}) {
-        const kvi_string path = link->GetPath();
-        const std::int64_t value = link->GetValue();
-        out->WriteWString(&path);
-        out->WriteInt64(&value);
-    }
-    const std::uint32_t raws[3] = {distortion.speed.value, distortion.strength.value,
-                                   distortion.bumpScale.value};
-    for (const std::uint32_t& raw : raws) out->WriteUInt(&raw);
-    const kvi_string fireName = u"VX_FireFX";
-    const std::int32_t fireVersion = VX_FireFX::CurrentVersion;
-    out->WriteWString(&fireName);
-    out->WriteInt(&fireVersion);
+    WriteFileLink(archive, distortion.effectFile);
+    WriteUInts(archive,
+               {distortion.speed.value, distortion.strength.value, distortion.bumpScale.value});
+    WriteRecordHeader(archive, u"VX_FireFX", VX_FireFX::CurrentVersion);
     fire.Save3(archive);
     VX_2D_Light::Save(archive);
 }

@@ -58,8 +58,7 @@ bool VX_HeatDistortion::Load(VX_IOF_Archive& archive, int) {
 }
 
 void VX_HeatDistortion::Store(VX_IOF_Archive& archive) const {
-    WriteHeader(archive, ClassName(), 1);
-    const std::uint32_t raws[3] = {risingSpeed.value, strength.value, bumpScale.value};
-    for (const std::uint32_t& raw : raws) archive.Stream()->WriteUInt(&raw);
+    WriteRecordHeader(archive, ClassName(), 1);
+    WriteUInts(archive, {risingSpeed.value, strength.value, bumpScale.value});
     Save(archive);
 }

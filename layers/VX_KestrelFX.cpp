@@ -32,7 +32,7 @@ bool VX_KestrelLinear::Load(VX_IOF_Archive& archive, int) {
 }
 
 void VX_KestrelLinear::Store(VX_IOF_Archive& archive) const {
-    WriteHeader(archive, ClassName(), 1);
+    WriteRecordHeader(archive, ClassName(), 1);
     SaveSection(archive);
 }
 
@@ -66,11 +66,9 @@ bool VX_KestrelRadial::Load(VX_IOF_Archive& archive, int version) {
 }
 
 void VX_KestrelRadial::Store(VX_IOF_Archive& archive) const {
-    WriteHeader(archive, ClassName(), 2);
-    const std::uint32_t raw = amplitude.value;
-    archive.Stream()->WriteUInt(&raw);
-    const std::int32_t a = axis.value;
-    archive.Stream()->WriteLong(&a);
+    WriteRecordHeader(archive, ClassName(), 2);
+    WriteUInts(archive, {amplitude.value});
+    WriteLongs(archive, {axis.value});
     SaveSection(archive);
 }
 
@@ -100,14 +98,10 @@ bool VX_KestrelVortical::Load(VX_IOF_Archive& archive, int) {
 }
 
 void VX_KestrelVortical::Store(VX_IOF_Archive& archive) const {
-    VX_IOF_Virtual* out = archive.Stream();
-    WriteHeader(archive, ClassName(), 1);
-    const std::uint32_t first[2] = {deformation.value, ellipseAngle.value};
-    for (const std::uint32_t& raw : first) out->WriteUInt(&raw);
-    const std::int32_t r = reverse.value;
-    out->WriteLong(&r);
-    const std::uint32_t a = amplitude.value;
-    out->WriteUInt(&a);
+    WriteRecordHeader(archive, ClassName(), 1);
+    WriteUInts(archive, {deformation.value, ellipseAngle.value});
+    WriteLongs(archive, {reverse.value});
+    WriteUInts(archive, {amplitude.value});
     SaveSection(archive);
 }
 

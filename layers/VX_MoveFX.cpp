@@ -25,11 +25,9 @@ bool VX_MoveFX::Load(VX_IOF_Archive& archive, int version) {
 }
 
 void VX_MoveFX::Store(VX_IOF_Archive& archive) const {
-    WriteHeader(archive, ClassName(), 3);
-    const std::int32_t mode = moveMode.value;
-    archive.Stream()->WriteLong(&mode);
-    const std::uint32_t back = backAmplitude.value;
-    archive.Stream()->WriteUInt(&back);
+    WriteRecordHeader(archive, ClassName(), 3);
+    WriteLongs(archive, {moveMode.value});
+    WriteUInts(archive, {backAmplitude.value});
     SaveSection(archive);
 }
 
@@ -75,21 +73,12 @@ bool VX_WaterfallFX::Load(VX_IOF_Archive& archive, int) {
 }
 
 void VX_WaterfallFX::Store(VX_IOF_Archive& archive) const {
-    VX_IOF_Virtual* out = archive.Stream();
-    WriteHeader(archive, ClassName(), 1);
-    const std::uint32_t raws[5] = {translucency.value, layerCount.value, noiseAmplitude.value,
-                                   reserve.value, threshold.value};
-    for (const std::uint32_t& raw : raws) out->WriteUInt(&raw);
-    if (VX_DocResManager* document = GetCurrentResManager())
-        document->RegisterImageFileLink(noiseMap);
-    const kvi_string path = noiseMap.GetPath();
-    const std::int64_t value = noiseMap.GetValue();
-    out->WriteWString(&path);
-    out->WriteInt64(&value);
-    const std::int32_t colour = std::int32_t(baseColour.value);
-    out->WriteInt(&colour);
-    const std::int32_t o = off.value;
-    out->WriteLong(&o);
+    WriteRecordHeader(archive, ClassName(), 1);
+    WriteUInts(archive, {translucency.value, layerCount.value, noiseAmplitude.value, reserve.value,
+                         threshold.value});
+    WriteImageLink(archive, noiseMap);
+    WriteInts(archive, {std::int32_t(baseColour.value)});
+    WriteLongs(archive, {off.value});
     SaveSection(archive);
 }
 

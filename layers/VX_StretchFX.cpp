@@ -18,11 +18,9 @@ bool VX_StretchFX::Load(VX_IOF_Archive& archive, int) {
 }
 
 void VX_StretchFX::Store(VX_IOF_Archive& archive) const {
-    WriteHeader(archive, ClassName(), 1);
-    const std::int32_t mode = stretchMode.value;
-    archive.Stream()->WriteLong(&mode);
-    const std::uint32_t raws[2] = {amplitude.value, backAmplitude.value};
-    for (const std::uint32_t& raw : raws) archive.Stream()->WriteUInt(&raw);
+    WriteRecordHeader(archive, ClassName(), 1);
+    WriteLongs(archive, {stretchMode.value});
+    WriteUInts(archive, {amplitude.value, backAmplitude.value});
     SaveSection(archive);
 }
 
@@ -71,14 +69,10 @@ bool VX_PerspectiveFX::Load(VX_IOF_Archive& archive, int version) {
 }
 
 void VX_PerspectiveFX::Store(VX_IOF_Archive& archive) const {
-    VX_IOF_Virtual* out = archive.Stream();
-    WriteHeader(archive, ClassName(), 3);
-    const std::uint32_t first[2] = {turn.value, depth.value};
-    for (const std::uint32_t& raw : first) out->WriteUInt(&raw);
-    const std::int32_t mode = turnMode.value;
-    out->WriteLong(&mode);
-    const std::uint32_t back = backTurn.value;
-    out->WriteUInt(&back);
+    WriteRecordHeader(archive, ClassName(), 3);
+    WriteUInts(archive, {turn.value, depth.value});
+    WriteLongs(archive, {turnMode.value});
+    WriteUInts(archive, {backTurn.value});
     SaveSection(archive);
 }
 

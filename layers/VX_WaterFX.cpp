@@ -50,20 +50,11 @@ bool VX_WaterFX::Load(VX_IOF_Archive& archive, int) {
 }
 
 void VX_WaterFX::Store(VX_IOF_Archive& archive) const {
-    VX_IOF_Virtual* out = archive.Stream();
-    WriteHeader(archive, ClassName(), 1);
-    const std::uint32_t raws[7] = {refraction.value,      bumpMotion.value, secondWave.value,
-                                   firstWaveLength.value, angle.value,      shadows.value,
-                                   highlight.value};
-    for (const std::uint32_t& raw : raws) out->WriteUInt(&raw);
-    const std::int32_t c = std::int32_t(std::uint32_t(colour.value));
-    out->WriteInt(&c);
-    if (VX_DocResManager* document = GetCurrentResManager())
-        document->RegisterImageFileLink(bumpMap);
-    const kvi_string path = bumpMap.GetPath();
-    const std::int64_t value = bumpMap.GetValue();
-    out->WriteWString(&path);
-    out->WriteInt64(&value);
+    WriteRecordHeader(archive, ClassName(), 1);
+    WriteUInts(archive, {refraction.value, bumpMotion.value, secondWave.value, firstWaveLength.value,
+                         angle.value, shadows.value, highlight.value});
+    WriteInts(archive, {std::int32_t(std::uint32_t(colour.value))});
+    WriteImageLink(archive, bumpMap);
     Save(archive);
 }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "layers/RecordFields.h"
 #include "player/CurrentDevice.h"
 #include "player/VX_DocResManager.h"
 #include "player/ViewState.h"
@@ -78,28 +79,14 @@ bool VX_WaterRingLight::Load(VX_IOF_Archive& archive, int version) {
         specularPower.SetValue(archive.ReadUInt());
     }
     mode.value = archive.ReadInt();
-    if (archive.Failed()) return false;
-    const int baseVersion = archive.ReadSectionHeader();
-    return !archive.Failed() && VX_2D_Light::Load(archive, baseVersion);
+    return LoadSectionAfter(archive, [&](int base) { return VX_2D_Light::Load(archive, base); });
 }
 
 void VX_WaterRingLight::Save(VX_IOF_Archive& archive) const {
-    auto* out = archive.Stream();
-    kvi_string name = u"VX_WaterRingLight";
-    std::int32_t version = 2;
-    out->WriteWString(&name);
-    out->WriteInt(&version);
-    for (const MediaParamT<unsigned int>* p :
-         {&step, &rows, &columns, &dropStrength, &damping, &depth}) {
-        std::uint32_t v = p->value;
-        out->WriteUInt(&v);
-    }
-    for (const UINTSclaleTo<float>* p : {&dropRate, &specularLevel, &specularPower}) {
-        std::uint32_t v = p->value;
-        out->WriteUInt(&v);
-    }
-    std::int32_t m = mode.value;
-    out->WriteInt(&m);
+    WriteRecordHeader(archive, u"VX_WaterRingLight", 2);
+    WriteUInts(archive, {step.value, rows.value, columns.value, dropStrength.value, damping.value,
+                         depth.value, dropRate.value, specularLevel.value, specularPower.value});
+    WriteInts(archive, {mode.value});
     VX_2D_Light::Save(archive);
 }
 

@@ -44,11 +44,9 @@ bool VX_WavesFX::Load(VX_IOF_Archive& archive, int) {
 }
 
 void VX_WavesFX::Store(VX_IOF_Archive& archive) const {
-    WriteHeader(archive, ClassName(), 1);
-    const std::uint32_t raws[3] = {amplitude.value, waveLength.value, angle.value};
-    for (const std::uint32_t& raw : raws) archive.Stream()->WriteUInt(&raw);
-    const std::int32_t p = parallel.value;
-    archive.Stream()->WriteLong(&p);
+    WriteRecordHeader(archive, ClassName(), 1);
+    WriteUInts(archive, {amplitude.value, waveLength.value, angle.value});
+    WriteLongs(archive, {parallel.value});
     Save(archive);
 }
 
@@ -94,9 +92,8 @@ bool VX_UnderwaterFX::Load(VX_IOF_Archive& archive, int) {
 }
 
 void VX_UnderwaterFX::Store(VX_IOF_Archive& archive) const {
-    WriteHeader(archive, ClassName(), 1);
-    const std::uint32_t raws[2] = {amplitude.value, waveLength.value};
-    for (const std::uint32_t& raw : raws) archive.Stream()->WriteUInt(&raw);
+    WriteRecordHeader(archive, ClassName(), 1);
+    WriteUInts(archive, {amplitude.value, waveLength.value});
     Save(archive);
 }
 
