@@ -41,8 +41,7 @@ bool FakeLake2D::Load(VX_IOF_Archive& archive, int version) {
                                        static_cast<UINTSclaleTo<float>*>(&speed), &lakeFraction,
                                        &greyMix, &tintAlpha, &tintFade})
             p->SetValue(archive.ReadUInt());
-        bumpAmplitude.value = archive.ReadUInt();
-        shoreBand.value = archive.ReadUInt();
+        ReadUIntValues(archive, bumpAmplitude, shoreBand);
         reflectionSize.value = archive.ReadLong();
         colour.value = COLORREF(archive.ReadInt());
     }

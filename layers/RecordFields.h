@@ -52,6 +52,29 @@ inline void WriteImageLink(VX_IOF_Archive& archive, const VX_ImageFileLink& link
     WriteFileLink(archive, link);
 }
 
+// Scaled parameters read in order, each set from its raw 32-bit value.
+template <class... Params>
+void ReadRaws(VX_IOF_Archive& archive, Params&... params) {
+    (params.SetValue(archive.ReadUInt()), ...);
+}
+
+// Plain parameters read in order, each value from a 32-bit word: unsigned, or signed in the
+// archive's "long" or "int" form.
+template <class... Params>
+void ReadUIntValues(VX_IOF_Archive& archive, Params&... params) {
+    ((params.value = archive.ReadUInt()), ...);
+}
+
+template <class... Params>
+void ReadLongValues(VX_IOF_Archive& archive, Params&... params) {
+    ((params.value = archive.ReadLong()), ...);
+}
+
+template <class... Params>
+void ReadIntValues(VX_IOF_Archive& archive, Params&... params) {
+    ((params.value = archive.ReadInt()), ...);
+}
+
 // The base class's section after a record's own fields: its header, then `load` with the
 // section's version. False when the record was cut short before the section or in its
 // header.

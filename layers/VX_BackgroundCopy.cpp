@@ -6,8 +6,7 @@ VX_BackgroundCopy::VX_BackgroundCopy() { effectFile = VX_HLSLEffectFile(75, Modu
 
 bool VX_BackgroundCopy::Load(VX_IOF_Archive& archive, int) {
     ReadMediaRectangle(archive, placementRect);
-    addY.value = archive.ReadLong();
-    addX.value = archive.ReadLong();
+    ReadLongValues(archive, addY, addX);
     return LoadBaseSection(archive);
 }
 

@@ -18,8 +18,7 @@ void VX_CentralBased::Prepare(ComHolder<IDirect3DTexture9>& mask) {
 
 void VX_CentralBased::PrepareGrid(ComHolder<IDirect3DTexture9>& mask) {
     VX_CentralBased::Prepare(mask);
-    grid.SetGridSize(2, 2);
-    BuildQuad();
+    MakeQuadGrid();
 }
 
 bool VX_CentralBased::Load(VX_IOF_Archive& archive, int) {
@@ -49,6 +48,16 @@ void VX_CentralBased::NormalisedCentre(float out[2]) const {
     SceneSize(w, h);
     out[0] = centre.value.x / w;
     out[1] = centre.value.y / h;
+}
+
+ID3DXEffect* VX_CentralBased::BindCentreParameters(VX_ABRender* renderer) {
+    ID3DXEffect* fx = effect.Get();
+    if (!fx) return nullptr;
+    BindCommonParameters(renderer);
+    float c[2];
+    NormalisedCentre(c);
+    fx->SetFloatArray("Center", c, 2);
+    return fx;
 }
 
 // ---- VX_LineBased -------------------------------------------------------------------------
@@ -130,14 +139,10 @@ void VX_LineBased::ComputeLinesUnscaledLt() {
 }
 
 void VX_LineBased::BindLineParameters(VX_ABRender* renderer) {
-    BindCommonParameters(renderer);
-    ID3DXEffect* fx = effect.Get();
+    ID3DXEffect* fx = BindCentreParameters(renderer);
     if (!fx) return;
     float w, h;
     SceneSize(w, h);
-    float c[2];
-    NormalisedCentre(c);
-    fx->SetFloatArray("Center", c, 2);
     fx->SetFloatArray("Ln", ln, 3);
     fx->SetFloatArray("Lt", lt, 3);
     const D3DXVECTOR4& d = lineDirection.Direction();

@@ -26,6 +26,9 @@ public:
     static void SceneSize(float& w, float& h);
     // (cx / W, cy / H) with the view state's picture size.
     void NormalisedCentre(float out[2]) const;
+    // The common parameters and "Center" (the normalised centre); the effect, or null when
+    // there is none to bind to.
+    ID3DXEffect* BindCentreParameters(VX_ABRender* renderer);
 
     // An object made here starts at the picture's corner; scenes always store their centre.
     MediaParamT<D3DXVECTOR3> centre{D3DXVECTOR3(0, 0, 0)};

@@ -5,12 +5,9 @@
 #include "scene/VX_IOF_Archive.h"
 
 void CloudPerspective::Load(VX_IOF_Archive& archive) {
-    depth.SetValue(archive.ReadUInt());
-    height.SetValue(archive.ReadUInt());
-    textureOffset.SetValue(archive.ReadUInt());
+    ReadRaws(archive, depth, height, textureOffset);
     flip.value = archive.ReadLong();
-    firstReserve.SetValue(archive.ReadUInt());
-    secondReserve.SetValue(archive.ReadUInt());
+    ReadRaws(archive, firstReserve, secondReserve);
 }
 
 void CloudPerspective::Save(VX_IOF_Archive& archive) const {
@@ -39,8 +36,7 @@ bool VX_CloudFX::Load(VX_IOF_Archive& archive, int) {
     secondColour.value = COLORREF(archive.ReadInt());
     archive.ReadImageFileLink(cloudImage);
     archive.ReadImageFileLink(secondImage);
-    threshold.SetValue(archive.ReadUInt());
-    density.SetValue(archive.ReadUInt());
+    ReadRaws(archive, threshold, density);
     perspective.Load(archive);
     return LoadBaseSection(archive);
 }
@@ -59,14 +55,12 @@ void VX_CloudFX::Prepare(ComHolder<IDirect3DTexture9>& mask) {
     if (VX_DocResManager* document = GetCurrentResManager())
         cloudFrames = document->GetAnimatedTexture(cloudImage);
     VX_FX_Constructor::Prepare(mask);
-    grid.SetGridSize(2, 2);
-    BuildQuad();
+    MakeQuadGrid();
 }
 
 void VX_CloudFX::BuildQuad() {
-    const DocView& doc = GetCurrentDocView();
-    const float ws = doc.sceneWidth > 0 ? float(doc.sceneWidth) : 1.0f;
-    const float hs = doc.sceneHeight > 0 ? float(doc.sceneHeight) : 1.0f;
+    float ws, hs;
+    PictureSize(ws, hs);
     const D3DXVECTOR3 &c0 = placement.Corner(0), &c1 = placement.Corner(1),
                       &c2 = placement.Corner(2), &c3 = placement.Corner(3);
     maskShift[0] = (c2.x - c0.x) / ws;

@@ -7,8 +7,7 @@
 
 void VX_DayToNight::Prepare(ComHolder<IDirect3DTexture9>& mask) {
     VX_FX_Constructor::Prepare(mask);
-    grid.SetGridSize(2, 2);
-    BuildQuad();
+    MakeQuadGrid();
 }
 
 float VX_DayToNight::EasedFade() const {

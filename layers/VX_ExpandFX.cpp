@@ -23,8 +23,7 @@ VX_ExpandFX::VX_ExpandFX() {
 }
 
 bool VX_ExpandFX::Load(VX_IOF_Archive& archive, int version) {
-    amplitude.SetValue(archive.ReadUInt());
-    backAmplitude.SetValue(archive.ReadUInt());
+    ReadRaws(archive, amplitude, backAmplitude);
     expandMode.value = archive.ReadLong();
     if (version < 2) expandMode.AssignValue(RaisedMode(expandMode.value, 2));
     return LoadBaseSection(archive);
@@ -46,12 +45,8 @@ void VX_ExpandFX::AdvanceTime(float objectTime) {
 }
 
 void VX_ExpandFX::Draw(VX_ABRender* renderer) {
-    ID3DXEffect* fx = effect.Get();
+    ID3DXEffect* fx = BindCentreParameters(renderer);
     if (!fx) return;
-    BindCommonParameters(renderer);
-    float c[2];
-    NormalisedCentre(c);
-    fx->SetFloatArray("Center", c, 2);
     const float x = currentAmplitude;
     const float outwards[2] = {x, 0.0f}, inwards[2] = {0.0f, std::fabs(x)};
     fx->SetFloatArray("amplitude", x > 0 ? outwards : inwards, 2);
@@ -69,9 +64,7 @@ VX_RadialWaveFX::VX_RadialWaveFX() {
 
 bool VX_RadialWaveFX::Load(VX_IOF_Archive& archive, int version) {
     if (version >= 2) {
-        amplitude.SetValue(archive.ReadUInt());
-        waveLength.SetValue(archive.ReadUInt());
-        ringScale.SetValue(archive.ReadUInt());
+        ReadRaws(archive, amplitude, waveLength, ringScale);
         waveDirection.value = archive.ReadLong();
     }
     return LoadBaseSection(archive);
@@ -92,9 +85,8 @@ void VX_RadialWaveFX::Draw(VX_ABRender* renderer) {
     const float r = ringScale.Derived();
     const float factor[2] = {1.0f, wr ? float(hr) * (75.0f / r) / float(wr) : 1.0f};
     fx->SetFloatArray("bg_scale_factor", factor, 2);
-    const DocView& doc = GetCurrentDocView();
-    const float ws = doc.sceneWidth > 0 ? float(doc.sceneWidth) : 1.0f;
-    const float hs = doc.sceneHeight > 0 ? float(doc.sceneHeight) : 1.0f;
+    float ws, hs;
+    PictureSize(ws, hs);
     const float c[2] = {centre.value.x / ws, centre.value.y / hs};
     fx->SetFloatArray("center", c, 2);
     fx->SetFloat("frequency", 1.0f / waveLength.Derived());
@@ -164,9 +156,7 @@ void VX_RotationFX::Draw(VX_ABRender* renderer) {
 VX_BendFX::VX_BendFX() { speed.Configure(0.02f, 0.0f, 1); }
 
 bool VX_BendFX::Load(VX_IOF_Archive& archive, int version) {
-    bendAngle.SetValue(archive.ReadUInt());
-    backBendAngle.SetValue(archive.ReadUInt());
-    bendStrength.SetValue(archive.ReadUInt());
+    ReadRaws(archive, bendAngle, backBendAngle, bendStrength);
     bendMode.value = archive.ReadLong();
     if (version < 2) bendMode.AssignValue(RaisedMode(bendMode.value, 3));
     return LoadBaseSection(archive);
@@ -187,12 +177,8 @@ void VX_BendFX::AdvanceTime(float objectTime) {
 }
 
 void VX_BendFX::Draw(VX_ABRender* renderer) {
-    ID3DXEffect* fx = effect.Get();
+    ID3DXEffect* fx = BindCentreParameters(renderer);
     if (!fx) return;
-    BindCommonParameters(renderer);
-    float c[2];
-    NormalisedCentre(c);
-    fx->SetFloatArray("Center", c, 2);
     fx->SetFloat("Angle", Fade() * currentAngle);
     fx->SetFloat("Bend", bendStrength.Derived());
     DrawGridOrScreen(renderer);

@@ -57,25 +57,60 @@ void VX_FX_Constructor::Prepare(ComHolder<IDirect3DTexture9>& mask) {
     SetMaskTexture(mask);
 }
 
-void VX_FX_Constructor::BuildQuad() {
-    if (!grid.vertices.buffer) return;
+void VX_FX_Constructor::PictureSize(float& w, float& h) {
     const DocView& doc = GetCurrentDocView();
-    const float ws = doc.sceneWidth > 0 ? float(doc.sceneWidth) : 1.0f;
-    const float hs = doc.sceneHeight > 0 ? float(doc.sceneHeight) : 1.0f;
-    GridVertex c[4];
+    w = doc.sceneWidth > 0 ? float(doc.sceneWidth) : 1.0f;
+    h = doc.sceneHeight > 0 ? float(doc.sceneHeight) : 1.0f;
+}
+
+void VX_FX_Constructor::PlacementCorners(GridVertex corners[4]) const {
+    float ws, hs;
+    PictureSize(ws, hs);
     for (std::size_t i = 0; i < 4; ++i) {
         const D3DXVECTOR3& p = placement.Corner(i);
-        c[i] = {p.x, p.y, p.z, p.x / ws, p.y / hs};
+        corners[i] = {p.x, p.y, p.z, p.x / ws, p.y / hs};
     }
+}
+
+void VX_FX_Constructor::BuildQuad() {
+    if (!grid.vertices.buffer) return;
+    GridVertex c[4];
+    PlacementCorners(c);
     grid.FillBilinear(c[0], c[1], c[2], c[3]);
 }
 
+void VX_FX_Constructor::MakeQuadGrid() {
+    grid.SetGridSize(2, 2);
+    BuildQuad();
+}
+
+float VX_FX_Constructor::StepSince(float& last, float now) {
+    if (now < last) last = now;
+    const float dt = now - last;
+    last = now;
+    return dt > 0.2f ? 0.2f : dt;
+}
+
+void VX_FX_Constructor::StepClock(MediaSpeedParam& clock, float now) {
+    clock.step = StepSince(clock.elapsed, now) * clock.Derived();
+    clock.running += clock.step;
+}
+
+void VX_FX_Constructor::TakeCurrentTexture(ComHolder<IDirect3DTexture9>& held,
+                                           const VX_FileLink3& link) {
+    VX_DocResManager* document = GetCurrentResManager();
+    if (!document) return;
+    IDirect3DTexture9* t = document->GetAnimatedTexture(link).CurrentTexture();
+    if (t == held.Get()) return;
+    held.Release();
+    if (t) {
+        t->AddRef();
+        held.Attach(t);
+    }
+}
+
 void VX_FX_Constructor::AdvanceTime(float objectTime) {
-    if (objectTime < previousTime) previousTime = objectTime;
-    float dt = objectTime - previousTime;
-    previousTime = objectTime;
-    if (dt > 0.2f) dt = 0.2f;
-    step = dt * speed.Derived();
+    step = StepSince(previousTime, objectTime) * speed.Derived();
     effectTime += step;
 }
 

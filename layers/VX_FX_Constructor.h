@@ -89,6 +89,21 @@ public:
     float SafeScale() const;
     // The current time line's fade, 1 without a time line.
     float Fade() const;
+    // The scene picture's width and height from the document's view (1 for a side it has
+    // none of): what placement positions are divided by for picture coordinates.
+    static void PictureSize(float& w, float& h);
+    // The placement quad's corners with their picture coordinates.
+    void PlacementCorners(GridVertex corners[4]) const;
+
+    // The time from `last` to `now`, held to 0.2 at most; `last` becomes `now`, and a `now`
+    // before `last` starts the count again from there.
+    static float StepSince(float& last, float now);
+    // One step of a clock of an effect's own to `now`: StepSince its elapsed time, times its
+    // speed, is its step, added to its running time.
+    static void StepClock(MediaSpeedParam& clock, float now);
+    // The current frame of the picture the link names, from the current document, in `held`
+    // (which lets go of the texture it held before). Nothing without a document.
+    static void TakeCurrentTexture(ComHolder<IDirect3DTexture9>& held, const VX_FileLink3& link);
 
     // The "VX_FX_Constructor" section after its header (versions 1 to 4), then the
     // scene-object section.
@@ -112,6 +127,8 @@ public:
 
 protected:
     const char* Technique() const { return drawMode.value == 0 ? "Main" : "MainFX"; }
+    // A 2 x 2 grid over the placement quad.
+    void MakeQuadGrid();
 };
 
 // The base of a concrete effect class T deriving from Base: the clone is a copy of T, and T

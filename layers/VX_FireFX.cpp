@@ -76,19 +76,6 @@ void VX_FireFX::Assign(const VX_FireFX& other) {
 
 namespace {
 
-// The current frame's texture of the link's frame list replaces the held one.
-void TakeTexture(ComHolder<IDirect3DTexture9>& held, const VX_FileLink3& link) {
-    VX_DocResManager* document = GetCurrentResManager();
-    if (!document) return;
-    IDirect3DTexture9* t = document->GetAnimatedTexture(link).CurrentTexture();
-    if (t == held.Get()) return;
-    held.Release();
-    if (t) {
-        t->AddRef();
-        held.Attach(t);
-    }
-}
-
 void ColourOf(COLORREF c, float rgb[3]) {
     rgb[0] = float(GetRValue(c)) / 255.0f;
     rgb[1] = float(GetGValue(c)) / 255.0f;
@@ -99,8 +86,8 @@ void ColourOf(COLORREF c, float rgb[3]) {
 
 void VX_FireFX::Prepare(ComHolder<IDirect3DTexture9>& mask) {
     VX_FX_Constructor::Prepare(mask);
-    TakeTexture(patternTexture, patternLink);
-    TakeTexture(noiseTexture, noiseLink);
+    TakeCurrentTexture(patternTexture, patternLink);
+    TakeCurrentTexture(noiseTexture, noiseLink);
     grid.SetGridSize(8, 8);
     BuildQuad();
 }
@@ -208,9 +195,7 @@ bool VX_FireFX::Load(VX_IOF_Archive& archive, int version) {
         archive.ReadImageFileLink(patternLink);
         archive.ReadImageFileLink(noiseLink);
         if (version == 2) spare.value = archive.ReadLong();
-        density.SetValue(archive.ReadUInt());
-        brightness.SetValue(archive.ReadUInt());
-        patternWidth.SetValue(archive.ReadUInt());
+        ReadRaws(archive, density, brightness, patternWidth);
     }
     return LoadBaseSection(archive);
 }

@@ -48,17 +48,8 @@ bool FlameDistortion::Restore() {
     std::memcpy(v, distortionVertices, sizeof(v));
     WriteQuad(quad, v);
     effect.Release();
-    if (VX_DocResManager* document = GetCurrentResManager()) {
-        IDirect3DTexture9* t = document->GetAnimatedTexture(bumpMap).CurrentTexture();
-        if (t != bumpTexture.Get()) {
-            bumpTexture.Release();
-            if (t) {
-                t->AddRef();
-                bumpTexture.Attach(t);
-            }
-        }
-        document->GetEffect(effect, effectFile);
-    }
+    VX_FX_Constructor::TakeCurrentTexture(bumpTexture, bumpMap);
+    if (VX_DocResManager* document = GetCurrentResManager()) document->GetEffect(effect, effectFile);
     return effect.Get() != nullptr;
 }
 
@@ -73,12 +64,7 @@ void FlameDistortion::SetSize(float width, float height) {
 void FlameDistortion::Advance(float t) {
     ID3DXEffect* fx = effect.Get();
     if (!fx) return;
-    if (t < speed.elapsed) speed.elapsed = t;
-    float dt = t - speed.elapsed;
-    speed.elapsed = t;
-    if (dt > 0.2f) dt = 0.2f;
-    speed.step = dt * speed.Derived();
-    speed.running += speed.step;
+    VX_FX_Constructor::StepClock(speed, t);
     fx->SetFloat("stenght", strength.Derived() * 0.05f);
     const float offset[2] = {speed.running, -speed.running};
     fx->SetFloatArray("Offset", offset, 2);
@@ -209,15 +195,12 @@ void VX_FlameLight::DrawViewBorders(int argument) {
 }
 
 bool VX_FlameLight::Load(VX_IOF_Archive& archive, int version) {
-    flameSwitch.value = archive.ReadLong();
-    distortionSwitch.value = archive.ReadLong();
+    ReadLongValues(archive, flameSwitch, distortionSwitch);
     flameOffset.value = archive.ReadUInt();
     if (version == 1) fire.speed.SetValue(archive.ReadUInt());
     archive.ReadImageFileLink(distortion.bumpMap);
     archive.ReadFileLink(distortion.effectFile);
-    distortion.speed.SetValue(archive.ReadUInt());
-    distortion.strength.SetValue(archive.ReadUInt());
-    distortion.bumpScale.SetValue(archive.ReadUInt());
+    ReadRaws(archive, distortion.speed, distortion.strength, distortion.bumpScale);
     if (archive.Failed()) return false;
     if (version == 1) {
         VX_ImageFileLink discarded;

@@ -93,13 +93,8 @@ bool VX_GlassBallLight::Load(VX_IOF_Archive& archive, int version) {
     turnSpeed.SetValue(archive.ReadUInt());
     ballOffset.value.x = archive.ReadInt();
     ballOffset.value.y = archive.ReadInt();
-    ballSize.value = archive.ReadUInt();
-    lensStrength.value = archive.ReadUInt();
-    showOverlayA.value = archive.ReadInt();
-    showOverlayB.value = archive.ReadInt();
-    showStand.value = archive.ReadInt();
-    useEnvironmentPicture.value = archive.ReadInt();
-    turnMode.value = archive.ReadInt();
+    ReadUIntValues(archive, ballSize, lensStrength);
+    ReadIntValues(archive, showOverlayA, showOverlayB, showStand, useEnvironmentPicture, turnMode);
     gradientTop.value = COLORREF(archive.ReadInt());
     gradientBottom.value = COLORREF(archive.ReadInt());
     if (version == 1) turnSpeed.SetValue(2 * turnSpeed.value / 3 + 33);
@@ -108,7 +103,8 @@ bool VX_GlassBallLight::Load(VX_IOF_Archive& archive, int version) {
 
 void VX_GlassBallLight::Save(VX_IOF_Archive& archive) const {
     WriteRecordHeader(archive, u"VX_GlassBallLight", 2);
-    for (const VX_ImageFileLink* link : {&overlayLinkA, &overlayLinkB, &standLink, &environmentLink})
+    for (const VX_ImageFileLink* link :
+         {&overlayLinkA, &overlayLinkB, &standLink, &environmentLink})
         WriteImageLink(archive, *link);
     WriteUInts(archive, {turnSpeed.value});
     WriteInts(archive, {ballOffset.value.x, ballOffset.value.y});

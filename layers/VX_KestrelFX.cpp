@@ -38,8 +38,7 @@ void VX_KestrelLinear::Store(VX_IOF_Archive& archive) const {
 
 void VX_KestrelLinear::Prepare(ComHolder<IDirect3DTexture9>& mask) {
     VX_FX_Constructor::Prepare(mask);
-    grid.SetGridSize(2, 2);
-    BuildQuad();
+    MakeQuadGrid();
 }
 
 void VX_KestrelLinear::Draw(VX_ABRender* renderer) {
@@ -73,12 +72,8 @@ void VX_KestrelRadial::Store(VX_IOF_Archive& archive) const {
 }
 
 void VX_KestrelRadial::Draw(VX_ABRender* renderer) {
-    ID3DXEffect* fx = effect.Get();
+    ID3DXEffect* fx = BindCentreParameters(renderer);
     if (!fx) return;
-    BindCommonParameters(renderer);
-    float c[2];
-    NormalisedCentre(c);
-    fx->SetFloatArray("Center", c, 2);
     const float a = amplitude.Derived();
     const float across[2] = {a, 0.0f}, along[2] = {0.0f, a};
     fx->SetFloatArray("Amplitude", axis.value ? across : along, 2);
@@ -106,12 +101,8 @@ void VX_KestrelVortical::Store(VX_IOF_Archive& archive) const {
 }
 
 void VX_KestrelVortical::Draw(VX_ABRender* renderer) {
-    ID3DXEffect* fx = effect.Get();
+    ID3DXEffect* fx = BindCentreParameters(renderer);
     if (!fx) return;
-    BindCommonParameters(renderer);
-    float c[2];
-    NormalisedCentre(c);
-    fx->SetFloatArray("Center", c, 2);
     const float angle = float(ellipseAngle.value);
     D3DXMATRIX turn, back;
     D3DXMatrixRotationZ(&turn, angle * 3.1415927f / 180.0f);

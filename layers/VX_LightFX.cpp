@@ -58,8 +58,7 @@ void VX_LightFX::Store(VX_IOF_Archive& archive) const {
 
 void VX_LightFX_II::Prepare(ComHolder<IDirect3DTexture9>& mask) {
     VX_FX_Constructor::Prepare(mask);
-    grid.SetGridSize(2, 2);
-    BuildQuad();
+    MakeQuadGrid();
 }
 
 float VX_LightFX_II::Pulse() const {
@@ -102,8 +101,7 @@ void VX_LightFX_II::Draw(VX_ABRender* renderer) {
 
 bool VX_LightFX_II::Load(VX_IOF_Archive& archive, int version) {
     amount.SetValue(archive.ReadUInt());
-    pulseMode.value = archive.ReadLong();
-    blendMode.value = archive.ReadLong();
+    ReadLongValues(archive, pulseMode, blendMode);
     colour.value = static_cast<unsigned long>(static_cast<std::uint32_t>(archive.ReadInt()));
     if (archive.Failed()) return false;
     const bool loaded = VX_FX_Constructor::Load(archive, archive.ReadSectionHeader());

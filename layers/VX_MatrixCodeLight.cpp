@@ -27,12 +27,8 @@ VX_MatrixCodeLight::VX_MatrixCodeLight() : glyphLink(40, u"common_res.dll") {}
 // ---- Archive ------------------------------------------------------------------------------
 
 bool VX_MatrixCodeLight::Load(VX_IOF_Archive& archive, int version) {
-    glyphSize.value = archive.ReadUInt();
-    density.value = archive.ReadUInt();
-    spinners.value = archive.ReadUInt();
-    twinkle.value = archive.ReadLong();
-    backgroundMode.value = archive.ReadLong();
-    insertionMode.value = archive.ReadLong();
+    ReadUIntValues(archive, glyphSize, density, spinners);
+    ReadLongValues(archive, twinkle, backgroundMode, insertionMode);
     colour.value = COLORREF(archive.ReadInt());
     brightColour.value = COLORREF(archive.ReadInt());
     fade.SetValue(archive.ReadUInt());

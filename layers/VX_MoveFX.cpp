@@ -63,9 +63,7 @@ VX_WaterfallFX::VX_WaterfallFX() {
 bool VX_WaterfallFX::Load(VX_IOF_Archive& archive, int) {
     translucency.SetValue(archive.ReadUInt());
     layerCount.value = archive.ReadUInt();
-    noiseAmplitude.SetValue(archive.ReadUInt());
-    reserve.SetValue(archive.ReadUInt());
-    threshold.SetValue(archive.ReadUInt());
+    ReadRaws(archive, noiseAmplitude, reserve, threshold);
     archive.ReadImageFileLink(noiseMap);
     baseColour.value = COLORREF(archive.ReadInt());
     off.value = archive.ReadLong();
@@ -93,8 +91,7 @@ void VX_WaterfallFX::Prepare(ComHolder<IDirect3DTexture9>& mask) {
         if (current.Get() != noiseTexture.Get()) noiseTexture = current;
     }
     VX_FX_Constructor::Prepare(mask);
-    grid.SetGridSize(2, 2);
-    BuildQuad();
+    MakeQuadGrid();
 }
 
 void VX_WaterfallFX::AdvanceTime(float objectTime) {

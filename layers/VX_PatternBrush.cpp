@@ -14,12 +14,9 @@ VX_PatternBrush::VX_PatternBrush() {
 
 bool VX_PatternBrush::Load(VX_IOF_Archive& archive, int) {
     archive.ReadImageFileLink(pattern);
-    mirrorVertically.value = archive.ReadLong();
-    mirrorHorizontally.value = archive.ReadLong();
+    ReadLongValues(archive, mirrorVertically, mirrorHorizontally);
     angle.value = archive.ReadUInt();
-    size.SetValue(archive.ReadUInt());
-    offsetX.SetValue(archive.ReadUInt());
-    offsetY.SetValue(archive.ReadUInt());
+    ReadRaws(archive, size, offsetX, offsetY);
     return LoadBaseSection(archive);
 }
 

@@ -11,8 +11,7 @@ VX_StretchFX::VX_StretchFX() { speed.Configure(0.05f, 0.0f, 1); }
 
 bool VX_StretchFX::Load(VX_IOF_Archive& archive, int) {
     stretchMode.value = archive.ReadLong();
-    amplitude.SetValue(archive.ReadUInt());
-    backAmplitude.SetValue(archive.ReadUInt());
+    ReadRaws(archive, amplitude, backAmplitude);
     if (archive.Failed()) return false;
     return VX_LineBased::Load(archive);
 }
@@ -27,8 +26,7 @@ void VX_StretchFX::Store(VX_IOF_Archive& archive) const {
 void VX_StretchFX::Prepare(ComHolder<IDirect3DTexture9>& mask) {
     VX_CentralBased::Prepare(mask);
     ComputeLines();
-    grid.SetGridSize(2, 2);
-    BuildQuad();
+    MakeQuadGrid();
 }
 
 void VX_StretchFX::AdvanceTime(float objectTime) {
@@ -52,8 +50,7 @@ void VX_StretchFX::Draw(VX_ABRender* renderer) {
 VX_PerspectiveFX::VX_PerspectiveFX() { speed.Configure(0.02f, 0.0f, 1); }
 
 bool VX_PerspectiveFX::Load(VX_IOF_Archive& archive, int version) {
-    turn.SetValue(archive.ReadUInt());
-    depth.SetValue(archive.ReadUInt());
+    ReadRaws(archive, turn, depth);
     if (version >= 2) {
         turnMode.value = archive.ReadLong();
     } else {
@@ -80,8 +77,7 @@ void VX_PerspectiveFX::Prepare(ComHolder<IDirect3DTexture9>& mask) {
     VX_CentralBased::Prepare(mask);
     ComputeLines();
     ComputeLinesUnscaledLt();
-    grid.SetGridSize(2, 2);
-    BuildQuad();
+    MakeQuadGrid();
 }
 
 void VX_PerspectiveFX::Draw(VX_ABRender* renderer) {

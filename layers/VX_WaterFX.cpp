@@ -37,13 +37,9 @@ void VX_WaterFX::UpdateDirection() {
 }
 
 bool VX_WaterFX::Load(VX_IOF_Archive& archive, int) {
-    refraction.SetValue(archive.ReadUInt());
-    bumpMotion.SetValue(archive.ReadUInt());
-    secondWave.SetValue(archive.ReadUInt());
-    firstWaveLength.SetValue(archive.ReadUInt());
+    ReadRaws(archive, refraction, bumpMotion, secondWave, firstWaveLength);
     angle.value = archive.ReadUInt();
-    shadows.SetValue(archive.ReadUInt());
-    highlight.SetValue(archive.ReadUInt());
+    ReadRaws(archive, shadows, highlight);
     colour.value = static_cast<unsigned long>(static_cast<std::uint32_t>(archive.ReadInt()));
     archive.ReadImageFileLink(bumpMap);
     return LoadBaseSection(archive);
@@ -51,8 +47,8 @@ bool VX_WaterFX::Load(VX_IOF_Archive& archive, int) {
 
 void VX_WaterFX::Store(VX_IOF_Archive& archive) const {
     WriteRecordHeader(archive, ClassName(), 1);
-    WriteUInts(archive, {refraction.value, bumpMotion.value, secondWave.value, firstWaveLength.value,
-                         angle.value, shadows.value, highlight.value});
+    WriteUInts(archive, {refraction.value, bumpMotion.value, secondWave.value,
+                         firstWaveLength.value, angle.value, shadows.value, highlight.value});
     WriteInts(archive, {std::int32_t(std::uint32_t(colour.value))});
     WriteImageLink(archive, bumpMap);
     Save(archive);

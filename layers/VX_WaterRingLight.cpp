@@ -68,15 +68,8 @@ D3DMATERIAL9 VX_WaterRingLight::Material() const {
 
 bool VX_WaterRingLight::Load(VX_IOF_Archive& archive, int version) {
     if (version >= 2) {
-        step.value = archive.ReadUInt();
-        rows.value = archive.ReadUInt();
-        columns.value = archive.ReadUInt();
-        dropStrength.value = archive.ReadUInt();
-        damping.value = archive.ReadUInt();
-        depth.value = archive.ReadUInt();
-        dropRate.SetValue(archive.ReadUInt());
-        specularLevel.SetValue(archive.ReadUInt());
-        specularPower.SetValue(archive.ReadUInt());
+        ReadUIntValues(archive, step, rows, columns, dropStrength, damping, depth);
+        ReadRaws(archive, dropRate, specularLevel, specularPower);
     }
     mode.value = archive.ReadInt();
     return LoadSectionAfter(archive, [&](int base) { return VX_2D_Light::Load(archive, base); });

@@ -36,8 +36,7 @@ void VX_WavesFX::UpdateDirections() {
 }
 
 bool VX_WavesFX::Load(VX_IOF_Archive& archive, int) {
-    amplitude.SetValue(archive.ReadUInt());
-    waveLength.SetValue(archive.ReadUInt());
+    ReadRaws(archive, amplitude, waveLength);
     angle.value = archive.ReadUInt();
     parallel.value = archive.ReadLong();
     return LoadBaseSection(archive);
@@ -86,8 +85,7 @@ void VX_UnderwaterFX::AssignValues(const VX_UnderwaterFX& other) {
 }
 
 bool VX_UnderwaterFX::Load(VX_IOF_Archive& archive, int) {
-    amplitude.SetValue(archive.ReadUInt());
-    waveLength.SetValue(archive.ReadUInt());
+    ReadRaws(archive, amplitude, waveLength);
     return LoadBaseSection(archive);
 }
 
