@@ -49,7 +49,8 @@ bool FlameDistortion::Restore() {
     WriteQuad(quad, v);
     effect.Release();
     VX_FX_Constructor::TakeCurrentTexture(bumpTexture, bumpMap);
-    if (VX_DocResManager* document = GetCurrentResManager()) document->GetEffect(effect, effectFile);
+    if (VX_DocResManager* document = GetCurrentResManager())
+        document->GetEffect(effect, effectFile);
     return effect.Get() != nullptr;
 }
 
