@@ -16,11 +16,6 @@ void VX_CentralBased::Prepare(ComHolder<IDirect3DTexture9>& mask) {
     VX_FX_Constructor::Prepare(mask);
 }
 
-void VX_CentralBased::PrepareGrid(ComHolder<IDirect3DTexture9>& mask) {
-    VX_CentralBased::Prepare(mask);
-    MakeQuadGrid();
-}
-
 bool VX_CentralBased::Load(VX_IOF_Archive& archive, int) {
     D3DXVECTOR3 c;
     c.x = archive.ReadFloat();
@@ -51,9 +46,8 @@ void VX_CentralBased::NormalisedCentre(float out[2]) const {
 }
 
 ID3DXEffect* VX_CentralBased::BindCentreParameters(VX_ABRender* renderer) {
-    ID3DXEffect* fx = effect.Get();
+    ID3DXEffect* fx = BindCommonParameters(renderer);
     if (!fx) return nullptr;
-    BindCommonParameters(renderer);
     float c[2];
     NormalisedCentre(c);
     fx->SetFloatArray("Center", c, 2);

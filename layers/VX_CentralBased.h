@@ -14,8 +14,6 @@ public:
     // Puts the centre in the middle of the picture when the object does not keep its own
     // identity, then the base's prepare.
     void Prepare(ComHolder<IDirect3DTexture9>& mask) override;
-    // The prepare of the effects that draw through a 2 x 2 grid over their placement quad.
-    void PrepareGrid(ComHolder<IDirect3DTexture9>& mask);
 
     // Centre x, y, z, then the "VX_FX_Constructor" section.
     bool Load(VX_IOF_Archive& archive, int version);

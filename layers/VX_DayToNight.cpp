@@ -5,20 +5,14 @@
 
 #include "scene/VX_IOF_Archive.h"
 
-void VX_DayToNight::Prepare(ComHolder<IDirect3DTexture9>& mask) {
-    VX_FX_Constructor::Prepare(mask);
-    MakeQuadGrid();
-}
-
 float VX_DayToNight::EasedFade() const {
     const long double x = static_cast<long double>(Fade()) * 1.5707964L;
     return float(std::sin(double(x)));
 }
 
 void VX_DayToNight::Draw(VX_ABRender* renderer) {
-    ID3DXEffect* fx = effect.Get();
+    ID3DXEffect* fx = BindCommonParameters(renderer);
     if (!fx) return;
-    BindCommonParameters(renderer);
     const COLORREF c = multiplyColour.value;
     const float mul[4] = {float(GetRValue(c)) / 255.0f, float(GetGValue(c)) / 255.0f,
                           float(GetBValue(c)) / 255.0f, 1.0f};

@@ -15,7 +15,7 @@ public:
 
     void Store(VX_IOF_Archive& archive) const override;
     // The base preparation, then a 2 x 2 grid over the placement quad.
-    void Prepare(ComHolder<IDirect3DTexture9>& mask) override;
+    void Prepare(ComHolder<IDirect3DTexture9>& mask) override { PrepareGrid(mask); }
     // The common parameters, "mul_color", "soft_light_color", "Fade", "Disaturate", then
     // the grid (draw mode 0) or the screen quad.
     void Draw(VX_ABRender* renderer) override;

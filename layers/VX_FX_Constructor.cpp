@@ -143,14 +143,15 @@ void BindTextures(ID3DXEffect* fx, VX_ABRender* renderer, IDirect3DTexture9* mas
 
 }  // namespace
 
-void VX_FX_Constructor::BindCommonParameters(VX_ABRender* renderer) {
+ID3DXEffect* VX_FX_Constructor::BindCommonParameters(VX_ABRender* renderer) {
     ID3DXEffect* fx = effect.Get();
-    if (!fx) return;
+    if (!fx) return nullptr;
     const float a = Aspect(renderer), s = SafeScale();
     const float values[4] = {a / s, 1.0f / s, s / a, s};
     fx->SetFloatArray("Scale", values, 4);
     BindTextures(fx, renderer, maskTexture.Get());
     fx->SetTechnique(Technique());
+    return fx;
 }
 
 void VX_FX_Constructor::DrawScreenQuad(VX_ABRender* renderer) {

@@ -66,7 +66,8 @@ public:
     virtual bool CanDraw() const { return effect.Get() != nullptr; }
 
     // The common parameters: "Scale" (four floats), "Mask", "Background" and the technique.
-    void BindCommonParameters(VX_ABRender* renderer);
+    // The effect they were bound to, or null without one.
+    ID3DXEffect* BindCommonParameters(VX_ABRender* renderer);
     // "Main" or "MainFX", "Scale" (two floats), "Mask", "Background", then the screen quad.
     void DrawScreenQuad(VX_ABRender* renderer);
     // The grid with "Main" in draw mode 0, the screen quad with "MainFX" otherwise.
@@ -138,6 +139,13 @@ class VX_FXClass : public Base {
 public:
     VX_FX_Constructor* Clone() const override { return new T(static_cast<const T&>(*this)); }
     const char16_t* ClassName() const override { return T::Name; }
+
+    // The base's preparation, then a 2 x 2 grid over the placement quad: the preparation of
+    // the effects that draw through such a grid.
+    void PrepareGrid(ComHolder<IDirect3DTexture9>& mask) {
+        Base::Prepare(mask);
+        this->MakeQuadGrid();
+    }
 
 protected:
     // The base's section that follows the concrete fields: its header, then Base::Load.

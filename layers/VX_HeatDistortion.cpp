@@ -20,9 +20,8 @@ void VX_HeatDistortion::AdvanceTime(float objectTime) {
 }
 
 void VX_HeatDistortion::Draw(VX_ABRender* renderer) {
-    ID3DXEffect* fx = effect.Get();
+    ID3DXEffect* fx = BindCommonParameters(renderer);
     if (!fx) return;
-    BindCommonParameters(renderer);
     fx->SetFloat("stenght", strength.Derived() * 0.05f);
     const float h = risingSpeed.running;
     const float offset[2] = {h, -h};

@@ -36,15 +36,9 @@ void VX_KestrelLinear::Store(VX_IOF_Archive& archive) const {
     SaveSection(archive);
 }
 
-void VX_KestrelLinear::Prepare(ComHolder<IDirect3DTexture9>& mask) {
-    VX_FX_Constructor::Prepare(mask);
-    MakeQuadGrid();
-}
-
 void VX_KestrelLinear::Draw(VX_ABRender* renderer) {
-    ID3DXEffect* fx = effect.Get();
+    ID3DXEffect* fx = BindCommonParameters(renderer);
     if (!fx) return;
-    BindCommonParameters(renderer);
     const float a = amplitude.Derived();
     const float d[2] = {direction.x * a, direction.y * a};
     fx->SetFloatArray("Direction", d, 2);

@@ -17,7 +17,7 @@ public:
 
     void Store(VX_IOF_Archive& archive) const override;
     // The base's prepare, then a 2 x 2 grid over the placement quad.
-    void Prepare(ComHolder<IDirect3DTexture9>& mask) override;
+    void Prepare(ComHolder<IDirect3DTexture9>& mask) override { PrepareGrid(mask); }
     // The common parameters, "Direction" = direction x amplitude, "Shift"; grid or screen.
     void Draw(VX_ABRender* renderer) override;
 

@@ -56,11 +56,6 @@ void VX_LightFX::Store(VX_IOF_Archive& archive) const {
 
 // ---- VX_LightFX_II ------------------------------------------------------------------------
 
-void VX_LightFX_II::Prepare(ComHolder<IDirect3DTexture9>& mask) {
-    VX_FX_Constructor::Prepare(mask);
-    MakeQuadGrid();
-}
-
 float VX_LightFX_II::Pulse() const {
     float v = 1.0f;
     switch (pulseMode.value) {

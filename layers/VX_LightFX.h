@@ -39,7 +39,7 @@ public:
 
     void Store(VX_IOF_Archive& archive) const override;
     // The base preparation, then a 2 x 2 grid over the placement quad.
-    void Prepare(ComHolder<IDirect3DTexture9>& mask) override;
+    void Prepare(ComHolder<IDirect3DTexture9>& mask) override { PrepareGrid(mask); }
     // "BlendColor", "Mask", "Background", the blend technique, the screen quad.
     void Draw(VX_ABRender* renderer) override;
     // Every blend mode but the normal one mixes with the frame drawn so far.

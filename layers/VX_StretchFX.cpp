@@ -23,12 +23,6 @@ void VX_StretchFX::Store(VX_IOF_Archive& archive) const {
     SaveSection(archive);
 }
 
-void VX_StretchFX::Prepare(ComHolder<IDirect3DTexture9>& mask) {
-    VX_CentralBased::Prepare(mask);
-    ComputeLines();
-    MakeQuadGrid();
-}
-
 void VX_StretchFX::AdvanceTime(float objectTime) {
     VX_FX_Constructor::AdvanceTime(objectTime);
     const float a1 = amplitude.Derived(), a2 = backAmplitude.Derived();

@@ -13,7 +13,7 @@ public:
 
     void Store(VX_IOF_Archive& archive) const override;
     // The centre's prepare, both lines, then a 2 x 2 grid over the placement quad.
-    void Prepare(ComHolder<IDirect3DTexture9>& mask) override;
+    void Prepare(ComHolder<IDirect3DTexture9>& mask) override { PrepareGrid(mask); }
     // The base step, then the amplitude for the mode (mode 0 is -a2, mode 1 +a1) and fade.
     void AdvanceTime(float objectTime) override;
     // The line parameters and "amplitude"; grid or screen.
