@@ -25,6 +25,17 @@ DWORD AsDword(float f) {
     return d;
 }
 
+// Full ambient light, dithering, no specular, and stage 0 modulating the texture by the
+// diffuse colour.
+void SetModulatedStage(IDirect3DDevice9* device) {
+    device->SetRenderState(D3DRS_AMBIENT, 0xFFFFFFFFu);
+    device->SetRenderState(D3DRS_DITHERENABLE, TRUE);
+    device->SetRenderState(D3DRS_SPECULARENABLE, FALSE);
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+}
+
 }  // namespace
 
 FakeLake2D::FakeLake2D() {
@@ -51,7 +62,7 @@ bool FakeLake2D::Load(VX_IOF_Archive& archive, int version) {
     return LoadSectionAfter(archive, [&](int base) { return VX_2D_Light::Load(archive, base); });
 }
 
-void FakeLake2D::Save(VX_IOF_Archive& archive) const {
+void FakeLake2D::Store(VX_IOF_Archive& archive) const {
     if (VX_DocResManager* document = GetCurrentResManager())
         document->texturesByKey[bumpKey] = bumpMap;
     WriteRecordHeader(archive, u"FakeLake2D", 2);
@@ -321,12 +332,7 @@ void FakeLake2D::SetDefaultStates() {
         D3DXMatrixIdentity(&identity);
         device->SetTransform(D3DTS_WORLD, &identity);
         device->SetRenderState(D3DRS_LIGHTING, FALSE);
-        device->SetRenderState(D3DRS_AMBIENT, 0xFFFFFFFFu);
-        device->SetRenderState(D3DRS_DITHERENABLE, TRUE);
-        device->SetRenderState(D3DRS_SPECULARENABLE, FALSE);
-        device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-        device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-        device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+        SetModulatedStage(device);
         for (DWORD s = 0; s < 2; ++s) {
             device->SetSamplerState(s, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
             device->SetSamplerState(s, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
@@ -341,12 +347,7 @@ void FakeLake2D::SetDefaultStates() {
         device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
         device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
         SetupBumpStages();
-        device->SetRenderState(D3DRS_AMBIENT, 0xFFFFFFFFu);
-        device->SetRenderState(D3DRS_DITHERENABLE, TRUE);
-        device->SetRenderState(D3DRS_SPECULARENABLE, FALSE);
-        device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-        device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-        device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+        SetModulatedStage(device);
         device->SetTextureStageState(1, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
         device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
     }

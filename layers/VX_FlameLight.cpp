@@ -218,7 +218,7 @@ bool VX_FlameLight::Load(VX_IOF_Archive& archive, int version) {
     return VX_2D_Light::Load(archive, archive.ReadSectionHeader());
 }
 
-void VX_FlameLight::Save(VX_IOF_Archive& archive) const {
+void VX_FlameLight::Store(VX_IOF_Archive& archive) const {
     WriteRecordHeader(archive, u"VX_FlameLight", CurrentVersion);
     WriteLongs(archive, {flameSwitch.value, distortionSwitch.value});
     WriteUInts(archive, {flameOffset.value});

@@ -101,7 +101,7 @@ bool VX_GlassBallLight::Load(VX_IOF_Archive& archive, int version) {
     return LoadSectionAfter(archive, [&](int base) { return VX_2D_Light::Load(archive, base); });
 }
 
-void VX_GlassBallLight::Save(VX_IOF_Archive& archive) const {
+void VX_GlassBallLight::Store(VX_IOF_Archive& archive) const {
     WriteRecordHeader(archive, u"VX_GlassBallLight", 2);
     for (const VX_ImageFileLink* link :
          {&overlayLinkA, &overlayLinkB, &standLink, &environmentLink})

@@ -37,7 +37,7 @@ bool VX_MatrixCodeLight::Load(VX_IOF_Archive& archive, int version) {
     return LoadSectionAfter(archive, [&](int base) { return VX_2D_Light::Load(archive, base); });
 }
 
-void VX_MatrixCodeLight::Save(VX_IOF_Archive& archive) const {
+void VX_MatrixCodeLight::Store(VX_IOF_Archive& archive) const {
     WriteRecordHeader(archive, u"VX_MatrixCodeLight", 3);
     WriteUInts(archive, {glyphSize.value, density.value, spinners.value});
     WriteLongs(archive, {twinkle.value, backgroundMode.value, insertionMode.value});

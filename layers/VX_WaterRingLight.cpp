@@ -23,6 +23,16 @@ float HeightOf(const QuadGeometry& p) {
     return p.corners[QuadGeometry::BottomRight].y - p.corners[QuadGeometry::TopLeft].y;
 }
 
+// Stage 0 passes the texture's colour and alpha unchanged.
+void SetTextureOnlyStage(IDirect3DDevice9* device) {
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_CURRENT);
+    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+    device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_CURRENT);
+}
+
 }  // namespace
 
 VX_WaterRingLight::VX_WaterRingLight() {
@@ -75,7 +85,7 @@ bool VX_WaterRingLight::Load(VX_IOF_Archive& archive, int version) {
     return LoadSectionAfter(archive, [&](int base) { return VX_2D_Light::Load(archive, base); });
 }
 
-void VX_WaterRingLight::Save(VX_IOF_Archive& archive) const {
+void VX_WaterRingLight::Store(VX_IOF_Archive& archive) const {
     WriteRecordHeader(archive, u"VX_WaterRingLight", 2);
     WriteUInts(archive, {step.value, rows.value, columns.value, dropStrength.value, damping.value,
                          depth.value, dropRate.value, specularLevel.value, specularPower.value});
@@ -227,12 +237,7 @@ void VX_WaterRingLight::DrawWater(IDirect3DTexture9* texture) {
     device->GetRenderState(D3DRS_CLIPPLANEENABLE, &clip);
     device->SetRenderState(D3DRS_CLIPPLANEENABLE, 0);
     ApplyView(placement);
-    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
-    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-    device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_CURRENT);
-    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
-    device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-    device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_CURRENT);
+    SetTextureOnlyStage(device);
     device->SetTransform(D3DTS_WORLD, &world);
 
     D3DXMATRIX m = view->ComposeWorld(world) * view->view;
@@ -262,12 +267,7 @@ void VX_WaterRingLight::DrawBackground(int argument) {
     device->SetRenderState(D3DRS_SPECULARENABLE, TRUE);
     if (mode.value == 1) {
         device->SetRenderState(D3DRS_LIGHTING, FALSE);
-        device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
-        device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-        device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_CURRENT);
-        device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
-        device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-        device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_CURRENT);
+        SetTextureOnlyStage(device);
         VX_2D_Light::DrawBackground(argument);
     } else if (mode.value == 0) {
         DrawWater(screenQuad.Texture());
