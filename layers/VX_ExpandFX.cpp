@@ -5,14 +5,6 @@
 #include "player/KVI_DocResManager.h"
 #include "scene/VX_IOF_Archive.h"
 
-namespace {
-
-// A constant (modes 0 and 1, chosen by the caller) or a swing between a1 at w = 1 and -a2
-// at w = -1.
-float Swing(float w, float a1, float a2) { return w * (a1 + a2) * 0.5f + (a1 - a2) * 0.5f; }
-
-}  // namespace
-
 // ---- VX_ExpandFX --------------------------------------------------------------------------
 
 VX_ExpandFX::VX_ExpandFX() {
@@ -40,7 +32,7 @@ void VX_ExpandFX::AdvanceTime(float objectTime) {
     VX_FX_Constructor::AdvanceTime(objectTime);
     const float a1 = amplitude.Derived(), a2 = backAmplitude.Derived();
     const int m = expandMode.value;
-    const float x = m < 2 ? (m == 0 ? a1 : -a2) : Swing(TimeWave(m), a1, a2);
+    const float x = m < 2 ? (m == 0 ? a1 : -a2) : Swing(m, a1, a2);
     currentAmplitude = x * Fade();
 }
 
@@ -173,7 +165,7 @@ void VX_BendFX::AdvanceTime(float objectTime) {
     VX_FX_Constructor::AdvanceTime(objectTime);
     const float a1 = bendAngle.Derived(), a2 = backBendAngle.Derived();
     const int m = bendMode.value;
-    currentAngle = m < 2 ? (m == 0 ? -a1 : a1) : Swing(TimeWave(m), a1, a2);
+    currentAngle = m < 2 ? (m == 0 ? -a1 : a1) : Swing(m, a1, a2);
 }
 
 void VX_BendFX::Draw(VX_ABRender* renderer) {

@@ -79,6 +79,10 @@ public:
     float TimeWaveAfter(std::int32_t mode) const {
         return mode < DoubleSine ? TimeWave(mode + 1) : 0.0f;
     }
+    // TimeWave(kind) swinging between a1 at its top (1) and -a2 at its bottom (-1).
+    float Swing(int kind, float a1, float a2) const {
+        return TimeWave(kind) * (a1 + a2) * 0.5f + (a1 - a2) * 0.5f;
+    }
     // An older record's mode moved up by `by` onto the current numbering. A stored mode too
     // large to move stays at the top of the range, past every kind, where it plays as any
     // unknown mode does: no overflow, and no wrap round to the constant modes below 2.

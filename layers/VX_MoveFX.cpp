@@ -35,12 +35,7 @@ void VX_MoveFX::AdvanceTime(float objectTime) {
     VX_FX_Constructor::AdvanceTime(objectTime);
     const float a1 = amplitude.Derived(), a2 = backAmplitude.Derived();
     const int m = moveMode.value;
-    float s;
-    if (m < 2) {
-        s = m == 0 ? a1 : -a1;
-    } else {
-        s = TimeWave(m) * (a1 + a2) * 0.5f + (a1 - a2) * 0.5f;
-    }
+    const float s = m < 2 ? (m == 0 ? a1 : -a1) : Swing(m, a1, a2);
     const float f = Fade();
     shift[0] = -(f * direction.x * s);
     shift[1] = -(f * direction.y * s);

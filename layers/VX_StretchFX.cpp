@@ -27,7 +27,7 @@ void VX_StretchFX::AdvanceTime(float objectTime) {
     VX_FX_Constructor::AdvanceTime(objectTime);
     const float a1 = amplitude.Derived(), a2 = backAmplitude.Derived();
     const int m = stretchMode.value;
-    const float x = m < 2 ? (m == 0 ? -a2 : a1) : TimeWave(m) * (a1 + a2) * 0.5f + (a1 - a2) * 0.5f;
+    const float x = m < 2 ? (m == 0 ? -a2 : a1) : Swing(m, a1, a2);
     currentAmplitude = x * Fade();
 }
 
