@@ -12,22 +12,8 @@
 
 VX_FX_Constructor::VX_FX_Constructor() = default;
 
-VX_FX_Constructor::VX_FX_Constructor(const VX_FX_Constructor& other)
-    : VX_ABObj_Constructor(other),
-      speed(other.speed),
-      step(other.step),
-      effectTime(other.effectTime),
-      previousTime(other.previousTime),
-      drawMode(other.drawMode),
-      effectFile(other.effectFile),
-      scale(other.scale),
-      placement(other.placement),
-      spare(other.spare),
-      phase(other.phase),
-      maskKey(other.maskKey),
-      maskTexture(other.maskTexture),
-      effect(other.effect),
-      grid(other.grid) {}
+// Member by member: a copy shares the effect and the mask texture.
+VX_FX_Constructor::VX_FX_Constructor(const VX_FX_Constructor&) = default;
 
 VX_FX_Constructor::~VX_FX_Constructor() = default;
 
