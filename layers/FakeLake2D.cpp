@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "layers/RecordFields.h"
 #include "player/CurrentDevice.h"
 #include "player/VX_DocResManager.h"
 #include "player/ViewState.h"
@@ -24,6 +25,17 @@ DWORD AsDword(float f) {
     return d;
 }
 
+// Full ambient light, dithering, no specular, and stage 0 modulating the texture by the
+// diffuse colour.
+void SetModulatedStage(IDirect3DDevice9* device) {
+    device->SetRenderState(D3DRS_AMBIENT, 0xFFFFFFFFu);
+    device->SetRenderState(D3DRS_DITHERENABLE, TRUE);
+    device->SetRenderState(D3DRS_SPECULARENABLE, FALSE);
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+}
+
 }  // namespace
 
 FakeLake2D::FakeLake2D() {
@@ -40,45 +52,27 @@ bool FakeLake2D::Load(VX_IOF_Archive& archive, int version) {
                                        static_cast<UINTSclaleTo<float>*>(&speed), &lakeFraction,
                                        &greyMix, &tintAlpha, &tintFade})
             p->SetValue(archive.ReadUInt());
-        bumpAmplitude.value = archive.ReadUInt();
-        shoreBand.value = archive.ReadUInt();
+        ReadUIntValues(archive, bumpAmplitude, shoreBand);
         reflectionSize.value = archive.ReadLong();
         colour.value = COLORREF(archive.ReadInt());
     }
     archive.ReadGuid(bumpKey.id);
     bumpKey.text = archive.ReadWString();
     bumpKey.flag = archive.ReadBool();
-    if (archive.Failed()) return false;
-    const int baseVersion = archive.ReadSectionHeader();
-    return !archive.Failed() && VX_2D_Light::Load(archive, baseVersion);
+    return LoadSectionAfter(archive, [&](int base) { return VX_2D_Light::Load(archive, base); });
 }
 
-void FakeLake2D::Save(VX_IOF_Archive& archive) const {
+void FakeLake2D::Store(VX_IOF_Archive& archive) const {
     if (VX_DocResManager* document = GetCurrentResManager())
         document->texturesByKey[bumpKey] = bumpMap;
-    auto* out = archive.Stream();
-    kvi_string name = u"FakeLake2D";
-    std::int32_t version = 2;
-    out->WriteWString(&name);
-    out->WriteInt(&version);
-    for (const UINTSclaleTo<float>* p : {static_cast<const UINTSclaleTo<float>*>(&bumpTiling),
-                                         static_cast<const UINTSclaleTo<float>*>(&speed),
-                                         &lakeFraction, &greyMix, &tintAlpha, &tintFade}) {
-        std::uint32_t v = p->value;
-        out->WriteUInt(&v);
-    }
-    std::uint32_t amplitude = bumpAmplitude.value, shore = shoreBand.value;
-    out->WriteUInt(&amplitude);
-    out->WriteUInt(&shore);
-    std::int32_t size = reflectionSize.value;
-    out->WriteLong(&size);
-    std::int32_t c = std::int32_t(colour.value);
-    out->WriteInt(&c);
+    WriteRecordHeader(archive, u"FakeLake2D", 2);
+    WriteUInts(archive, {bumpTiling.value, speed.value, lakeFraction.value, greyMix.value,
+                         tintAlpha.value, tintFade.value, bumpAmplitude.value, shoreBand.value});
+    WriteLongs(archive, {reflectionSize.value});
+    WriteInts(archive, {std::int32_t(colour.value)});
     archive.WriteGuid(bumpKey.id);
-    kvi_string text = bumpKey.text;
-    out->WriteWString(&text);
-    bool flag = bumpKey.flag;
-    out->WriteBool(&flag);
+    archive.Stream()->WriteWString(&bumpKey.text);
+    archive.Stream()->WriteBool(&bumpKey.flag);
     VX_2D_Light::Save(archive);
 }
 
@@ -338,12 +332,7 @@ void FakeLake2D::SetDefaultStates() {
         D3DXMatrixIdentity(&identity);
         device->SetTransform(D3DTS_WORLD, &identity);
         device->SetRenderState(D3DRS_LIGHTING, FALSE);
-        device->SetRenderState(D3DRS_AMBIENT, 0xFFFFFFFFu);
-        device->SetRenderState(D3DRS_DITHERENABLE, TRUE);
-        device->SetRenderState(D3DRS_SPECULARENABLE, FALSE);
-        device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-        device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-        device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+        SetModulatedStage(device);
         for (DWORD s = 0; s < 2; ++s) {
             device->SetSamplerState(s, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
             device->SetSamplerState(s, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
@@ -358,12 +347,7 @@ void FakeLake2D::SetDefaultStates() {
         device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
         device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
         SetupBumpStages();
-        device->SetRenderState(D3DRS_AMBIENT, 0xFFFFFFFFu);
-        device->SetRenderState(D3DRS_DITHERENABLE, TRUE);
-        device->SetRenderState(D3DRS_SPECULARENABLE, FALSE);
-        device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-        device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-        device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+        SetModulatedStage(device);
         device->SetTextureStageState(1, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
         device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
     }

@@ -38,9 +38,8 @@ public:
 
     FakeLake2D();
 
-    void Store(VX_IOF_Archive& archive) const override { Save(archive); }
+    void Store(VX_IOF_Archive& archive) const override;
     bool Load(VX_IOF_Archive& archive, int version);
-    void Save(VX_IOF_Archive& archive) const;
 
     void DrawMeshObject(SpriteArrayDrawSource& object) override;
     void DrawTexturedMesh(TexturedGridObject& grid, int argument) override;

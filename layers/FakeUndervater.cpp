@@ -23,10 +23,7 @@ bool FakeUndervater::Load(VX_IOF_Archive& archive, int version) {
 }
 
 void FakeUndervater::Store(VX_IOF_Archive& archive) const {
-    kvi_string name = u"FakeUndervater";
-    std::int32_t version = 2;
-    archive.Stream()->WriteWString(&name);
-    archive.Stream()->WriteInt(&version);
+    WriteRecordHeader(archive, u"FakeUndervater", 2);
     effect.Store(archive);
     Save(archive);
 }

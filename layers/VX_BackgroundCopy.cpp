@@ -6,18 +6,14 @@ VX_BackgroundCopy::VX_BackgroundCopy() { effectFile = VX_HLSLEffectFile(75, Modu
 
 bool VX_BackgroundCopy::Load(VX_IOF_Archive& archive, int) {
     ReadMediaRectangle(archive, placementRect);
-    addY.value = archive.ReadLong();
-    addX.value = archive.ReadLong();
-    if (archive.Failed()) return false;
-    return VX_FX_Constructor::Load(archive, archive.ReadSectionHeader());
+    ReadLongValues(archive, addY, addX);
+    return LoadBaseSection(archive);
 }
 
 void VX_BackgroundCopy::Store(VX_IOF_Archive& archive) const {
-    WriteHeader(archive, ClassName(), 1);
+    WriteRecordHeader(archive, ClassName(), 1);
     WriteMediaRectangle(archive, placementRect);
-    const std::int32_t y = addY.value, x = addX.value;
-    archive.Stream()->WriteLong(&y);
-    archive.Stream()->WriteLong(&x);
+    WriteLongs(archive, {addY.value, addX.value});
     Save(archive);
 }
 

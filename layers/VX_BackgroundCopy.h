@@ -5,16 +5,15 @@
 #include "layers/VX_FX_Constructor.h"
 #include "scene/MediaRectangle.h"
 
-class VX_BackgroundCopy final : public VX_FX_Constructor {
+class VX_BackgroundCopy final : public VX_FXClass<VX_BackgroundCopy> {
 public:
+    static constexpr const char16_t* Name = u"VX_BackgroundCopy";
+
     VX_BackgroundCopy();
-    VX_BackgroundCopy(const VX_BackgroundCopy& other) = default;
 
     void Store(VX_IOF_Archive& archive) const override;
     // "offset" = (shift x / W (+1 with add x), shift y / H (+1 with add y)), then the quad.
     void Draw(VX_ABRender* renderer) override;
-    VX_FX_Constructor* Clone() const override { return new VX_BackgroundCopy(*this); }
-    const char16_t* ClassName() const override { return u"VX_BackgroundCopy"; }
 
     bool Load(VX_IOF_Archive& archive, int version);
 

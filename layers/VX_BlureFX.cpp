@@ -140,15 +140,12 @@ void VX_BlureFX::Draw(VX_ABRender* renderer) {
 bool VX_BlureFX::Load(VX_IOF_Archive& archive, int) {
     radius.value = archive.ReadUInt();
     waveMode.value = archive.ReadLong();
-    if (archive.Failed()) return false;
-    return VX_FX_Constructor::Load(archive, archive.ReadSectionHeader());
+    return LoadBaseSection(archive);
 }
 
 void VX_BlureFX::Store(VX_IOF_Archive& archive) const {
-    WriteHeader(archive, ClassName(), 1);
-    const std::uint32_t r = radius.value;
-    archive.Stream()->WriteUInt(&r);
-    const std::int32_t mode = waveMode.value;
-    archive.Stream()->WriteLong(&mode);
+    WriteRecordHeader(archive, ClassName(), 1);
+    WriteUInts(archive, {radius.value});
+    WriteLongs(archive, {waveMode.value});
     Save(archive);
 }

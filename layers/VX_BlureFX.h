@@ -7,10 +7,11 @@
 #include "player/RenderTargetSet.h"
 #include "player/TargetAccount.h"
 
-class VX_BlureFX final : public VX_FX_Constructor {
+class VX_BlureFX final : public VX_FXClass<VX_BlureFX> {
 public:
+    static constexpr const char16_t* Name = u"VX_BlureFX";
+
     VX_BlureFX();
-    VX_BlureFX(const VX_BlureFX& other) = default;
 
     void Store(VX_IOF_Archive& archive) const override;
     // The two textures the passes alternate between, at 3, 2 or 1 times the back buffer:
@@ -29,8 +30,6 @@ public:
     void Draw(VX_ABRender* renderer) override;
     // Without its targets the effect draws nothing, so it asks for no swap either.
     bool CanDraw() const override { return VX_FX_Constructor::CanDraw() && HasTargets(); }
-    VX_FX_Constructor* Clone() const override { return new VX_BlureFX(*this); }
-    const char16_t* ClassName() const override { return u"VX_BlureFX"; }
 
     bool Load(VX_IOF_Archive& archive, int version);
     // (w / 2 + 1 / 2) x fade x radius, w the time wave of the wave mode + 1.

@@ -14,22 +14,15 @@ VX_BumpFX::VX_BumpFX() {
 
 void VX_BumpFX::Prepare(ComHolder<IDirect3DTexture9>& mask) {
     VX_FX_Constructor::Prepare(mask);
-    grid.SetGridSize(2, 2);
-    BuildQuad();
+    MakeQuadGrid();
     if (VX_DocResManager* document = GetCurrentResManager())
         bumpFrames = document->GetImageTextures(bumpLink, D3DX_FILTER_TRIANGLE);
     BuildBumpQuad();
 }
 
 void VX_BumpFX::BuildBumpQuad() {
-    const DocView& doc = GetCurrentDocView();
-    const float ws = doc.sceneWidth > 0 ? float(doc.sceneWidth) : 1.0f;
-    const float hs = doc.sceneHeight > 0 ? float(doc.sceneHeight) : 1.0f;
     GridVertex c[4];
-    for (std::size_t i = 0; i < 4; ++i) {
-        const D3DXVECTOR3& p = placement.Corner(i);
-        c[i] = {p.x, p.y, p.z, p.x / ws, p.y / hs};
-    }
+    PlacementCorners(c);
     if (grid.vertices.buffer) grid.FillBilinear(c[0], c[1], c[2], c[3]);
     const float du = c[2].u - c[0].u, dv = c[3].v - c[0].v;
     bumpTexScale[0] = c[0].u;
@@ -39,13 +32,7 @@ void VX_BumpFX::BuildBumpQuad() {
 }
 
 void VX_BumpFX::AdvanceTime(float objectTime) {
-    MediaSpeedParam& clock = animationSpeed;
-    if (objectTime < clock.elapsed) clock.elapsed = objectTime;
-    float dt = objectTime - clock.elapsed;
-    clock.elapsed = objectTime;
-    if (dt > 0.2f) dt = 0.2f;
-    clock.step = dt * clock.Derived();
-    clock.running += clock.step;
+    StepClock(animationSpeed, objectTime);
     VX_FX_Constructor::AdvanceTime(objectTime);
 }
 
@@ -84,41 +71,22 @@ void VX_BumpFX::Draw(VX_ABRender* renderer) {
     if (!bumpFrames.textures.empty() && bumpFrames.frameIndex < bumpFrames.textures.size())
         relief = bumpFrames.textures[bumpFrames.frameIndex].Get();
     fx->SetTexture("Bumpmap1", relief);
-    if (drawMode.value == 0) {
-        fx->SetTechnique("Main");
-        renderer->DrawIndexedFx(grid, &effect);
-    } else {
-        fx->SetTechnique("MainFX");
-        renderer->DrawFx(renderer->GetScreenQuad(), &effect);
-    }
+    DrawGridOrScreen(renderer);
 }
 
 bool VX_BumpFX::Load(VX_IOF_Archive& archive, int) {
-    animatorMode.value = archive.ReadLong();
-    waveKind.value = archive.ReadLong();
+    ReadLongValues(archive, animatorMode, waveKind);
     strength.SetValue(archive.ReadUInt());
     archive.ReadImageFileLink(bumpLink);
-    elevation.SetValue(archive.ReadUInt());
-    azimuth.SetValue(archive.ReadUInt());
-    animationSpeed.SetValue(archive.ReadUInt());
-    if (archive.Failed()) return false;
-    return VX_FX_Constructor::Load(archive, archive.ReadSectionHeader());
+    ReadRaws(archive, elevation, azimuth, animationSpeed);
+    return LoadBaseSection(archive);
 }
 
 void VX_BumpFX::Store(VX_IOF_Archive& archive) const {
-    VX_IOF_Virtual* out = archive.Stream();
-    WriteHeader(archive, ClassName(), 1);
-    const std::int32_t modes[2] = {animatorMode.value, waveKind.value};
-    for (const std::int32_t& m : modes) out->WriteLong(&m);
-    const std::uint32_t s = strength.value;
-    out->WriteUInt(&s);
-    if (VX_DocResManager* document = GetCurrentResManager())
-        document->RegisterImageFileLink(bumpLink);
-    const kvi_string path = bumpLink.GetPath();
-    const std::int64_t value = bumpLink.GetValue();
-    out->WriteWString(&path);
-    out->WriteInt64(&value);
-    const std::uint32_t raws[3] = {elevation.value, azimuth.value, animationSpeed.value};
-    for (const std::uint32_t& raw : raws) out->WriteUInt(&raw);
+    WriteRecordHeader(archive, ClassName(), 1);
+    WriteLongs(archive, {animatorMode.value, waveKind.value});
+    WriteUInts(archive, {strength.value});
+    WriteImageLink(archive, bumpLink);
+    WriteUInts(archive, {elevation.value, azimuth.value, animationSpeed.value});
     Save(archive);
 }

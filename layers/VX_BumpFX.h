@@ -6,10 +6,11 @@
 #include "player/TextureFrames.h"
 #include "scene/KVI_SmartAngle.h"
 
-class VX_BumpFX final : public VX_FX_Constructor {
+class VX_BumpFX final : public VX_FXClass<VX_BumpFX> {
 public:
+    static constexpr const char16_t* Name = u"VX_BumpFX";
+
     VX_BumpFX();
-    VX_BumpFX(const VX_BumpFX& other) = default;
 
     void Store(VX_IOF_Archive& archive) const override;
     // The base preparation, the 2 x 2 grid, then the bump image's frames and the bump quad.
@@ -19,8 +20,6 @@ public:
     // "Background", "BumpStep", "BumpTexScale", "LightDir", "AmbientLight", "Animator",
     // "Bumpmap1"; the grid with "Main" in draw mode 0, else the screen quad with "MainFX".
     void Draw(VX_ABRender* renderer) override;
-    VX_FX_Constructor* Clone() const override { return new VX_BumpFX(*this); }
-    const char16_t* ClassName() const override { return u"VX_BumpFX"; }
 
     bool Load(VX_IOF_Archive& archive, int version);
     // The grid over the placement quad with picture coordinates, and the bump texture scale:

@@ -16,12 +16,6 @@ void VX_CentralBased::Prepare(ComHolder<IDirect3DTexture9>& mask) {
     VX_FX_Constructor::Prepare(mask);
 }
 
-void VX_CentralBased::PrepareGrid(ComHolder<IDirect3DTexture9>& mask) {
-    VX_CentralBased::Prepare(mask);
-    grid.SetGridSize(2, 2);
-    BuildQuad();
-}
-
 bool VX_CentralBased::Load(VX_IOF_Archive& archive, int) {
     D3DXVECTOR3 c;
     c.x = archive.ReadFloat();
@@ -33,9 +27,8 @@ bool VX_CentralBased::Load(VX_IOF_Archive& archive, int) {
 }
 
 void VX_CentralBased::SaveSection(VX_IOF_Archive& archive) const {
-    WriteHeader(archive, u"VX_CentralBased", 1);
-    const float c[3] = {centre.value.x, centre.value.y, centre.value.z};
-    for (const float& v : c) archive.Stream()->WriteFloat(&v);
+    WriteRecordHeader(archive, u"VX_CentralBased", 1);
+    WriteFloats(archive, {centre.value.x, centre.value.y, centre.value.z});
     Save(archive);
 }
 
@@ -50,6 +43,15 @@ void VX_CentralBased::NormalisedCentre(float out[2]) const {
     SceneSize(w, h);
     out[0] = centre.value.x / w;
     out[1] = centre.value.y / h;
+}
+
+ID3DXEffect* VX_CentralBased::BindCentreParameters(VX_ABRender* renderer) {
+    ID3DXEffect* fx = BindCommonParameters(renderer);
+    if (!fx) return nullptr;
+    float c[2];
+    NormalisedCentre(c);
+    fx->SetFloatArray("Center", c, 2);
+    return fx;
 }
 
 // ---- VX_LineBased -------------------------------------------------------------------------
@@ -79,11 +81,9 @@ bool VX_LineBased::Load(VX_IOF_Archive& archive) {
 }
 
 void VX_LineBased::SaveSection(VX_IOF_Archive& archive) const {
-    WriteHeader(archive, u"VX_LineBased", 1);
-    const std::uint32_t a = lineDirection.value;
-    archive.Stream()->WriteUInt(&a);
-    const float c[3] = {centre.value.x, centre.value.y, centre.value.z};
-    for (const float& v : c) archive.Stream()->WriteFloat(&v);
+    WriteRecordHeader(archive, u"VX_LineBased", 1);
+    WriteUInts(archive, {lineDirection.value});
+    WriteFloats(archive, {centre.value.x, centre.value.y, centre.value.z});
     Save(archive);
 }
 
@@ -133,14 +133,10 @@ void VX_LineBased::ComputeLinesUnscaledLt() {
 }
 
 void VX_LineBased::BindLineParameters(VX_ABRender* renderer) {
-    BindCommonParameters(renderer);
-    ID3DXEffect* fx = effect.Get();
+    ID3DXEffect* fx = BindCentreParameters(renderer);
     if (!fx) return;
     float w, h;
     SceneSize(w, h);
-    float c[2];
-    NormalisedCentre(c);
-    fx->SetFloatArray("Center", c, 2);
     fx->SetFloatArray("Ln", ln, 3);
     fx->SetFloatArray("Lt", lt, 3);
     const D3DXVECTOR4& d = lineDirection.Direction();

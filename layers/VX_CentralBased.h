@@ -14,8 +14,6 @@ public:
     // Puts the centre in the middle of the picture when the object does not keep its own
     // identity, then the base's prepare.
     void Prepare(ComHolder<IDirect3DTexture9>& mask) override;
-    // The prepare of the effects that draw through a 2 x 2 grid over their placement quad.
-    void PrepareGrid(ComHolder<IDirect3DTexture9>& mask);
 
     // Centre x, y, z, then the "VX_FX_Constructor" section.
     bool Load(VX_IOF_Archive& archive, int version);
@@ -26,6 +24,9 @@ public:
     static void SceneSize(float& w, float& h);
     // (cx / W, cy / H) with the view state's picture size.
     void NormalisedCentre(float out[2]) const;
+    // The common parameters and "Center" (the normalised centre); the effect, or null when
+    // there is none to bind to.
+    ID3DXEffect* BindCentreParameters(VX_ABRender* renderer);
 
     // An object made here starts at the picture's corner; scenes always store their centre.
     MediaParamT<D3DXVECTOR3> centre{D3DXVECTOR3(0, 0, 0)};

@@ -5,22 +5,15 @@
 #include "scene/VX_IOF_Archive.h"
 
 void CloudPerspective::Load(VX_IOF_Archive& archive) {
-    depth.SetValue(archive.ReadUInt());
-    height.SetValue(archive.ReadUInt());
-    textureOffset.SetValue(archive.ReadUInt());
+    ReadRaws(archive, depth, height, textureOffset);
     flip.value = archive.ReadLong();
-    firstReserve.SetValue(archive.ReadUInt());
-    secondReserve.SetValue(archive.ReadUInt());
+    ReadRaws(archive, firstReserve, secondReserve);
 }
 
 void CloudPerspective::Save(VX_IOF_Archive& archive) const {
-    VX_IOF_Virtual* out = archive.Stream();
-    const std::uint32_t first[3] = {depth.value, height.value, textureOffset.value};
-    for (const std::uint32_t& raw : first) out->WriteUInt(&raw);
-    const std::int32_t f = flip.value;
-    out->WriteLong(&f);
-    const std::uint32_t rest[2] = {firstReserve.value, secondReserve.value};
-    for (const std::uint32_t& raw : rest) out->WriteUInt(&raw);
+    WriteUInts(archive, {depth.value, height.value, textureOffset.value});
+    WriteLongs(archive, {flip.value});
+    WriteUInts(archive, {firstReserve.value, secondReserve.value});
 }
 
 void CloudPerspective::Bind(ID3DXEffect* fx) const {
@@ -43,29 +36,17 @@ bool VX_CloudFX::Load(VX_IOF_Archive& archive, int) {
     secondColour.value = COLORREF(archive.ReadInt());
     archive.ReadImageFileLink(cloudImage);
     archive.ReadImageFileLink(secondImage);
-    threshold.SetValue(archive.ReadUInt());
-    density.SetValue(archive.ReadUInt());
+    ReadRaws(archive, threshold, density);
     perspective.Load(archive);
-    if (archive.Failed()) return false;
-    return VX_DirectionBased::Load(archive, archive.ReadSectionHeader());
+    return LoadBaseSection(archive);
 }
 
 void VX_CloudFX::Store(VX_IOF_Archive& archive) const {
-    VX_IOF_Virtual* out = archive.Stream();
-    WriteHeader(archive, ClassName(), 1);
-    const std::int32_t colours[2] = {std::int32_t(firstColour.value),
-                                     std::int32_t(secondColour.value)};
-    for (const std::int32_t& c : colours) out->WriteInt(&c);
-    VX_DocResManager* document = GetCurrentResManager();
-    for (const VX_ImageFileLink* link : {&cloudImage, &secondImage}) {
-        if (document) document->RegisterImageFileLink(*link);
-        const kvi_string path = link->GetPath();
-        const std::int64_t value = link->GetValue();
-        out->WriteWString(&path);
-        out->WriteInt64(&value);
-    }
-    const std::uint32_t raws[2] = {threshold.value, density.value};
-    for (const std::uint32_t& raw : raws) out->WriteUInt(&raw);
+    WriteRecordHeader(archive, ClassName(), 1);
+    WriteInts(archive, {std::int32_t(firstColour.value), std::int32_t(secondColour.value)});
+    WriteImageLink(archive, cloudImage);
+    WriteImageLink(archive, secondImage);
+    WriteUInts(archive, {threshold.value, density.value});
     perspective.Save(archive);
     SaveSection(archive);
 }
@@ -74,14 +55,12 @@ void VX_CloudFX::Prepare(ComHolder<IDirect3DTexture9>& mask) {
     if (VX_DocResManager* document = GetCurrentResManager())
         cloudFrames = document->GetAnimatedTexture(cloudImage);
     VX_FX_Constructor::Prepare(mask);
-    grid.SetGridSize(2, 2);
-    BuildQuad();
+    MakeQuadGrid();
 }
 
 void VX_CloudFX::BuildQuad() {
-    const DocView& doc = GetCurrentDocView();
-    const float ws = doc.sceneWidth > 0 ? float(doc.sceneWidth) : 1.0f;
-    const float hs = doc.sceneHeight > 0 ? float(doc.sceneHeight) : 1.0f;
+    float ws, hs;
+    PictureSize(ws, hs);
     const D3DXVECTOR3 &c0 = placement.Corner(0), &c1 = placement.Corner(1),
                       &c2 = placement.Corner(2), &c3 = placement.Corner(3);
     maskShift[0] = (c2.x - c0.x) / ws;

@@ -23,10 +23,11 @@ struct CloudPerspective {
     void Bind(ID3DXEffect* fx) const;
 };
 
-class VX_CloudFX final : public VX_DirectionBased {
+class VX_CloudFX final : public VX_FXClass<VX_CloudFX, VX_DirectionBased> {
 public:
+    static constexpr const char16_t* Name = u"VX_CloudFX";
+
     VX_CloudFX();
-    VX_CloudFX(const VX_CloudFX& other) = default;
 
     void Store(VX_IOF_Archive& archive) const override;
     // The cloud picture's frames from the document, the base's prepare, a 2 x 2 grid.
@@ -35,8 +36,6 @@ public:
     // in the picture for the mask.
     void BuildQuad() override;
     void Draw(VX_ABRender* renderer) override;
-    VX_FX_Constructor* Clone() const override { return new VX_CloudFX(*this); }
-    const char16_t* ClassName() const override { return u"VX_CloudFX"; }
 
     bool Load(VX_IOF_Archive& archive, int version);
 

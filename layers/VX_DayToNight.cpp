@@ -5,21 +5,14 @@
 
 #include "scene/VX_IOF_Archive.h"
 
-void VX_DayToNight::Prepare(ComHolder<IDirect3DTexture9>& mask) {
-    VX_FX_Constructor::Prepare(mask);
-    grid.SetGridSize(2, 2);
-    BuildQuad();
-}
-
 float VX_DayToNight::EasedFade() const {
     const long double x = static_cast<long double>(Fade()) * 1.5707964L;
     return float(std::sin(double(x)));
 }
 
 void VX_DayToNight::Draw(VX_ABRender* renderer) {
-    ID3DXEffect* fx = effect.Get();
+    ID3DXEffect* fx = BindCommonParameters(renderer);
     if (!fx) return;
-    BindCommonParameters(renderer);
     const COLORREF c = multiplyColour.value;
     const float mul[4] = {float(GetRValue(c)) / 255.0f, float(GetGValue(c)) / 255.0f,
                           float(GetBValue(c)) / 255.0f, 1.0f};
@@ -36,16 +29,13 @@ bool VX_DayToNight::Load(VX_IOF_Archive& archive, int) {
     multiplyColour.value = COLORREF(std::uint32_t(archive.ReadInt()));
     ReadSmartColorHSB(archive, softLightColour);
     desaturation.SetValue(archive.ReadUInt());
-    if (archive.Failed()) return false;
-    return VX_FX_Constructor::Load(archive, archive.ReadSectionHeader());
+    return LoadBaseSection(archive);
 }
 
 void VX_DayToNight::Store(VX_IOF_Archive& archive) const {
-    WriteHeader(archive, ClassName(), 1);
-    const std::int32_t c = std::int32_t(std::uint32_t(multiplyColour.value));
-    archive.Stream()->WriteInt(&c);
+    WriteRecordHeader(archive, ClassName(), 1);
+    WriteInts(archive, {std::int32_t(std::uint32_t(multiplyColour.value))});
     WriteSmartColorHSB(archive, softLightColour);
-    const std::uint32_t raw = desaturation.value;
-    archive.Stream()->WriteUInt(&raw);
+    WriteUInts(archive, {desaturation.value});
     Save(archive);
 }

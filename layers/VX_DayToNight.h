@@ -7,19 +7,18 @@
 #include "scene/SmartCOLORREF.h"
 #include "scene/SmartColorHSB.h"
 
-class VX_DayToNight final : public VX_FX_Constructor {
+class VX_DayToNight final : public VX_FXClass<VX_DayToNight> {
 public:
+    static constexpr const char16_t* Name = u"VX_DayToNight";
+
     VX_DayToNight() = default;
-    VX_DayToNight(const VX_DayToNight& other) = default;
 
     void Store(VX_IOF_Archive& archive) const override;
     // The base preparation, then a 2 x 2 grid over the placement quad.
-    void Prepare(ComHolder<IDirect3DTexture9>& mask) override;
+    void Prepare(ComHolder<IDirect3DTexture9>& mask) override { PrepareGrid(mask); }
     // The common parameters, "mul_color", "soft_light_color", "Fade", "Disaturate", then
     // the grid (draw mode 0) or the screen quad.
     void Draw(VX_ABRender* renderer) override;
-    VX_FX_Constructor* Clone() const override { return new VX_DayToNight(*this); }
-    const char16_t* ClassName() const override { return u"VX_DayToNight"; }
 
     bool Load(VX_IOF_Archive& archive, int version);
     // sin(fade x pi / 2).

@@ -31,8 +31,7 @@ bool VX_DirectionBased::Load(VX_IOF_Archive& archive, int) {
 }
 
 void VX_DirectionBased::SaveSection(VX_IOF_Archive& archive) const {
-    WriteHeader(archive, u"VX_DirectionBased", 1);
-    const std::uint32_t raws[2] = {amplitude.value, angle.value};
-    for (const std::uint32_t& raw : raws) archive.Stream()->WriteUInt(&raw);
+    WriteRecordHeader(archive, u"VX_DirectionBased", 1);
+    WriteUInts(archive, {amplitude.value, angle.value});
     Save(archive);
 }

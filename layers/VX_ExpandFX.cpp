@@ -5,20 +5,6 @@
 #include "player/KVI_DocResManager.h"
 #include "scene/VX_IOF_Archive.h"
 
-namespace {
-
-// A constant (modes 0 and 1, chosen by the caller) or a swing between a1 at w = 1 and -a2
-// at w = -1.
-float Swing(float w, float a1, float a2) { return w * (a1 + a2) * 0.5f + (a1 - a2) * 0.5f; }
-
-void WriteRaws(VX_IOF_Archive& archive, std::initializer_list<std::uint32_t> raws) {
-    for (const std::uint32_t& raw : raws) archive.Stream()->WriteUInt(&raw);
-}
-
-void WriteLong(VX_IOF_Archive& archive, std::int32_t v) { archive.Stream()->WriteLong(&v); }
-
-}  // namespace
-
 // ---- VX_ExpandFX --------------------------------------------------------------------------
 
 VX_ExpandFX::VX_ExpandFX() {
@@ -29,18 +15,16 @@ VX_ExpandFX::VX_ExpandFX() {
 }
 
 bool VX_ExpandFX::Load(VX_IOF_Archive& archive, int version) {
-    amplitude.SetValue(archive.ReadUInt());
-    backAmplitude.SetValue(archive.ReadUInt());
+    ReadRaws(archive, amplitude, backAmplitude);
     expandMode.value = archive.ReadLong();
     if (version < 2) expandMode.AssignValue(RaisedMode(expandMode.value, 2));
-    if (archive.Failed()) return false;
-    return VX_CentralBased::Load(archive, archive.ReadSectionHeader());
+    return LoadBaseSection(archive);
 }
 
 void VX_ExpandFX::Store(VX_IOF_Archive& archive) const {
-    WriteHeader(archive, ClassName(), 2);
-    WriteRaws(archive, {amplitude.value, backAmplitude.value});
-    WriteLong(archive, expandMode.value);
+    WriteRecordHeader(archive, ClassName(), 2);
+    WriteUInts(archive, {amplitude.value, backAmplitude.value});
+    WriteLongs(archive, {expandMode.value});
     SaveSection(archive);
 }
 
@@ -48,17 +32,13 @@ void VX_ExpandFX::AdvanceTime(float objectTime) {
     VX_FX_Constructor::AdvanceTime(objectTime);
     const float a1 = amplitude.Derived(), a2 = backAmplitude.Derived();
     const int m = expandMode.value;
-    const float x = m < 2 ? (m == 0 ? a1 : -a2) : Swing(TimeWave(m), a1, a2);
+    const float x = m < 2 ? (m == 0 ? a1 : -a2) : Swing(m, a1, a2);
     currentAmplitude = x * Fade();
 }
 
 void VX_ExpandFX::Draw(VX_ABRender* renderer) {
-    ID3DXEffect* fx = effect.Get();
+    ID3DXEffect* fx = BindCentreParameters(renderer);
     if (!fx) return;
-    BindCommonParameters(renderer);
-    float c[2];
-    NormalisedCentre(c);
-    fx->SetFloatArray("Center", c, 2);
     const float x = currentAmplitude;
     const float outwards[2] = {x, 0.0f}, inwards[2] = {0.0f, std::fabs(x)};
     fx->SetFloatArray("amplitude", x > 0 ? outwards : inwards, 2);
@@ -76,19 +56,16 @@ VX_RadialWaveFX::VX_RadialWaveFX() {
 
 bool VX_RadialWaveFX::Load(VX_IOF_Archive& archive, int version) {
     if (version >= 2) {
-        amplitude.SetValue(archive.ReadUInt());
-        waveLength.SetValue(archive.ReadUInt());
-        ringScale.SetValue(archive.ReadUInt());
+        ReadRaws(archive, amplitude, waveLength, ringScale);
         waveDirection.value = archive.ReadLong();
     }
-    if (archive.Failed()) return false;
-    return VX_CentralBased::Load(archive, archive.ReadSectionHeader());
+    return LoadBaseSection(archive);
 }
 
 void VX_RadialWaveFX::Store(VX_IOF_Archive& archive) const {
-    WriteHeader(archive, ClassName(), 3);
-    WriteRaws(archive, {amplitude.value, waveLength.value, ringScale.value});
-    WriteLong(archive, waveDirection.value);
+    WriteRecordHeader(archive, ClassName(), 3);
+    WriteUInts(archive, {amplitude.value, waveLength.value, ringScale.value});
+    WriteLongs(archive, {waveDirection.value});
     SaveSection(archive);
 }
 
@@ -100,9 +77,8 @@ void VX_RadialWaveFX::Draw(VX_ABRender* renderer) {
     const float r = ringScale.Derived();
     const float factor[2] = {1.0f, wr ? float(hr) * (75.0f / r) / float(wr) : 1.0f};
     fx->SetFloatArray("bg_scale_factor", factor, 2);
-    const DocView& doc = GetCurrentDocView();
-    const float ws = doc.sceneWidth > 0 ? float(doc.sceneWidth) : 1.0f;
-    const float hs = doc.sceneHeight > 0 ? float(doc.sceneHeight) : 1.0f;
+    float ws, hs;
+    PictureSize(ws, hs);
     const float c[2] = {centre.value.x / ws, centre.value.y / hs};
     fx->SetFloatArray("center", c, 2);
     fx->SetFloat("frequency", 1.0f / waveLength.Derived());
@@ -124,14 +100,13 @@ bool VX_RotationFX::Load(VX_IOF_Archive& archive, int) {
     ellipseRatio.SetValue(archive.ReadUInt());
     tiltAngle.value = archive.ReadUInt();
     reverse.value = archive.ReadLong();
-    if (archive.Failed()) return false;
-    return VX_CentralBased::Load(archive, archive.ReadSectionHeader());
+    return LoadBaseSection(archive);
 }
 
 void VX_RotationFX::Store(VX_IOF_Archive& archive) const {
-    WriteHeader(archive, ClassName(), 1);
-    WriteRaws(archive, {ellipseRatio.value, tiltAngle.value});
-    WriteLong(archive, reverse.value);
+    WriteRecordHeader(archive, ClassName(), 1);
+    WriteUInts(archive, {ellipseRatio.value, tiltAngle.value});
+    WriteLongs(archive, {reverse.value});
     SaveSection(archive);
 }
 
@@ -173,19 +148,16 @@ void VX_RotationFX::Draw(VX_ABRender* renderer) {
 VX_BendFX::VX_BendFX() { speed.Configure(0.02f, 0.0f, 1); }
 
 bool VX_BendFX::Load(VX_IOF_Archive& archive, int version) {
-    bendAngle.SetValue(archive.ReadUInt());
-    backBendAngle.SetValue(archive.ReadUInt());
-    bendStrength.SetValue(archive.ReadUInt());
+    ReadRaws(archive, bendAngle, backBendAngle, bendStrength);
     bendMode.value = archive.ReadLong();
     if (version < 2) bendMode.AssignValue(RaisedMode(bendMode.value, 3));
-    if (archive.Failed()) return false;
-    return VX_CentralBased::Load(archive, archive.ReadSectionHeader());
+    return LoadBaseSection(archive);
 }
 
 void VX_BendFX::Store(VX_IOF_Archive& archive) const {
-    WriteHeader(archive, ClassName(), 2);
-    WriteRaws(archive, {bendAngle.value, backBendAngle.value, bendStrength.value});
-    WriteLong(archive, bendMode.value);
+    WriteRecordHeader(archive, ClassName(), 2);
+    WriteUInts(archive, {bendAngle.value, backBendAngle.value, bendStrength.value});
+    WriteLongs(archive, {bendMode.value});
     SaveSection(archive);
 }
 
@@ -193,16 +165,12 @@ void VX_BendFX::AdvanceTime(float objectTime) {
     VX_FX_Constructor::AdvanceTime(objectTime);
     const float a1 = bendAngle.Derived(), a2 = backBendAngle.Derived();
     const int m = bendMode.value;
-    currentAngle = m < 2 ? (m == 0 ? -a1 : a1) : Swing(TimeWave(m), a1, a2);
+    currentAngle = m < 2 ? (m == 0 ? -a1 : a1) : Swing(m, a1, a2);
 }
 
 void VX_BendFX::Draw(VX_ABRender* renderer) {
-    ID3DXEffect* fx = effect.Get();
+    ID3DXEffect* fx = BindCentreParameters(renderer);
     if (!fx) return;
-    BindCommonParameters(renderer);
-    float c[2];
-    NormalisedCentre(c);
-    fx->SetFloatArray("Center", c, 2);
     fx->SetFloat("Angle", Fade() * currentAngle);
     fx->SetFloat("Bend", bendStrength.Derived());
     DrawGridOrScreen(renderer);

@@ -5,18 +5,17 @@
 
 #include "layers/VX_CentralBased.h"
 
-class VX_ExpandFX final : public VX_CentralBased {
+class VX_ExpandFX final : public VX_FXClass<VX_ExpandFX, VX_CentralBased> {
 public:
+    static constexpr const char16_t* Name = u"VX_ExpandFX";
+
     VX_ExpandFX();
-    VX_ExpandFX(const VX_ExpandFX& other) = default;
 
     void Store(VX_IOF_Archive& archive) const override;
     // The base step, then the signed amplitude for the mode and the fade.
     void AdvanceTime(float objectTime) override;
     // The common parameters, "Center", "amplitude" = (x, 0) outwards or (0, |x|) inwards.
     void Draw(VX_ABRender* renderer) override;
-    VX_FX_Constructor* Clone() const override { return new VX_ExpandFX(*this); }
-    const char16_t* ClassName() const override { return u"VX_ExpandFX"; }
 
     // Version 1 numbers the modes from the triangle wave: its mode m is m + 2 now.
     bool Load(VX_IOF_Archive& archive, int version);
@@ -27,16 +26,15 @@ public:
     float currentAmplitude = 0.0f;
 };
 
-class VX_RadialWaveFX final : public VX_CentralBased {
+class VX_RadialWaveFX final : public VX_FXClass<VX_RadialWaveFX, VX_CentralBased> {
 public:
+    static constexpr const char16_t* Name = u"VX_RadialWaveFX";
+
     VX_RadialWaveFX();
-    VX_RadialWaveFX(const VX_RadialWaveFX& other) = default;
 
     void Store(VX_IOF_Archive& archive) const override;
     // "bg_scale_factor", "center", "frequency", "amplitude" with the fade, "time".
     void Draw(VX_ABRender* renderer) override;
-    VX_FX_Constructor* Clone() const override { return new VX_RadialWaveFX(*this); }
-    const char16_t* ClassName() const override { return u"VX_RadialWaveFX"; }
 
     // Version 1 holds no fields of its own.
     bool Load(VX_IOF_Archive& archive, int version);
@@ -48,18 +46,17 @@ public:
     MediaParamT<int> waveDirection{0};
 };
 
-class VX_RotationFX final : public VX_CentralBased {
+class VX_RotationFX final : public VX_FXClass<VX_RotationFX, VX_CentralBased> {
 public:
+    static constexpr const char16_t* Name = u"VX_RotationFX";
+
     VX_RotationFX();
-    VX_RotationFX(const VX_RotationFX& other) = default;
 
     void Store(VX_IOF_Archive& archive) const override;
     // The base step; the rotation is the effect time, negated when reversed.
     void AdvanceTime(float objectTime) override;
     // "coord_transf" (the turn on the tilted ellipse), "offset", "mix_color".
     void Draw(VX_ABRender* renderer) override;
-    VX_FX_Constructor* Clone() const override { return new VX_RotationFX(*this); }
-    const char16_t* ClassName() const override { return u"VX_RotationFX"; }
 
     bool Load(VX_IOF_Archive& archive, int version);
 
@@ -73,10 +70,11 @@ public:
     float rotation = 0.0f;
 };
 
-class VX_BendFX final : public VX_CentralBased {
+class VX_BendFX final : public VX_FXClass<VX_BendFX, VX_CentralBased> {
 public:
+    static constexpr const char16_t* Name = u"VX_BendFX";
+
     VX_BendFX();
-    VX_BendFX(const VX_BendFX& other) = default;
 
     void Store(VX_IOF_Archive& archive) const override;
     // The centre's prepare, then a 2 x 2 grid over the placement quad.
@@ -85,8 +83,6 @@ public:
     void AdvanceTime(float objectTime) override;
     // The common parameters, "Center", "Angle" with the fade, "Bend"; grid or screen.
     void Draw(VX_ABRender* renderer) override;
-    VX_FX_Constructor* Clone() const override { return new VX_BendFX(*this); }
-    const char16_t* ClassName() const override { return u"VX_BendFX"; }
 
     // Version 1 numbers the modes from the sine: its mode m is m + 3 now.
     bool Load(VX_IOF_Archive& archive, int version);

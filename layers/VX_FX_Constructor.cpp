@@ -12,22 +12,8 @@
 
 VX_FX_Constructor::VX_FX_Constructor() = default;
 
-VX_FX_Constructor::VX_FX_Constructor(const VX_FX_Constructor& other)
-    : VX_ABObj_Constructor(other),
-      speed(other.speed),
-      step(other.step),
-      effectTime(other.effectTime),
-      previousTime(other.previousTime),
-      drawMode(other.drawMode),
-      effectFile(other.effectFile),
-      scale(other.scale),
-      placement(other.placement),
-      spare(other.spare),
-      phase(other.phase),
-      maskKey(other.maskKey),
-      maskTexture(other.maskTexture),
-      effect(other.effect),
-      grid(other.grid) {}
+// Member by member: a copy shares the effect and the mask texture.
+VX_FX_Constructor::VX_FX_Constructor(const VX_FX_Constructor&) = default;
 
 VX_FX_Constructor::~VX_FX_Constructor() = default;
 
@@ -57,25 +43,60 @@ void VX_FX_Constructor::Prepare(ComHolder<IDirect3DTexture9>& mask) {
     SetMaskTexture(mask);
 }
 
-void VX_FX_Constructor::BuildQuad() {
-    if (!grid.vertices.buffer) return;
+void VX_FX_Constructor::PictureSize(float& w, float& h) {
     const DocView& doc = GetCurrentDocView();
-    const float ws = doc.sceneWidth > 0 ? float(doc.sceneWidth) : 1.0f;
-    const float hs = doc.sceneHeight > 0 ? float(doc.sceneHeight) : 1.0f;
-    GridVertex c[4];
+    w = doc.sceneWidth > 0 ? float(doc.sceneWidth) : 1.0f;
+    h = doc.sceneHeight > 0 ? float(doc.sceneHeight) : 1.0f;
+}
+
+void VX_FX_Constructor::PlacementCorners(GridVertex corners[4]) const {
+    float ws, hs;
+    PictureSize(ws, hs);
     for (std::size_t i = 0; i < 4; ++i) {
         const D3DXVECTOR3& p = placement.Corner(i);
-        c[i] = {p.x, p.y, p.z, p.x / ws, p.y / hs};
+        corners[i] = {p.x, p.y, p.z, p.x / ws, p.y / hs};
     }
+}
+
+void VX_FX_Constructor::BuildQuad() {
+    if (!grid.vertices.buffer) return;
+    GridVertex c[4];
+    PlacementCorners(c);
     grid.FillBilinear(c[0], c[1], c[2], c[3]);
 }
 
+void VX_FX_Constructor::MakeQuadGrid() {
+    grid.SetGridSize(2, 2);
+    BuildQuad();
+}
+
+float VX_FX_Constructor::StepSince(float& last, float now) {
+    if (now < last) last = now;
+    const float dt = now - last;
+    last = now;
+    return dt > 0.2f ? 0.2f : dt;
+}
+
+void VX_FX_Constructor::StepClock(MediaSpeedParam& clock, float now) {
+    clock.step = StepSince(clock.elapsed, now) * clock.Derived();
+    clock.running += clock.step;
+}
+
+void VX_FX_Constructor::TakeCurrentTexture(ComHolder<IDirect3DTexture9>& held,
+                                           const VX_FileLink3& link) {
+    VX_DocResManager* document = GetCurrentResManager();
+    if (!document) return;
+    IDirect3DTexture9* t = document->GetAnimatedTexture(link).CurrentTexture();
+    if (t == held.Get()) return;
+    held.Release();
+    if (t) {
+        t->AddRef();
+        held.Attach(t);
+    }
+}
+
 void VX_FX_Constructor::AdvanceTime(float objectTime) {
-    if (objectTime < previousTime) previousTime = objectTime;
-    float dt = objectTime - previousTime;
-    previousTime = objectTime;
-    if (dt > 0.2f) dt = 0.2f;
-    step = dt * speed.Derived();
+    step = StepSince(previousTime, objectTime) * speed.Derived();
     effectTime += step;
 }
 
@@ -108,14 +129,15 @@ void BindTextures(ID3DXEffect* fx, VX_ABRender* renderer, IDirect3DTexture9* mas
 
 }  // namespace
 
-void VX_FX_Constructor::BindCommonParameters(VX_ABRender* renderer) {
+ID3DXEffect* VX_FX_Constructor::BindCommonParameters(VX_ABRender* renderer) {
     ID3DXEffect* fx = effect.Get();
-    if (!fx) return;
+    if (!fx) return nullptr;
     const float a = Aspect(renderer), s = SafeScale();
     const float values[4] = {a / s, 1.0f / s, s / a, s};
     fx->SetFloatArray("Scale", values, 4);
     BindTextures(fx, renderer, maskTexture.Get());
     fx->SetTechnique(Technique());
+    return fx;
 }
 
 void VX_FX_Constructor::DrawScreenQuad(VX_ABRender* renderer) {
@@ -192,35 +214,19 @@ bool VX_FX_Constructor::Load(VX_IOF_Archive& archive, int version) {
     return VX_ABObj_Constructor::Load(archive, archive.ReadSectionHeader());
 }
 
-void VX_FX_Constructor::WriteHeader(VX_IOF_Archive& archive, const char16_t* name,
-                                    std::int32_t version) {
-    kvi_string text = name;
-    archive.Stream()->WriteWString(&text);
-    archive.Stream()->WriteInt(&version);
-}
-
 void VX_FX_Constructor::Save(VX_IOF_Archive& archive) const {
-    VX_IOF_Virtual* out = archive.Stream();
-    WriteHeader(archive, u"VX_FX_Constructor", 4);
-    const std::uint32_t speedRaw = speed.value;
-    out->WriteUInt(&speedRaw);
-    const std::int32_t mode = drawMode.value;
-    out->WriteLong(&mode);
+    WriteRecordHeader(archive, u"VX_FX_Constructor", 4);
+    WriteUInts(archive, {speed.value});
+    WriteLongs(archive, {drawMode.value});
     archive.WriteGuid(maskKey.id);
-    out->WriteWString(&maskKey.text);
-    out->WriteBool(&maskKey.flag);
+    archive.Stream()->WriteWString(&maskKey.text);
+    archive.Stream()->WriteBool(&maskKey.flag);
     if (VX_DocResManager* document = GetCurrentResManager()) document->RegisterFileLink(effectFile);
-    const kvi_string path = effectFile.GetPath();
-    const std::int64_t value = effectFile.GetValue();
-    out->WriteWString(&path);
-    out->WriteInt64(&value);
-    const std::uint32_t scaleRaw = scale.value;
-    out->WriteUInt(&scaleRaw);
+    WriteFileLink(archive, effectFile);
+    WriteUInts(archive, {scale.value});
     WriteMediaQuad(archive, placement);
-    const std::int32_t spareValue = spare.value;
-    out->WriteLong(&spareValue);
-    const std::uint32_t phaseRaw = phase.value;
-    out->WriteUInt(&phaseRaw);
+    WriteLongs(archive, {spare.value});
+    WriteUInts(archive, {phase.value});
 }
 
 // ---- VX_BrushObj --------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "layers/RecordFields.h"
 #include "player/TexturedGrid.h"
 #include "scene/ComHolder.h"
 #include "scene/GuidKey.h"
@@ -65,7 +66,8 @@ public:
     virtual bool CanDraw() const { return effect.Get() != nullptr; }
 
     // The common parameters: "Scale" (four floats), "Mask", "Background" and the technique.
-    void BindCommonParameters(VX_ABRender* renderer);
+    // The effect they were bound to, or null without one.
+    ID3DXEffect* BindCommonParameters(VX_ABRender* renderer);
     // "Main" or "MainFX", "Scale" (two floats), "Mask", "Background", then the screen quad.
     void DrawScreenQuad(VX_ABRender* renderer);
     // The grid with "Main" in draw mode 0, the screen quad with "MainFX" otherwise.
@@ -76,6 +78,10 @@ public:
     // kinds gives 0 as any other kind does, with no overflow at the top of the range.
     float TimeWaveAfter(std::int32_t mode) const {
         return mode < DoubleSine ? TimeWave(mode + 1) : 0.0f;
+    }
+    // TimeWave(kind) swinging between a1 at its top (1) and -a2 at its bottom (-1).
+    float Swing(int kind, float a1, float a2) const {
+        return TimeWave(kind) * (a1 + a2) * 0.5f + (a1 - a2) * 0.5f;
     }
     // An older record's mode moved up by `by` onto the current numbering. A stored mode too
     // large to move stays at the top of the range, past every kind, where it plays as any
@@ -88,6 +94,21 @@ public:
     float SafeScale() const;
     // The current time line's fade, 1 without a time line.
     float Fade() const;
+    // The scene picture's width and height from the document's view (1 for a side it has
+    // none of): what placement positions are divided by for picture coordinates.
+    static void PictureSize(float& w, float& h);
+    // The placement quad's corners with their picture coordinates.
+    void PlacementCorners(GridVertex corners[4]) const;
+
+    // The time from `last` to `now`, held to 0.2 at most; `last` becomes `now`, and a `now`
+    // before `last` starts the count again from there.
+    static float StepSince(float& last, float now);
+    // One step of a clock of an effect's own to `now`: StepSince its elapsed time, times its
+    // speed, is its step, added to its running time.
+    static void StepClock(MediaSpeedParam& clock, float now);
+    // The current frame of the picture the link names, from the current document, in `held`
+    // (which lets go of the texture it held before). Nothing without a document.
+    static void TakeCurrentTexture(ComHolder<IDirect3DTexture9>& held, const VX_FileLink3& link);
 
     // The "VX_FX_Constructor" section after its header (versions 1 to 4), then the
     // scene-object section.
@@ -111,8 +132,32 @@ public:
 
 protected:
     const char* Technique() const { return drawMode.value == 0 ? "Main" : "MainFX"; }
-    // Writes the concrete record's header: class name and version.
-    static void WriteHeader(VX_IOF_Archive& archive, const char16_t* name, std::int32_t version);
+    // A 2 x 2 grid over the placement quad.
+    void MakeQuadGrid();
+};
+
+// The base of a concrete effect class T deriving from Base: the clone is a copy of T, and T
+// is filed under its T::Name.
+template <class T, class Base = VX_FX_Constructor>
+class VX_FXClass : public Base {
+public:
+    VX_FX_Constructor* Clone() const override { return new T(static_cast<const T&>(*this)); }
+    const char16_t* ClassName() const override { return T::Name; }
+
+    // The base's preparation, then a 2 x 2 grid over the placement quad: the preparation of
+    // the effects that draw through such a grid.
+    void PrepareGrid(ComHolder<IDirect3DTexture9>& mask) {
+        Base::Prepare(mask);
+        this->MakeQuadGrid();
+    }
+
+protected:
+    // The base's section that follows the concrete fields: its header, then Base::Load.
+    // False when the record was cut short before it.
+    bool LoadBaseSection(VX_IOF_Archive& archive) {
+        if (archive.Failed()) return false;
+        return Base::Load(archive, archive.ReadSectionHeader());
+    }
 };
 
 class VX_BrushObj final : public VX_ABObj {

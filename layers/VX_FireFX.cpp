@@ -16,7 +16,7 @@ VX_FireFX::VX_FireFX() {
 }
 
 VX_FireFX::VX_FireFX(const VX_FireFX& other)
-    : VX_FX_Constructor(other),
+    : VX_FXClass(other),
       firstColour(other.firstColour),
       secondColour(other.secondColour),
       fireMode(other.fireMode),
@@ -76,19 +76,6 @@ void VX_FireFX::Assign(const VX_FireFX& other) {
 
 namespace {
 
-// The current frame's texture of the link's frame list replaces the held one.
-void TakeTexture(ComHolder<IDirect3DTexture9>& held, const VX_FileLink3& link) {
-    VX_DocResManager* document = GetCurrentResManager();
-    if (!document) return;
-    IDirect3DTexture9* t = document->GetAnimatedTexture(link).CurrentTexture();
-    if (t == held.Get()) return;
-    held.Release();
-    if (t) {
-        t->AddRef();
-        held.Attach(t);
-    }
-}
-
 void ColourOf(COLORREF c, float rgb[3]) {
     rgb[0] = float(GetRValue(c)) / 255.0f;
     rgb[1] = float(GetGValue(c)) / 255.0f;
@@ -99,8 +86,8 @@ void ColourOf(COLORREF c, float rgb[3]) {
 
 void VX_FireFX::Prepare(ComHolder<IDirect3DTexture9>& mask) {
     VX_FX_Constructor::Prepare(mask);
-    TakeTexture(patternTexture, patternLink);
-    TakeTexture(noiseTexture, noiseLink);
+    TakeCurrentTexture(patternTexture, patternLink);
+    TakeCurrentTexture(noiseTexture, noiseLink);
     grid.SetGridSize(8, 8);
     BuildQuad();
 }
@@ -208,35 +195,22 @@ bool VX_FireFX::Load(VX_IOF_Archive& archive, int version) {
         archive.ReadImageFileLink(patternLink);
         archive.ReadImageFileLink(noiseLink);
         if (version == 2) spare.value = archive.ReadLong();
-        density.SetValue(archive.ReadUInt());
-        brightness.SetValue(archive.ReadUInt());
-        patternWidth.SetValue(archive.ReadUInt());
+        ReadRaws(archive, density, brightness, patternWidth);
     }
-    if (archive.Failed()) return false;
-    return VX_FX_Constructor::Load(archive, archive.ReadSectionHeader());
+    return LoadBaseSection(archive);
 }
 
 void VX_FireFX::Save3(VX_IOF_Archive& archive) const {
-    VX_IOF_Virtual* out = archive.Stream();
-    const std::int32_t colours[2] = {std::int32_t(std::uint32_t(firstColour.value)),
-                                     std::int32_t(std::uint32_t(secondColour.value))};
-    for (const std::int32_t& c : colours) out->WriteInt(&c);
-    const std::int32_t mode = fireMode.value;
-    out->WriteLong(&mode);
-    for (const VX_ImageFileLink* link : {&patternLink, &noiseLink}) {
-        if (VX_DocResManager* document = GetCurrentResManager())
-            document->RegisterImageFileLink(*link);
-        const kvi_string path = link->GetPath();
-        const std::int64_t value = link->GetValue();
-        out->WriteWString(&path);
-        out->WriteInt64(&value);
-    }
-    const std::uint32_t raws[3] = {density.value, brightness.value, patternWidth.value};
-    for (const std::uint32_t& raw : raws) out->WriteUInt(&raw);
+    WriteInts(archive, {std::int32_t(std::uint32_t(firstColour.value)),
+                        std::int32_t(std::uint32_t(secondColour.value))});
+    WriteLongs(archive, {fireMode.value});
+    WriteImageLink(archive, patternLink);
+    WriteImageLink(archive, noiseLink);
+    WriteUInts(archive, {density.value, brightness.value, patternWidth.value});
     Save(archive);
 }
 
 void VX_FireFX::Store(VX_IOF_Archive& archive) const {
-    WriteHeader(archive, ClassName(), CurrentVersion);
+    WriteRecordHeader(archive, ClassName(), CurrentVersion);
     Save3(archive);
 }

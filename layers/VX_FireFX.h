@@ -9,8 +9,10 @@
 
 class LayerQuad;
 
-class VX_FireFX final : public VX_FX_Constructor {
+class VX_FireFX final : public VX_FXClass<VX_FireFX> {
 public:
+    static constexpr const char16_t* Name = u"VX_FireFX";
+
     static constexpr int CurrentVersion = 3;
 
     VX_FireFX();
@@ -26,8 +28,6 @@ public:
     void BuildQuad() override;
     // The scene fire over the grid: technique "Main" with colours, brightness and density.
     void Draw(VX_ABRender* renderer) override;
-    VX_FX_Constructor* Clone() const override { return new VX_FireFX(*this); }
-    const char16_t* ClassName() const override { return u"VX_FireFX"; }
 
     // The flame layer's fire over the mesh: technique "AsEffect".
     void AsEffect(VX_ABRender* renderer, LayerQuad& mesh);

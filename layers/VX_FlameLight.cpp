@@ -48,17 +48,9 @@ bool FlameDistortion::Restore() {
     std::memcpy(v, distortionVertices, sizeof(v));
     WriteQuad(quad, v);
     effect.Release();
-    if (VX_DocResManager* document = GetCurrentResManager()) {
-        IDirect3DTexture9* t = document->GetAnimatedTexture(bumpMap).CurrentTexture();
-        if (t != bumpTexture.Get()) {
-            bumpTexture.Release();
-            if (t) {
-                t->AddRef();
-                bumpTexture.Attach(t);
-            }
-        }
+    VX_FX_Constructor::TakeCurrentTexture(bumpTexture, bumpMap);
+    if (VX_DocResManager* document = GetCurrentResManager())
         document->GetEffect(effect, effectFile);
-    }
     return effect.Get() != nullptr;
 }
 
@@ -73,12 +65,7 @@ void FlameDistortion::SetSize(float width, float height) {
 void FlameDistortion::Advance(float t) {
     ID3DXEffect* fx = effect.Get();
     if (!fx) return;
-    if (t < speed.elapsed) speed.elapsed = t;
-    float dt = t - speed.elapsed;
-    speed.elapsed = t;
-    if (dt > 0.2f) dt = 0.2f;
-    speed.step = dt * speed.Derived();
-    speed.running += speed.step;
+    VX_FX_Constructor::StepClock(speed, t);
     fx->SetFloat("stenght", strength.Derived() * 0.05f);
     const float offset[2] = {speed.running, -speed.running};
     fx->SetFloatArray("Offset", offset, 2);
@@ -209,15 +196,12 @@ void VX_FlameLight::DrawViewBorders(int argument) {
 }
 
 bool VX_FlameLight::Load(VX_IOF_Archive& archive, int version) {
-    flameSwitch.value = archive.ReadLong();
-    distortionSwitch.value = archive.ReadLong();
+    ReadLongValues(archive, flameSwitch, distortionSwitch);
     flameOffset.value = archive.ReadUInt();
     if (version == 1) fire.speed.SetValue(archive.ReadUInt());
     archive.ReadImageFileLink(distortion.bumpMap);
     archive.ReadFileLink(distortion.effectFile);
-    distortion.speed.SetValue(archive.ReadUInt());
-    distortion.strength.SetValue(archive.ReadUInt());
-    distortion.bumpScale.SetValue(archive.ReadUInt());
+    ReadRaws(archive, distortion.speed, distortion.strength, distortion.bumpScale);
     if (archive.Failed()) return false;
     if (version == 1) {
         VX_ImageFileLink discarded;
@@ -234,35 +218,17 @@ bool VX_FlameLight::Load(VX_IOF_Archive& archive, int version) {
     return VX_2D_Light::Load(archive, archive.ReadSectionHeader());
 }
 
-void VX_FlameLight::Save(VX_IOF_Archive& archive) const {
-    VX_IOF_Virtual* out = archive.Stream();
-    const kvi_string name = u"VX_FlameLight";
-    const std::int32_t version = CurrentVersion;
-    out->WriteWString(&name);
-    out->WriteInt(&version);
-    const std::int32_t switches[2] = {flameSwitch.value, distortionSwitch.value};
-    for (const std::int32_t& s : switches) out->WriteLong(&s);
-    const std::uint32_t offset = flameOffset.value;
-    out->WriteUInt(&offset);
-    VX_DocResManager* document = GetCurrentResManager();
-    if (document) {
-        document->RegisterImageFileLink(distortion.bumpMap);
+void VX_FlameLight::Store(VX_IOF_Archive& archive) const {
+    WriteRecordHeader(archive, u"VX_FlameLight", CurrentVersion);
+    WriteLongs(archive, {flameSwitch.value, distortionSwitch.value});
+    WriteUInts(archive, {flameOffset.value});
+    WriteImageLink(archive, distortion.bumpMap);
+    if (VX_DocResManager* document = GetCurrentResManager())
         document->RegisterFileLink(distortion.effectFile);
-    }
-    for (const VX_FileLink3* link : {static_cast<const VX_FileLink3*>(&distortion.bumpMap),
-                                     static_cast<const VX_FileLink3*>(&distortion.effectFile)}) {
-        const kvi_string path = link->GetPath();
-        const std::int64_t value = link->GetValue();
-        out->WriteWString(&path);
-        out->WriteInt64(&value);
-    }
-    const std::uint32_t raws[3] = {distortion.speed.value, distortion.strength.value,
-                                   distortion.bumpScale.value};
-    for (const std::uint32_t& raw : raws) out->WriteUInt(&raw);
-    const kvi_string fireName = u"VX_FireFX";
-    const std::int32_t fireVersion = VX_FireFX::CurrentVersion;
-    out->WriteWString(&fireName);
-    out->WriteInt(&fireVersion);
+    WriteFileLink(archive, distortion.effectFile);
+    WriteUInts(archive,
+               {distortion.speed.value, distortion.strength.value, distortion.bumpScale.value});
+    WriteRecordHeader(archive, u"VX_FireFX", VX_FireFX::CurrentVersion);
     fire.Save3(archive);
     VX_2D_Light::Save(archive);
 }

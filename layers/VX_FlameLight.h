@@ -41,7 +41,7 @@ public:
 
     VX_FlameLight();
 
-    void Store(VX_IOF_Archive& archive) const override { Save(archive); }
+    void Store(VX_IOF_Archive& archive) const override;
     // The base resources, the flame quad, the distortion (its switch turned off when its
     // effect cannot be made), the view, and the fire's effect and textures.
     void RestoreDeviceResources() override;
@@ -59,7 +59,6 @@ public:
 
     // Own fields, the fire (version 2) and the "VX_2D_Light" section.
     bool Load(VX_IOF_Archive& archive, int version);
-    void Save(VX_IOF_Archive& archive) const;
     // Top and bottom of the flame band for a picture of height h.
     void FlameBand(float h, float& top, float& bottom) const;
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "layers/RecordFields.h"
 #include "player/CurrentDevice.h"
 #include "player/SceneTransform.h"
 #include "player/VX_DocResManager.h"
@@ -92,53 +93,25 @@ bool VX_GlassBallLight::Load(VX_IOF_Archive& archive, int version) {
     turnSpeed.SetValue(archive.ReadUInt());
     ballOffset.value.x = archive.ReadInt();
     ballOffset.value.y = archive.ReadInt();
-    ballSize.value = archive.ReadUInt();
-    lensStrength.value = archive.ReadUInt();
-    showOverlayA.value = archive.ReadInt();
-    showOverlayB.value = archive.ReadInt();
-    showStand.value = archive.ReadInt();
-    useEnvironmentPicture.value = archive.ReadInt();
-    turnMode.value = archive.ReadInt();
+    ReadUIntValues(archive, ballSize, lensStrength);
+    ReadIntValues(archive, showOverlayA, showOverlayB, showStand, useEnvironmentPicture, turnMode);
     gradientTop.value = COLORREF(archive.ReadInt());
     gradientBottom.value = COLORREF(archive.ReadInt());
     if (version == 1) turnSpeed.SetValue(2 * turnSpeed.value / 3 + 33);
-    if (archive.Failed()) return false;
-    const int baseVersion = archive.ReadSectionHeader();
-    return !archive.Failed() && VX_2D_Light::Load(archive, baseVersion);
+    return LoadSectionAfter(archive, [&](int base) { return VX_2D_Light::Load(archive, base); });
 }
 
-void VX_GlassBallLight::Save(VX_IOF_Archive& archive) const {
-    auto* out = archive.Stream();
-    kvi_string name = u"VX_GlassBallLight";
-    std::int32_t version = 2;
-    out->WriteWString(&name);
-    out->WriteInt(&version);
-    VX_DocResManager* document = GetCurrentResManager();
+void VX_GlassBallLight::Store(VX_IOF_Archive& archive) const {
+    WriteRecordHeader(archive, u"VX_GlassBallLight", 2);
     for (const VX_ImageFileLink* link :
-         {&overlayLinkA, &overlayLinkB, &standLink, &environmentLink}) {
-        if (document) document->RegisterImageFileLink(*link);
-        kvi_string path = link->GetPath();
-        std::int64_t value = link->GetValue();
-        out->WriteWString(&path);
-        out->WriteInt64(&value);
-    }
-    std::uint32_t speed = turnSpeed.value;
-    out->WriteUInt(&speed);
-    std::int32_t ox = ballOffset.value.x, oy = ballOffset.value.y;
-    out->WriteInt(&ox);
-    out->WriteInt(&oy);
-    std::uint32_t size = ballSize.value, lens = lensStrength.value;
-    out->WriteUInt(&size);
-    out->WriteUInt(&lens);
-    for (const MediaParamT<int>* p :
-         {&showOverlayA, &showOverlayB, &showStand, &useEnvironmentPicture, &turnMode}) {
-        std::int32_t v = p->value;
-        out->WriteInt(&v);
-    }
-    for (const SmartCOLORREF* c : {&gradientTop, &gradientBottom}) {
-        std::int32_t v = std::int32_t(c->value);
-        out->WriteInt(&v);
-    }
+         {&overlayLinkA, &overlayLinkB, &standLink, &environmentLink})
+        WriteImageLink(archive, *link);
+    WriteUInts(archive, {turnSpeed.value});
+    WriteInts(archive, {ballOffset.value.x, ballOffset.value.y});
+    WriteUInts(archive, {ballSize.value, lensStrength.value});
+    WriteInts(archive, {showOverlayA.value, showOverlayB.value, showStand.value,
+                        useEnvironmentPicture.value, turnMode.value});
+    WriteInts(archive, {std::int32_t(gradientTop.value), std::int32_t(gradientBottom.value)});
     VX_2D_Light::Save(archive);
 }
 

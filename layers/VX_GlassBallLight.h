@@ -26,9 +26,8 @@ public:
     VX_GlassBallLight();
     ~VX_GlassBallLight() override;
 
-    void Store(VX_IOF_Archive& archive) const override { Save(archive); }
+    void Store(VX_IOF_Archive& archive) const override;
     bool Load(VX_IOF_Archive& archive, int version);
-    void Save(VX_IOF_Archive& archive) const;
 
     void RestoreDeviceResources() override;
     void SetDefaultStates() override;

@@ -9,35 +9,19 @@ VX_HeatDistortion::VX_HeatDistortion() { risingSpeed.Configure(0.001f, 0.0f, 1);
 
 void VX_HeatDistortion::Prepare(ComHolder<IDirect3DTexture9>& mask) {
     VX_FX_Constructor::Prepare(mask);
-    grid.SetGridSize(2, 2);
-    BuildQuad();
-    VX_DocResManager* document = GetCurrentResManager();
-    if (!document) return;
+    MakeQuadGrid();
     static const VX_ImageFileLink bumpImage(62, Module);
-    IDirect3DTexture9* t = document->GetAnimatedTexture(bumpImage).CurrentTexture();
-    if (t == bumpTexture.Get()) return;
-    bumpTexture.Release();
-    if (t) {
-        t->AddRef();
-        bumpTexture.Attach(t);
-    }
+    TakeCurrentTexture(bumpTexture, bumpImage);
 }
 
 void VX_HeatDistortion::AdvanceTime(float objectTime) {
     VX_FX_Constructor::AdvanceTime(objectTime);
-    MediaSpeedParam& clock = risingSpeed;
-    if (objectTime < clock.elapsed) clock.elapsed = objectTime;
-    float dt = objectTime - clock.elapsed;
-    clock.elapsed = objectTime;
-    if (dt > 0.2f) dt = 0.2f;
-    clock.step = dt * clock.Derived();
-    clock.running += clock.step;
+    StepClock(risingSpeed, objectTime);
 }
 
 void VX_HeatDistortion::Draw(VX_ABRender* renderer) {
-    ID3DXEffect* fx = effect.Get();
+    ID3DXEffect* fx = BindCommonParameters(renderer);
     if (!fx) return;
-    BindCommonParameters(renderer);
     fx->SetFloat("stenght", strength.Derived() * 0.05f);
     const float h = risingSpeed.running;
     const float offset[2] = {h, -h};
@@ -51,16 +35,12 @@ void VX_HeatDistortion::Draw(VX_ABRender* renderer) {
 }
 
 bool VX_HeatDistortion::Load(VX_IOF_Archive& archive, int) {
-    risingSpeed.SetValue(archive.ReadUInt());
-    strength.SetValue(archive.ReadUInt());
-    bumpScale.SetValue(archive.ReadUInt());
-    if (archive.Failed()) return false;
-    return VX_FX_Constructor::Load(archive, archive.ReadSectionHeader());
+    ReadRaws(archive, risingSpeed, strength, bumpScale);
+    return LoadBaseSection(archive);
 }
 
 void VX_HeatDistortion::Store(VX_IOF_Archive& archive) const {
-    WriteHeader(archive, ClassName(), 1);
-    const std::uint32_t raws[3] = {risingSpeed.value, strength.value, bumpScale.value};
-    for (const std::uint32_t& raw : raws) archive.Stream()->WriteUInt(&raw);
+    WriteRecordHeader(archive, ClassName(), 1);
+    WriteUInts(archive, {risingSpeed.value, strength.value, bumpScale.value});
     Save(archive);
 }

@@ -4,10 +4,11 @@
 
 #include "layers/VX_FX_Constructor.h"
 
-class VX_HeatDistortion final : public VX_FX_Constructor {
+class VX_HeatDistortion final : public VX_FXClass<VX_HeatDistortion> {
 public:
+    static constexpr const char16_t* Name = u"VX_HeatDistortion";
+
     VX_HeatDistortion();
-    VX_HeatDistortion(const VX_HeatDistortion& other) = default;
 
     void Store(VX_IOF_Archive& archive) const override;
     // The base preparation, the 2 x 2 grid, and the bump image 62 of the module.
@@ -17,8 +18,6 @@ public:
     // The common parameters, "stenght", "Offset", "bump_scale", "Bumpmap", then the grid
     // (draw mode 0) or the screen quad.
     void Draw(VX_ABRender* renderer) override;
-    VX_FX_Constructor* Clone() const override { return new VX_HeatDistortion(*this); }
-    const char16_t* ClassName() const override { return u"VX_HeatDistortion"; }
 
     bool Load(VX_IOF_Archive& archive, int version);
 

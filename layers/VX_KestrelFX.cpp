@@ -32,20 +32,13 @@ bool VX_KestrelLinear::Load(VX_IOF_Archive& archive, int) {
 }
 
 void VX_KestrelLinear::Store(VX_IOF_Archive& archive) const {
-    WriteHeader(archive, ClassName(), 1);
+    WriteRecordHeader(archive, ClassName(), 1);
     SaveSection(archive);
 }
 
-void VX_KestrelLinear::Prepare(ComHolder<IDirect3DTexture9>& mask) {
-    VX_FX_Constructor::Prepare(mask);
-    grid.SetGridSize(2, 2);
-    BuildQuad();
-}
-
 void VX_KestrelLinear::Draw(VX_ABRender* renderer) {
-    ID3DXEffect* fx = effect.Get();
+    ID3DXEffect* fx = BindCommonParameters(renderer);
     if (!fx) return;
-    BindCommonParameters(renderer);
     const float a = amplitude.Derived();
     const float d[2] = {direction.x * a, direction.y * a};
     fx->SetFloatArray("Direction", d, 2);
@@ -62,26 +55,19 @@ bool VX_KestrelRadial::Load(VX_IOF_Archive& archive, int version) {
         axis.value = archive.ReadLong();
     else
         axis.AssignValue(0);
-    if (archive.Failed()) return false;
-    return VX_CentralBased::Load(archive, archive.ReadSectionHeader());
+    return LoadBaseSection(archive);
 }
 
 void VX_KestrelRadial::Store(VX_IOF_Archive& archive) const {
-    WriteHeader(archive, ClassName(), 2);
-    const std::uint32_t raw = amplitude.value;
-    archive.Stream()->WriteUInt(&raw);
-    const std::int32_t a = axis.value;
-    archive.Stream()->WriteLong(&a);
+    WriteRecordHeader(archive, ClassName(), 2);
+    WriteUInts(archive, {amplitude.value});
+    WriteLongs(archive, {axis.value});
     SaveSection(archive);
 }
 
 void VX_KestrelRadial::Draw(VX_ABRender* renderer) {
-    ID3DXEffect* fx = effect.Get();
+    ID3DXEffect* fx = BindCentreParameters(renderer);
     if (!fx) return;
-    BindCommonParameters(renderer);
-    float c[2];
-    NormalisedCentre(c);
-    fx->SetFloatArray("Center", c, 2);
     const float a = amplitude.Derived();
     const float across[2] = {a, 0.0f}, along[2] = {0.0f, a};
     fx->SetFloatArray("Amplitude", axis.value ? across : along, 2);
@@ -97,29 +83,20 @@ bool VX_KestrelVortical::Load(VX_IOF_Archive& archive, int) {
     ellipseAngle.value = archive.ReadUInt();
     reverse.value = archive.ReadLong();
     amplitude.SetValue(archive.ReadUInt());
-    if (archive.Failed()) return false;
-    return VX_CentralBased::Load(archive, archive.ReadSectionHeader());
+    return LoadBaseSection(archive);
 }
 
 void VX_KestrelVortical::Store(VX_IOF_Archive& archive) const {
-    VX_IOF_Virtual* out = archive.Stream();
-    WriteHeader(archive, ClassName(), 1);
-    const std::uint32_t first[2] = {deformation.value, ellipseAngle.value};
-    for (const std::uint32_t& raw : first) out->WriteUInt(&raw);
-    const std::int32_t r = reverse.value;
-    out->WriteLong(&r);
-    const std::uint32_t a = amplitude.value;
-    out->WriteUInt(&a);
+    WriteRecordHeader(archive, ClassName(), 1);
+    WriteUInts(archive, {deformation.value, ellipseAngle.value});
+    WriteLongs(archive, {reverse.value});
+    WriteUInts(archive, {amplitude.value});
     SaveSection(archive);
 }
 
 void VX_KestrelVortical::Draw(VX_ABRender* renderer) {
-    ID3DXEffect* fx = effect.Get();
+    ID3DXEffect* fx = BindCentreParameters(renderer);
     if (!fx) return;
-    BindCommonParameters(renderer);
-    float c[2];
-    NormalisedCentre(c);
-    fx->SetFloatArray("Center", c, 2);
     const float angle = float(ellipseAngle.value);
     D3DXMATRIX turn, back;
     D3DXMatrixRotationZ(&turn, angle * 3.1415927f / 180.0f);

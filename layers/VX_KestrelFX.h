@@ -9,34 +9,32 @@
 // The fraction of the 2 pi cycle that the effect time has reached.
 float KestrelShift(float effectTime);
 
-class VX_KestrelLinear final : public VX_DirectionBased {
+class VX_KestrelLinear final : public VX_FXClass<VX_KestrelLinear, VX_DirectionBased> {
 public:
+    static constexpr const char16_t* Name = u"VX_KestrelLinear";
+
     VX_KestrelLinear();
-    VX_KestrelLinear(const VX_KestrelLinear& other) = default;
 
     void Store(VX_IOF_Archive& archive) const override;
     // The base's prepare, then a 2 x 2 grid over the placement quad.
-    void Prepare(ComHolder<IDirect3DTexture9>& mask) override;
+    void Prepare(ComHolder<IDirect3DTexture9>& mask) override { PrepareGrid(mask); }
     // The common parameters, "Direction" = direction x amplitude, "Shift"; grid or screen.
     void Draw(VX_ABRender* renderer) override;
-    VX_FX_Constructor* Clone() const override { return new VX_KestrelLinear(*this); }
-    const char16_t* ClassName() const override { return u"VX_KestrelLinear"; }
 
     // The record is the "VX_DirectionBased" section.
     bool Load(VX_IOF_Archive& archive, int version);
 };
 
-class VX_KestrelRadial final : public VX_CentralBased {
+class VX_KestrelRadial final : public VX_FXClass<VX_KestrelRadial, VX_CentralBased> {
 public:
+    static constexpr const char16_t* Name = u"VX_KestrelRadial";
+
     VX_KestrelRadial();
-    VX_KestrelRadial(const VX_KestrelRadial& other) = default;
 
     void Store(VX_IOF_Archive& archive) const override;
     void Prepare(ComHolder<IDirect3DTexture9>& mask) override { PrepareGrid(mask); }
     // The common parameters, "Center", "Amplitude" = (A, 0) or (0, A) by the axis, "Shift".
     void Draw(VX_ABRender* renderer) override;
-    VX_FX_Constructor* Clone() const override { return new VX_KestrelRadial(*this); }
-    const char16_t* ClassName() const override { return u"VX_KestrelRadial"; }
 
     // Version 1 has no axis switch: it is 0 then.
     bool Load(VX_IOF_Archive& archive, int version);
@@ -45,18 +43,17 @@ public:
     MediaParamT<int> axis{0};
 };
 
-class VX_KestrelVortical final : public VX_CentralBased {
+class VX_KestrelVortical final : public VX_FXClass<VX_KestrelVortical, VX_CentralBased> {
 public:
+    static constexpr const char16_t* Name = u"VX_KestrelVortical";
+
     VX_KestrelVortical();
-    VX_KestrelVortical(const VX_KestrelVortical& other) = default;
 
     void Store(VX_IOF_Archive& archive) const override;
     void Prepare(ComHolder<IDirect3DTexture9>& mask) override { PrepareGrid(mask); }
     // The common parameters, "Center", the ellipse's turn "r_matrix2" and its inverse
     // "r_matrix3", "ElipsDeform", "Amplitude" (negated when reverse is 1), "Shift".
     void Draw(VX_ABRender* renderer) override;
-    VX_FX_Constructor* Clone() const override { return new VX_KestrelVortical(*this); }
-    const char16_t* ClassName() const override { return u"VX_KestrelVortical"; }
 
     bool Load(VX_IOF_Archive& archive, int version);
 

@@ -16,9 +16,6 @@ float NoisePulse(float t) {
     return float((PerlinNoise1D(2, double(t * 10.0f), 75.0, 0.5) + 1.0) * 0.5);
 }
 
-void WriteUInt(VX_IOF_Archive& archive, std::uint32_t v) { archive.Stream()->WriteUInt(&v); }
-void WriteLong(VX_IOF_Archive& archive, std::int32_t v) { archive.Stream()->WriteLong(&v); }
-
 }  // namespace
 
 // ---- VX_LightFX ---------------------------------------------------------------------------
@@ -47,24 +44,17 @@ void VX_LightFX::Draw(VX_ABRender* renderer) {
 bool VX_LightFX::Load(VX_IOF_Archive& archive, int) {
     intensity.SetValue(archive.ReadUInt());
     pulseMode.value = archive.ReadLong();
-    if (archive.Failed()) return false;
-    return VX_FX_Constructor::Load(archive, archive.ReadSectionHeader());
+    return LoadBaseSection(archive);
 }
 
 void VX_LightFX::Store(VX_IOF_Archive& archive) const {
-    WriteHeader(archive, ClassName(), 1);
-    WriteUInt(archive, intensity.value);
-    WriteLong(archive, pulseMode.value);
+    WriteRecordHeader(archive, ClassName(), 1);
+    WriteUInts(archive, {intensity.value});
+    WriteLongs(archive, {pulseMode.value});
     Save(archive);
 }
 
 // ---- VX_LightFX_II ------------------------------------------------------------------------
-
-void VX_LightFX_II::Prepare(ComHolder<IDirect3DTexture9>& mask) {
-    VX_FX_Constructor::Prepare(mask);
-    grid.SetGridSize(2, 2);
-    BuildQuad();
-}
 
 float VX_LightFX_II::Pulse() const {
     float v = 1.0f;
@@ -106,8 +96,7 @@ void VX_LightFX_II::Draw(VX_ABRender* renderer) {
 
 bool VX_LightFX_II::Load(VX_IOF_Archive& archive, int version) {
     amount.SetValue(archive.ReadUInt());
-    pulseMode.value = archive.ReadLong();
-    blendMode.value = archive.ReadLong();
+    ReadLongValues(archive, pulseMode, blendMode);
     colour.value = static_cast<unsigned long>(static_cast<std::uint32_t>(archive.ReadInt()));
     if (archive.Failed()) return false;
     const bool loaded = VX_FX_Constructor::Load(archive, archive.ReadSectionHeader());
@@ -121,16 +110,14 @@ bool VX_LightFX_II::Load(VX_IOF_Archive& archive, int version) {
 }
 
 void VX_LightFX_II::SaveFields(VX_IOF_Archive& archive) const {
-    WriteUInt(archive, amount.value);
-    WriteLong(archive, pulseMode.value);
-    WriteLong(archive, blendMode.value);
-    const std::int32_t c = std::int32_t(std::uint32_t(colour.value));
-    archive.Stream()->WriteInt(&c);
+    WriteUInts(archive, {amount.value});
+    WriteLongs(archive, {pulseMode.value, blendMode.value});
+    WriteInts(archive, {std::int32_t(std::uint32_t(colour.value))});
     Save(archive);
 }
 
 void VX_LightFX_II::Store(VX_IOF_Archive& archive) const {
-    WriteHeader(archive, ClassName(), CurrentVersion);
+    WriteRecordHeader(archive, ClassName(), CurrentVersion);
     SaveFields(archive);
 }
 
@@ -187,11 +174,10 @@ bool VX_LightWaveFX::Load(VX_IOF_Archive& archive, int) {
 }
 
 void VX_LightWaveFX::Store(VX_IOF_Archive& archive) const {
-    WriteHeader(archive, ClassName(), 1);
-    const float p[6] = {start.value.x, start.value.y, start.value.z,
-                        end.value.x,   end.value.y,   end.value.z};
-    for (const float& v : p) archive.Stream()->WriteFloat(&v);
-    WriteUInt(archive, waveLength.value);
-    WriteHeader(archive, u"VX_LightFX_II", CurrentVersion);
+    WriteRecordHeader(archive, ClassName(), 1);
+    WriteFloats(archive, {start.value.x, start.value.y, start.value.z, end.value.x, end.value.y,
+                          end.value.z});
+    WriteUInts(archive, {waveLength.value});
+    WriteRecordHeader(archive, u"VX_LightFX_II", CurrentVersion);
     SaveFields(archive);
 }

@@ -7,16 +7,15 @@
 #include "layers/VX_FX_Constructor.h"
 #include "platform/d3dx9/d3dx9math.h"
 
-class VX_LightFX final : public VX_FX_Constructor {
+class VX_LightFX final : public VX_FXClass<VX_LightFX> {
 public:
+    static constexpr const char16_t* Name = u"VX_LightFX";
+
     VX_LightFX();
-    VX_LightFX(const VX_LightFX& other) = default;
 
     void Store(VX_IOF_Archive& archive) const override;
     // "multiplier" = fade x intensity x the pulse, then the screen quad.
     void Draw(VX_ABRender* renderer) override;
-    VX_FX_Constructor* Clone() const override { return new VX_LightFX(*this); }
-    const char16_t* ClassName() const override { return u"VX_LightFX"; }
 
     bool Load(VX_IOF_Archive& archive, int version);
     // 0..1: pulse mode 0 a sine of 0.2 x the effect time, 1 that sine as on or off, 2 or more
@@ -27,19 +26,20 @@ public:
     MediaParamT<int> pulseMode{0};
 };
 
-class VX_LightFX_II : public VX_FX_Constructor {
+class VX_LightFX_II : public VX_FXClass<VX_LightFX_II> {
 public:
+    static constexpr const char16_t* Name = u"VX_LightFX_II";
+
     // The techniques of blend modes 0 to 4.
     static constexpr const char* BlendTechniques[5] = {
         "Blend_Normal", "Blend_Screen", "Blend_ColorDodge", "Linear_Dodge", "Blend_Sum"};
     static constexpr int CurrentVersion = 2;
 
     VX_LightFX_II() = default;
-    VX_LightFX_II(const VX_LightFX_II& other) = default;
 
     void Store(VX_IOF_Archive& archive) const override;
     // The base preparation, then a 2 x 2 grid over the placement quad.
-    void Prepare(ComHolder<IDirect3DTexture9>& mask) override;
+    void Prepare(ComHolder<IDirect3DTexture9>& mask) override { PrepareGrid(mask); }
     // "BlendColor", "Mask", "Background", the blend technique, the screen quad.
     void Draw(VX_ABRender* renderer) override;
     // Every blend mode but the normal one mixes with the frame drawn so far.
@@ -48,8 +48,6 @@ public:
     // The frame is handed over whenever it was asked for, except in a spare-target run,
     // where the layer hands it over itself; so every counted switch is taken.
     bool SwapsBeforeDraw() override { return NeedsBackground() && drawMode.value != 2; }
-    VX_FX_Constructor* Clone() const override { return new VX_LightFX_II(*this); }
-    const char16_t* ClassName() const override { return u"VX_LightFX_II"; }
 
     // Own fields, then the base section; a version 1 record takes the effect file 190 and
     // its blend mode 3 becomes 4. False when the record is cut short.
@@ -68,10 +66,11 @@ public:
     MediaParamT<unsigned long> colour{0ul};
 };
 
-class VX_LightWaveFX final : public VX_LightFX_II {
+class VX_LightWaveFX final : public VX_FXClass<VX_LightWaveFX, VX_LightFX_II> {
 public:
+    static constexpr const char16_t* Name = u"VX_LightWaveFX";
+
     VX_LightWaveFX();
-    VX_LightWaveFX(const VX_LightWaveFX& other) = default;
 
     void Store(VX_IOF_Archive& archive) const override;
     // The clock step, then the band's position between the points and its direction.
@@ -81,8 +80,6 @@ public:
     void Draw(VX_ABRender* renderer) override;
     // Its one technique lays the band over the target and reads no frame.
     bool NeedsBackground() override { return false; }
-    VX_FX_Constructor* Clone() const override { return new VX_LightWaveFX(*this); }
-    const char16_t* ClassName() const override { return u"VX_LightWaveFX"; }
 
     // The points, the wave length, then a whole "VX_LightFX_II" record.
     bool Load(VX_IOF_Archive& archive, int version);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "layers/RecordFields.h"
 #include "player/CurrentDevice.h"
 #include "player/KVI_DocResManager.h"
 #include "player/VX_DocResManager.h"
@@ -26,50 +27,24 @@ VX_MatrixCodeLight::VX_MatrixCodeLight() : glyphLink(40, u"common_res.dll") {}
 // ---- Archive ------------------------------------------------------------------------------
 
 bool VX_MatrixCodeLight::Load(VX_IOF_Archive& archive, int version) {
-    glyphSize.value = archive.ReadUInt();
-    density.value = archive.ReadUInt();
-    spinners.value = archive.ReadUInt();
-    twinkle.value = archive.ReadLong();
-    backgroundMode.value = archive.ReadLong();
-    insertionMode.value = archive.ReadLong();
+    ReadUIntValues(archive, glyphSize, density, spinners);
+    ReadLongValues(archive, twinkle, backgroundMode, insertionMode);
     colour.value = COLORREF(archive.ReadInt());
     brightColour.value = COLORREF(archive.ReadInt());
     fade.SetValue(archive.ReadUInt());
     if (version >= 2) archive.ReadImageFileLink(glyphLink);
     if (version >= 3) inFront.value = archive.ReadLong();
-    if (archive.Failed()) return false;
-    const int baseVersion = archive.ReadSectionHeader();
-    return !archive.Failed() && VX_2D_Light::Load(archive, baseVersion);
+    return LoadSectionAfter(archive, [&](int base) { return VX_2D_Light::Load(archive, base); });
 }
 
-void VX_MatrixCodeLight::Save(VX_IOF_Archive& archive) const {
-    auto* out = archive.Stream();
-    kvi_string name = u"VX_MatrixCodeLight";
-    std::int32_t version = 3;
-    out->WriteWString(&name);
-    out->WriteInt(&version);
-    for (const MediaParamT<unsigned int>* p : {&glyphSize, &density, &spinners}) {
-        std::uint32_t v = p->value;
-        out->WriteUInt(&v);
-    }
-    for (const MediaParamT<int>* p : {&twinkle, &backgroundMode, &insertionMode}) {
-        std::int32_t v = p->value;
-        out->WriteLong(&v);
-    }
-    for (const MediaParamT<COLORREF>* p : {&colour, &brightColour}) {
-        std::int32_t v = std::int32_t(p->value);
-        out->WriteInt(&v);
-    }
-    std::uint32_t f = fade.value;
-    out->WriteUInt(&f);
-    if (VX_DocResManager* document = GetCurrentResManager())
-        document->RegisterImageFileLink(glyphLink);
-    kvi_string path = glyphLink.GetPath();
-    std::int64_t value = glyphLink.GetValue();
-    out->WriteWString(&path);
-    out->WriteInt64(&value);
-    std::int32_t front = inFront.value;
-    out->WriteLong(&front);
+void VX_MatrixCodeLight::Store(VX_IOF_Archive& archive) const {
+    WriteRecordHeader(archive, u"VX_MatrixCodeLight", 3);
+    WriteUInts(archive, {glyphSize.value, density.value, spinners.value});
+    WriteLongs(archive, {twinkle.value, backgroundMode.value, insertionMode.value});
+    WriteInts(archive, {std::int32_t(colour.value), std::int32_t(brightColour.value)});
+    WriteUInts(archive, {fade.value});
+    WriteImageLink(archive, glyphLink);
+    WriteLongs(archive, {inFront.value});
     VX_2D_Light::Save(archive);
 }
 

@@ -17,8 +17,7 @@ VX_MoveFX::VX_MoveFX() {
 bool VX_MoveFX::Load(VX_IOF_Archive& archive, int version) {
     moveMode.value = archive.ReadLong();
     if (version >= 2) backAmplitude.SetValue(archive.ReadUInt());
-    if (archive.Failed()) return false;
-    if (!VX_DirectionBased::Load(archive, archive.ReadSectionHeader())) return false;
+    if (!LoadBaseSection(archive)) return false;
     if (version < 2) backAmplitude = amplitude;
     // Old modes move up by three.
     if (version < 3) moveMode.AssignValue(RaisedMode(moveMode.value, 3));
@@ -26,11 +25,9 @@ bool VX_MoveFX::Load(VX_IOF_Archive& archive, int version) {
 }
 
 void VX_MoveFX::Store(VX_IOF_Archive& archive) const {
-    WriteHeader(archive, ClassName(), 3);
-    const std::int32_t mode = moveMode.value;
-    archive.Stream()->WriteLong(&mode);
-    const std::uint32_t back = backAmplitude.value;
-    archive.Stream()->WriteUInt(&back);
+    WriteRecordHeader(archive, ClassName(), 3);
+    WriteLongs(archive, {moveMode.value});
+    WriteUInts(archive, {backAmplitude.value});
     SaveSection(archive);
 }
 
@@ -38,12 +35,7 @@ void VX_MoveFX::AdvanceTime(float objectTime) {
     VX_FX_Constructor::AdvanceTime(objectTime);
     const float a1 = amplitude.Derived(), a2 = backAmplitude.Derived();
     const int m = moveMode.value;
-    float s;
-    if (m < 2) {
-        s = m == 0 ? a1 : -a1;
-    } else {
-        s = TimeWave(m) * (a1 + a2) * 0.5f + (a1 - a2) * 0.5f;
-    }
+    const float s = m < 2 ? (m == 0 ? a1 : -a1) : Swing(m, a1, a2);
     const float f = Fade();
     shift[0] = -(f * direction.x * s);
     shift[1] = -(f * direction.y * s);
@@ -66,32 +58,20 @@ VX_WaterfallFX::VX_WaterfallFX() {
 bool VX_WaterfallFX::Load(VX_IOF_Archive& archive, int) {
     translucency.SetValue(archive.ReadUInt());
     layerCount.value = archive.ReadUInt();
-    noiseAmplitude.SetValue(archive.ReadUInt());
-    reserve.SetValue(archive.ReadUInt());
-    threshold.SetValue(archive.ReadUInt());
+    ReadRaws(archive, noiseAmplitude, reserve, threshold);
     archive.ReadImageFileLink(noiseMap);
     baseColour.value = COLORREF(archive.ReadInt());
     off.value = archive.ReadLong();
-    if (archive.Failed()) return false;
-    return VX_DirectionBased::Load(archive, archive.ReadSectionHeader());
+    return LoadBaseSection(archive);
 }
 
 void VX_WaterfallFX::Store(VX_IOF_Archive& archive) const {
-    VX_IOF_Virtual* out = archive.Stream();
-    WriteHeader(archive, ClassName(), 1);
-    const std::uint32_t raws[5] = {translucency.value, layerCount.value, noiseAmplitude.value,
-                                   reserve.value, threshold.value};
-    for (const std::uint32_t& raw : raws) out->WriteUInt(&raw);
-    if (VX_DocResManager* document = GetCurrentResManager())
-        document->RegisterImageFileLink(noiseMap);
-    const kvi_string path = noiseMap.GetPath();
-    const std::int64_t value = noiseMap.GetValue();
-    out->WriteWString(&path);
-    out->WriteInt64(&value);
-    const std::int32_t colour = std::int32_t(baseColour.value);
-    out->WriteInt(&colour);
-    const std::int32_t o = off.value;
-    out->WriteLong(&o);
+    WriteRecordHeader(archive, ClassName(), 1);
+    WriteUInts(archive, {translucency.value, layerCount.value, noiseAmplitude.value, reserve.value,
+                         threshold.value});
+    WriteImageLink(archive, noiseMap);
+    WriteInts(archive, {std::int32_t(baseColour.value)});
+    WriteLongs(archive, {off.value});
     SaveSection(archive);
 }
 
@@ -106,8 +86,7 @@ void VX_WaterfallFX::Prepare(ComHolder<IDirect3DTexture9>& mask) {
         if (current.Get() != noiseTexture.Get()) noiseTexture = current;
     }
     VX_FX_Constructor::Prepare(mask);
-    grid.SetGridSize(2, 2);
-    BuildQuad();
+    MakeQuadGrid();
 }
 
 void VX_WaterfallFX::AdvanceTime(float objectTime) {

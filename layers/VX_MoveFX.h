@@ -10,18 +10,17 @@
 #include "scene/SmartCOLORREF.h"
 #include "scene/VX_FileLink3.h"
 
-class VX_MoveFX final : public VX_DirectionBased {
+class VX_MoveFX final : public VX_FXClass<VX_MoveFX, VX_DirectionBased> {
 public:
+    static constexpr const char16_t* Name = u"VX_MoveFX";
+
     VX_MoveFX();
-    VX_MoveFX(const VX_MoveFX& other) = default;
 
     void Store(VX_IOF_Archive& archive) const override;
     // The base step, then the shift along the direction for the mode and the fade.
     void AdvanceTime(float objectTime) override;
     // "Direction" = the shift, then the screen quad.
     void Draw(VX_ABRender* renderer) override;
-    VX_FX_Constructor* Clone() const override { return new VX_MoveFX(*this); }
-    const char16_t* ClassName() const override { return u"VX_MoveFX"; }
 
     // Versions 1 and 2 lack the back amplitude (it takes the forward one) and number the
     // modes from the sine: their 0, 1 and 2 are 3, 4 and 5 now.
@@ -32,14 +31,15 @@ public:
     float shift[2] = {0, 0};
 };
 
-class VX_WaterfallFX final : public VX_DirectionBased {
+class VX_WaterfallFX final : public VX_FXClass<VX_WaterfallFX, VX_DirectionBased> {
 public:
+    static constexpr const char16_t* Name = u"VX_WaterfallFX";
+
     struct Layer {
         float shiftX = 0, shiftY = 0, translucency = 0;
     };
 
     VX_WaterfallFX();
-    VX_WaterfallFX(const VX_WaterfallFX& other) = default;
 
     void Store(VX_IOF_Archive& archive) const override;
     // The layer list sized to the layer count, the noise map's texture, the base's prepare,
@@ -49,8 +49,6 @@ public:
     void AdvanceTime(float objectTime) override;
     // The noise pass and one colour-wave draw per layer, over the grid.
     void Draw(VX_ABRender* renderer) override;
-    VX_FX_Constructor* Clone() const override { return new VX_WaterfallFX(*this); }
-    const char16_t* ClassName() const override { return u"VX_WaterfallFX"; }
     // Nothing to draw while switched off or with neither layers nor noise: the frame then
     // stays where it is rather than being handed over for a draw that never comes.
     bool CanDraw() const override;

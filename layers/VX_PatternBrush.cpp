@@ -14,30 +14,17 @@ VX_PatternBrush::VX_PatternBrush() {
 
 bool VX_PatternBrush::Load(VX_IOF_Archive& archive, int) {
     archive.ReadImageFileLink(pattern);
-    mirrorVertically.value = archive.ReadLong();
-    mirrorHorizontally.value = archive.ReadLong();
+    ReadLongValues(archive, mirrorVertically, mirrorHorizontally);
     angle.value = archive.ReadUInt();
-    size.SetValue(archive.ReadUInt());
-    offsetX.SetValue(archive.ReadUInt());
-    offsetY.SetValue(archive.ReadUInt());
-    if (archive.Failed()) return false;
-    return VX_FX_Constructor::Load(archive, archive.ReadSectionHeader());
+    ReadRaws(archive, size, offsetX, offsetY);
+    return LoadBaseSection(archive);
 }
 
 void VX_PatternBrush::StoreFields(VX_IOF_Archive& archive) const {
-    VX_IOF_Virtual* out = archive.Stream();
-    WriteHeader(archive, u"VX_PatternBrush", 1);
-    if (VX_DocResManager* document = GetCurrentResManager())
-        document->RegisterImageFileLink(pattern);
-    const kvi_string path = pattern.GetPath();
-    const std::int64_t value = pattern.GetValue();
-    out->WriteWString(&path);
-    out->WriteInt64(&value);
-    const std::int32_t mv = mirrorVertically.value, mh = mirrorHorizontally.value;
-    out->WriteLong(&mv);
-    out->WriteLong(&mh);
-    const std::uint32_t raws[4] = {angle.value, size.value, offsetX.value, offsetY.value};
-    for (const std::uint32_t& raw : raws) out->WriteUInt(&raw);
+    WriteRecordHeader(archive, u"VX_PatternBrush", 1);
+    WriteImageLink(archive, pattern);
+    WriteLongs(archive, {mirrorVertically.value, mirrorHorizontally.value});
+    WriteUInts(archive, {angle.value, size.value, offsetX.value, offsetY.value});
     Save(archive);
 }
 
@@ -98,6 +85,6 @@ bool VX_PatternBrushC::Load(VX_IOF_Archive& archive, int) {
 }
 
 void VX_PatternBrushC::Store(VX_IOF_Archive& archive) const {
-    WriteHeader(archive, ClassName(), 1);
+    WriteRecordHeader(archive, ClassName(), 1);
     StoreFields(archive);
 }

@@ -6,10 +6,11 @@
 #include "layers/VX_FX_Constructor.h"
 #include "player/TextureFrames.h"
 
-class VX_PatternBrush : public VX_FX_Constructor {
+class VX_PatternBrush : public VX_FXClass<VX_PatternBrush> {
 public:
+    static constexpr const char16_t* Name = u"VX_PatternBrush";
+
     VX_PatternBrush();
-    VX_PatternBrush(const VX_PatternBrush& other) = default;
 
     void Store(VX_IOF_Archive& archive) const override;
     // The base, then the pattern's frames from the document.
@@ -17,8 +18,6 @@ public:
     // The base step, then at most one frame further when the current frame's delay passed.
     void AdvanceTime(float objectTime) override;
     void Draw(VX_ABRender* renderer) override;
-    VX_FX_Constructor* Clone() const override { return new VX_PatternBrush(*this); }
-    const char16_t* ClassName() const override { return u"VX_PatternBrush"; }
     // Nothing to draw without a picture.
     bool CanDraw() const override { return effect.Get() && frames.height != 0; }
 

@@ -11,33 +11,23 @@ VX_StretchFX::VX_StretchFX() { speed.Configure(0.05f, 0.0f, 1); }
 
 bool VX_StretchFX::Load(VX_IOF_Archive& archive, int) {
     stretchMode.value = archive.ReadLong();
-    amplitude.SetValue(archive.ReadUInt());
-    backAmplitude.SetValue(archive.ReadUInt());
+    ReadRaws(archive, amplitude, backAmplitude);
     if (archive.Failed()) return false;
     return VX_LineBased::Load(archive);
 }
 
 void VX_StretchFX::Store(VX_IOF_Archive& archive) const {
-    WriteHeader(archive, ClassName(), 1);
-    const std::int32_t mode = stretchMode.value;
-    archive.Stream()->WriteLong(&mode);
-    const std::uint32_t raws[2] = {amplitude.value, backAmplitude.value};
-    for (const std::uint32_t& raw : raws) archive.Stream()->WriteUInt(&raw);
+    WriteRecordHeader(archive, ClassName(), 1);
+    WriteLongs(archive, {stretchMode.value});
+    WriteUInts(archive, {amplitude.value, backAmplitude.value});
     SaveSection(archive);
-}
-
-void VX_StretchFX::Prepare(ComHolder<IDirect3DTexture9>& mask) {
-    VX_CentralBased::Prepare(mask);
-    ComputeLines();
-    grid.SetGridSize(2, 2);
-    BuildQuad();
 }
 
 void VX_StretchFX::AdvanceTime(float objectTime) {
     VX_FX_Constructor::AdvanceTime(objectTime);
     const float a1 = amplitude.Derived(), a2 = backAmplitude.Derived();
     const int m = stretchMode.value;
-    const float x = m < 2 ? (m == 0 ? -a2 : a1) : TimeWave(m) * (a1 + a2) * 0.5f + (a1 - a2) * 0.5f;
+    const float x = m < 2 ? (m == 0 ? -a2 : a1) : Swing(m, a1, a2);
     currentAmplitude = x * Fade();
 }
 
@@ -54,8 +44,7 @@ void VX_StretchFX::Draw(VX_ABRender* renderer) {
 VX_PerspectiveFX::VX_PerspectiveFX() { speed.Configure(0.02f, 0.0f, 1); }
 
 bool VX_PerspectiveFX::Load(VX_IOF_Archive& archive, int version) {
-    turn.SetValue(archive.ReadUInt());
-    depth.SetValue(archive.ReadUInt());
+    ReadRaws(archive, turn, depth);
     if (version >= 2) {
         turnMode.value = archive.ReadLong();
     } else {
@@ -71,14 +60,10 @@ bool VX_PerspectiveFX::Load(VX_IOF_Archive& archive, int version) {
 }
 
 void VX_PerspectiveFX::Store(VX_IOF_Archive& archive) const {
-    VX_IOF_Virtual* out = archive.Stream();
-    WriteHeader(archive, ClassName(), 3);
-    const std::uint32_t first[2] = {turn.value, depth.value};
-    for (const std::uint32_t& raw : first) out->WriteUInt(&raw);
-    const std::int32_t mode = turnMode.value;
-    out->WriteLong(&mode);
-    const std::uint32_t back = backTurn.value;
-    out->WriteUInt(&back);
+    WriteRecordHeader(archive, ClassName(), 3);
+    WriteUInts(archive, {turn.value, depth.value});
+    WriteLongs(archive, {turnMode.value});
+    WriteUInts(archive, {backTurn.value});
     SaveSection(archive);
 }
 
@@ -86,8 +71,7 @@ void VX_PerspectiveFX::Prepare(ComHolder<IDirect3DTexture9>& mask) {
     VX_CentralBased::Prepare(mask);
     ComputeLines();
     ComputeLinesUnscaledLt();
-    grid.SetGridSize(2, 2);
-    BuildQuad();
+    MakeQuadGrid();
 }
 
 void VX_PerspectiveFX::Draw(VX_ABRender* renderer) {

@@ -5,20 +5,19 @@
 
 #include "layers/VX_CentralBased.h"
 
-class VX_StretchFX final : public VX_LineBased {
+class VX_StretchFX final : public VX_FXClass<VX_StretchFX, VX_LineBased> {
 public:
+    static constexpr const char16_t* Name = u"VX_StretchFX";
+
     VX_StretchFX();
-    VX_StretchFX(const VX_StretchFX& other) = default;
 
     void Store(VX_IOF_Archive& archive) const override;
     // The centre's prepare, both lines, then a 2 x 2 grid over the placement quad.
-    void Prepare(ComHolder<IDirect3DTexture9>& mask) override;
+    void Prepare(ComHolder<IDirect3DTexture9>& mask) override { PrepareGrid(mask); }
     // The base step, then the amplitude for the mode (mode 0 is -a2, mode 1 +a1) and fade.
     void AdvanceTime(float objectTime) override;
     // The line parameters and "amplitude"; grid or screen.
     void Draw(VX_ABRender* renderer) override;
-    VX_FX_Constructor* Clone() const override { return new VX_StretchFX(*this); }
-    const char16_t* ClassName() const override { return u"VX_StretchFX"; }
 
     bool Load(VX_IOF_Archive& archive, int version);
 
@@ -28,10 +27,11 @@ public:
     float currentAmplitude = 0.0f;
 };
 
-class VX_PerspectiveFX final : public VX_LineBased {
+class VX_PerspectiveFX final : public VX_FXClass<VX_PerspectiveFX, VX_LineBased> {
 public:
+    static constexpr const char16_t* Name = u"VX_PerspectiveFX";
+
     VX_PerspectiveFX();
-    VX_PerspectiveFX(const VX_PerspectiveFX& other) = default;
 
     void Store(VX_IOF_Archive& archive) const override;
     // The centre's prepare, both lines with Lt left unnormalised, a 2 x 2 grid.
@@ -39,8 +39,6 @@ public:
     // The line parameters, "amplitude" (the shrink towards the line) and "p_amplitude" (the
     // perspective term) of the turning angle; grid or screen.
     void Draw(VX_ABRender* renderer) override;
-    VX_FX_Constructor* Clone() const override { return new VX_PerspectiveFX(*this); }
-    const char16_t* ClassName() const override { return u"VX_PerspectiveFX"; }
 
     // Version 1 has a side switch in place of the mode and no back turn: it becomes mode 3
     // (a sine) swinging to one side only, or to both when the switch is neither 0 nor 1.

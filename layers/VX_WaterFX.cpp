@@ -15,7 +15,7 @@ VX_WaterFX::VX_WaterFX() {
 }
 
 VX_WaterFX::VX_WaterFX(const VX_WaterFX& other)
-    : VX_FX_Constructor(other),
+    : VX_FXClass(other),
       refraction(other.refraction),
       bumpMotion(other.bumpMotion),
       secondWave(other.secondWave),
@@ -37,34 +37,20 @@ void VX_WaterFX::UpdateDirection() {
 }
 
 bool VX_WaterFX::Load(VX_IOF_Archive& archive, int) {
-    refraction.SetValue(archive.ReadUInt());
-    bumpMotion.SetValue(archive.ReadUInt());
-    secondWave.SetValue(archive.ReadUInt());
-    firstWaveLength.SetValue(archive.ReadUInt());
+    ReadRaws(archive, refraction, bumpMotion, secondWave, firstWaveLength);
     angle.value = archive.ReadUInt();
-    shadows.SetValue(archive.ReadUInt());
-    highlight.SetValue(archive.ReadUInt());
+    ReadRaws(archive, shadows, highlight);
     colour.value = static_cast<unsigned long>(static_cast<std::uint32_t>(archive.ReadInt()));
     archive.ReadImageFileLink(bumpMap);
-    if (archive.Failed()) return false;
-    return VX_FX_Constructor::Load(archive, archive.ReadSectionHeader());
+    return LoadBaseSection(archive);
 }
 
 void VX_WaterFX::Store(VX_IOF_Archive& archive) const {
-    VX_IOF_Virtual* out = archive.Stream();
-    WriteHeader(archive, ClassName(), 1);
-    const std::uint32_t raws[7] = {refraction.value,      bumpMotion.value, secondWave.value,
-                                   firstWaveLength.value, angle.value,      shadows.value,
-                                   highlight.value};
-    for (const std::uint32_t& raw : raws) out->WriteUInt(&raw);
-    const std::int32_t c = std::int32_t(std::uint32_t(colour.value));
-    out->WriteInt(&c);
-    if (VX_DocResManager* document = GetCurrentResManager())
-        document->RegisterImageFileLink(bumpMap);
-    const kvi_string path = bumpMap.GetPath();
-    const std::int64_t value = bumpMap.GetValue();
-    out->WriteWString(&path);
-    out->WriteInt64(&value);
+    WriteRecordHeader(archive, ClassName(), 1);
+    WriteUInts(archive, {refraction.value, bumpMotion.value, secondWave.value,
+                         firstWaveLength.value, angle.value, shadows.value, highlight.value});
+    WriteInts(archive, {std::int32_t(std::uint32_t(colour.value))});
+    WriteImageLink(archive, bumpMap);
     Save(archive);
 }
 

@@ -5,8 +5,10 @@
 #include "layers/VX_FX_Constructor.h"
 #include "scene/MediaControl.h"
 
-class VX_WaterFX final : public VX_FX_Constructor {
+class VX_WaterFX final : public VX_FXClass<VX_WaterFX> {
 public:
+    static constexpr const char16_t* Name = u"VX_WaterFX";
+
     // The refraction held where the shader constants have no finite value: below the
     // smallest raw (at 0 "P1" and "P2" are infinite) it is raised to raw 1's value, and from
     // 1 (raw 10000) up, where "P2" divides by zero or takes the root of a negative number, it
@@ -23,8 +25,6 @@ public:
     // The base step, then the bump transform turned by 4.5 radians per unit of effect time.
     void AdvanceTime(float objectTime) override;
     void Draw(VX_ABRender* renderer) override;
-    VX_FX_Constructor* Clone() const override { return new VX_WaterFX(*this); }
-    const char16_t* ClassName() const override { return u"VX_WaterFX"; }
 
     bool Load(VX_IOF_Archive& archive, int version);
     // (1, 0) turned by the angle in degrees.

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "layers/RecordFields.h"
 #include "player/CurrentDevice.h"
 #include "player/VX_DocResManager.h"
 #include "player/ViewState.h"
@@ -20,6 +21,16 @@ float WidthOf(const QuadGeometry& p) {
 }
 float HeightOf(const QuadGeometry& p) {
     return p.corners[QuadGeometry::BottomRight].y - p.corners[QuadGeometry::TopLeft].y;
+}
+
+// Stage 0 passes the texture's colour and alpha unchanged.
+void SetTextureOnlyStage(IDirect3DDevice9* device) {
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_CURRENT);
+    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+    device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_CURRENT);
 }
 
 }  // namespace
@@ -67,39 +78,18 @@ D3DMATERIAL9 VX_WaterRingLight::Material() const {
 
 bool VX_WaterRingLight::Load(VX_IOF_Archive& archive, int version) {
     if (version >= 2) {
-        step.value = archive.ReadUInt();
-        rows.value = archive.ReadUInt();
-        columns.value = archive.ReadUInt();
-        dropStrength.value = archive.ReadUInt();
-        damping.value = archive.ReadUInt();
-        depth.value = archive.ReadUInt();
-        dropRate.SetValue(archive.ReadUInt());
-        specularLevel.SetValue(archive.ReadUInt());
-        specularPower.SetValue(archive.ReadUInt());
+        ReadUIntValues(archive, step, rows, columns, dropStrength, damping, depth);
+        ReadRaws(archive, dropRate, specularLevel, specularPower);
     }
     mode.value = archive.ReadInt();
-    if (archive.Failed()) return false;
-    const int baseVersion = archive.ReadSectionHeader();
-    return !archive.Failed() && VX_2D_Light::Load(archive, baseVersion);
+    return LoadSectionAfter(archive, [&](int base) { return VX_2D_Light::Load(archive, base); });
 }
 
-void VX_WaterRingLight::Save(VX_IOF_Archive& archive) const {
-    auto* out = archive.Stream();
-    kvi_string name = u"VX_WaterRingLight";
-    std::int32_t version = 2;
-    out->WriteWString(&name);
-    out->WriteInt(&version);
-    for (const MediaParamT<unsigned int>* p :
-         {&step, &rows, &columns, &dropStrength, &damping, &depth}) {
-        std::uint32_t v = p->value;
-        out->WriteUInt(&v);
-    }
-    for (const UINTSclaleTo<float>* p : {&dropRate, &specularLevel, &specularPower}) {
-        std::uint32_t v = p->value;
-        out->WriteUInt(&v);
-    }
-    std::int32_t m = mode.value;
-    out->WriteInt(&m);
+void VX_WaterRingLight::Store(VX_IOF_Archive& archive) const {
+    WriteRecordHeader(archive, u"VX_WaterRingLight", 2);
+    WriteUInts(archive, {step.value, rows.value, columns.value, dropStrength.value, damping.value,
+                         depth.value, dropRate.value, specularLevel.value, specularPower.value});
+    WriteInts(archive, {mode.value});
     VX_2D_Light::Save(archive);
 }
 
@@ -247,12 +237,7 @@ void VX_WaterRingLight::DrawWater(IDirect3DTexture9* texture) {
     device->GetRenderState(D3DRS_CLIPPLANEENABLE, &clip);
     device->SetRenderState(D3DRS_CLIPPLANEENABLE, 0);
     ApplyView(placement);
-    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
-    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-    device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_CURRENT);
-    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
-    device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-    device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_CURRENT);
+    SetTextureOnlyStage(device);
     device->SetTransform(D3DTS_WORLD, &world);
 
     D3DXMATRIX m = view->ComposeWorld(world) * view->view;
@@ -282,12 +267,7 @@ void VX_WaterRingLight::DrawBackground(int argument) {
     device->SetRenderState(D3DRS_SPECULARENABLE, TRUE);
     if (mode.value == 1) {
         device->SetRenderState(D3DRS_LIGHTING, FALSE);
-        device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
-        device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-        device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_CURRENT);
-        device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
-        device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-        device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_CURRENT);
+        SetTextureOnlyStage(device);
         VX_2D_Light::DrawBackground(argument);
     } else if (mode.value == 0) {
         DrawWater(screenQuad.Texture());

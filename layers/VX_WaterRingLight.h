@@ -12,9 +12,8 @@ class VX_WaterRingLight : public VX_2D_Light {
 public:
     VX_WaterRingLight();
 
-    void Store(VX_IOF_Archive& archive) const override { Save(archive); }
+    void Store(VX_IOF_Archive& archive) const override;
     bool Load(VX_IOF_Archive& archive, int version);
-    void Save(VX_IOF_Archive& archive) const;
 
     void RestoreDeviceResources() override;
     void SetDefaultStates() override;

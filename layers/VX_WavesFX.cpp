@@ -12,7 +12,7 @@ VX_WavesFX::VX_WavesFX() {
 }
 
 VX_WavesFX::VX_WavesFX(const VX_WavesFX& other)
-    : VX_FX_Constructor(other),
+    : VX_FXClass(other),
       amplitude(other.amplitude),
       waveLength(other.waveLength),
       angle(other.angle),
@@ -36,20 +36,16 @@ void VX_WavesFX::UpdateDirections() {
 }
 
 bool VX_WavesFX::Load(VX_IOF_Archive& archive, int) {
-    amplitude.SetValue(archive.ReadUInt());
-    waveLength.SetValue(archive.ReadUInt());
+    ReadRaws(archive, amplitude, waveLength);
     angle.value = archive.ReadUInt();
     parallel.value = archive.ReadLong();
-    if (archive.Failed()) return false;
-    return VX_FX_Constructor::Load(archive, archive.ReadSectionHeader());
+    return LoadBaseSection(archive);
 }
 
 void VX_WavesFX::Store(VX_IOF_Archive& archive) const {
-    WriteHeader(archive, ClassName(), 1);
-    const std::uint32_t raws[3] = {amplitude.value, waveLength.value, angle.value};
-    for (const std::uint32_t& raw : raws) archive.Stream()->WriteUInt(&raw);
-    const std::int32_t p = parallel.value;
-    archive.Stream()->WriteLong(&p);
+    WriteRecordHeader(archive, ClassName(), 1);
+    WriteUInts(archive, {amplitude.value, waveLength.value, angle.value});
+    WriteLongs(archive, {parallel.value});
     Save(archive);
 }
 
@@ -89,16 +85,13 @@ void VX_UnderwaterFX::AssignValues(const VX_UnderwaterFX& other) {
 }
 
 bool VX_UnderwaterFX::Load(VX_IOF_Archive& archive, int) {
-    amplitude.SetValue(archive.ReadUInt());
-    waveLength.SetValue(archive.ReadUInt());
-    if (archive.Failed()) return false;
-    return VX_FX_Constructor::Load(archive, archive.ReadSectionHeader());
+    ReadRaws(archive, amplitude, waveLength);
+    return LoadBaseSection(archive);
 }
 
 void VX_UnderwaterFX::Store(VX_IOF_Archive& archive) const {
-    WriteHeader(archive, ClassName(), 1);
-    const std::uint32_t raws[2] = {amplitude.value, waveLength.value};
-    for (const std::uint32_t& raw : raws) archive.Stream()->WriteUInt(&raw);
+    WriteRecordHeader(archive, ClassName(), 1);
+    WriteUInts(archive, {amplitude.value, waveLength.value});
     Save(archive);
 }
 

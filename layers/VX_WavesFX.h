@@ -6,16 +6,16 @@
 #include "layers/VX_FX_Constructor.h"
 #include "scene/MediaControl.h"
 
-class VX_WavesFX final : public VX_FX_Constructor {
+class VX_WavesFX final : public VX_FXClass<VX_WavesFX> {
 public:
+    static constexpr const char16_t* Name = u"VX_WavesFX";
+
     VX_WavesFX();
     VX_WavesFX(const VX_WavesFX& other);
 
     void Store(VX_IOF_Archive& archive) const override;
     // "direction", "direction_n", "frequency", "amplitude" (with the fade), "time", the quad.
     void Draw(VX_ABRender* renderer) override;
-    VX_FX_Constructor* Clone() const override { return new VX_WavesFX(*this); }
-    const char16_t* ClassName() const override { return u"VX_WavesFX"; }
 
     bool Load(VX_IOF_Archive& archive, int version);
     // The direction (1, 0) turned by 360 - angle degrees, and its normal, or with parallel
@@ -36,18 +36,17 @@ private:
     SmartCalbackCtrl<VX_WavesFX> parallelControl{&VX_WavesFX::UpdateDirections};
 };
 
-class VX_UnderwaterFX final : public VX_FX_Constructor {
+class VX_UnderwaterFX final : public VX_FXClass<VX_UnderwaterFX> {
 public:
+    static constexpr const char16_t* Name = u"VX_UnderwaterFX";
+
     VX_UnderwaterFX();
-    VX_UnderwaterFX(const VX_UnderwaterFX& other) = default;
     // The values of the other effect, its parameters announced.
     void AssignValues(const VX_UnderwaterFX& other);
 
     void Store(VX_IOF_Archive& archive) const override;
     // "frequency" (two floats, the first times the picture's aspect), "amplitude", "time".
     void Draw(VX_ABRender* renderer) override;
-    VX_FX_Constructor* Clone() const override { return new VX_UnderwaterFX(*this); }
-    const char16_t* ClassName() const override { return u"VX_UnderwaterFX"; }
 
     bool Load(VX_IOF_Archive& archive, int version);
 

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "tests/layers/fixed_support.h"
 #include "tests/support/PixelFixture.h"
 #include "tests/scene/RecordingStream.h"
 #include "tools/ArchiveWriter.h"
@@ -122,17 +123,8 @@ TEST(GlassBallArchive, VersionOneTurnSpeedIsConverted) {
         EXPECT_EQ(l->gradientTop.value, Red);
         EXPECT_EQ(l->gradientBottom.value, Blue);
         if (version != 2) continue;
-        scene_test::Recording out;
-        l->Store(out.archive);
         // The section written is the record, field by field, up to the base's header.
-        const std::size_t own =
-            w.Data().size() - tools::ArchiveWriter().Header("VX_2D_Light", 1).Data().size();
-        ASSERT_GE(out.Bytes().size(), own);
-        EXPECT_TRUE(std::equal(w.Data().begin(), w.Data().begin() + std::ptrdiff_t(own),
-                               out.Bytes().begin()));
-        scene_test::Reading back(out.writer);
-        std::unique_ptr<VX_2D_Light> again(back->Read2DLight());
-        auto* m = dynamic_cast<VX_GlassBallLight*>(again.get());
+        const auto m = fixed_test::StoredAndReadBack<VX_GlassBallLight>(*l, fixed_test::OwnSection(w));
         ASSERT_TRUE(m);
         EXPECT_EQ(m->turnSpeed.value, 30u);
         EXPECT_EQ(m->ballOffset.value.y, 9);

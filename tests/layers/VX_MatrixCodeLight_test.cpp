@@ -6,6 +6,7 @@
 #include <set>
 
 #include "platform/win32/crt_random.h"
+#include "tests/layers/fixed_support.h"
 #include "tests/scene/RecordingStream.h"
 #include "tests/support/PixelFixture.h"
 #include "tests/support/spent_allowance.h"
@@ -31,16 +32,8 @@ protected:
         made->insertionMode.value = 0;
         if (set) set(*made);
         if (stripW > 0) {
-            Ref<IDirect3DTexture9> strip = d3d9_test::MakeTexture(
-                device.get(), stripW, stripH,
-                std::vector<D3DCOLOR>(std::size_t(stripW) * stripH, 0xFFFFFFFFu));
-            TextureInfo info;
-            strip->AddRef();
-            info.texture.Attach(strip.get());
-            info.SetSize(stripW, stripH);
-            const VX_ImageFileLink& link = made->glyphLink;
-            document.imageFramesByLink[ResourceKey{link.GetPath(), link.GetValue()}].SetSingle(
-                info);
+            SetPicture(made->glyphLink, stripW, stripH,
+                       [](UINT, UINT) -> D3DCOLOR { return 0xFFFFFFFFu; });
         }
         StartLayer(W, H, std::move(made), pixel);
     }
@@ -149,13 +142,7 @@ TEST_F(MatrixCodeTest, InFrontDrawsTheGlyphsOverTheObjects) {
         ObjectList objects;
         TestObject& cover = Add(objects);
         cover.draw = [&](VX_ABRender&) {
-            IDirect3DDevice9* d = device.get();
-            d->SetTexture(0, nullptr);
-            d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
-            d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
-            d->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
-            d->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
-            d3d9_test::DrawRhwColorQuad(d, 0, 0, float(W), float(H), 0xFF0000FFu);
+            fixed_test::DrawFlatQuad(device.get(), 0, 0, float(W), float(H), 0xFF0000FFu);
         };
         const std::vector<D3DCOLOR> pixels = Frames(12, objects);
         if (front)
@@ -216,17 +203,8 @@ TEST(MatrixCodeArchive, ReadsEveryVersionAndWritesVersionThree) {
         EXPECT_EQ(l->glyphLink.GetValue(), c.link ? 12 : 40);
         EXPECT_EQ(l->inFront.value, c.front ? 1 : 0);
         if (c.version != 3) continue;
-        scene_test::Recording out;
-        l->Store(out.archive);
         // The section written is the record, field by field, up to the base's header.
-        const std::size_t own =
-            w.Data().size() - tools::ArchiveWriter().Header("VX_2D_Light", 1).Data().size();
-        ASSERT_GE(out.Bytes().size(), own);
-        EXPECT_TRUE(std::equal(w.Data().begin(), w.Data().begin() + std::ptrdiff_t(own),
-                               out.Bytes().begin()));
-        scene_test::Reading back(out.writer);
-        std::unique_ptr<VX_2D_Light> again(back->Read2DLight());
-        auto* m = dynamic_cast<VX_MatrixCodeLight*>(again.get());
+        const auto m = fixed_test::StoredAndReadBack<VX_MatrixCodeLight>(*l, fixed_test::OwnSection(w));
         ASSERT_TRUE(m);
         EXPECT_EQ(m->colour.value, 0x112233u);
         EXPECT_EQ(m->glyphLink.GetPath(), l->glyphLink.GetPath());

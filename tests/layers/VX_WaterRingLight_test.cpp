@@ -3,6 +3,7 @@
 #include "layers/VX_WaterRingLight.h"
 
 #include "platform/win32/crt_random.h"
+#include "tests/layers/fixed_support.h"
 #include "tests/support/PixelFixture.h"
 #include "tests/scene/RecordingStream.h"
 #include "tools/ArchiveWriter.h"
@@ -76,15 +77,9 @@ TEST_F(WaterRingTest, ModeOneShowsTheObjectsUnderTheWater) {
     TestObject& square = Add(objects);
     // A green square over the left half of the picture, drawn off-screen.
     square.draw = [&](VX_ABRender&) {
-        IDirect3DDevice9* d = device.get();
-        d->SetTexture(0, nullptr);
-        d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
-        d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
-        d->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
-        d->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
         const D3DSURFACE_DESC target = GetRenderTargetDesc();
-        d3d9_test::DrawRhwColorQuad(d, 0, 0, float(target.Width) / 2, float(target.Height),
-                                    0xFF00FF00u);
+        fixed_test::DrawFlatQuad(device.get(), 0, 0, float(target.Width) / 2,
+                                 float(target.Height), 0xFF00FF00u);
     };
     DrawFrame(objects);
     EXPECT_FALSE(layer->IsOffscreen());
@@ -195,17 +190,11 @@ TEST(WaterRingArchive, ReadsBothVersionsAndWritesVersionTwo) {
     EXPECT_EQ(l->specularPower.value, 80u);
     EXPECT_EQ(l->mode.value, 1);
 
-    scene_test::Recording out;
-    l->Store(out.archive);
     // The section written is the record, field by field, up to the base's header.
     tools::ArchiveWriter own;
     own.Header("VX_WaterRingLight", 2).UInt(1).UInt(2).UInt(3).UInt(4).UInt(5).UInt(6);
     own.UInt(60).UInt(70).UInt(80).Int(1);
-    ASSERT_GE(out.Bytes().size(), own.Data().size());
-    EXPECT_TRUE(std::equal(own.Data().begin(), own.Data().end(), out.Bytes().begin()));
-    scene_test::Reading back(out.writer);
-    std::unique_ptr<VX_2D_Light> again(back->Read2DLight());
-    auto* m = dynamic_cast<VX_WaterRingLight*>(again.get());
+    const auto m = fixed_test::StoredAndReadBack<VX_WaterRingLight>(*l, own.Data());
     ASSERT_TRUE(m);
     EXPECT_EQ(m->columns.value, 3u);
     EXPECT_EQ(m->specularPower.value, 80u);

@@ -22,13 +22,6 @@ using scene_test::Recording;
 
 namespace {
 
-class FixedFade final : public KVI_Timing {
-public:
-    explicit FixedFade(float f) { fade = f; }
-};
-
-void SetFade(KVI_RenderObjData& fx, float f) { fx.timing.SetTimeLine(new FixedFade(f)); }
-
 TEST(Fire, ColoursBrightnessAndDensityFollowTheFade) {
     struct Case {
         float fade, brightness, density;
@@ -215,21 +208,12 @@ TEST(Bump, LightAnimatorAndHostileSizes) {
 }
 
 TEST(ReliefArchive, EveryClassReadsWhatItWrites) {
-    auto roundTrip = [](const auto& original, auto& read) {
-        Recording out;
-        original.Store(out.archive);
-        SceneSection(out.writer);
-        Reading in(out.Bytes());
-        const int version = in->ReadSectionHeader();
-        ASSERT_TRUE(read.Load(*in, version));
-        EXPECT_EQ(in->Remaining(), 0u);
-    };
     VX_DayToNight night;
     night.multiplyColour.value = 0x00203040u;
     night.softLightColour.hue.SetValue(200u);
     night.desaturation.SetValue(70u);
     VX_DayToNight nightRead;
-    roundTrip(night, nightRead);
+    RoundTrip(night, nightRead);
     EXPECT_EQ(nightRead.multiplyColour.value, 0x00203040u);
     EXPECT_EQ(nightRead.softLightColour.hue.value, 200u);
     EXPECT_FLOAT_EQ(nightRead.desaturation.Derived(), 0.7f);
@@ -239,7 +223,7 @@ TEST(ReliefArchive, EveryClassReadsWhatItWrites) {
     heat.strength.SetValue(30u);
     heat.bumpScale.SetValue(40u);
     VX_HeatDistortion heatRead;
-    roundTrip(heat, heatRead);
+    RoundTrip(heat, heatRead);
     EXPECT_FLOAT_EQ(heatRead.risingSpeed.Derived(), 0.02f);
     EXPECT_EQ(heatRead.strength.value, 30u);
     EXPECT_FLOAT_EQ(heatRead.bumpScale.Derived(), 1.0f - 0.36f);
@@ -250,7 +234,7 @@ TEST(ReliefArchive, EveryClassReadsWhatItWrites) {
     bump.bumpLink = VX_ImageFileLink(u"C:\\relief.png", 5);
     bump.azimuth.SetValue(90u);
     VX_BumpFX bumpRead;
-    roundTrip(bump, bumpRead);
+    RoundTrip(bump, bumpRead);
     EXPECT_EQ(bumpRead.animatorMode.value, 0);
     EXPECT_EQ(bumpRead.waveKind.value, 4);
     EXPECT_EQ(bumpRead.bumpLink.GetPath(), u"C:\\relief.png");
@@ -260,7 +244,7 @@ TEST(ReliefArchive, EveryClassReadsWhatItWrites) {
     fire.firstColour.value = 0x00010203u;
     fire.patternWidth.SetValue(25u);
     VX_FireFX fireRead;
-    roundTrip(fire, fireRead);
+    RoundTrip(fire, fireRead);
     EXPECT_EQ(fireRead.firstColour.value, 0x00010203u);
     EXPECT_EQ(fireRead.patternWidth.value, 25u);
 }

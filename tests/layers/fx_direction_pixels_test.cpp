@@ -348,17 +348,9 @@ TEST_F(DirectionPixels, CloudsDriftOverTheFrameAndKeepItWhereThin) {
     std::vector<D3DCOLOR> first;
     for (float t : {0.0f, 0.25f}) {
         StartLayer();
-        std::vector<D3DCOLOR> argb(256);
-        for (UINT y = 0; y < 16; ++y)
-            for (UINT x = 0; x < 16; ++x) argb[y * 16 + x] = columns(x, y);
-        Ref<IDirect3DTexture9> tex = d3d9_test::MakeTexture(device.get(), 16, 16, argb);
         VX_CloudFX made;
         made.cloudImage.Assign(u"Q:\\clouds.png", 4);
-        TextureInfo info;
-        tex->AddRef();
-        info.texture.Attach(tex.get());
-        info.SetSize(16, 16);
-        document.imageFramesByLink[ResourceKey{made.cloudImage.GetPath(), 4}].SetSingle(info);
+        SetPicture(made.cloudImage, 16, 16, columns);
         made.scale.SetValue(125u);   // 1.0
         made.density.SetValue(50u);  // 1.0: white is fully covered
         made.firstColour.value = 0x00FFFFFF;
@@ -396,15 +388,9 @@ TEST_F(DirectionPixels, CloudsDriftOverTheFrameAndKeepItWhereThin) {
 
 TEST_F(DirectionPixels, CloudsInDrawMode0CoverOnlyTheirQuad) {
     StartLayer();
-    std::vector<D3DCOLOR> white(16, 0xFFFFFFFFu);
-    Ref<IDirect3DTexture9> tex = d3d9_test::MakeTexture(device.get(), 4, 4, white);
     VX_CloudFX made;
     made.cloudImage.Assign(u"Q:\\white.png", 5);
-    TextureInfo info;
-    tex->AddRef();
-    info.texture.Attach(tex.get());
-    info.SetSize(4, 4);
-    document.imageFramesByLink[ResourceKey{made.cloudImage.GetPath(), 5}].SetSingle(info);
+    SetPicture(made.cloudImage, 4, 4, [](UINT, UINT) -> D3DCOLOR { return 0xFFFFFFFFu; });
     made.density.SetValue(50u);
     made.firstColour.value = 0x000000FF;                     // red clouds
     made.placement.SetRect(32, 24, D3DXVECTOR3(16, 12, 0));  // the top left quarter

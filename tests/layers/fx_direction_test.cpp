@@ -27,23 +27,6 @@ namespace {
 
 constexpr float Pi = 3.14159265f;
 
-class FadeLine final : public KVI_Timing {
-public:
-    explicit FadeLine(float f) : f(f) {}
-    float GetFade() const override { return f; }
-    float f;
-};
-
-void Near(const std::vector<float>& actual, std::initializer_list<float> expected, float tolerance,
-          const std::string& what) {
-    ASSERT_EQ(actual.size(), expected.size()) << what;
-    std::size_t i = 0;
-    for (float e : expected) {
-        EXPECT_NEAR(actual[i], e, tolerance) << what << "[" << i << "]";
-        ++i;
-    }
-}
-
 void AllFinite(const RecordingEffect& effect, const std::string& what) {
     for (const auto& [name, values] : effect.floats)
         for (float v : values) EXPECT_TRUE(std::isfinite(v)) << what << ": " << name;
@@ -232,7 +215,7 @@ TEST(MoveFX, ShiftForEachModeAndFade) {
         fx.angle.SetValue(90u);  // direction (0, -1)
         fx.backAmplitude.SetValue(20u);
         fx.moveMode.value = c.mode;
-        fx.timing.SetTimeLine(new FadeLine(c.fade));
+        SetFade(fx, c.fade);
         fx.effectTime = c.effectTime;
         fx.AdvanceTime(0.0f);
         RecordingEffect* effect = Record(fx);
@@ -467,7 +450,7 @@ TEST_F(Central, ExpandAmplitudeForEachMode) {
         fx.centre.value = D3DXVECTOR3(200, 450, 0);
         fx.expandMode.value = c.mode;
         fx.backAmplitude.SetValue(c.backRaw);
-        fx.timing.SetTimeLine(new FadeLine(c.fade));
+        SetFade(fx, c.fade);
         fx.effectTime = c.effectTime;
         fx.AdvanceTime(0.0f);
         RecordingEffect* effect = Record(fx);
@@ -542,7 +525,7 @@ TEST_F(Central, RadialWaveParameters) {
         VX_RadialWaveFX fx;
         fx.centre.value = D3DXVECTOR3(float(c.w) / 4, float(c.h) / 2, 0);
         fx.waveDirection.value = c.direction;
-        fx.timing.SetTimeLine(new FadeLine(c.fade));
+        SetFade(fx, c.fade);
         fx.AdvanceTime(0.1f);  // speed 50: T = 5
         RecordingEffect* effect = Record(fx);
         RecordingRenderer renderer(c.w, c.h);
@@ -592,7 +575,7 @@ TEST_F(Central, RotationMixColourFollowsTheFadeOnlyInClockMode1) {
     for (int clockMode : {2, 1}) {
         VX_RotationFX fx;
         fx.timing.clockMode.value = clockMode;
-        fx.timing.SetTimeLine(new FadeLine(0.3f));
+        SetFade(fx, 0.3f);
         RecordingEffect* effect = Record(fx);
         RecordingRenderer renderer(800, 600);
         fx.Draw(&renderer);
@@ -622,7 +605,7 @@ TEST_F(Central, BendAngleForEachModeAndTheOlderRecord) {
         fx.backBendAngle.SetValue(50u);
         fx.bendStrength.SetValue(25u);
         fx.bendMode.value = c.mode;
-        fx.timing.SetTimeLine(new FadeLine(c.fade));
+        SetFade(fx, c.fade);
         fx.effectTime = c.effectTime;
         fx.AdvanceTime(0.0f);
         RecordingEffect* effect = Record(fx);
@@ -717,7 +700,7 @@ TEST(CentralRecords, OlderModesPastTheKindsPlayAsUnknownModes) {
         ASSERT_FALSE(archive->Failed()) << what << ": " << archive->Error();
         auto* fx = dynamic_cast<VX_FX_Constructor*>(item.get());
         ASSERT_NE(fx, nullptr) << what;
-        fx->timing.SetTimeLine(new FadeLine(1.0f));
+        SetFade(*fx, 1.0f);
         fx->effectTime = 1.0f;
         fx->AdvanceTime(0.0f);
         if (auto* e = dynamic_cast<VX_ExpandFX*>(fx)) {
@@ -848,7 +831,7 @@ TEST_F(LineEffects, StretchAmplitudeForEachMode) {
         fx.stretchMode.value = c.mode;
         fx.amplitude.SetValue(c.a1Raw);
         fx.backAmplitude.SetValue(c.a2Raw);
-        fx.timing.SetTimeLine(new FadeLine(c.fade));
+        SetFade(fx, c.fade);
         fx.effectTime = c.effectTime;
         fx.AdvanceTime(0.0f);
         RecordingEffect* effect = Record(fx);
@@ -881,7 +864,7 @@ TEST_F(LineEffects, PerspectiveTurnAndDepth) {
         fx.turn.SetValue(c.turnRaw);
         fx.backTurn.SetValue(c.backRaw);
         fx.depth.SetValue(c.depthRaw);
-        fx.timing.SetTimeLine(new FadeLine(c.fade));
+        SetFade(fx, c.fade);
         fx.effectTime = c.effectTime;
         RecordingEffect* effect = Record(fx);
         RecordingRenderer renderer(800, 600);

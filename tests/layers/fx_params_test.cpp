@@ -18,24 +18,6 @@ using namespace fx_test;
 
 namespace {
 
-// A time line whose fade the test sets.
-class FadeLine final : public KVI_Timing {
-public:
-    explicit FadeLine(float f) : f(f) {}
-    float GetFade() const override { return f; }
-    float f;
-};
-
-void Near(const std::vector<float>& actual, std::initializer_list<float> expected, float tolerance,
-          const char* what) {
-    ASSERT_EQ(actual.size(), expected.size()) << what;
-    std::size_t i = 0;
-    for (float e : expected) {
-        EXPECT_NEAR(actual[i], e, tolerance) << what << "[" << i << "]";
-        ++i;
-    }
-}
-
 std::unique_ptr<VX_IOF_Item> Read(const ArchiveWriter& w) {
     MemoryArchive archive(w.Data().data(), w.Size());
     std::unique_ptr<VX_IOF_Item> item(archive->ReadObject());
@@ -82,7 +64,7 @@ TEST(WavesFX, FrequencyAmplitudeWithTheFadeAndTime) {
     };
     for (const Case& c : cases) {
         VX_WavesFX fx;
-        fx.timing.SetTimeLine(new FadeLine(c.fade));
+        SetFade(fx, c.fade);
         fx.waveLength.SetValue(c.lengthRaw);
         fx.AdvanceTime(0.1f);  // speed 25: effect time 2.5
         RecordingEffect* effect = Record(fx);
@@ -96,7 +78,7 @@ TEST(WavesFX, FrequencyAmplitudeWithTheFadeAndTime) {
 
 TEST(UnderwaterFX, FrequencyOnTheAspectAndNoFade) {
     VX_UnderwaterFX fx;
-    fx.timing.SetTimeLine(new FadeLine(0.5f));
+    SetFade(fx, 0.5f);
     fx.waveLength.SetValue(0u);
     fx.AdvanceTime(0.04f);
     RecordingEffect* effect = Record(fx);
@@ -217,7 +199,7 @@ TEST(PatternBrush, TilesMirrorsAndTurns) {
 
 TEST(PatternBrush, WithoutAPictureItSetsTheMixColourOnlyAndFollowsTheFade) {
     VX_PatternBrush fx;
-    fx.timing.SetTimeLine(new FadeLine(0.4f));
+    SetFade(fx, 0.4f);
     RecordingEffect* effect = Record(fx);
     RecordingRenderer renderer(1024, 512);
     fx.Draw(&renderer);

@@ -93,17 +93,9 @@ TEST_F(FxPixels, PatternTilesThePictureAndMirrors) {
     };
     for (const Case& c : cases) {
         StartLayer();
-        std::vector<D3DCOLOR> argb(256);
-        for (UINT y = 0; y < 16; ++y)
-            for (UINT x = 0; x < 16; ++x) argb[y * 16 + x] = quadrant(x, y);
-        Ref<IDirect3DTexture9> tex = d3d9_test::MakeTexture(device.get(), 16, 16, argb);
         VX_PatternBrush made;
         made.pattern.Assign(u"Q:\\tile.png", 3);
-        TextureInfo info;
-        tex->AddRef();
-        info.texture.Attach(tex.get());
-        info.SetSize(16, 16);
-        document.imageFramesByLink[ResourceKey{made.pattern.GetPath(), 3}].SetSingle(info);
+        SetPicture(made.pattern, 16, 16, quadrant);
         made.mirrorHorizontally.value = c.mirrorH;
         ObjectList list;
         AddEffect(list, made);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -13,7 +14,9 @@
 #include "player/LayerQuad.h"
 #include "player/TexturedGrid.h"
 #include "layers/VX_FX_Constructor.h"
+#include "scene/KVI_Timing.h"
 #include "scene/VX_ABRender.h"
+#include "tests/scene/RecordingStream.h"
 #include "tests/support/PixelFixture.h"
 #include "tools/ArchiveWriter.h"
 #include "tools/scene_objects/layers.h"
@@ -146,9 +149,47 @@ protected:
     }
 };
 
+// A time line whose fade the test sets.
+class FadeLine final : public KVI_Timing {
+public:
+    explicit FadeLine(float f) : f(f) {}
+    float GetFade() const override { return f; }
+    float f;
+};
+
+// The effect's time line held at fade f.
+template <class Fx>
+void SetFade(Fx& fx, float f) {
+    fx.timing.SetTimeLine(new FadeLine(f));
+}
+
+// The values, one by one, within the tolerance of the expected ones.
+inline void Near(const std::vector<float>& actual, std::initializer_list<float> expected,
+                 float tolerance, const std::string& what) {
+    ASSERT_EQ(actual.size(), expected.size()) << what;
+    std::size_t i = 0;
+    for (float e : expected) {
+        EXPECT_NEAR(actual[i], e, tolerance) << what << "[" << i << "]";
+        ++i;
+    }
+}
+
 // The archive sections every effect record ends with.
 using tools::scene_objects::FxFields;
 using tools::scene_objects::FxSection;
 inline ArchiveWriter& SceneSection(ArchiveWriter& w) { return tools::scene_objects::ObjectSection(w); }
+
+// The effect stored and read back into `read`, which must take the whole record (the
+// scene-object section, which the player never writes, is added here).
+template <class Fx>
+void RoundTrip(const Fx& original, Fx& read) {
+    scene_test::Recording out;
+    original.Store(out.archive);
+    SceneSection(out.writer);
+    scene_test::Reading in(out.Bytes());
+    const int version = in->ReadSectionHeader();
+    ASSERT_TRUE(read.Load(*in, version));
+    EXPECT_EQ(in->Remaining(), 0u);
+}
 
 }  // namespace fx_test

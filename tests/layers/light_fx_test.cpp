@@ -20,17 +20,6 @@ using scene_test::Recording;
 
 namespace {
 
-// A time line held at the given fade.
-class FixedFade final : public KVI_Timing {
-public:
-    explicit FixedFade(float f) { fade = f; }
-};
-
-template <class Fx>
-void SetFade(Fx& fx, float f) {
-    fx.timing.SetTimeLine(new FixedFade(f));
-}
-
 double Sine(float t) { return (std::sin(double(t * 0.2f)) + 1.0) * 0.5; }
 double Noise(float t) { return (PerlinNoise1D(2, double(t * 10.0f), 75.0, 0.5) + 1.0) * 0.5; }
 
@@ -150,19 +139,6 @@ TEST(LightFX2, VersionOneRecordsTakeFile190AndTheirMode3BecomesTheSum) {
         VX_LightFX_II fx;
         EXPECT_FALSE(fx.Load(*archive, 2)) << "cut at " << cut;
     }
-}
-
-// Every class writes the record it reads (the scene-object section, which the player never
-// writes, is added by the test).
-template <class Fx>
-void RoundTrip(const Fx& original, Fx& read) {
-    Recording out;
-    original.Store(out.archive);
-    SceneSection(out.writer);
-    Reading in(out.Bytes());
-    const int version = in->ReadSectionHeader();
-    ASSERT_TRUE(read.Load(*in, version));
-    EXPECT_EQ(in->Remaining(), 0u);
 }
 
 TEST(LightArchive, EveryClassReadsWhatItWrites) {

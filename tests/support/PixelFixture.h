@@ -106,6 +106,11 @@ protected:
 
     // The picture the layer's link stands for in the document.
     void SetPicture(UINT w, UINT h, const std::function<D3DCOLOR(UINT, UINT)>& pixel) {
+        SetPicture(layer->backgroundLink, w, h, pixel);
+    }
+    // The picture a link stands for in the document: w x h of the given pixels.
+    void SetPicture(const VX_ImageFileLink& link, UINT w, UINT h,
+                    const std::function<D3DCOLOR(UINT, UINT)>& pixel) {
         std::vector<D3DCOLOR> argb(std::size_t(w) * h);
         for (UINT y = 0; y < h; ++y)
             for (UINT x = 0; x < w; ++x) argb[std::size_t(y) * w + x] = pixel(x, y);
@@ -114,7 +119,6 @@ protected:
         tex->AddRef();
         info.texture.Attach(tex.get());
         info.SetSize(w, h);
-        const VX_ImageFileLink& link = layer->backgroundLink;
         document.imageFramesByLink[ResourceKey{link.GetPath(), link.GetValue()}].SetSingle(info);
     }
 
