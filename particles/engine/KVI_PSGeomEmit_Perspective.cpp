@@ -3,37 +3,17 @@
 #include <algorithm>
 #include <cmath>
 
+#include "particles/engine/EngineCommon.h"
 #include "platform/win32/crt_random.h"
 #include "scene/IOF_Virtual_Reader.h"
 #include "scene/VX_IOF_Archive.h"
+
+using namespace ptcl;
 
 namespace {
 
 IOF_Virtual_ReaderT_II<KVI_PSGeomEmit_Field, KVI_IOF_Item> fieldReader(u"KVI_PSGeomEmit_Field");
 IOF_Virtual_ReaderT_II<KVI_PSGeomEmit_Stream, KVI_IOF_Item> streamReader(u"KVI_PSGeomEmit_Stream");
-
-float Uniform() { return float(platform::Rand()) / 32767.0f; }
-
-void WriteU(VX_IOF_Archive& archive, unsigned int v) {
-    const std::uint32_t raw = v;
-    archive.Stream()->WriteUInt(&raw);
-}
-void WriteI(VX_IOF_Archive& archive, int v) {
-    const std::int32_t value = v;
-    archive.Stream()->WriteInt(&value);
-}
-void WriteVector(VX_IOF_Archive& archive, const D3DXVECTOR3& v) {
-    archive.Stream()->WriteFloat(&v.x);
-    archive.Stream()->WriteFloat(&v.y);
-    archive.Stream()->WriteFloat(&v.z);
-}
-D3DXVECTOR3 ReadVector(VX_IOF_Archive& archive) {
-    D3DXVECTOR3 v;
-    v.x = archive.ReadFloat();
-    v.y = archive.ReadFloat();
-    v.z = archive.ReadFloat();
-    return v;
-}
 
 bool ByDepth(const ParticleHolder& a, const ParticleHolder& b) {
     return a->velocity.y < b->velocity.y;

@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "particles/engine/EngineCommon.h"
 #include "particles/engine/PtclTr_Motion.h"
 #include "platform/win32/crt_random.h"
 #include "scene/IOF_Virtual_Reader.h"
 #include "scene/VX_IOF_Archive.h"
+
+using namespace ptcl;
 
 namespace {
 
@@ -14,22 +17,6 @@ IOF_Virtual_ReaderT_II<KVI_PSGeometry_Point, KVI_IOF_Item> pointReader(u"KVI_PSG
 IOF_Virtual_ReaderT_II<KVI_PSGeometry_Trace, KVI_IOF_Item> traceReader(u"KVI_PSGeometry_Trace");
 IOF_Virtual_ReaderT_II<KVI_PSGeometry_Swarm, KVI_IOF_Item> swarmReader(u"KVI_PSGeometry_Swarm");
 IOF_Virtual_ReaderT_II<KVI_PSSource_Group, KVI_IOF_Item> groupReader(u"KVI_PSSource_Group");
-
-float Uniform() { return float(platform::Rand()) / 32767.0f; }
-
-void WriteU(VX_IOF_Archive& archive, unsigned int v) {
-    const std::uint32_t raw = v;
-    archive.Stream()->WriteUInt(&raw);
-}
-void WriteI(VX_IOF_Archive& archive, int v) {
-    const std::int32_t value = v;
-    archive.Stream()->WriteInt(&value);
-}
-
-D3DXVECTOR3 UnitOrZero(const D3DXVECTOR3& v) {
-    const float length = D3DXVec3Length(&v);
-    return length > 0.0f ? v / length : D3DXVECTOR3(0.0f, 0.0f, 0.0f);
-}
 
 }  // namespace
 

@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "particles/engine/EngineCommon.h"
 #include "particles/engine/KVI_PSGeometry_Direct.h"
 #include "particles/engine/PtclTr_Motion.h"
 #include "platform/win32/crt_random.h"
 #include "scene/IOF_Virtual_Reader.h"
 #include "scene/VX_Frame.h"
 #include "scene/VX_IOF_Archive.h"
+
+using namespace ptcl;
 
 namespace {
 
@@ -19,23 +22,6 @@ IOF_Virtual_ReaderT_II<KVI_PSGeomEmit_Sector, KVI_IOF_Item> sectorReader(u"KVI_P
 IOF_Virtual_ReaderT_II<KVI_PSGeomEmit_Rect, KVI_IOF_Item> rectReader(u"KVI_PSGeomEmit_Rect");
 
 constexpr float Pi = 3.14159265f;
-
-float Uniform() { return float(platform::Rand()) / 32767.0f; }
-
-void WriteU(VX_IOF_Archive& archive, unsigned int v) {
-    const std::uint32_t raw = v;
-    archive.Stream()->WriteUInt(&raw);
-}
-void WriteI(VX_IOF_Archive& archive, int v) {
-    const std::int32_t value = v;
-    archive.Stream()->WriteInt(&value);
-}
-void WriteF(VX_IOF_Archive& archive, float v) { archive.Stream()->WriteFloat(&v); }
-
-D3DXVECTOR3 UnitOrZero(const D3DXVECTOR3& v) {
-    const float length = D3DXVec3Length(&v);
-    return length > 0.0f ? v / length : D3DXVECTOR3(0.0f, 0.0f, 0.0f);
-}
 
 void ReadSectorAngles(VX_IOF_Archive& archive, MediaSector& sector) {
     sector.AssignValue(archive.ReadUInt());
@@ -54,12 +40,6 @@ D3DXVECTOR3 SectorDirection(const MediaSector& sector) {
     const float d = float(sector.value), w = float(sector.halfWidth.value);
     D3DXVECTOR3 out;
     RandomDirectionInSector(&out, 1.0f, d - w / 2.0f, d + w / 2.0f);
-    return out;
-}
-
-D3DXVECTOR3 Transformed(const D3DXVECTOR3& v, const D3DXMATRIX& m) {
-    D3DXVECTOR3 out;
-    D3DXVec3TransformCoord(&out, &v, &m);
     return out;
 }
 

@@ -116,5 +116,3 @@ public:
 
 // (1, 0, 0) turned about Z by minus an angle uniform in [d - w/2, d + w/2] degrees (one draw).
 D3DXVECTOR3 SectorDirection(const MediaSector& sector);
-// v as a point through m.
-D3DXVECTOR3 Transformed(const D3DXVECTOR3& v, const D3DXMATRIX& m);

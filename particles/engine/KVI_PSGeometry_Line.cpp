@@ -1,5 +1,6 @@
 #include "particles/engine/KVI_PSGeometry_Line.h"
 
+#include "particles/engine/EngineCommon.h"
 #include "particles/engine/PtclTr_Motion.h"
 #include "platform/win32/crt_random.h"
 #include "scene/DX_SmartPnt.h"
@@ -7,21 +8,12 @@
 #include "scene/VX_Frame.h"
 #include "scene/VX_IOF_Archive.h"
 
+using namespace ptcl;
+
 namespace {
 
 IOF_Virtual_ReaderT_II<KVI_PSGeomEmit_Line, KVI_IOF_Item> lineReader(u"KVI_PSGeomEmit_Line");
 IOF_Virtual_ReaderT_II<KVI_PSGeomEmit_Path, KVI_IOF_Item> pathReader(u"KVI_PSGeomEmit_Path");
-
-float Uniform() { return float(platform::Rand()) / 32767.0f; }
-
-void WriteU(VX_IOF_Archive& archive, unsigned int v) {
-    const std::uint32_t raw = v;
-    archive.Stream()->WriteUInt(&raw);
-}
-void WriteI(VX_IOF_Archive& archive, int v) {
-    const std::int32_t value = v;
-    archive.Stream()->WriteInt(&value);
-}
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "particles/engine/EngineCommon.h"
 #include "particles/engine/PtclTr_Basic.h"
 #include "platform/win32/crt_random.h"
 #include "player/VX_DocResManager.h"
@@ -10,11 +11,11 @@
 #include "scene/RenderContext.h"
 #include "scene/VX_IOF_Archive.h"
 
+using namespace ptcl;
+
 namespace {
 
 IOF_Virtual_ReaderT_II<KVI_PSTree_Leaf, KVI_IOF_Item> leafReader(u"KVI_PSTree_Leaf");
-
-float Uniform() { return float(platform::Rand()) / 32767.0f; }
 
 // Extra blur rounds past this add nothing visible and would only stall the frame.
 constexpr int MaxBlurRounds = 16;
@@ -22,12 +23,6 @@ constexpr int MaxBlurRounds = 16;
 const VX_HLSLEffectFile& BlurEffectLink() {
     static const VX_HLSLEffectFile link{202, u"common_res.dll"};
     return link;
-}
-
-// A channel value held to 0..255 (truncated): factors above 1 saturate instead of wrapping.
-std::uint32_t Channel(float value) {
-    if (!(value > 0.0f)) return 0;
-    return value >= 255.0f ? 255u : std::uint32_t(value);
 }
 
 }  // namespace

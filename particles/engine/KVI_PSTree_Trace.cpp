@@ -2,10 +2,13 @@
 
 #include <algorithm>
 
+#include "particles/engine/EngineCommon.h"
 #include "particles/engine/PtclTr_Basic.h"
 #include "platform/win32/crt_random.h"
 #include "scene/IOF_Virtual_Reader.h"
 #include "scene/VX_IOF_Archive.h"
+
+using namespace ptcl;
 
 namespace {
 
@@ -13,11 +16,6 @@ IOF_Virtual_ReaderT_II<KVI_PSTree_Trace, KVI_IOF_Item> traceReader(u"KVI_PSTree_
 
 // The distance from the point before the last at which a trail drops a new point.
 constexpr float PointSpacing = 5.0f;
-
-std::uint32_t Channel(float value) {
-    if (!(value > 0.0f)) return 0;
-    return value >= 255.0f ? 255u : std::uint32_t(value);
-}
 
 void PlaceAt(TransformParticle& point, const TransformParticle& parent, float distance) {
     point.position = parent.WorldPosition();

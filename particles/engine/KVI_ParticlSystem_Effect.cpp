@@ -2,8 +2,11 @@
 
 #include <algorithm>
 
+#include "particles/engine/EngineCommon.h"
 #include "particles/engine/PhysicsParams.h"
 #include "scene/VX_IOF_Archive.h"
+
+using namespace ptcl;
 
 KVI_ParticlSystem_Effect* VX_IOF_Archive::ReadEffect() {
     KVI_IOF_Item* item = ReadItem<KVI_IOF_Item>();
@@ -49,11 +52,6 @@ template <class T>
 T& Ensure(VX_SafePtr<T>& holder) {
     if (!holder) holder = VX_SafePtr<T>(new T());
     return *holder;
-}
-
-void WriteU(VX_IOF_Archive& archive, unsigned int v) {
-    const std::uint32_t raw = v;
-    archive.Stream()->WriteUInt(&raw);
 }
 
 }  // namespace

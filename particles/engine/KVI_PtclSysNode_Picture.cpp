@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "particles/engine/EngineCommon.h"
 #include "particles/engine/KVI_PtclSysPhys_Groups.h"
 #include "particles/engine/PhysicsParams.h"
 #include "particles/engine/PtclTr_Basic.h"
@@ -15,13 +16,8 @@ namespace {
 IOF_Virtual_ReaderT_II<KVI_PtclSysNode_Picture, KVI_IOF_Item> pictureReader(
     u"KVI_PtclSysNode_Picture");
 
-// A colour channel: value x factor truncated and held to 0..255 (a factor above 1 saturates
-// instead of wrapping round to a dark value).
-std::uint32_t Channel(float value, float factor) {
-    const float v = value * factor;
-    if (!(v > 0.0f)) return 0;
-    return v >= 255.0f ? 255u : std::uint32_t(v);
-}
+// A colour channel: value x factor, held to 0..255 (a factor above 1 saturates).
+std::uint32_t Channel(float value, float factor) { return ptcl::Channel(value * factor); }
 
 D3DXVECTOR3 Direction(const D3DXVECTOR3& d, const D3DXMATRIX& m) {
     D3DXVECTOR3 out;

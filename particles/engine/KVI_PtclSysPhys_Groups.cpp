@@ -1,5 +1,6 @@
 #include "particles/engine/KVI_PtclSysPhys_Groups.h"
 
+#include "particles/engine/EngineCommon.h"
 #include "particles/engine/PtclTr_Basic.h"
 #include "particles/engine/PtclTr_Motion.h"
 #include "scene/IOF_Virtual_Reader.h"
@@ -9,6 +10,8 @@
 
 #include <algorithm>
 #include <memory>
+
+using namespace ptcl;
 
 namespace {
 
@@ -25,15 +28,10 @@ IOF_Virtual_ReaderT_II<KVI_PtclSysPhys_Flow, KVI_IOF_Item> flowReader(u"KVI_Ptcl
 
 // Two draws a, b; the figure's point at (b, a).
 void PlaceInFigure(TransformParticle& particle, const KVI_VGeom2D_Figure* figure) {
-    const float a = float(platform::Rand()) / 32767.0f;
-    const float b = float(platform::Rand()) / 32767.0f;
+    const float a = Uniform();
+    const float b = Uniform();
     D3DXVECTOR3 at(0.0f, 0.0f, 0.0f), direction;
     if (figure && figure->PointAt(b, a, &at, &direction)) particle.position = at;
-}
-
-void WriteU(VX_IOF_Archive& archive, unsigned int v) {
-    const std::uint32_t raw = v;
-    archive.Stream()->WriteUInt(&raw);
 }
 
 }  // namespace
@@ -57,11 +55,7 @@ ParticleList KVI_PtclSysPhys_RootPnt::Advance(float, float step) {
 }
 
 bool KVI_PtclSysPhys_RootPnt::Load(VX_IOF_Archive& archive, int version) {
-    D3DXVECTOR3 at;
-    at.x = archive.ReadFloat();
-    at.y = archive.ReadFloat();
-    at.z = archive.ReadFloat();
-    position.AssignValue(at);
+    position.AssignValue(ReadVector(archive));
     ReadAngleParams(archive, angle);
     if (version > 1) {
         size.SetValue(archive.ReadUInt());
@@ -72,8 +66,7 @@ bool KVI_PtclSysPhys_RootPnt::Load(VX_IOF_Archive& archive, int version) {
 
 void KVI_PtclSysPhys_RootPnt::Store(VX_IOF_Archive& archive) const {
     WriteSectionHeader(archive, u"KVI_PtclSysPhys_RootPnt", 2);
-    for (float v : {position.value.x, position.value.y, position.value.z})
-        archive.Stream()->WriteFloat(&v);
+    WriteVector(archive, position.value);
     WriteAngleParams(archive, angle);
     WriteU(archive, size.value);
     WriteU(archive, alpha.value);

@@ -44,16 +44,7 @@ void KVI_PtclSysPhys_Points::StorePointsSection(VX_IOF_Archive& archive) const {
 void KVI_PtclSysPhys_Points::Clear() { ClearSafePtrList(particles); }
 
 ParticleList KVI_PtclSysPhys_Points::Advance(float, float step) {
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < particles.size(); ++i) {
-        if (!particles[i]->Update(step)) {
-            particles[i].Release();
-            continue;
-        }
-        if (kept != i) particles[kept] = std::move(particles[i]);
-        ++kept;
-    }
-    particles.resize(kept);
+    UpdateParticleList(particles, step);
     return {};
 }
 

@@ -1,18 +1,13 @@
 #include "particles/engine/PhysicsParams.h"
 
+#include "particles/engine/EngineCommon.h"
 #include "scene/KVI_VGraph.h"
 #include "scene/VX_IOF_Archive.h"
 
+using namespace ptcl;
+
 namespace {
 
-void WriteU(VX_IOF_Archive& archive, unsigned int v) {
-    const std::uint32_t raw = v;
-    archive.Stream()->WriteUInt(&raw);
-}
-void WriteI(VX_IOF_Archive& archive, int v) {
-    const std::int32_t value = v;
-    archive.Stream()->WriteInt(&value);
-}
 void WriteGroupVersion(VX_IOF_Archive& archive) { WriteI(archive, 1); }
 
 }  // namespace

@@ -2,21 +2,18 @@
 
 #include <cmath>
 
+#include "particles/engine/EngineCommon.h"
 #include "platform/win32/crt_random.h"
 #include "scene/ReaderRegistry.h"
 #include "scene/VX_Frame.h"
+
+using namespace ptcl;
 
 namespace {
 
 constexpr float Pi = 3.14159265f;
 
-float Uniform() { return float(platform::Rand()) / 32767.0f; }
-
 // The unit vector of v, or the zero vector for a zero v.
-D3DXVECTOR3 UnitOrZero(const D3DXVECTOR3& v) {
-    const float length = D3DXVec3Length(&v);
-    return length > 0.0f ? v / length : D3DXVECTOR3(0.0f, 0.0f, 0.0f);
-}
 
 D3DXVECTOR3 RotateAbout(const D3DXVECTOR3& point, const D3DXVECTOR3& centre, float degrees) {
     D3DXMATRIX m;
