@@ -1,12 +1,17 @@
 // Small helpers the particle engine's sources share: a draw of the scene's generator as a
-// fraction, the raw archive writes of the Store functions, and a few vector and colour steps.
-// Included by the engine's and the particle controls' .cpp files only.
+// fraction, the raw archive reads and writes of the Load and Store functions, and a few vector
+// and colour steps. Included by the engine's and the particle controls' .cpp files only.
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 
 #include "platform/d3dx9/d3dx9math.h"
 #include "platform/win32/crt_random.h"
+#include "scene/KVI_SmartAngle.h"
+#include "scene/MediaDirection.h"
+#include "scene/MediaParam.h"
+#include "scene/UINTSclaleTo.h"
 #include "scene/VX_IOF_Archive.h"
 
 namespace ptcl {
@@ -36,6 +41,95 @@ inline void WriteVector(VX_IOF_Archive& archive, const D3DXVECTOR3& v) {
     WriteF(archive, v.x);
     WriteF(archive, v.y);
     WriteF(archive, v.z);
+}
+
+// The archive forms of the parameter kinds, read and written field by field in the order given:
+// ReadFields(archive, a, b, c) in a Load, WriteFields(archive, a, b, c) in the matching Store.
+// A plain integer or float is taken as it stands (its undo copy refreshed); a scaled raw value is
+// applied with announcement, so its derived value follows; a direction is brought up to date.
+// Every kind is named: a parameter of another class does not compile, rather than being read as
+// one of its bases.
+template <class P>
+void ReadField(VX_IOF_Archive& archive, P& field) = delete;
+inline void ReadField(VX_IOF_Archive& archive, MediaParamT<int>& field) {
+    field.AssignValue(archive.ReadInt());
+}
+inline void ReadField(VX_IOF_Archive& archive, MediaParamT<unsigned int>& field) {
+    field.AssignValue(archive.ReadUInt());
+}
+inline void ReadField(VX_IOF_Archive& archive, MediaParamTB<float>& field) {
+    field.value = archive.ReadFloat();
+}
+inline void ReadField(VX_IOF_Archive& archive, MediaParamT<D3DXVECTOR3>& field) {
+    field.AssignValue(ReadVector(archive));
+}
+template <class P>
+    requires std::derived_from<P, UINTSclaleTo<float>>
+void ReadField(VX_IOF_Archive& archive, P& field) {
+    field.SetValue(archive.ReadUInt());
+}
+inline void ReadField(VX_IOF_Archive& archive, KVI_SmartAngle& field) {
+    field.SetValue(archive.ReadUInt());
+}
+inline void ReadField(VX_IOF_Archive& archive, KVI_JitterParam& field) {
+    field.SetValue(archive.ReadUInt());
+    field.jitter.SetValue(archive.ReadUInt());
+}
+inline void ReadField(VX_IOF_Archive& archive, ValueSpreadPair& field) {
+    field.value.SetValue(archive.ReadUInt());
+    field.spread.SetValue(archive.ReadUInt());
+}
+inline void ReadField(VX_IOF_Archive& archive, MediaDirection& field) {
+    field.AssignValue(archive.ReadUInt());
+    field.Update();
+}
+inline void ReadField(VX_IOF_Archive& archive, MediaSector& field) {
+    ReadField(archive, static_cast<MediaDirection&>(field));
+    field.halfWidth.AssignValue(archive.ReadUInt());
+}
+
+template <class P>
+void WriteField(VX_IOF_Archive& archive, const P& field) = delete;
+template <class P>
+    requires std::derived_from<P, MediaParamTB<int>>
+void WriteField(VX_IOF_Archive& archive, const P& field) {
+    WriteI(archive, field.value);
+}
+template <class P>
+    requires std::derived_from<P, MediaParamTB<unsigned int>>
+void WriteField(VX_IOF_Archive& archive, const P& field) {
+    WriteU(archive, field.value);
+}
+template <class P>
+    requires std::derived_from<P, MediaParamTB<float>>
+void WriteField(VX_IOF_Archive& archive, const P& field) {
+    WriteF(archive, field.value);
+}
+template <class P>
+    requires std::derived_from<P, MediaParamTB<D3DXVECTOR3>>
+void WriteField(VX_IOF_Archive& archive, const P& field) {
+    WriteVector(archive, field.value);
+}
+inline void WriteField(VX_IOF_Archive& archive, const KVI_JitterParam& field) {
+    WriteU(archive, field.value);
+    WriteU(archive, field.jitter.value);
+}
+inline void WriteField(VX_IOF_Archive& archive, const ValueSpreadPair& field) {
+    WriteU(archive, field.value.value);
+    WriteU(archive, field.spread.value);
+}
+inline void WriteField(VX_IOF_Archive& archive, const MediaSector& field) {
+    WriteU(archive, field.value);
+    WriteU(archive, field.halfWidth.value);
+}
+
+template <class... P>
+void ReadFields(VX_IOF_Archive& archive, P&... fields) {
+    (ReadField(archive, fields), ...);
+}
+template <class... P>
+void WriteFields(VX_IOF_Archive& archive, const P&... fields) {
+    (WriteField(archive, fields), ...);
 }
 
 // v scaled to length 1; the zero vector for a vector of no length.

@@ -44,17 +44,13 @@ ParticleList KVI_PSGeomEmit_Field::Emit(float step, const ParticleHolder& parent
 }
 
 bool KVI_PSGeomEmit_Field::Load(VX_IOF_Archive& archive, int) {
-    width.AssignValue(archive.ReadUInt());
-    depth.AssignValue(archive.ReadUInt());
-    tilt.SetValue(archive.ReadUInt());
+    ReadFields(archive, width, depth, tilt);
     return KVI_PSGeometry_Emitter::Load(archive, archive.ReadSectionHeader());
 }
 
 void KVI_PSGeomEmit_Field::Store(VX_IOF_Archive& archive) const {
     WriteSectionHeader(archive, u"KVI_PSGeomEmit_Field", 1);
-    WriteU(archive, width.value);
-    WriteU(archive, depth.value);
-    WriteU(archive, tilt.value);
+    WriteFields(archive, width, depth, tilt);
     StoreEmitterSection(archive);
 }
 
@@ -100,23 +96,13 @@ ParticleList KVI_PSGeomEmit_Stream::Emit(float step, const ParticleHolder& paren
 }
 
 bool KVI_PSGeomEmit_Stream::Load(VX_IOF_Archive& archive, int) {
-    start.AssignValue(ReadVector(archive));
-    end.AssignValue(ReadVector(archive));
-    startDirection.AssignValue(archive.ReadUInt());
-    startDirection.Update();
-    endDirection.AssignValue(archive.ReadUInt());
-    endDirection.Update();
-    perspective.AssignValue(archive.ReadInt());
+    ReadFields(archive, start, end, startDirection, endDirection, perspective);
     return KVI_PSGeometry_Emitter::Load(archive, archive.ReadSectionHeader());
 }
 
 void KVI_PSGeomEmit_Stream::Store(VX_IOF_Archive& archive) const {
     WriteSectionHeader(archive, u"KVI_PSGeomEmit_Stream", 1);
-    WriteVector(archive, start.value);
-    WriteVector(archive, end.value);
-    WriteU(archive, startDirection.value);
-    WriteU(archive, endDirection.value);
-    WriteI(archive, perspective.value);
+    WriteFields(archive, start, end, startDirection, endDirection, perspective);
     StoreEmitterSection(archive);
 }
 

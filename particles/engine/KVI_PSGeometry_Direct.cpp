@@ -105,23 +105,13 @@ ParticleList KVI_PSGeometry_Swarm::SpawnFor(const ParticleHolder& parent) {
 }
 
 bool KVI_PSGeometry_Swarm::Load(VX_IOF_Archive& archive, int) {
-    count.AssignValue(archive.ReadUInt());
-    speedFactor.SetValue(archive.ReadUInt());
-    changeRate.SetValue(archive.ReadUInt());
-    steeringTime.SetValue(archive.ReadUInt());
-    width.AssignValue(archive.ReadUInt());
-    height.AssignValue(archive.ReadUInt());
+    ReadFields(archive, count, speedFactor, changeRate, steeringTime, width, height);
     return KVI_PtclSys_Geometry::Load(archive, archive.ReadSectionHeader());
 }
 
 void KVI_PSGeometry_Swarm::Store(VX_IOF_Archive& archive) const {
     WriteSectionHeader(archive, u"KVI_PSGeometry_Swarm", 1);
-    WriteU(archive, count.value);
-    WriteU(archive, speedFactor.value);
-    WriteU(archive, changeRate.value);
-    WriteU(archive, steeringTime.value);
-    WriteU(archive, width.value);
-    WriteU(archive, height.value);
+    WriteFields(archive, count, speedFactor, changeRate, steeringTime, width, height);
     StoreGeometrySection(archive);
 }
 
@@ -170,19 +160,27 @@ bool PtclTr_Brownian::Apply(float dt, TransformParticle& p) {
 
 // ----- figure sources
 
-bool KVI_PtclSys_Source::Load(VX_IOF_Archive& archive, int) {
+void ReadFigure(VX_IOF_Archive& archive, KVI_CustomFigure& figure) {
     VX_SafePtr<KVI_VFigure> shape(archive.ReadVFigure());
     if (shape) figure.SetFigure(shape, nullptr);
-    return KVI_PtclSys_Geometry::Load(archive, archive.ReadSectionHeader());
 }
 
-void KVI_PtclSys_Source::StoreSourceSection(VX_IOF_Archive& archive) const {
-    WriteSectionHeader(archive, u"KVI_PtclSys_Source", 1);
+void WriteFigure(VX_IOF_Archive& archive, const KVI_CustomFigure& figure) {
     if (const KVI_VFigure* shape = figure.value.Get()) {
         shape->Store(archive);
     } else {
         KVI_VFigure_Rect().Store(archive);
     }
+}
+
+bool KVI_PtclSys_Source::Load(VX_IOF_Archive& archive, int) {
+    ReadFigure(archive, figure);
+    return KVI_PtclSys_Geometry::Load(archive, archive.ReadSectionHeader());
+}
+
+void KVI_PtclSys_Source::StoreSourceSection(VX_IOF_Archive& archive) const {
+    WriteSectionHeader(archive, u"KVI_PtclSys_Source", 1);
+    WriteFigure(archive, figure);
     StoreGeometrySection(archive);
 }
 
@@ -221,20 +219,12 @@ ParticleList KVI_PSSource_Group::SpawnFor(const ParticleHolder& parent) {
 }
 
 bool KVI_PSSource_Group::Load(VX_IOF_Archive& archive, int) {
-    rowCount.AssignValue(archive.ReadUInt());
-    columnCount.AssignValue(archive.ReadUInt());
-    placement.AssignValue(archive.ReadInt());
-    rowPhaseSpan.SetValue(archive.ReadUInt());
-    columnPhaseSpan.SetValue(archive.ReadUInt());
+    ReadFields(archive, rowCount, columnCount, placement, rowPhaseSpan, columnPhaseSpan);
     return KVI_PtclSys_Source::Load(archive, archive.ReadSectionHeader());
 }
 
 void KVI_PSSource_Group::Store(VX_IOF_Archive& archive) const {
     WriteSectionHeader(archive, u"KVI_PSSource_Group", 1);
-    WriteU(archive, rowCount.value);
-    WriteU(archive, columnCount.value);
-    WriteI(archive, placement.value);
-    WriteU(archive, rowPhaseSpan.value);
-    WriteU(archive, columnPhaseSpan.value);
+    WriteFields(archive, rowCount, columnCount, placement, rowPhaseSpan, columnPhaseSpan);
     StoreSourceSection(archive);
 }

@@ -62,6 +62,10 @@ private:
     float ChangeInterval() const;
 };
 
+// The emission figure by its class name; stored back as the figure held, a rectangle for none.
+void ReadFigure(VX_IOF_Archive& archive, KVI_CustomFigure& figure);
+void WriteFigure(VX_IOF_Archive& archive, const KVI_CustomFigure& figure);
+
 class KVI_PtclSys_Source : public KVI_PtclSys_Geometry {
 public:
     // The figure object by class name, then the base section.

@@ -23,10 +23,12 @@ IOF_Virtual_ReaderT_II<KVI_PSGeomEmit_Rect, KVI_IOF_Item> rectReader(u"KVI_PSGeo
 
 constexpr float Pi = 3.14159265f;
 
-void ReadSectorAngles(VX_IOF_Archive& archive, MediaSector& sector) {
-    sector.AssignValue(archive.ReadUInt());
-    sector.Update();
-    sector.halfWidth.AssignValue(archive.ReadUInt());
+// The figure of the archives before version 2 of a sector emitter: a sector of the figure.
+void ReadLegacySector(VX_IOF_Archive& archive, KVI_CustomFigure& figure) {
+    const unsigned int direction = archive.ReadUInt();
+    const unsigned int span = archive.ReadUInt();
+    const unsigned int radius = archive.ReadUInt();
+    figure.SetSector(direction, span, radius);
 }
 
 const D3DXMATRIX& OrientationOf(const ParticleHolder& parent) {
@@ -46,17 +48,12 @@ D3DXVECTOR3 SectorDirection(const MediaSector& sector) {
 void ReadForceParams(VX_IOF_Archive& archive, ForceParams& group) {
     const std::int32_t version = archive.ReadInt();
     group.dragMode.AssignValue(version > 1 ? archive.ReadInt() : 3);
-    group.gravityMode.AssignValue(archive.ReadInt());
-    group.gravity.SetValue(archive.ReadUInt());
-    group.drag.SetValue(archive.ReadUInt());
+    ReadFields(archive, group.gravityMode, group.gravity, group.drag);
 }
 
 void WriteForceParams(VX_IOF_Archive& archive, const ForceParams& group) {
     WriteI(archive, 2);
-    WriteI(archive, group.dragMode.value);
-    WriteI(archive, group.gravityMode.value);
-    WriteU(archive, group.gravity.value);
-    WriteU(archive, group.drag.value);
+    WriteFields(archive, group.dragMode, group.gravityMode, group.gravity, group.drag);
 }
 
 bool PtclTr_StandardForces::Apply(float, TransformParticle& p) {
@@ -126,6 +123,13 @@ void KVI_PSGeometry_Emitter::AppendBirthFactors(TransformParticle& p,
         new PtclTr_PrmMultiplicator(FloatOpacity, EnvelopeAt(opacityEnvelope, life))));
 }
 
+void KVI_PSGeometry_Emitter::AppendForcedFlight(TransformParticle& p, const ForceParams& forces,
+                                                const TransformParticle* parent) const {
+    p.transforms.push_back(TransformHolder(new PtclTr_StandardForces(&forces, &size)));
+    p.transforms.push_back(TransformHolder(new PtclTr_Kinematic()));
+    AppendBirthFactors(p, parent);
+}
+
 float KVI_PSGeometry_Emitter::JitteredSpeed() const { return SpreadRef(&speed)(Uniform()); }
 
 ParticleList KVI_PSGeometry_Emitter::Adopt(ParticleList made) {
@@ -134,36 +138,15 @@ ParticleList KVI_PSGeometry_Emitter::Adopt(ParticleList made) {
 }
 
 bool KVI_PSGeometry_Emitter::Load(VX_IOF_Archive& archive, int version) {
-    lifetime.value = archive.ReadFloat();
-    count.AssignValue(archive.ReadUInt());
-    duration.value = archive.ReadFloat();
-    pause.value = archive.ReadFloat();
-    delay.value = archive.ReadFloat();
-    speed.SetValue(archive.ReadUInt());
-    speed.jitter.SetValue(archive.ReadUInt());
-    relative.AssignValue(archive.ReadInt());
-    if (version > 1) {
-        VX_SafePtr<KVI_VFigure> shape(archive.ReadVFigure());
-        if (shape) figure.SetFigure(shape, nullptr);
-    }
+    ReadFields(archive, lifetime, count, duration, pause, delay, speed, relative);
+    if (version > 1) ReadFigure(archive, figure);
     return KVI_PtclSys_Geometry::Load(archive, archive.ReadSectionHeader());
 }
 
 void KVI_PSGeometry_Emitter::StoreEmitterSection(VX_IOF_Archive& archive) const {
     WriteSectionHeader(archive, u"KVI_PSGeometry_Emitter", 2);
-    WriteF(archive, lifetime.value);
-    WriteU(archive, count.value);
-    WriteF(archive, duration.value);
-    WriteF(archive, pause.value);
-    WriteF(archive, delay.value);
-    WriteU(archive, speed.value);
-    WriteU(archive, speed.jitter.value);
-    WriteI(archive, relative.value);
-    if (const KVI_VFigure* shape = figure.value.Get()) {
-        shape->Store(archive);
-    } else {
-        KVI_VFigure_Rect().Store(archive);
-    }
+    WriteFields(archive, lifetime, count, duration, pause, delay, speed, relative);
+    WriteFigure(archive, figure);
     StoreGeometrySection(archive);
 }
 
@@ -179,21 +162,14 @@ ParticleList KVI_PSGeomEmit_Point::Emit(float step, const ParticleHolder& parent
         p->position = Transformed(p->position, turn);
         p->direction = Transformed(p->direction, turn);
         p->velocity = p->direction * JitteredSpeed();
-        p->transforms.push_back(TransformHolder(new PtclTr_StandardForces(&forces, &size)));
-        p->transforms.push_back(TransformHolder(new PtclTr_Kinematic()));
-        AppendBirthFactors(*p, parent.Get());
+        AppendForcedFlight(*p, forces, parent.Get());
     }
     return Adopt(std::move(made));
 }
 
 bool KVI_PSGeomEmit_Point::Load(VX_IOF_Archive& archive, int version) {
-    if (version < 2) {
-        const unsigned int direction = archive.ReadUInt();
-        const unsigned int span = archive.ReadUInt();
-        const unsigned int radius = archive.ReadUInt();
-        figure.SetSector(direction, span, radius);
-    }
-    spinFlag.AssignValue(archive.ReadInt());
+    if (version < 2) ReadLegacySector(archive, figure);
+    ReadField(archive, spinFlag);
     ReadForceParams(archive, forces);
     inward.AssignValue(version < 3 ? 0 : archive.ReadInt());
     return KVI_PSGeometry_Emitter::Load(archive, archive.ReadSectionHeader());
@@ -201,9 +177,9 @@ bool KVI_PSGeomEmit_Point::Load(VX_IOF_Archive& archive, int version) {
 
 void KVI_PSGeomEmit_Point::Store(VX_IOF_Archive& archive) const {
     WriteSectionHeader(archive, u"KVI_PSGeomEmit_Point", 3);
-    WriteI(archive, spinFlag.value);
+    WriteField(archive, spinFlag);
     WriteForceParams(archive, forces);
-    WriteI(archive, inward.value);
+    WriteField(archive, inward);
     StoreEmitterSection(archive);
 }
 
@@ -231,24 +207,19 @@ ParticleList KVI_PSGeomEmit_Circular::Emit(float step, const ParticleHolder& par
 }
 
 bool KVI_PSGeomEmit_Circular::Load(VX_IOF_Archive& archive, int version) {
-    rotationDirection.AssignValue(archive.ReadInt());
+    ReadField(archive, rotationDirection);
     if (version < 2) {
         radialSpeed.SetValue(0u);
         radialDirection.AssignValue(0);
     } else {
-        radialSpeed.SetValue(archive.ReadUInt());
-        radialSpeed.jitter.SetValue(archive.ReadUInt());
-        radialDirection.AssignValue(archive.ReadInt());
+        ReadFields(archive, radialSpeed, radialDirection);
     }
     return KVI_PSGeometry_Emitter::Load(archive, archive.ReadSectionHeader());
 }
 
 void KVI_PSGeomEmit_Circular::Store(VX_IOF_Archive& archive) const {
     WriteSectionHeader(archive, u"KVI_PSGeomEmit_Circular", 2);
-    WriteI(archive, rotationDirection.value);
-    WriteU(archive, radialSpeed.value);
-    WriteU(archive, radialSpeed.jitter.value);
-    WriteI(archive, radialDirection.value);
+    WriteFields(archive, rotationDirection, radialSpeed, radialDirection);
     StoreEmitterSection(archive);
 }
 
@@ -261,29 +232,21 @@ ParticleList KVI_PSGeomEmit_Sector::Emit(float step, const ParticleHolder& paren
         p->direction = Transformed(SectorDirection(sector), turn);
         p->velocity = p->direction * JitteredSpeed();
         if (KVI_VFigure* shape = figure.value.Get()) shape->RandomPoint(&p->position);
-        p->transforms.push_back(TransformHolder(new PtclTr_StandardForces(&forces, &size)));
-        p->transforms.push_back(TransformHolder(new PtclTr_Kinematic()));
-        AppendBirthFactors(*p, parent.Get());
+        AppendForcedFlight(*p, forces, parent.Get());
     }
     return Adopt(std::move(made));
 }
 
 bool KVI_PSGeomEmit_Sector::Load(VX_IOF_Archive& archive, int version) {
-    if (version < 2) {
-        const unsigned int direction = archive.ReadUInt();
-        const unsigned int span = archive.ReadUInt();
-        const unsigned int radius = archive.ReadUInt();
-        figure.SetSector(direction, span, radius);
-    }
-    ReadSectorAngles(archive, sector);
+    if (version < 2) ReadLegacySector(archive, figure);
+    ReadField(archive, sector);
     ReadForceParams(archive, forces);
     return KVI_PSGeometry_Emitter::Load(archive, archive.ReadSectionHeader());
 }
 
 void KVI_PSGeomEmit_Sector::Store(VX_IOF_Archive& archive) const {
     WriteSectionHeader(archive, u"KVI_PSGeomEmit_Sector", 2);
-    WriteU(archive, sector.value);
-    WriteU(archive, sector.halfWidth.value);
+    WriteField(archive, sector);
     WriteForceParams(archive, forces);
     StoreEmitterSection(archive);
 }
@@ -310,9 +273,7 @@ ParticleList KVI_PSGeomEmit_Rect::Emit(float step, const ParticleHolder& parent)
         }
         p->direction = Transformed(direction, turn);
         p->velocity = p->direction * JitteredSpeed();
-        p->transforms.push_back(TransformHolder(new PtclTr_StandardForces(&forces, &size)));
-        p->transforms.push_back(TransformHolder(new PtclTr_Kinematic()));
-        AppendBirthFactors(*p, parent.Get());
+        AppendForcedFlight(*p, forces, parent.Get());
     }
     return Adopt(std::move(made));
 }
@@ -323,7 +284,7 @@ bool KVI_PSGeomEmit_Rect::Load(VX_IOF_Archive& archive, int version) {
         const unsigned int height = archive.ReadUInt();
         figure.SetRect(width, height);
     }
-    ReadSectorAngles(archive, sector);
+    ReadField(archive, sector);
     ReadForceParams(archive, forces);
     mode.AssignValue(version < 3 ? 0 : archive.ReadInt());
     return KVI_PSGeometry_Emitter::Load(archive, archive.ReadSectionHeader());
@@ -331,9 +292,8 @@ bool KVI_PSGeomEmit_Rect::Load(VX_IOF_Archive& archive, int version) {
 
 void KVI_PSGeomEmit_Rect::Store(VX_IOF_Archive& archive) const {
     WriteSectionHeader(archive, u"KVI_PSGeomEmit_Rect", 3);
-    WriteU(archive, sector.value);
-    WriteU(archive, sector.halfWidth.value);
+    WriteField(archive, sector);
     WriteForceParams(archive, forces);
-    WriteI(archive, mode.value);
+    WriteField(archive, mode);
     StoreEmitterSection(archive);
 }

@@ -45,6 +45,9 @@ public:
     ParticleList EmitParticles(float step, const ParticleHolder& parent);
     // The envelopes' values at the parent's life, as two constant factors of scale and opacity.
     void AppendBirthFactors(TransformParticle& p, const TransformParticle* parent) const;
+    // The forces (with the size jitter), the kinematic motion, then the birth factors.
+    void AppendForcedFlight(TransformParticle& p, const ForceParams& forces,
+                            const TransformParticle* parent) const;
     // (r (1 - s) + s) v of the speed parameter (one draw).
     float JitteredSpeed() const;
     // Appends the new particles to the vector and returns them.

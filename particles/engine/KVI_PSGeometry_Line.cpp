@@ -103,17 +103,12 @@ ParticleList KVI_PSGeomEmit_Path::Emit(float step, const ParticleHolder& parent)
 }
 
 bool KVI_PSGeomEmit_Path::Load(VX_IOF_Archive& archive, int) {
-    absolute.AssignValue(archive.ReadInt());
-    sector.AssignValue(archive.ReadUInt());
-    sector.Update();
-    sector.halfWidth.AssignValue(archive.ReadUInt());
+    ReadFields(archive, absolute, sector);
     return KVI_PSGeometry_Line::Load(archive, archive.ReadSectionHeader());
 }
 
 void KVI_PSGeomEmit_Path::Store(VX_IOF_Archive& archive) const {
     WriteSectionHeader(archive, u"KVI_PSGeomEmit_Path", 1);
-    WriteI(archive, absolute.value);
-    WriteU(archive, sector.value);
-    WriteU(archive, sector.halfWidth.value);
+    WriteFields(archive, absolute, sector);
     StoreLineSection(archive);
 }
