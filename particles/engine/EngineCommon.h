@@ -13,6 +13,7 @@
 #include "scene/MediaParam.h"
 #include "scene/UINTSclaleTo.h"
 #include "scene/VX_IOF_Archive.h"
+#include "scene/VX_SafePtr.h"
 
 namespace ptcl {
 
@@ -130,6 +131,15 @@ void ReadFields(VX_IOF_Archive& archive, P&... fields) {
 template <class... P>
 void WriteFields(VX_IOF_Archive& archive, const P&... fields) {
     (WriteField(archive, fields), ...);
+}
+
+// An object made or read by class name, kept when it is a T; one of another class is deleted and
+// the holder left empty.
+template <class T, class Base>
+VX_SafePtr<T> KeepIf(Base* object) {
+    auto* kept = dynamic_cast<T*>(object);
+    if (!kept) delete object;
+    return VX_SafePtr<T>(kept);
 }
 
 // v scaled to length 1; the zero vector for a vector of no length.

@@ -1,6 +1,9 @@
 #include "particles/engine/KVI_PtclSys_Physics.h"
 
+#include <memory>
+
 #include "particles/engine/PhysicsParams.h"
+#include "scene/KVI_VGeom2D.h"
 #include "scene/ReaderRegistry.h"
 #include "scene/VX_IOF_Archive.h"
 
@@ -9,6 +12,14 @@ KVI_PtclSys_Physics* VX_IOF_Archive::ReadPhysics() {
     if (auto* physics = dynamic_cast<KVI_PtclSys_Physics*>(item)) return physics;
     delete item;
     return nullptr;
+}
+
+void StoreFigureOrRect(VX_IOF_Archive& archive, const KVI_VGeom2D_Figure* figure) {
+    if (figure) {
+        figure->Store(archive);
+    } else {
+        std::unique_ptr<KVI_VGeom2D>(CreateVGeom2D("KVI_VGeom2D_Rect"))->Store(archive);
+    }
 }
 
 bool KVI_PtclSys_Physics::SetController(const VX_SafePtr<PhysicsController>& holder) {
