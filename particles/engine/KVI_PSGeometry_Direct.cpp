@@ -116,45 +116,16 @@ void KVI_PSGeometry_Swarm::Store(VX_IOF_Archive& archive) const {
 }
 
 PtclTr_Brownian::PtclTr_Brownian(const KVI_PSGeometry_Swarm* swarm)
-    : swarm(swarm), flight(PtclTr_RandomFly::RandomFlightVector()) {
-    nextChange = ChangeInterval();
-}
-
-float PtclTr_Brownian::ChangeInterval() const {
-    return (0.5f + Uniform()) / swarm->changeRate.Derived();
-}
+    : RandomFlight(swarm->changeRate.Derived()), swarm(swarm) {}
 
 bool PtclTr_Brownian::Apply(float dt, TransformParticle& p) {
     const D3DXVECTOR3 centre = swarm->position.value;
-    const float h = swarm->steeringTime.Derived();
     const bool outside = std::fabs(p.position.x - centre.x) > float(swarm->width.value) / 2.0f ||
                          std::fabs(p.position.y - centre.y) > float(swarm->height.value) / 2.0f;
-    if (outside) {
-        if (inside || steering == D3DXVECTOR3(0.0f, 0.0f, 0.0f)) {
-            steering = (UnitOrZero(centre - p.position) * 100.0f - flight) / h;
-            steeringLeft = h;
-        }
-        inside = false;
-    } else {
-        inside = true;
-    }
-    nextChange -= dt;
-    if (nextChange < 0.0f) {
-        nextChange = ChangeInterval();
-        if (inside) {
-            steering = (PtclTr_RandomFly::RandomFlightVector() - flight) / h;
-            steeringLeft = h;
-        }
-    }
-    steeringLeft -= dt;
-    if (steeringLeft < 0.0f) {
-        steering = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
-        steeringLeft = 0.0f;
-    }
+    Steer(dt, outside, centre - p.position, swarm->steeringTime.Derived(),
+          swarm->changeRate.Derived());
     p.position += (flight * dt + steering * dt * dt / 2.0f) * swarm->speedFactor.Derived();
-    p.velocity = flight;
-    flight += steering * dt;
-    p.direction = UnitOrZero(flight);
+    Fly(dt, p);
     return true;
 }
 
