@@ -51,9 +51,7 @@ void KVI_LineCtrl::RebuildSamples() {
 void KVI_LineCtrl::Render(VX_ABRender* renderer, int& depth) {
     if (!renderObject) return;
     DrawRibbon(ribbonParams, ribbonSurface, *renderObject, 0, *renderer, depth);
-    if (showHead.value == 0) return;
-    if (params.glowMode.value == 2) renderer->SwapTarget(depth, false);
-    params.Draw(*renderObject, 1, *renderer);
+    if (showHead.value != 0) DrawParticleLayer(*renderer, depth, 1);
 }
 
 bool KVI_LineCtrl::LoadLine(VX_IOF_Archive& archive, int version) {

@@ -337,11 +337,7 @@ float KVI_ShootingLine::TailAlpha(float frontAge, const RoutineParticle& p) cons
 void KVI_ShootingLine::Render(VX_ABRender* renderer, int& depth) {
     if (!renderObject) return;
     DrawRibbon(ribbonParams, ribbonSurface, *renderObject, 1, *renderer, depth);
-    if (showHead.value == 0) return;
-    // The frame drawn so far is handed over for the heads' screen glow, which rewrites every
-    // pixel; a swap that kept the target would have the heads' quads replace what lies below.
-    if (params.glowMode.value == 2) renderer->SwapTarget(depth, false);
-    params.Draw(*renderObject, 0, *renderer);
+    if (showHead.value != 0) DrawParticleLayer(*renderer, depth, 0);
 }
 
 bool KVI_ShootingLine::Load(VX_IOF_Archive& archive, int version) {

@@ -4,7 +4,6 @@
 
 #include "particles/controls/KVI_ParticleSystemMech.h"
 #include "particles/controls/ParticleRoutines.h"
-#include "player/ViewState.h"
 #include "scene/VX_IOF_Archive.h"
 
 void KVI_SplashPtclSys::Restart() {
@@ -18,9 +17,8 @@ void KVI_SplashPtclSys::BindRenderObject(KVI_ParticleSystemMech* mech) {
     KVI_ParticleSystemCtrl::BindRenderObject(mech);
     mech->SetLayerCount(1);
     if (keepGuid) return;
-    const ViewState* view = GetCurrentViewState();
-    const float W = view ? view->sceneWidth : 0.0f, H = view ? view->sceneHeight : 0.0f;
-    areaEmitter.area.SetRect(W, H, D3DXVECTOR3(W / 2, H / 2, 0));
+    FitToStage(areaEmitter.area);
+    const auto [W, H] = CurrentStage();
     sectorEmitter.centre.SetValue(D3DXVECTOR3(W / 2, H / 2, 0));
     sectorEmitter.radius.SetValue((unsigned int)(W / 2));
     sectorEmitter.sector.halfWidth.SetValue(90u);

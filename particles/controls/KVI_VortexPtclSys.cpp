@@ -5,7 +5,6 @@
 #include "particles/controls/KVI_ParticleSystemMech.h"
 #include "particles/controls/ParticleRoutines.h"
 #include "platform/win32/crt_random.h"
-#include "player/ViewState.h"
 #include "scene/VX_Frame.h"
 #include "scene/VX_IOF_Archive.h"
 
@@ -109,9 +108,7 @@ void VX_StreamPtclSys::BindRenderObject(KVI_ParticleSystemMech* mech) {
     KVI_ParticleSystemCtrl::BindRenderObject(mech);
     mech->SetLayerCount(1);
     if (keepGuid) return;
-    const ViewState* view = GetCurrentViewState();
-    const float W = view ? view->sceneWidth : 0.0f, H = view ? view->sceneHeight : 0.0f;
-    channel.SetRect(0.8f * W, 0.8f * H, D3DXVECTOR3(W / 2, H / 2, 0));
+    FitToStage(channel, 0.8f);
 }
 
 RoutineParticleList VX_StreamPtclSys::EmitParticles(float dt) {
