@@ -76,7 +76,7 @@ bool KVI_LineCtrl::LoadLine(VX_IOF_Archive& archive, int version) {
 // ---- KVI_StaticLineCtrl ---------------------------------------------------------------------
 
 KVI_StaticLineCtrl::KVI_StaticLineCtrl(const KVI_StaticLineCtrl& o)
-    : KVI_LineCtrl(o),
+    : ClonableCtrl(o),
       widthEnvelope(o.widthEnvelope),
       width(o.width),
       alphaEnvelope(o.alphaEnvelope) {}  // the head, bound to the source's block, is not copied

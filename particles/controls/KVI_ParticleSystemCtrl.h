@@ -235,3 +235,13 @@ public:
     KVI_ParticleSystemMech* renderObject = nullptr;
     MediaControlSet ownedControls;
 };
+
+// The boilerplate of a concrete control class: it derives from ClonableCtrl<itself, its base>,
+// whose Clone gives a copy made by the class's own copy constructor.
+template <class Derived, class Base = KVI_ParticleSystemCtrl>
+class ClonableCtrl : public Base {
+public:
+    KVI_ParticleSystemCtrl* Clone() const override {
+        return new Derived(static_cast<const Derived&>(*this));
+    }
+};

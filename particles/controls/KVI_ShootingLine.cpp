@@ -56,7 +56,7 @@ void WriteTailEndQuad(RibbonNode& a, float width, RibbonNode& b, DX_V::PCT* quad
 // ---- KVI_ShootingLine -----------------------------------------------------------------------
 
 KVI_ShootingLine::KVI_ShootingLine(const KVI_ShootingLine& o)
-    : KVI_ParticleSystemCtrl(o),
+    : ClonableCtrl(o),
       path(o.path),
       ribbonParams(o.ribbonParams),
       shotCounter(o.shotCounter),

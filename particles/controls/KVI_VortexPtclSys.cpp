@@ -30,7 +30,7 @@ KVI_VortexPtclSys::KVI_VortexPtclSys() : motion(std::make_shared<VortexMotion>()
 }
 
 KVI_VortexPtclSys::KVI_VortexPtclSys(const KVI_VortexPtclSys& other)
-    : KVI_ParticleSystemCtrl(other), emitter(other.emitter), counter(other.counter),
+    : ClonableCtrl(other), emitter(other.emitter), counter(other.counter),
       radialSpeed(other.radialSpeed), angularSpeed(other.angularSpeed), reverse(other.reverse),
       arms(other.arms), armCount(other.armCount), spin(other.spin), spinReverse(other.spinReverse),
       radius(other.radius), motion(std::make_shared<VortexMotion>(*other.motion)) {}

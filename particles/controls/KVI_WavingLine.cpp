@@ -30,7 +30,7 @@ bool VX_StraightLine::LoadStraightLine(VX_IOF_Archive& archive) {
 KVI_WavingLine::KVI_WavingLine() = default;
 
 KVI_WavingLine::KVI_WavingLine(const KVI_WavingLine& o)
-    : VX_StraightLine(o),
+    : ClonableCtrl(o),
       widthEnvelope(o.widthEnvelope),
       width(o.width),
       ribbonParams(o.ribbonParams),
