@@ -36,6 +36,8 @@ public:
     std::int32_t emitted = 0;
 
 private:
+    // The flight speed, range and cone, then the sector of directions.
+    void ReadFlight(VX_IOF_Archive& archive);
     void ApplyOldGravity(VX_IOF_Archive& archive);
     void ApplyOldEnvelopes();
 };

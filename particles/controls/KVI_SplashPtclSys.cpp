@@ -4,6 +4,7 @@
 
 #include "particles/controls/KVI_ParticleSystemMech.h"
 #include "particles/controls/ParticleRoutines.h"
+#include "particles/engine/EngineCommon.h"
 #include "scene/VX_IOF_Archive.h"
 
 void KVI_SplashPtclSys::Restart() {
@@ -78,11 +79,7 @@ void KVI_SplashPtclSys::LoadLegacyFields(VX_IOF_Archive& archive) {
 
 bool KVI_SplashPtclSys::Load(VX_IOF_Archive& archive, int version) {
     ReadMediaQuad(archive, areaEmitter.area);
-    D3DXVECTOR3 at;
-    at.x = archive.ReadFloat();
-    at.y = archive.ReadFloat();
-    at.z = archive.ReadFloat();
-    sectorEmitter.centre.value = at;
+    sectorEmitter.centre.value = ptcl::ReadVector(archive);
     sectorEmitter.radius.value = archive.ReadUInt();
     sectorEmitter.sector.value = archive.ReadUInt();
     sectorEmitter.sector.Update();

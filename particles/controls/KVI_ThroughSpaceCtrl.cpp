@@ -5,6 +5,7 @@
 
 #include "particles/controls/KVI_ParticleSystemMech.h"
 #include "particles/controls/ParticleRoutines.h"
+#include "particles/engine/EngineCommon.h"
 #include "scene/VX_Frame.h"
 #include "scene/VX_IOF_Archive.h"
 
@@ -116,9 +117,7 @@ bool KVI_ThroughSpaceCtrl::Load(VX_IOF_Archive& archive, int version) {
     ReadMediaQuad(archive, area.area);
     turnSpeed.SetValue(archive.ReadUInt());
     turnBackwards.value = archive.ReadInt();
-    centre.value.x = archive.ReadFloat();
-    centre.value.y = archive.ReadFloat();
-    centre.value.z = archive.ReadFloat();
+    centre.value = ptcl::ReadVector(archive);
     outwards = archive.ReadByte() != 0;
     if (version >= 2) flightSpeed.SetValue(archive.ReadUInt());
     if (version <= 2) {

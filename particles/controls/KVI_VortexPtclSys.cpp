@@ -4,6 +4,7 @@
 
 #include "particles/controls/KVI_ParticleSystemMech.h"
 #include "particles/controls/ParticleRoutines.h"
+#include "particles/engine/EngineCommon.h"
 #include "platform/win32/crt_random.h"
 #include "scene/VX_Frame.h"
 #include "scene/VX_IOF_Archive.h"
@@ -85,11 +86,7 @@ void KVI_VortexPtclSys::InitVortexParticle(const ParticleHolder& holder) {
 
 bool KVI_VortexPtclSys::Load(VX_IOF_Archive& archive, int) {
     counter.rate.SetValue(archive.ReadUInt());
-    D3DXVECTOR3 at;
-    at.x = archive.ReadFloat();
-    at.y = archive.ReadFloat();
-    at.z = archive.ReadFloat();
-    emitter.centre.value = at;
+    emitter.centre.value = ptcl::ReadVector(archive);
     radialSpeed.SetValue(archive.ReadUInt());
     angularSpeed.SetValue(archive.ReadUInt());
     reverse.value = archive.ReadInt();

@@ -67,17 +67,8 @@ void KVI_PSGeomEmit_Line::Store(VX_IOF_Archive& archive) const {
 }
 
 ParticleList KVI_PSGeomEmit_Path::Emit(float step, const ParticleHolder& parent) {
-    const int n = EmissionCount(step, parent ? parent->age : 0.0f);
-    ParticleList made;
-    made.reserve(std::size_t(n));
-    for (int i = 0; i < n; ++i) {
-        ParticleHolder p(new TransformParticle());
-        p->parent = parent;
-        if (relative.value) p->flags |= ParticleRelativeToParent;
-        p->transforms.push_back(TransformHolder(new PtclTr_MaxAge(lifetime.value)));
-        SetupParticle(*p);
-        made.push_back(std::move(p));
-    }
+    // Their start positions are the path's, set below.
+    ParticleList made = EmitParticles(step, parent);
     // The path's real length: the accumulated length up to its last segment's end.
     const float length = path.GetLength();
     for (const ParticleHolder& p : made) {
