@@ -129,9 +129,7 @@ void KVI_BurstPtclSys::ReadFlight(VX_IOF_Archive& archive) {
     flightSpeed.SetValue(archive.ReadUInt());
     range.value = archive.ReadUInt();
     cone.value = archive.ReadInt();
-    directions.value = archive.ReadUInt();
-    directions.Update();
-    directions.halfWidth.value = archive.ReadUInt();
+    ReadStoredSector(archive, directions);
 }
 
 void KVI_BurstPtclSys::LoadLegacyFields(VX_IOF_Archive& archive) {

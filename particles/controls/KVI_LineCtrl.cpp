@@ -29,10 +29,7 @@ KVI_LineCtrl::KVI_LineCtrl(const KVI_LineCtrl& o)
       headForward(o.headForward),
       reverse(o.reverse),
       samples(o.samples),
-      pathLength(o.pathLength) {
-    path.stepsPerSegment = o.path.stepsPerSegment;
-    path.totalLength = o.path.totalLength;
-}
+      pathLength(o.pathLength) {}
 
 bool KVI_LineCtrl::NeedsScreenCopy() {
     return RibbonScreenCopies(ribbonParams, params, showHead.value != 0) > 0;

@@ -43,8 +43,6 @@ public:
 
 class KVI_ParticleTrace : public ClonableCtrl<KVI_ParticleTrace> {
 public:
-    KVI_ParticleTrace() = default;
-    KVI_ParticleTrace(const KVI_ParticleTrace& other);
 
     void BindRenderObject(KVI_ParticleSystemMech* mech) override;
     RoutineParticleList EmitParticles(float dt) override;

@@ -90,9 +90,7 @@ bool KVI_VortexPtclSys::Load(VX_IOF_Archive& archive, int) {
     radialSpeed.SetValue(archive.ReadUInt());
     angularSpeed.SetValue(archive.ReadUInt());
     reverse.value = archive.ReadInt();
-    arms.value = archive.ReadUInt();
-    arms.Update();
-    arms.halfWidth.value = archive.ReadUInt();
+    ReadStoredSector(archive, arms);
     armCount.value = archive.ReadUInt();
     spin.SetValue(archive.ReadUInt());
     spinReverse.value = archive.ReadInt();
