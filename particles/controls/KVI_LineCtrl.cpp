@@ -46,9 +46,7 @@ void KVI_LineCtrl::RebuildSamples() {
 }
 
 void KVI_LineCtrl::Render(VX_ABRender* renderer, int& depth) {
-    if (!renderObject) return;
-    DrawRibbon(ribbonParams, ribbonSurface, *renderObject, 0, *renderer, depth);
-    if (showHead.value != 0) DrawParticleLayer(*renderer, depth, 1);
+    DrawLine(*this, ribbonParams, ribbonSurface, 0, showHead.value != 0, *renderer, depth);
 }
 
 bool KVI_LineCtrl::LoadLine(VX_IOF_Archive& archive, int version) {
@@ -60,13 +58,8 @@ bool KVI_LineCtrl::LoadLine(VX_IOF_Archive& archive, int version) {
     headSide.value = archive.ReadFloat();
     headForward.value = archive.ReadFloat();
     if (version == 1) archive.ReadInt();
-    if (archive.Failed()) return false;
-    if (!LoadSection(archive)) return false;
-    if (version == 1) {
-        const ParticleSysParams first(params);
-        params.Assign(ribbonParams);
-        ribbonParams.Assign(first);
-    }
+    if (archive.Failed() || !LoadSection(archive)) return false;
+    if (version == 1) ExchangeBlocks(params, ribbonParams);
     return true;
 }
 

@@ -150,3 +150,17 @@ void DrawRibbon(ParticleSysParams& p, KVI_PrerenderSurface& surface, KVI_Particl
         mech.DrawLayer(renderer, layer, &p.effect, "BlendRibbon");
     }
 }
+
+void DrawLine(KVI_ParticleSystemCtrl& line, ParticleSysParams& ribbon,
+              KVI_PrerenderSurface& surface, std::uint8_t ribbonLayer, bool showHeads,
+              VX_ABRender& renderer, int& depth) {
+    if (!line.renderObject) return;
+    DrawRibbon(ribbon, surface, *line.renderObject, ribbonLayer, renderer, depth);
+    if (showHeads) line.DrawParticleLayer(renderer, depth, std::uint8_t(1 - ribbonLayer));
+}
+
+void ExchangeBlocks(ParticleSysParams& a, ParticleSysParams& b) {
+    const ParticleSysParams first(a);
+    a.Assign(b);
+    b.Assign(first);
+}

@@ -335,9 +335,7 @@ float KVI_ShootingLine::TailAlpha(float frontAge, const RoutineParticle& p) cons
 }
 
 void KVI_ShootingLine::Render(VX_ABRender* renderer, int& depth) {
-    if (!renderObject) return;
-    DrawRibbon(ribbonParams, ribbonSurface, *renderObject, 1, *renderer, depth);
-    if (showHead.value != 0) DrawParticleLayer(*renderer, depth, 0);
+    DrawLine(*this, ribbonParams, ribbonSurface, 1, showHead.value != 0, *renderer, depth);
 }
 
 bool KVI_ShootingLine::Load(VX_IOF_Archive& archive, int version) {
@@ -356,13 +354,8 @@ bool KVI_ShootingLine::Load(VX_IOF_Archive& archive, int version) {
     showHead.value = archive.ReadInt();
     headSide.value = archive.ReadFloat();
     headForward.value = archive.ReadFloat();
-    if (archive.Failed()) return false;
-    if (!LoadSection(archive)) return false;
-    if (version == 1) {
-        const ParticleSysParams first(params);
-        params.Assign(ribbonParams);
-        ribbonParams.Assign(first);
-    }
+    if (archive.Failed() || !LoadSection(archive)) return false;
+    if (version == 1) ExchangeBlocks(params, ribbonParams);
     return true;
 }
 

@@ -173,9 +173,7 @@ void KVI_WavingLine::WriteRibbon(RoutineParticle& head) {
 }
 
 void KVI_WavingLine::Render(VX_ABRender* renderer, int& depth) {
-    if (!renderObject) return;
-    DrawRibbon(ribbonParams, ribbonSurface, *renderObject, 0, *renderer, depth);
-    if (showHead.value != 0) DrawParticleLayer(*renderer, depth, 1);
+    DrawLine(*this, ribbonParams, ribbonSurface, 0, showHead.value != 0, *renderer, depth);
 }
 
 bool KVI_WavingLine::Load(VX_IOF_Archive& archive, int) {
