@@ -9,6 +9,7 @@
 #include "platform/d3dx9/d3dx9math.h"
 #include "platform/win32/crt_random.h"
 #include "scene/KVI_SmartAngle.h"
+#include "scene/VX_FileLink3.h"
 #include "scene/MediaDirection.h"
 #include "scene/MediaParam.h"
 #include "scene/UINTSclaleTo.h"
@@ -42,6 +43,14 @@ inline void WriteVector(VX_IOF_Archive& archive, const D3DXVECTOR3& v) {
     WriteF(archive, v.x);
     WriteF(archive, v.y);
     WriteF(archive, v.z);
+}
+
+// A file link as the archive's ReadFileLink takes it: the wide path, then the 8-byte value.
+inline void WriteFileLink(VX_IOF_Archive& archive, const VX_FileLink3& link) {
+    const kvi_string path = link.GetPath();
+    const std::int64_t value = link.GetValue();
+    archive.Stream()->WriteWString(&path);
+    archive.Stream()->WriteInt64(&value);
 }
 
 // The archive forms of the parameter kinds, read and written field by field in the order given:

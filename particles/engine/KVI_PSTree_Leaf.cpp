@@ -74,11 +74,8 @@ void KVI_PSTree_Leaf::ApplyTexture() {
 
 void KVI_PSTree_Leaf::WriteQuads(CountedMesh& mesh) const {
     const std::size_t n = geometry ? geometry->particles.size() : 0;
-    mesh.SetCountedQuads(UINT(std::min<std::size_t>(n, CountedMesh::MaxQuads)));
-    if (mesh.primitives == 0 || !mesh.vertices.buffer) return;
-    void* data = nullptr;
-    if (FAILED(mesh.vertices.buffer->Lock(0, 0, &data, 0)) || !data) return;
-    auto* v = static_cast<DX_V::PCT*>(data);
+    DX_V::PCT* v = mesh.LockQuads(n);
+    if (!v) return;
 
     const D3DXMATRIX& R = direction.Rotation();
     D3DXMATRIX Rt = R;
@@ -249,10 +246,7 @@ bool KVI_PSTree_Leaf::Load(VX_IOF_Archive& archive, int version) {
 void KVI_PSTree_Leaf::StoreLeafSection(VX_IOF_Archive& archive) const {
     WriteSectionHeader(archive, u"KVI_PSTree_Leaf", 5);
     VX_IOF_Virtual& out = *archive.Stream();
-    const kvi_string path = effectFile.GetPath();
-    const std::int64_t value = effectFile.GetValue();
-    out.WriteWString(&path);
-    out.WriteInt64(&value);
+    WriteFileLink(archive, effectFile);
     if (const KVI_TextureSRC* source = texture.value.Get()) source->Store(archive);
     const std::uint32_t speed = texture.speed.value;
     out.WriteUInt(&speed);

@@ -106,11 +106,8 @@ void KVI_PSTree_Trace::WriteRibbons(CountedMesh& mesh) const {
     std::size_t q = 0;
     for (const auto& [key, entry] : trails)
         if (entry.second.size() >= 2) q += entry.second.size() - 1;
-    mesh.SetCountedQuads(UINT(std::min<std::size_t>(q, CountedMesh::MaxQuads)));
-    if (mesh.primitives == 0 || !mesh.vertices.buffer) return;
-    void* data = nullptr;
-    if (FAILED(mesh.vertices.buffer->Lock(0, 0, &data, 0)) || !data) return;
-    auto* out = static_cast<DX_V::PCT*>(data);
+    DX_V::PCT* out = mesh.LockQuads(q);
+    if (!out) return;
     const std::size_t quads = std::size_t(mesh.primitives / 2);
     const float S = float(size.value);
     const float T = colour.transparency.Derived();

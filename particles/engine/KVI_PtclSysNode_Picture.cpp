@@ -69,11 +69,8 @@ void KVI_PtclSysNode_Picture::AttachEffects(TransformParticle& particle) {
 
 void KVI_PtclSysNode_Picture::WriteQuads(CountedMesh& mesh) const {
     const std::size_t n = physics ? physics->particles.size() : 0;
-    mesh.SetCountedQuads(UINT(std::min<std::size_t>(n, CountedMesh::MaxQuads)));
-    if (mesh.primitives == 0 || !mesh.vertices.buffer) return;
-    void* data = nullptr;
-    if (FAILED(mesh.vertices.buffer->Lock(0, 0, &data, 0)) || !data) return;
-    auto* v = static_cast<DX_V::PCT*>(data);
+    DX_V::PCT* v = mesh.LockQuads(n);
+    if (!v) return;
     const float s = float(size.value);
     float U = 1.0f, V = 1.0f;
     if (!texture.frameSets.empty()) {
@@ -150,10 +147,7 @@ bool KVI_PtclSysNode_Picture::Load(VX_IOF_Archive& archive, int version) {
 
 void KVI_PtclSysNode_Picture::Store(VX_IOF_Archive& archive) const {
     WriteSectionHeader(archive, u"KVI_PtclSysNode_Picture", 3);
-    const kvi_string path = effectFile.GetPath();
-    const std::int64_t value = effectFile.GetValue();
-    archive.Stream()->WriteWString(&path);
-    archive.Stream()->WriteInt64(&value);
+    ptcl::WriteFileLink(archive, effectFile);
     if (const KVI_TextureSRC* source = texture.value.Get()) source->Store(archive);
     const std::uint32_t speed = texture.speed.value;
     archive.Stream()->WriteUInt(&speed);
