@@ -98,20 +98,13 @@ int KVI_PSGeometry_Emitter::EmissionCount(float step, float parentAge) const {
 }
 
 ParticleList KVI_PSGeometry_Emitter::EmitParticles(float step, const ParticleHolder& parent) {
-    const int n = EmissionCount(step, parent ? parent->age : 0.0f);
-    ParticleList made;
-    made.reserve(std::size_t(n));
-    for (int i = 0; i < n; ++i) {
-        ParticleHolder p(new TransformParticle());
-        p->parent = parent;
-        if (relative.value) p->flags |= ParticleRelativeToParent;
-        p->transforms.push_back(TransformHolder(new PtclTr_MaxAge(lifetime.value)));
-        p->position = relative.value || !parent ? position.value
-                                                : parent->WorldPosition() + position.value;
-        SetupParticle(*p);
-        made.push_back(std::move(p));
-    }
-    return made;
+    return NewEmitted(step, parent, [&](TransformParticle& p) {
+        if (relative.value) p.flags |= ParticleRelativeToParent;
+        p.transforms.push_back(TransformHolder(new PtclTr_MaxAge(lifetime.value)));
+        p.position = relative.value || !parent ? position.value
+                                               : parent->WorldPosition() + position.value;
+        SetupParticle(p);
+    });
 }
 
 void KVI_PSGeometry_Emitter::AppendBirthFactors(TransformParticle& p,

@@ -66,6 +66,21 @@ public:
 
 protected:
     void StoreEmitterSection(VX_IOF_Archive& archive) const;
+    // The particles due for the parent (EmissionCount), each new one given the parent and then
+    // set up by `setUp`, in emission order; not yet in the vector.
+    template <class SetUp>
+    ParticleList NewEmitted(float step, const ParticleHolder& parent, SetUp setUp) {
+        const int n = EmissionCount(step, parent ? parent->age : 0.0f);
+        ParticleList made;
+        made.reserve(std::size_t(n));
+        for (int i = 0; i < n; ++i) {
+            ParticleHolder p(new TransformParticle());
+            p->parent = parent;
+            setUp(*p);
+            made.push_back(std::move(p));
+        }
+        return made;
+    }
 };
 
 class KVI_PSGeomEmit_Point : public KVI_PSGeometry_Emitter {

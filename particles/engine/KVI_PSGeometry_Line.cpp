@@ -36,16 +36,10 @@ void KVI_PSGeometry_Line::StoreLineSection(VX_IOF_Archive& archive) const {
 }
 
 ParticleList KVI_PSGeomEmit_Line::Emit(float step, const ParticleHolder& parent) {
-    const int n = EmissionCount(step, parent ? parent->age : 0.0f);
-    ParticleList made;
-    made.reserve(std::size_t(n));
-    for (int i = 0; i < n; ++i) {
-        ParticleHolder p(new TransformParticle());
-        p->parent = parent;
-        if (relative.value) p->flags |= ParticleRelativeToParent | ParticleDiesWithParent;
-        SetupParticle(*p);
-        made.push_back(std::move(p));
-    }
+    ParticleList made = NewEmitted(step, parent, [&](TransformParticle& p) {
+        if (relative.value) p.flags |= ParticleRelativeToParent | ParticleDiesWithParent;
+        SetupParticle(p);
+    });
     for (const ParticleHolder& p : made) {
         p->transforms.push_back(TransformHolder(new PtclTr_PathTracker(path, &speed)));
         p->Update(0.0f);
