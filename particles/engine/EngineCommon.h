@@ -9,10 +9,10 @@
 #include "platform/d3dx9/d3dx9math.h"
 #include "platform/win32/crt_random.h"
 #include "scene/KVI_SmartAngle.h"
-#include "scene/VX_FileLink3.h"
 #include "scene/MediaDirection.h"
 #include "scene/MediaParam.h"
 #include "scene/UINTSclaleTo.h"
+#include "scene/VX_FileLink3.h"
 #include "scene/VX_IOF_Archive.h"
 #include "scene/VX_SafePtr.h"
 
@@ -142,13 +142,17 @@ void WriteFields(VX_IOF_Archive& archive, const P&... fields) {
     (WriteField(archive, fields), ...);
 }
 
-// An object made or read by class name, kept when it is a T; one of another class is deleted and
-// the holder left empty.
+// An object made or read by class name as a T; one of another class is deleted (null).
 template <class T, class Base>
-VX_SafePtr<T> KeepIf(Base* object) {
+T* CastOrDelete(Base* object) {
     auto* kept = dynamic_cast<T*>(object);
     if (!kept) delete object;
-    return VX_SafePtr<T>(kept);
+    return kept;
+}
+// The same, in a holder (left empty for another class).
+template <class T, class Base>
+VX_SafePtr<T> KeepIf(Base* object) {
+    return VX_SafePtr<T>(CastOrDelete<T>(object));
 }
 
 // v scaled to length 1; the zero vector for a vector of no length.

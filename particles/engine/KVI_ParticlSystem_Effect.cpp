@@ -9,10 +9,7 @@
 using namespace ptcl;
 
 KVI_ParticlSystem_Effect* VX_IOF_Archive::ReadEffect() {
-    KVI_IOF_Item* item = ReadItem<KVI_IOF_Item>();
-    if (auto* effect = dynamic_cast<KVI_ParticlSystem_Effect*>(item)) return effect;
-    delete item;
-    return nullptr;
+    return ptcl::CastOrDelete<KVI_ParticlSystem_Effect>(ReadItem<KVI_IOF_Item>());
 }
 
 bool KVI_ParticlSystem_Effect::LoadEffectSection(VX_IOF_Archive& archive, int version) {

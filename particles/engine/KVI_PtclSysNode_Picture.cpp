@@ -136,10 +136,7 @@ bool KVI_PtclSysNode_Picture::Load(VX_IOF_Archive& archive, int version) {
     flipHorizontal.AssignValue(archive.ReadLong());
     ReadParticleColorParams(archive, colour);
     if (version == 1) {
-        KVI_PtclSys_Physics* read = archive.ReadPhysics();
-        auto* kept = dynamic_cast<KVI_PtclSysPhys_Points*>(read);
-        if (!kept) delete read;
-        physics = VX_SafePtr<KVI_PtclSysPhys_Points>(kept);
+        physics = ptcl::KeepIf<KVI_PtclSysPhys_Points>(archive.ReadPhysics());
         return LoadNodeSection(archive, archive.ReadSectionHeader());
     }
     return KVI_PtclSysNode_Emitter::Load(archive, archive.ReadSectionHeader());

@@ -23,10 +23,7 @@ void WriteOscillation(VX_IOF_Archive& archive, const OscillationParams& o) {
 }  // namespace
 
 KVI_PtclSys_Geometry* VX_IOF_Archive::ReadGeometry() {
-    KVI_IOF_Item* item = ReadItem<KVI_IOF_Item>();
-    if (auto* geometry = dynamic_cast<KVI_PtclSys_Geometry*>(item)) return geometry;
-    delete item;
-    return nullptr;
+    return ptcl::CastOrDelete<KVI_PtclSys_Geometry>(ReadItem<KVI_IOF_Item>());
 }
 
 float EnvelopeAt(const PercentParams7& envelope, float x) {

@@ -2,16 +2,14 @@
 
 #include <memory>
 
+#include "particles/engine/EngineCommon.h"
 #include "particles/engine/PhysicsParams.h"
 #include "scene/KVI_VGeom2D.h"
 #include "scene/ReaderRegistry.h"
 #include "scene/VX_IOF_Archive.h"
 
 KVI_PtclSys_Physics* VX_IOF_Archive::ReadPhysics() {
-    KVI_IOF_Item* item = ReadItem<KVI_IOF_Item>();
-    if (auto* physics = dynamic_cast<KVI_PtclSys_Physics*>(item)) return physics;
-    delete item;
-    return nullptr;
+    return ptcl::CastOrDelete<KVI_PtclSys_Physics>(ReadItem<KVI_IOF_Item>());
 }
 
 void StoreFigureOrRect(VX_IOF_Archive& archive, const KVI_VGeom2D_Figure* figure) {
