@@ -5,7 +5,6 @@
 #include "particles/controls/KVI_ParticleSystemMech.h"
 #include "particles/controls/ParticleRoutines.h"
 #include "platform/win32/crt_random.h"
-#include "player/ViewState.h"
 #include "scene/VX_Frame.h"
 #include "scene/VX_IOF_Archive.h"
 
@@ -80,11 +79,7 @@ KVI_BrownAnimation::KVI_BrownAnimation() { clock.Configure(0.01f, 0.0f, 100u); }
 void KVI_BrownAnimation::BindRenderObject(KVI_ParticleSystemMech* mech) {
     KVI_ParticleSystemCtrl::BindRenderObject(mech);
     mech->SetLayerCount(1);
-    if (!keepGuid) {
-        const ViewState* view = GetCurrentViewState();
-        const float W = view ? view->sceneWidth : 0.0f, H = view ? view->sceneHeight : 0.0f;
-        areaEmitter.area.SetRect(W, H, D3DXVECTOR3(W / 2, H / 2, 0));
-    }
+    if (!keepGuid) FitToStage(areaEmitter.area);
     FillParticles();
 }
 

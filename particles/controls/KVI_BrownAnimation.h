@@ -35,15 +35,13 @@ private:
     void Steer(const D3DXVECTOR3& target);
 };
 
-class KVI_BrownAnimation : public KVI_ParticleSystemCtrl {
+class KVI_BrownAnimation : public ClonableCtrl<KVI_BrownAnimation> {
 public:
     // A population no animation grows beyond, whatever its stored count.
     static constexpr std::uint32_t MaxCount = MaxLiveParticles;
 
     KVI_BrownAnimation();
-    KVI_BrownAnimation(const KVI_BrownAnimation&) = default;
 
-    KVI_ParticleSystemCtrl* Clone() const override { return new KVI_BrownAnimation(*this); }
     // One layer; an object not from a loaded scene wanders over the whole view; the population.
     void BindRenderObject(KVI_ParticleSystemMech* mech) override;
     // The base's (a pre-run in timing mode 0, else the particles cleared), then the population
@@ -71,13 +69,10 @@ public:
     MediaSpeedParam clock;
 };
 
-class KVI_Firefly : public KVI_BrownAnimation {
+class KVI_Firefly : public ClonableCtrl<KVI_Firefly, KVI_BrownAnimation> {
 public:
-    KVI_Firefly() = default;
     // The tracer's block and settings by value; the fireflies and their trail are shared.
-    KVI_Firefly(const KVI_Firefly&) = default;
 
-    KVI_ParticleSystemCtrl* Clone() const override { return new KVI_Firefly(*this); }
     // Either block glows over the frame drawn so far.
     bool NeedsScreenCopy() override;
     // The Brownian binding, the tracer block's pictures and effects, two layers: the trail

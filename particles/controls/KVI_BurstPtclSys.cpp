@@ -4,6 +4,7 @@
 
 #include "particles/controls/KVI_ParticleSystemMech.h"
 #include "particles/controls/ParticleRoutines.h"
+#include "particles/engine/EngineCommon.h"
 #include "platform/win32/crt_random.h"
 #include "scene/VX_Frame.h"
 #include "scene/VX_IOF_Archive.h"
@@ -111,18 +112,9 @@ void KVI_BurstPtclSys::ApplyOldEnvelopes() {
 }
 
 bool KVI_BurstPtclSys::Load(VX_IOF_Archive& archive, int version) {
-    D3DXVECTOR3 at;
-    at.x = archive.ReadFloat();
-    at.y = archive.ReadFloat();
-    at.z = archive.ReadFloat();
-    emitter.centre.value = at;
+    emitter.centre.value = ptcl::ReadVector(archive);
     burstCount.value = archive.ReadUInt();
-    flightSpeed.SetValue(archive.ReadUInt());
-    range.value = archive.ReadUInt();
-    cone.value = archive.ReadInt();
-    directions.value = archive.ReadUInt();
-    directions.Update();
-    directions.halfWidth.value = archive.ReadUInt();
+    ReadFlight(archive);
     if (version < 4) ApplyOldGravity(archive);
     if (version > 1) {
         focus.value = archive.ReadInt();
@@ -133,18 +125,16 @@ bool KVI_BurstPtclSys::Load(VX_IOF_Archive& archive, int version) {
     return LoadSection(archive);
 }
 
-void KVI_BurstPtclSys::LoadLegacyFields(VX_IOF_Archive& archive) {
-    D3DXVECTOR3 at;
-    at.x = archive.ReadFloat();
-    at.y = archive.ReadFloat();
-    at.z = archive.ReadFloat();
-    emitter.centre.value = at;
+void KVI_BurstPtclSys::ReadFlight(VX_IOF_Archive& archive) {
     flightSpeed.SetValue(archive.ReadUInt());
     range.value = archive.ReadUInt();
     cone.value = archive.ReadInt();
-    directions.value = archive.ReadUInt();
-    directions.Update();
-    directions.halfWidth.value = archive.ReadUInt();
+    ReadStoredSector(archive, directions);
+}
+
+void KVI_BurstPtclSys::LoadLegacyFields(VX_IOF_Archive& archive) {
+    emitter.centre.value = ptcl::ReadVector(archive);
+    ReadFlight(archive);
     ApplyOldGravity(archive);
     ApplyOldEnvelopes();
 }

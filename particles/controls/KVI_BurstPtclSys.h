@@ -7,12 +7,10 @@
 #include "particles/controls/KVI_ImetterGeom.h"
 #include "particles/controls/KVI_ParticleSystemCtrl.h"
 
-class KVI_BurstPtclSys : public KVI_ParticleSystemCtrl {
+class KVI_BurstPtclSys : public ClonableCtrl<KVI_BurstPtclSys> {
 public:
     KVI_BurstPtclSys();
-    KVI_BurstPtclSys(const KVI_BurstPtclSys&) = default;
 
-    KVI_ParticleSystemCtrl* Clone() const override { return new KVI_BurstPtclSys(*this); }
     // Empties the particles and re-arms the burst; no pre-warm.
     void Restart() override;
     void BindRenderObject(KVI_ParticleSystemMech* mech) override;
@@ -38,16 +36,14 @@ public:
     std::int32_t emitted = 0;
 
 private:
+    // The flight speed, range and cone, then the sector of directions.
+    void ReadFlight(VX_IOF_Archive& archive);
     void ApplyOldGravity(VX_IOF_Archive& archive);
     void ApplyOldEnvelopes();
 };
 
-class KVI_FontainPtclSys : public KVI_BurstPtclSys {
+class KVI_FontainPtclSys : public ClonableCtrl<KVI_FontainPtclSys, KVI_BurstPtclSys> {
 public:
-    KVI_FontainPtclSys() = default;
-    KVI_FontainPtclSys(const KVI_FontainPtclSys&) = default;
-
-    KVI_ParticleSystemCtrl* Clone() const override { return new KVI_FontainPtclSys(*this); }
     // The base's: pre-warm in timing mode 0, else clear.
     void Restart() override { KVI_ParticleSystemCtrl::Restart(); }
     RoutineParticleList EmitParticles(float dt) override;

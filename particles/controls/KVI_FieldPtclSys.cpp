@@ -61,9 +61,7 @@ bool KVI_FieldPtclSys::Load(VX_IOF_Archive& archive, int) {
     life.NotifyChanged(nullptr);
     fill.SetValue(archive.ReadUInt());
     spots.ReadPositions(archive);
-    motion.value = archive.ReadUInt();
-    motion.Update();
-    motion.halfWidth.value = archive.ReadUInt();
+    ReadStoredSector(archive, motion);
     drift.SetValue(archive.ReadUInt());
     if (archive.Failed()) return false;
     return LoadSection(archive);

@@ -2,20 +2,16 @@
 // picture). Each spot holds at most one particle; the control keeps a set fraction of the spots
 // occupied, and when a particle dies its spot is free again and a new particle is born on a
 // random free spot. Every particle lives a fixed time and drifts in a random direction of a
-// sector.
+// sector. A copy has the same spots, all free.
 #pragma once
 
 #include "particles/controls/KVI_ImetterGeom.h"
 #include "particles/controls/KVI_ParticleSystemCtrl.h"
 #include "scene/MediaDirection.h"
 
-class KVI_FieldPtclSys : public KVI_ParticleSystemCtrl {
+class KVI_FieldPtclSys : public ClonableCtrl<KVI_FieldPtclSys> {
 public:
-    KVI_FieldPtclSys() = default;
-    // The spots are copied, all free.
-    KVI_FieldPtclSys(const KVI_FieldPtclSys&) = default;
 
-    KVI_ParticleSystemCtrl* Clone() const override { return new KVI_FieldPtclSys(*this); }
     void BindRenderObject(KVI_ParticleSystemMech* mech) override;
     // Timing mode 0 fills the field at once with particles at random ages of their lives (no
     // pre-run); other modes only empty it.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "particles/engine/EngineCommon.h"
 #include "platform/win32/crt_random.h"
 #include "player/ViewState.h"
 #include "scene/VX_Frame.h"
@@ -32,6 +33,12 @@ D3DXVECTOR3 KVI_CircleImitter::StartPosition() {
     D3DXVECTOR3 d;
     RandomDirectionInSector(&d, r * diameter / 2, 0.0f, 360.0f);
     return D3DXVECTOR3(centre.value.x + d.x, centre.value.y + d.y, centre.value.z + d.z);
+}
+
+void ReadStoredSector(VX_IOF_Archive& archive, MediaSector& sector) {
+    sector.value = archive.ReadUInt();
+    sector.Update();
+    sector.halfWidth.value = archive.ReadUInt();
 }
 
 D3DXVECTOR3 KVI_SectorImitter::StartPosition() {
@@ -109,13 +116,7 @@ void KVI_PosArrImitter::ReadPositions(VX_IOF_Archive& archive) {
     const std::int32_t count = archive.ReadCount(12);
     std::vector<D3DXVECTOR3> positions;
     positions.reserve(std::size_t(count));
-    for (std::int32_t i = 0; i < count; ++i) {
-        D3DXVECTOR3 p;
-        p.x = archive.ReadFloat();
-        p.y = archive.ReadFloat();
-        p.z = archive.ReadFloat();
-        positions.push_back(p);
-    }
+    for (std::int32_t i = 0; i < count; ++i) positions.push_back(ptcl::ReadVector(archive));
     SetPositions(positions);
 }
 

@@ -29,10 +29,7 @@ KVI_LineCtrl::KVI_LineCtrl(const KVI_LineCtrl& o)
       headForward(o.headForward),
       reverse(o.reverse),
       samples(o.samples),
-      pathLength(o.pathLength) {
-    path.stepsPerSegment = o.path.stepsPerSegment;
-    path.totalLength = o.path.totalLength;
-}
+      pathLength(o.pathLength) {}
 
 bool KVI_LineCtrl::NeedsScreenCopy() {
     return RibbonScreenCopies(ribbonParams, params, showHead.value != 0) > 0;
@@ -49,11 +46,7 @@ void KVI_LineCtrl::RebuildSamples() {
 }
 
 void KVI_LineCtrl::Render(VX_ABRender* renderer, int& depth) {
-    if (!renderObject) return;
-    DrawRibbon(ribbonParams, ribbonSurface, *renderObject, 0, *renderer, depth);
-    if (showHead.value == 0) return;
-    if (params.glowMode.value == 2) renderer->SwapTarget(depth, false);
-    params.Draw(*renderObject, 1, *renderer);
+    DrawLine(*this, ribbonParams, ribbonSurface, 0, showHead.value != 0, *renderer, depth);
 }
 
 bool KVI_LineCtrl::LoadLine(VX_IOF_Archive& archive, int version) {
@@ -65,20 +58,15 @@ bool KVI_LineCtrl::LoadLine(VX_IOF_Archive& archive, int version) {
     headSide.value = archive.ReadFloat();
     headForward.value = archive.ReadFloat();
     if (version == 1) archive.ReadInt();
-    if (archive.Failed()) return false;
-    if (!LoadSection(archive)) return false;
-    if (version == 1) {
-        const ParticleSysParams first(params);
-        params.Assign(ribbonParams);
-        ribbonParams.Assign(first);
-    }
+    if (archive.Failed() || !LoadSection(archive)) return false;
+    if (version == 1) ExchangeBlocks(params, ribbonParams);
     return true;
 }
 
 // ---- KVI_StaticLineCtrl ---------------------------------------------------------------------
 
 KVI_StaticLineCtrl::KVI_StaticLineCtrl(const KVI_StaticLineCtrl& o)
-    : KVI_LineCtrl(o),
+    : ClonableCtrl(o),
       widthEnvelope(o.widthEnvelope),
       width(o.width),
       alphaEnvelope(o.alphaEnvelope) {}  // the head, bound to the source's block, is not copied

@@ -41,12 +41,11 @@ protected:
     float pathLength = 0;
 };
 
-class KVI_StaticLineCtrl : public KVI_LineCtrl {
+class KVI_StaticLineCtrl : public ClonableCtrl<KVI_StaticLineCtrl, KVI_LineCtrl> {
 public:
     KVI_StaticLineCtrl() = default;
     KVI_StaticLineCtrl(const KVI_StaticLineCtrl& other);
 
-    KVI_ParticleSystemCtrl* Clone() const override { return new KVI_StaticLineCtrl(*this); }
     RoutineParticleList EmitParticles(float) override { return {}; }
     // The ribbon's full mip chain, the line's binding, the ribbon's pictures, effects and
     // surface, two layers (ribbon, head) and the head particle at (500, 500, 0).
@@ -72,12 +71,8 @@ protected:
     float stepTime = 0;
 };
 
-class KVI_GrovingLine : public KVI_StaticLineCtrl {
+class KVI_GrovingLine : public ClonableCtrl<KVI_GrovingLine, KVI_StaticLineCtrl> {
 public:
-    KVI_GrovingLine() = default;
-    KVI_GrovingLine(const KVI_GrovingLine&) = default;
-
-    KVI_ParticleSystemCtrl* Clone() const override { return new KVI_GrovingLine(*this); }
     void Update(float t) override;
     float WidthAt(float r) const override;
     float AlphaAt(float r) const override;
@@ -90,12 +85,8 @@ public:
     int previousState = 1;
 };
 
-class KVI_SlidingLine : public KVI_StaticLineCtrl {
+class KVI_SlidingLine : public ClonableCtrl<KVI_SlidingLine, KVI_StaticLineCtrl> {
 public:
-    KVI_SlidingLine() = default;
-    KVI_SlidingLine(const KVI_SlidingLine&) = default;
-
-    KVI_ParticleSystemCtrl* Clone() const override { return new KVI_SlidingLine(*this); }
     void Update(float t) override;
     float WidthAt(float r) const override;
     float AlphaAt(float r) const override;

@@ -166,3 +166,17 @@ std::vector<KVI_CurveSample> SampleLinePath(SplinePath& path, bool reversed,
     account.Hold(samples.size());
     return samples;
 }
+
+void DrawLine(KVI_ParticleSystemCtrl& line, ParticleSysParams& ribbon,
+              KVI_PrerenderSurface& surface, std::uint8_t ribbonLayer, bool showHeads,
+              VX_ABRender& renderer, int& depth) {
+    if (!line.renderObject) return;
+    DrawRibbon(ribbon, surface, *line.renderObject, ribbonLayer, renderer, depth);
+    if (showHeads) line.DrawParticleLayer(renderer, depth, std::uint8_t(1 - ribbonLayer));
+}
+
+void ExchangeBlocks(ParticleSysParams& a, ParticleSysParams& b) {
+    const ParticleSysParams first(a);
+    a.Assign(b);
+    b.Assign(first);
+}

@@ -79,9 +79,18 @@ void LoadRibbonEffects(ParticleSysParams& block, KVI_PrerenderSurface& surface);
 // How many frame copies the ribbon (and, when shown, the head of the first block) needs.
 int RibbonScreenCopies(const ParticleSysParams& ribbon, const ParticleSysParams& head,
                        bool showHead);
+// The two blocks' settings exchanged (a version-1 line keeps the heads' block where the ribbon's
+// is now, and the other way round).
+void ExchangeBlocks(ParticleSysParams& a, ParticleSysParams& b);
 // The ribbon layer: its glow, then the quads over the frame with ordinary blending, or with a
 // multiply blend through the surface when the block's blend mode is above 0 (a surface
 // without size is sized and made first).
 void DrawRibbon(ParticleSysParams& block, KVI_PrerenderSurface& surface,
                 KVI_ParticleSystemMech& mech, std::uint8_t layer, VX_ABRender& renderer,
                 int& depth);
+// A line control's look (nothing without its render object): the ribbon on layer `ribbonLayer`
+// (0 or 1) from the ribbon's block and surface, then, when shown, the heads on the other layer
+// with the control's block.
+void DrawLine(KVI_ParticleSystemCtrl& line, ParticleSysParams& ribbon,
+              KVI_PrerenderSurface& surface, std::uint8_t ribbonLayer, bool showHeads,
+              VX_ABRender& renderer, int& depth);

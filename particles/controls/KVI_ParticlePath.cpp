@@ -24,13 +24,10 @@ constexpr float MaxPathPreWarm = 60.0f;
 KVI_ParticlePath::KVI_ParticlePath() { pathSpeed.Configure(1.0f, 0.0f, 1u); }
 
 KVI_ParticlePath::KVI_ParticlePath(const KVI_ParticlePath& o)
-    : KVI_ParticleSystemCtrl(o), path(o.path), counter(o.counter), pathSpeed(o.pathSpeed),
+    : ClonableCtrl(o), path(o.path), counter(o.counter), pathSpeed(o.pathSpeed),
       speedSpread(o.speedSpread), width(o.width), oscillationMode(o.oscillationMode),
       frequency(o.frequency), startScale(o.startScale), endScale(o.endScale),
-      fadeInEnd(o.fadeInEnd), fadeOutStart(o.fadeOutStart) {
-    path.stepsPerSegment = o.path.stepsPerSegment;
-    path.totalLength = o.path.totalLength;
-}
+      fadeInEnd(o.fadeInEnd), fadeOutStart(o.fadeOutStart) {}
 
 void KVI_ParticlePath::BindRenderObject(KVI_ParticleSystemMech* mech) {
     KVI_ParticleSystemCtrl::BindRenderObject(mech);
@@ -98,14 +95,6 @@ bool KVI_ParticlePath::Load(VX_IOF_Archive& archive, int) {
 }
 
 // ---- KVI_ParticleTrace --------------------------------------------------------------------
-
-KVI_ParticleTrace::KVI_ParticleTrace(const KVI_ParticleTrace& o)
-    : KVI_ParticleSystemCtrl(o), path(o.path), count(o.count), life(o.life),
-      scatterRadius(o.scatterRadius), sideSpeed(o.sideSpeed), travelled(o.travelled),
-      cursor(o.cursor) {
-    path.stepsPerSegment = o.path.stepsPerSegment;
-    path.totalLength = o.path.totalLength;
-}
 
 void KVI_ParticleTrace::BindRenderObject(KVI_ParticleSystemMech* mech) {
     KVI_ParticleSystemCtrl::BindRenderObject(mech);

@@ -9,12 +9,11 @@
 #include "particles/controls/ParticleRoutines.h"
 #include "scene/SmartPath.h"
 
-class KVI_ParticlePath : public KVI_ParticleSystemCtrl {
+class KVI_ParticlePath : public ClonableCtrl<KVI_ParticlePath> {
 public:
     KVI_ParticlePath();
     KVI_ParticlePath(const KVI_ParticlePath& other);
 
-    KVI_ParticleSystemCtrl* Clone() const override { return new KVI_ParticlePath(*this); }
     void BindRenderObject(KVI_ParticleSystemMech* mech) override;
     RoutineParticleList EmitParticles(float dt) override;
     // The time a particle of speed factor 1 takes along the whole path; none for a standing
@@ -42,12 +41,9 @@ public:
     RoutineHolder swellIn, swellOut;
 };
 
-class KVI_ParticleTrace : public KVI_ParticleSystemCtrl {
+class KVI_ParticleTrace : public ClonableCtrl<KVI_ParticleTrace> {
 public:
-    KVI_ParticleTrace() = default;
-    KVI_ParticleTrace(const KVI_ParticleTrace& other);
 
-    KVI_ParticleSystemCtrl* Clone() const override { return new KVI_ParticleTrace(*this); }
     void BindRenderObject(KVI_ParticleSystemMech* mech) override;
     RoutineParticleList EmitParticles(float dt) override;
     float PreWarmTime() override { return 0.0f; }

@@ -1,7 +1,6 @@
 #include "particles/controls/KVI_ParticlePathCtrl.h"
 
 #include "particles/controls/KVI_ParticleSystemMech.h"
-#include "player/ViewState.h"
 #include "scene/KVI_SmartVector.h"
 #include "scene/VX_IOF_Archive.h"
 
@@ -13,8 +12,7 @@ KVI_ParticlePathCtrl::KVI_ParticlePathCtrl(const KVI_ParticlePathCtrl& o)
 void KVI_ParticlePathCtrl::BindRenderObject(KVI_ParticleSystemMech* mech) {
     KVI_ParticleSystemCtrl::BindRenderObject(mech);
     if (!keepGuid) {
-        const ViewState* view = GetCurrentViewState();
-        const float w = view ? view->sceneWidth : 0.0f, h = view ? view->sceneHeight : 0.0f;
+        const auto [w, h] = CurrentStage();
         ClearSafePtrList(path.points);
         for (float x : {w / 3, 2 * w / 3}) {
             auto* p = new DX_SmartPnt();

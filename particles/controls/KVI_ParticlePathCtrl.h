@@ -23,15 +23,13 @@ public:
     SmartPath<DX_SmartPnt> path;
 };
 
-class KVI_SigleObjectPath : public KVI_ParticlePathCtrl {
+class KVI_SigleObjectPath : public ClonableCtrl<KVI_SigleObjectPath, KVI_ParticlePathCtrl> {
 public:
     // Orientation of the sprite.
     enum : int { Upright = 0, AlongMotion = 1, MirrorGoingLeft = 2, MirrorGoingDown = 3 };
 
     KVI_SigleObjectPath();
-    KVI_SigleObjectPath(const KVI_SigleObjectPath&) = default;
 
-    KVI_ParticleSystemCtrl* Clone() const override { return new KVI_SigleObjectPath(*this); }
     // The path's binding, then one layer of one quad.
     void BindRenderObject(KVI_ParticleSystemMech* mech) override;
     // Back to the start; no pre-warm, no particles.

@@ -544,6 +544,16 @@ std::int32_t KVI_ParticleSystemCtrl::Births(std::int32_t wanted) {
     return std::int32_t(granted);
 }
 
+StageExtent CurrentStage() {
+    const ViewState* view = GetCurrentViewState();
+    return view ? StageExtent{view->sceneWidth, view->sceneHeight} : StageExtent{0.0f, 0.0f};
+}
+
+void FitToStage(MediaQuad& quad, float share) {
+    const auto [W, H] = CurrentStage();
+    quad.SetRect(share * W, share * H, D3DXVECTOR3(W / 2, H / 2, 0));
+}
+
 std::size_t KVI_ParticleSystemCtrl::ParticleUnits() const {
     const double stage = CurrentStageArea();
     return ShowAllowance::QuadUnits(double(params.size.value), stage);
@@ -552,6 +562,14 @@ std::size_t KVI_ParticleSystemCtrl::ParticleUnits() const {
 void KVI_ParticleSystemCtrl::Render(VX_ABRender* renderer, int& depth) {
     if (params.glowMode.value == 2) renderer->SwapTarget(depth, false);
     if (renderObject) params.Draw(*renderObject, 0, *renderer);
+}
+
+void KVI_ParticleSystemCtrl::DrawParticleLayer(VX_ABRender& renderer, int& depth,
+                                               std::uint8_t layer) {
+    // The frame drawn so far is handed over for the screen glow, which rewrites every pixel; a
+    // swap that kept the target would have the particles' quads replace what lies below.
+    if (params.glowMode.value == 2) renderer.SwapTarget(depth, false);
+    params.Draw(*renderObject, layer, renderer);
 }
 
 void KVI_ParticleSystemCtrl::WriteSimpleQuads(float k, const RoutineParticleList& list) {

@@ -19,6 +19,7 @@
 #include "scene/KVI_RenderObjData.h"
 #include "scene/ShowAllowance.h"
 #include "scene/MediaControlSet.h"
+#include "scene/MediaQuad.h"
 #include "scene/OscillationParams.h"
 #include "scene/ParticleColorParams.h"
 #include "scene/UINTSclaleTo.h"
@@ -149,6 +150,16 @@ private:
     Clock::time_point lastEnded;
 };
 
+// The current view's scene width and height (0 without a view), where the controls place their
+// default shapes.
+struct StageExtent {
+    float width;
+    float height;
+};
+StageExtent CurrentStage();
+// The quad over the middle `share` of the stage's width and height, centred on the stage.
+void FitToStage(MediaQuad& quad, float share = 1.0f);
+
 class KVI_ParticleSystemCtrl : public VX_ABObj_Constructor {
 public:
     // A population no control grows beyond: what one quad layer can draw. A control at the
@@ -203,6 +214,9 @@ public:
     void OnPicturesChanged();
     // Unrotated quads of image size * k * SizeValue, coloured by the first colour.
     void WriteSimpleQuads(float k, const RoutineParticleList& list);
+    // The particles of a layer of the render object (which the caller has), drawn with the
+    // parameter block over what the frame holds so far.
+    void DrawParticleLayer(VX_ABRender& renderer, int& depth, std::uint8_t layer);
 
     // The fade of the current time line, 1 without one.
     float TimeLineFade() const;
@@ -220,4 +234,14 @@ public:
     ShowAllowance::Account liveAccount;
     KVI_ParticleSystemMech* renderObject = nullptr;
     MediaControlSet ownedControls;
+};
+
+// The boilerplate of a concrete control class: it derives from ClonableCtrl<itself, its base>,
+// whose Clone gives a copy made by the class's own copy constructor.
+template <class Derived, class Base = KVI_ParticleSystemCtrl>
+class ClonableCtrl : public Base {
+public:
+    KVI_ParticleSystemCtrl* Clone() const override {
+        return new Derived(static_cast<const Derived&>(*this));
+    }
 };

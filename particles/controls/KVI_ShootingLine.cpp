@@ -56,7 +56,7 @@ void WriteTailEndQuad(RibbonNode& a, float width, RibbonNode& b, DX_V::PCT* quad
 // ---- KVI_ShootingLine -----------------------------------------------------------------------
 
 KVI_ShootingLine::KVI_ShootingLine(const KVI_ShootingLine& o)
-    : KVI_ParticleSystemCtrl(o),
+    : ClonableCtrl(o),
       path(o.path),
       ribbonParams(o.ribbonParams),
       shotCounter(o.shotCounter),
@@ -335,13 +335,7 @@ float KVI_ShootingLine::TailAlpha(float frontAge, const RoutineParticle& p) cons
 }
 
 void KVI_ShootingLine::Render(VX_ABRender* renderer, int& depth) {
-    if (!renderObject) return;
-    DrawRibbon(ribbonParams, ribbonSurface, *renderObject, 1, *renderer, depth);
-    if (showHead.value == 0) return;
-    // The frame drawn so far is handed over for the heads' screen glow, which rewrites every
-    // pixel; a swap that kept the target would have the heads' quads replace what lies below.
-    if (params.glowMode.value == 2) renderer->SwapTarget(depth, false);
-    params.Draw(*renderObject, 0, *renderer);
+    DrawLine(*this, ribbonParams, ribbonSurface, 1, showHead.value != 0, *renderer, depth);
 }
 
 bool KVI_ShootingLine::Load(VX_IOF_Archive& archive, int version) {
@@ -360,13 +354,8 @@ bool KVI_ShootingLine::Load(VX_IOF_Archive& archive, int version) {
     showHead.value = archive.ReadInt();
     headSide.value = archive.ReadFloat();
     headForward.value = archive.ReadFloat();
-    if (archive.Failed()) return false;
-    if (!LoadSection(archive)) return false;
-    if (version == 1) {
-        const ParticleSysParams first(params);
-        params.Assign(ribbonParams);
-        ribbonParams.Assign(first);
-    }
+    if (archive.Failed() || !LoadSection(archive)) return false;
+    if (version == 1) ExchangeBlocks(params, ribbonParams);
     return true;
 }
 

@@ -27,7 +27,7 @@ void WriteTailQuad(RibbonNode& a, float width, RibbonNode& b, DX_V::PCT* quad);
 // The last quad of a tail: B's edges square to B's own direction.
 void WriteTailEndQuad(RibbonNode& a, float width, RibbonNode& b, DX_V::PCT* quad);
 
-class KVI_ShootingLine : public KVI_ParticleSystemCtrl {
+class KVI_ShootingLine : public ClonableCtrl<KVI_ShootingLine> {
 public:
     // A shot slower than this crossing gets no longer pre-warm: the first frame shows the path
     // as it is after this many seconds of shots.
@@ -37,7 +37,6 @@ public:
     // The stored values and the samples by value; the copy has its own cursor and no tails.
     KVI_ShootingLine(const KVI_ShootingLine& other);
 
-    KVI_ParticleSystemCtrl* Clone() const override { return new KVI_ShootingLine(*this); }
     // Other timing modes clear the heads (the tails run out on their own); mode 0 pre-warms
     // heads and tail fronts over one crossing time, as far as the shared PreWarmAllowance
     // lasts.
@@ -119,12 +118,8 @@ private:
     IPR_Harmonic* walkerSwing = nullptr;
 };
 
-class KVI_Tears : public KVI_ShootingLine {
+class KVI_Tears : public ClonableCtrl<KVI_Tears, KVI_ShootingLine> {
 public:
-    KVI_Tears() = default;
-    KVI_Tears(const KVI_Tears&) = default;
-
-    KVI_ParticleSystemCtrl* Clone() const override { return new KVI_Tears(*this); }
     // Any version: the "KVI_ShootingLine" section follows.
     bool Load(VX_IOF_Archive& archive, int version);
 };

@@ -4,7 +4,7 @@
 
 #include "particles/controls/KVI_ParticleSystemMech.h"
 #include "particles/controls/ParticleRoutines.h"
-#include "player/ViewState.h"
+#include "particles/engine/EngineCommon.h"
 #include "scene/VX_IOF_Archive.h"
 
 void KVI_SplashPtclSys::Restart() {
@@ -18,9 +18,8 @@ void KVI_SplashPtclSys::BindRenderObject(KVI_ParticleSystemMech* mech) {
     KVI_ParticleSystemCtrl::BindRenderObject(mech);
     mech->SetLayerCount(1);
     if (keepGuid) return;
-    const ViewState* view = GetCurrentViewState();
-    const float W = view ? view->sceneWidth : 0.0f, H = view ? view->sceneHeight : 0.0f;
-    areaEmitter.area.SetRect(W, H, D3DXVECTOR3(W / 2, H / 2, 0));
+    FitToStage(areaEmitter.area);
+    const auto [W, H] = CurrentStage();
     sectorEmitter.centre.SetValue(D3DXVECTOR3(W / 2, H / 2, 0));
     sectorEmitter.radius.SetValue((unsigned int)(W / 2));
     sectorEmitter.sector.halfWidth.SetValue(90u);
@@ -80,23 +79,15 @@ void KVI_SplashPtclSys::LoadLegacyFields(VX_IOF_Archive& archive) {
 
 bool KVI_SplashPtclSys::Load(VX_IOF_Archive& archive, int version) {
     ReadMediaQuad(archive, areaEmitter.area);
-    D3DXVECTOR3 at;
-    at.x = archive.ReadFloat();
-    at.y = archive.ReadFloat();
-    at.z = archive.ReadFloat();
-    sectorEmitter.centre.value = at;
+    sectorEmitter.centre.value = ptcl::ReadVector(archive);
     sectorEmitter.radius.value = archive.ReadUInt();
-    sectorEmitter.sector.value = archive.ReadUInt();
-    sectorEmitter.sector.Update();
-    sectorEmitter.sector.halfWidth.value = archive.ReadUInt();
+    ReadStoredSector(archive, sectorEmitter.sector);
     emitterMode.value = archive.ReadInt();
     count.value = archive.ReadUInt();
     if (version >= 2) {
         life.SetValue(archive.ReadUInt());
         life.NotifyChanged(nullptr);
-        motion.value = archive.ReadUInt();
-        motion.Update();
-        motion.halfWidth.value = archive.ReadUInt();
+        ReadStoredSector(archive, motion);
         speedOfFlight.SetValue(archive.ReadUInt());
     } else {
         LoadLegacyFields(archive);

@@ -7,12 +7,8 @@
 #include "particles/controls/KVI_ImetterGeom.h"
 #include "particles/controls/KVI_ParticleSystemCtrl.h"
 
-class KVI_SplashPtclSys : public KVI_ParticleSystemCtrl {
+class KVI_SplashPtclSys : public ClonableCtrl<KVI_SplashPtclSys> {
 public:
-    KVI_SplashPtclSys() = default;
-    KVI_SplashPtclSys(const KVI_SplashPtclSys&) = default;
-
-    KVI_ParticleSystemCtrl* Clone() const override { return new KVI_SplashPtclSys(*this); }
     // Empties the particles and re-arms the splash; no pre-warm.
     void Restart() override;
     // Wobble on, one layer; an object not from a loaded scene spreads over the view.
@@ -38,12 +34,8 @@ public:
     std::int32_t emitted = 0;
 };
 
-class KVI_SprayPtclSys : public KVI_SplashPtclSys {
+class KVI_SprayPtclSys : public ClonableCtrl<KVI_SprayPtclSys, KVI_SplashPtclSys> {
 public:
-    KVI_SprayPtclSys() = default;
-    KVI_SprayPtclSys(const KVI_SprayPtclSys&) = default;
-
-    KVI_ParticleSystemCtrl* Clone() const override { return new KVI_SprayPtclSys(*this); }
     // The base's: pre-warm in timing mode 0, else clear.
     void Restart() override { KVI_ParticleSystemCtrl::Restart(); }
     RoutineParticleList EmitParticles(float dt) override;

@@ -17,12 +17,10 @@ public:
     MediaQuad quad;
 };
 
-class KVI_StaticObject : public KVI_SingleParticle {
+class KVI_StaticObject : public ClonableCtrl<KVI_StaticObject, KVI_SingleParticle> {
 public:
     KVI_StaticObject();
-    KVI_StaticObject(const KVI_StaticObject&) = default;
 
-    KVI_ParticleSystemCtrl* Clone() const override { return new KVI_StaticObject(*this); }
     RoutineParticleList EmitParticles(float) override { return {}; }
     // Clocks, the quad's colour by the time line's fade, the spin about the quad's centre.
     void Update(float t) override;

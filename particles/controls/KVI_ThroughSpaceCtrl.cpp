@@ -5,7 +5,7 @@
 
 #include "particles/controls/KVI_ParticleSystemMech.h"
 #include "particles/controls/ParticleRoutines.h"
-#include "player/ViewState.h"
+#include "particles/engine/EngineCommon.h"
 #include "scene/VX_Frame.h"
 #include "scene/VX_IOF_Archive.h"
 
@@ -18,9 +18,7 @@ void KVI_ThroughSpaceCtrl::BindRenderObject(KVI_ParticleSystemMech* mech) {
     KVI_ParticleSystemCtrl::BindRenderObject(mech);
     mech->SetLayerCount(1);
     if (keepGuid) return;
-    const ViewState* view = GetCurrentViewState();
-    const float W = view ? view->sceneWidth : 0.0f, H = view ? view->sceneHeight : 0.0f;
-    area.area.SetRect(W, H, D3DXVECTOR3(W / 2, H / 2, 0));
+    FitToStage(area.area);
     const D3DXVECTOR3& p0 = area.area.Corner(0);
     const D3DXVECTOR3& p3 = area.area.Corner(3);
     centre.value = D3DXVECTOR3((p0.x + p3.x) / 2, (p0.y + p3.y) / 2, 0);
@@ -119,9 +117,7 @@ bool KVI_ThroughSpaceCtrl::Load(VX_IOF_Archive& archive, int version) {
     ReadMediaQuad(archive, area.area);
     turnSpeed.SetValue(archive.ReadUInt());
     turnBackwards.value = archive.ReadInt();
-    centre.value.x = archive.ReadFloat();
-    centre.value.y = archive.ReadFloat();
-    centre.value.z = archive.ReadFloat();
+    centre.value = ptcl::ReadVector(archive);
     outwards = archive.ReadByte() != 0;
     if (version >= 2) flightSpeed.SetValue(archive.ReadUInt());
     if (version <= 2) {

@@ -6,15 +6,13 @@
 #include "particles/controls/KVI_ImetterGeom.h"
 #include "particles/controls/KVI_ParticleSystemCtrl.h"
 
-class KVI_ThroughSpaceCtrl : public KVI_ParticleSystemCtrl {
+class KVI_ThroughSpaceCtrl : public ClonableCtrl<KVI_ThroughSpaceCtrl> {
 public:
     // The perspective scale is held to this near z = 0, where 1 / z has no bound.
     static constexpr float MaxDepthScale = 100.0f;
 
     KVI_ThroughSpaceCtrl();
-    KVI_ThroughSpaceCtrl(const KVI_ThroughSpaceCtrl&) = default;
 
-    KVI_ParticleSystemCtrl* Clone() const override { return new KVI_ThroughSpaceCtrl(*this); }
     void BindRenderObject(KVI_ParticleSystemMech* mech) override;
     RoutineParticleList EmitParticles(float dt) override;
     void Update(float t) override;

@@ -4,8 +4,8 @@
 
 #include "particles/controls/KVI_ParticleSystemMech.h"
 #include "particles/controls/ParticleRoutines.h"
+#include "particles/engine/EngineCommon.h"
 #include "platform/win32/crt_random.h"
-#include "player/ViewState.h"
 #include "scene/VX_Frame.h"
 #include "scene/VX_IOF_Archive.h"
 
@@ -31,7 +31,7 @@ KVI_VortexPtclSys::KVI_VortexPtclSys() : motion(std::make_shared<VortexMotion>()
 }
 
 KVI_VortexPtclSys::KVI_VortexPtclSys(const KVI_VortexPtclSys& other)
-    : KVI_ParticleSystemCtrl(other), emitter(other.emitter), counter(other.counter),
+    : ClonableCtrl(other), emitter(other.emitter), counter(other.counter),
       radialSpeed(other.radialSpeed), angularSpeed(other.angularSpeed), reverse(other.reverse),
       arms(other.arms), armCount(other.armCount), spin(other.spin), spinReverse(other.spinReverse),
       radius(other.radius), motion(std::make_shared<VortexMotion>(*other.motion)) {}
@@ -86,17 +86,11 @@ void KVI_VortexPtclSys::InitVortexParticle(const ParticleHolder& holder) {
 
 bool KVI_VortexPtclSys::Load(VX_IOF_Archive& archive, int) {
     counter.rate.SetValue(archive.ReadUInt());
-    D3DXVECTOR3 at;
-    at.x = archive.ReadFloat();
-    at.y = archive.ReadFloat();
-    at.z = archive.ReadFloat();
-    emitter.centre.value = at;
+    emitter.centre.value = ptcl::ReadVector(archive);
     radialSpeed.SetValue(archive.ReadUInt());
     angularSpeed.SetValue(archive.ReadUInt());
     reverse.value = archive.ReadInt();
-    arms.value = archive.ReadUInt();
-    arms.Update();
-    arms.halfWidth.value = archive.ReadUInt();
+    ReadStoredSector(archive, arms);
     armCount.value = archive.ReadUInt();
     spin.SetValue(archive.ReadUInt());
     spinReverse.value = archive.ReadInt();
@@ -109,9 +103,7 @@ void VX_StreamPtclSys::BindRenderObject(KVI_ParticleSystemMech* mech) {
     KVI_ParticleSystemCtrl::BindRenderObject(mech);
     mech->SetLayerCount(1);
     if (keepGuid) return;
-    const ViewState* view = GetCurrentViewState();
-    const float W = view ? view->sceneWidth : 0.0f, H = view ? view->sceneHeight : 0.0f;
-    channel.SetRect(0.8f * W, 0.8f * H, D3DXVECTOR3(W / 2, H / 2, 0));
+    FitToStage(channel, 0.8f);
 }
 
 RoutineParticleList VX_StreamPtclSys::EmitParticles(float dt) {

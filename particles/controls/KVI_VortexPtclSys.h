@@ -29,7 +29,7 @@ public:
     std::shared_ptr<const VortexMotion> motion;
 };
 
-class KVI_VortexPtclSys : public KVI_ParticleSystemCtrl {
+class KVI_VortexPtclSys : public ClonableCtrl<KVI_VortexPtclSys> {
 public:
     // Particles whose radial speed is 0 never cover the radius: they live this long instead.
     static constexpr float StillLife = 60.0f;
@@ -38,7 +38,6 @@ public:
     // The stored values by value; the copy's particles turn by a motion of its own.
     KVI_VortexPtclSys(const KVI_VortexPtclSys& other);
 
-    KVI_ParticleSystemCtrl* Clone() const override { return new KVI_VortexPtclSys(*this); }
     // One layer; an object not from a loaded scene sits at the view's centre.
     void BindRenderObject(KVI_ParticleSystemMech* mech) override;
     RoutineParticleList EmitParticles(float dt) override;
@@ -68,12 +67,8 @@ private:
     std::shared_ptr<VortexMotion> motion;
 };
 
-class VX_StreamPtclSys : public KVI_ParticleSystemCtrl {
+class VX_StreamPtclSys : public ClonableCtrl<VX_StreamPtclSys> {
 public:
-    VX_StreamPtclSys() = default;
-    VX_StreamPtclSys(const VX_StreamPtclSys&) = default;
-
-    KVI_ParticleSystemCtrl* Clone() const override { return new VX_StreamPtclSys(*this); }
     // One layer; an object not from a loaded scene gets a channel of 0.8 of the view.
     void BindRenderObject(KVI_ParticleSystemMech* mech) override;
     // Puts its particles into the list itself, each advanced by its share of the step; the

@@ -30,7 +30,7 @@ bool VX_StraightLine::LoadStraightLine(VX_IOF_Archive& archive) {
 KVI_WavingLine::KVI_WavingLine() = default;
 
 KVI_WavingLine::KVI_WavingLine(const KVI_WavingLine& o)
-    : VX_StraightLine(o),
+    : ClonableCtrl(o),
       widthEnvelope(o.widthEnvelope),
       width(o.width),
       ribbonParams(o.ribbonParams),
@@ -173,13 +173,7 @@ void KVI_WavingLine::WriteRibbon(RoutineParticle& head) {
 }
 
 void KVI_WavingLine::Render(VX_ABRender* renderer, int& depth) {
-    if (!renderObject) return;
-    DrawRibbon(ribbonParams, ribbonSurface, *renderObject, 0, *renderer, depth);
-    if (showHead.value == 0) return;
-    // The frame drawn so far is handed over for the heads' screen glow, which rewrites every
-    // pixel; a swap that kept the target would have the heads' quads replace what lies below.
-    if (params.glowMode.value == 2) renderer->SwapTarget(depth, false);
-    params.Draw(*renderObject, 1, *renderer);
+    DrawLine(*this, ribbonParams, ribbonSurface, 0, showHead.value != 0, *renderer, depth);
 }
 
 bool KVI_WavingLine::Load(VX_IOF_Archive& archive, int) {

@@ -19,14 +19,13 @@ public:
     MediaParamT<D3DXVECTOR3> endPoint{D3DXVECTOR3(0, 0, 0)};
 };
 
-class KVI_WavingLine : public VX_StraightLine {
+class KVI_WavingLine : public ClonableCtrl<KVI_WavingLine, VX_StraightLine> {
 public:
     static constexpr int SegmentCount = 100;
 
     KVI_WavingLine();
     KVI_WavingLine(const KVI_WavingLine& other);
 
-    KVI_ParticleSystemCtrl* Clone() const override { return new KVI_WavingLine(*this); }
     RoutineParticleList EmitParticles(float) override { return {}; }
     bool NeedsScreenCopy() override;
     void BindRenderObject(KVI_ParticleSystemMech* mech) override;

@@ -155,18 +155,18 @@ bool IPR_Perlin::Update(float dt, RoutineParticle& p) {
     return true;
 }
 
+float IPR_OnPath::Offset(const RoutineParticle& p) const {
+    return p.multipliers[MultPathOffset] * p.values[ValuePathOffset] * float(width.value);
+}
+
 bool IPR_PathPoint::Update(float, RoutineParticle& p) {
-    const float offset =
-        p.multipliers[MultPathOffset] * p.values[ValuePathOffset] * float(width.value);
-    const bool found = cursor->Seek(p.Age(), offset, &p.position, &p.velocity);
+    const bool found = cursor->Seek(p.Age(), Offset(p), &p.position, &p.velocity);
     p.pathNode = cursor->segment;
     return found;
 }
 
 bool IPR_IndexedPathPoint::Update(float, RoutineParticle& p) {
-    const float offset =
-        p.multipliers[MultPathOffset] * p.values[ValuePathOffset] * float(width.value);
-    return cursor->GetNode(offset, p.pathNode, &p.position, &p.velocity);
+    return cursor->GetNode(Offset(p), p.pathNode, &p.position, &p.velocity);
 }
 
 bool IPR_InteractionRoutine::Update(float dt, RoutineParticle& p) {

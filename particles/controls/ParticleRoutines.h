@@ -151,27 +151,31 @@ public:
     std::shared_ptr<PerlinNoise2D> noise;
 };
 
-// Places the particle on the control's path at the distance of its age.
-class IPR_PathPoint : public InnerParticleRoutine {
+// The base of the routines that place a particle on the control's path: the path's cursor, the
+// swing width and the particle's sideways offset from the path.
+class IPR_OnPath : public InnerParticleRoutine {
 public:
-    IPR_PathPoint(const MediaParamT<unsigned int>& width, const VX_SafePtr<KVI_PathCursor>& cursor)
+    IPR_OnPath(const MediaParamT<unsigned int>& width, const VX_SafePtr<KVI_PathCursor>& cursor)
         : width(width), cursor(cursor) {}
-    bool Update(float dt, RoutineParticle& p) override;
+    // The particle's path-offset multiplier times its path-offset value times the width.
+    float Offset(const RoutineParticle& p) const;
 
     const MediaParamT<unsigned int>& width;
     VX_SafePtr<KVI_PathCursor> cursor;
 };
 
-// Places the particle on the path node it last reached.
-class IPR_IndexedPathPoint : public InnerParticleRoutine {
+// Places the particle on the control's path at the distance of its age.
+class IPR_PathPoint : public IPR_OnPath {
 public:
-    IPR_IndexedPathPoint(const MediaParamT<unsigned int>& width,
-                         const VX_SafePtr<KVI_PathCursor>& cursor)
-        : width(width), cursor(cursor) {}
+    using IPR_OnPath::IPR_OnPath;
     bool Update(float dt, RoutineParticle& p) override;
+};
 
-    const MediaParamT<unsigned int>& width;
-    VX_SafePtr<KVI_PathCursor> cursor;
+// Places the particle on the path node it last reached.
+class IPR_IndexedPathPoint : public IPR_OnPath {
+public:
+    using IPR_OnPath::IPR_OnPath;
+    bool Update(float dt, RoutineParticle& p) override;
 };
 
 // Runs the action when the condition holds; the action's result decides the particle's life.

@@ -5,7 +5,6 @@
 
 #include "particles/controls/KVI_ParticleSystemMech.h"
 #include "platform/win32/crt_random.h"
-#include "player/ViewState.h"
 #include "scene/VX_IOF_Archive.h"
 
 namespace {
@@ -113,11 +112,7 @@ void VX_RainOnGlass::BindRenderObject(KVI_ParticleSystemMech* mech) {
     params.options |= ParticleSysParams::OptionSizeIsValue | ParticleSysParams::OptionOpacityIsValue;
     KVI_ParticleSystemCtrl::BindRenderObject(mech);
     mech->SetLayerCount(1);
-    if (!keepGuid) {
-        const ViewState* view = GetCurrentViewState();
-        const float W = view ? view->sceneWidth : 0.0f, H = view ? view->sceneHeight : 0.0f;
-        areaEmitter.area.SetRect(W, H, D3DXVECTOR3(W / 2, H / 2, 0));
-    }
+    if (!keepGuid) FitToStage(areaEmitter.area);
     auto* routine = new IPR_RainInteractionRoutine();
     routine->SetCondition(new PRC_CrossQuad(areaEmitter.area));
     routine->SetAction(new PRA_Die());

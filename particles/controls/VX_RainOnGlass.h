@@ -68,13 +68,10 @@ public:
     bool Run(RoutineParticle& a, ParticleHolder& b) override;
 };
 
-class VX_RainOnGlass : public KVI_ParticleSystemCtrl {
+class VX_RainOnGlass : public ClonableCtrl<VX_RainOnGlass> {
 public:
-    VX_RainOnGlass() = default;
     // Shares the interaction routine.
-    VX_RainOnGlass(const VX_RainOnGlass&) = default;
 
-    KVI_ParticleSystemCtrl* Clone() const override { return new VX_RainOnGlass(*this); }
     // Size and opacity taken from the drops' values; one layer; an object not from a loaded
     // scene rains over the whole view; a new interaction routine over the area.
     void BindRenderObject(KVI_ParticleSystemMech* mech) override;

@@ -5,7 +5,6 @@
 #include "particles/controls/KVI_ParticleSystemMech.h"
 #include "particles/controls/ParticleRoutines.h"
 #include "platform/win32/crt_random.h"
-#include "player/ViewState.h"
 #include "scene/VX_IOF_Archive.h"
 
 namespace {
@@ -50,9 +49,7 @@ void VX_RayOfLight::BindRenderObject(KVI_ParticleSystemMech* mech) {
     KVI_ParticleSystemCtrl::BindRenderObject(mech);
     mech->SetLayerCount(1);
     if (keepGuid) return;
-    const ViewState* view = GetCurrentViewState();
-    const float W = view ? view->sceneWidth : 0.0f, H = view ? view->sceneHeight : 0.0f;
-    area.SetRect(0.8f * W, 0.8f * H, D3DXVECTOR3(W / 2, H / 2, 0));
+    FitToStage(area, 0.8f);
     const float m = (area.Corner(3).x + area.Corner(0).x) / 2;
     const float h = 0.3f * (area.Corner(3).x - area.Corner(0).x);
     area.corners[0].value.x = m - h;

@@ -7,12 +7,10 @@
 #include "particles/controls/KVI_ParticleSystemCtrl.h"
 #include "scene/MediaQuad.h"
 
-class VX_RayOfLight : public KVI_ParticleSystemCtrl {
+class VX_RayOfLight : public ClonableCtrl<VX_RayOfLight> {
 public:
     VX_RayOfLight();
-    VX_RayOfLight(const VX_RayOfLight&) = default;
 
-    KVI_ParticleSystemCtrl* Clone() const override { return new VX_RayOfLight(*this); }
     void BindRenderObject(KVI_ParticleSystemMech* mech) override;
     // Tops the beams up to count, straight into the particle list.
     RoutineParticleList EmitParticles(float dt) override;

@@ -1,7 +1,6 @@
 # The trail emitter, the field particle system and the path control with its single-object
-# path, with their readers.
+# path.
 target_sources(vx_particles_controls PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/KVI_ParticleTracer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KVI_FieldPtclSys.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/KVI_ParticlePathCtrl.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/PathReaders.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/KVI_ParticlePathCtrl.cpp)

@@ -18,6 +18,14 @@ void CountedMesh::SetCountedQuads(UINT n) {
     primitives = int(2 * n);
 }
 
+DX_V::PCT* CountedMesh::LockQuads(std::size_t n) {
+    SetCountedQuads(UINT(std::min<std::size_t>(n, MaxQuads)));
+    if (primitives == 0 || !vertices.buffer) return nullptr;
+    void* data = nullptr;
+    if (FAILED(vertices.buffer->Lock(0, 0, &data, 0)) || !data) return nullptr;
+    return static_cast<DX_V::PCT*>(data);
+}
+
 void CountedMesh::ReserveBuffers(UINT vertexCount, UINT primitiveCapacity) {
     vertexCount = std::min(vertexCount, MaxVertices);
     // No list over the addressable vertices needs more triangles than this.

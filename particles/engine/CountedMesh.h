@@ -2,6 +2,8 @@
 // position-colour-texture vertices that carries the number of triangles to draw this frame.
 #pragma once
 
+#include <cstddef>
+
 #include "platform/d3dx9/d3dx9effect.h"
 #include "player/VX_SimpleMesh.h"
 
@@ -9,6 +11,9 @@ struct CountedMesh : VX_IndexedMesh<DX_V::PCT> {
     // n quads of buffers (at most MaxQuads, the most 16-bit indices address) and 2n triangles
     // to draw; the buffers only grow.
     void SetCountedQuads(UINT n);
+    // SetCountedQuads for n quads (held to MaxQuads), then their vertices locked for writing:
+    // null when there are none to draw or the lock fails.
+    DX_V::PCT* LockQuads(std::size_t n);
     // Room for a caller-filled triangle list: vertices (at most MaxVertices, the most 16-bit
     // indices address) and 16-bit indices for primitiveCapacity triangles. Each buffer is made
     // again only when it lacks room; the counts are recorded either way.

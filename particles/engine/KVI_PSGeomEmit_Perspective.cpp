@@ -3,37 +3,17 @@
 #include <algorithm>
 #include <cmath>
 
+#include "particles/engine/EngineCommon.h"
 #include "platform/win32/crt_random.h"
 #include "scene/IOF_Virtual_Reader.h"
 #include "scene/VX_IOF_Archive.h"
+
+using namespace ptcl;
 
 namespace {
 
 IOF_Virtual_ReaderT_II<KVI_PSGeomEmit_Field, KVI_IOF_Item> fieldReader(u"KVI_PSGeomEmit_Field");
 IOF_Virtual_ReaderT_II<KVI_PSGeomEmit_Stream, KVI_IOF_Item> streamReader(u"KVI_PSGeomEmit_Stream");
-
-float Uniform() { return float(platform::Rand()) / 32767.0f; }
-
-void WriteU(VX_IOF_Archive& archive, unsigned int v) {
-    const std::uint32_t raw = v;
-    archive.Stream()->WriteUInt(&raw);
-}
-void WriteI(VX_IOF_Archive& archive, int v) {
-    const std::int32_t value = v;
-    archive.Stream()->WriteInt(&value);
-}
-void WriteVector(VX_IOF_Archive& archive, const D3DXVECTOR3& v) {
-    archive.Stream()->WriteFloat(&v.x);
-    archive.Stream()->WriteFloat(&v.y);
-    archive.Stream()->WriteFloat(&v.z);
-}
-D3DXVECTOR3 ReadVector(VX_IOF_Archive& archive) {
-    D3DXVECTOR3 v;
-    v.x = archive.ReadFloat();
-    v.y = archive.ReadFloat();
-    v.z = archive.ReadFloat();
-    return v;
-}
 
 bool ByDepth(const ParticleHolder& a, const ParticleHolder& b) {
     return a->velocity.y < b->velocity.y;
@@ -64,17 +44,13 @@ ParticleList KVI_PSGeomEmit_Field::Emit(float step, const ParticleHolder& parent
 }
 
 bool KVI_PSGeomEmit_Field::Load(VX_IOF_Archive& archive, int) {
-    width.AssignValue(archive.ReadUInt());
-    depth.AssignValue(archive.ReadUInt());
-    tilt.SetValue(archive.ReadUInt());
+    ReadFields(archive, width, depth, tilt);
     return KVI_PSGeometry_Emitter::Load(archive, archive.ReadSectionHeader());
 }
 
 void KVI_PSGeomEmit_Field::Store(VX_IOF_Archive& archive) const {
     WriteSectionHeader(archive, u"KVI_PSGeomEmit_Field", 1);
-    WriteU(archive, width.value);
-    WriteU(archive, depth.value);
-    WriteU(archive, tilt.value);
+    WriteFields(archive, width, depth, tilt);
     StoreEmitterSection(archive);
 }
 
@@ -120,23 +96,13 @@ ParticleList KVI_PSGeomEmit_Stream::Emit(float step, const ParticleHolder& paren
 }
 
 bool KVI_PSGeomEmit_Stream::Load(VX_IOF_Archive& archive, int) {
-    start.AssignValue(ReadVector(archive));
-    end.AssignValue(ReadVector(archive));
-    startDirection.AssignValue(archive.ReadUInt());
-    startDirection.Update();
-    endDirection.AssignValue(archive.ReadUInt());
-    endDirection.Update();
-    perspective.AssignValue(archive.ReadInt());
+    ReadFields(archive, start, end, startDirection, endDirection, perspective);
     return KVI_PSGeometry_Emitter::Load(archive, archive.ReadSectionHeader());
 }
 
 void KVI_PSGeomEmit_Stream::Store(VX_IOF_Archive& archive) const {
     WriteSectionHeader(archive, u"KVI_PSGeomEmit_Stream", 1);
-    WriteVector(archive, start.value);
-    WriteVector(archive, end.value);
-    WriteU(archive, startDirection.value);
-    WriteU(archive, endDirection.value);
-    WriteI(archive, perspective.value);
+    WriteFields(archive, start, end, startDirection, endDirection, perspective);
     StoreEmitterSection(archive);
 }
 

@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "particles/engine/EngineCommon.h"
 #include "particles/engine/PtclTr_Motion.h"
 #include "platform/win32/crt_random.h"
 #include "scene/IOF_Virtual_Reader.h"
 #include "scene/VX_IOF_Archive.h"
+
+using namespace ptcl;
 
 namespace {
 
@@ -14,22 +17,6 @@ IOF_Virtual_ReaderT_II<KVI_PSGeometry_Point, KVI_IOF_Item> pointReader(u"KVI_PSG
 IOF_Virtual_ReaderT_II<KVI_PSGeometry_Trace, KVI_IOF_Item> traceReader(u"KVI_PSGeometry_Trace");
 IOF_Virtual_ReaderT_II<KVI_PSGeometry_Swarm, KVI_IOF_Item> swarmReader(u"KVI_PSGeometry_Swarm");
 IOF_Virtual_ReaderT_II<KVI_PSSource_Group, KVI_IOF_Item> groupReader(u"KVI_PSSource_Group");
-
-float Uniform() { return float(platform::Rand()) / 32767.0f; }
-
-void WriteU(VX_IOF_Archive& archive, unsigned int v) {
-    const std::uint32_t raw = v;
-    archive.Stream()->WriteUInt(&raw);
-}
-void WriteI(VX_IOF_Archive& archive, int v) {
-    const std::int32_t value = v;
-    archive.Stream()->WriteInt(&value);
-}
-
-D3DXVECTOR3 UnitOrZero(const D3DXVECTOR3& v) {
-    const float length = D3DXVec3Length(&v);
-    return length > 0.0f ? v / length : D3DXVECTOR3(0.0f, 0.0f, 0.0f);
-}
 
 }  // namespace
 
@@ -118,84 +105,53 @@ ParticleList KVI_PSGeometry_Swarm::SpawnFor(const ParticleHolder& parent) {
 }
 
 bool KVI_PSGeometry_Swarm::Load(VX_IOF_Archive& archive, int) {
-    count.AssignValue(archive.ReadUInt());
-    speedFactor.SetValue(archive.ReadUInt());
-    changeRate.SetValue(archive.ReadUInt());
-    steeringTime.SetValue(archive.ReadUInt());
-    width.AssignValue(archive.ReadUInt());
-    height.AssignValue(archive.ReadUInt());
+    ReadFields(archive, count, speedFactor, changeRate, steeringTime, width, height);
     return KVI_PtclSys_Geometry::Load(archive, archive.ReadSectionHeader());
 }
 
 void KVI_PSGeometry_Swarm::Store(VX_IOF_Archive& archive) const {
     WriteSectionHeader(archive, u"KVI_PSGeometry_Swarm", 1);
-    WriteU(archive, count.value);
-    WriteU(archive, speedFactor.value);
-    WriteU(archive, changeRate.value);
-    WriteU(archive, steeringTime.value);
-    WriteU(archive, width.value);
-    WriteU(archive, height.value);
+    WriteFields(archive, count, speedFactor, changeRate, steeringTime, width, height);
     StoreGeometrySection(archive);
 }
 
 PtclTr_Brownian::PtclTr_Brownian(const KVI_PSGeometry_Swarm* swarm)
-    : swarm(swarm), flight(PtclTr_RandomFly::RandomFlightVector()) {
-    nextChange = ChangeInterval();
-}
-
-float PtclTr_Brownian::ChangeInterval() const {
-    return (0.5f + Uniform()) / swarm->changeRate.Derived();
-}
+    : RandomFlight(swarm->changeRate.Derived()), swarm(swarm) {}
 
 bool PtclTr_Brownian::Apply(float dt, TransformParticle& p) {
     const D3DXVECTOR3 centre = swarm->position.value;
-    const float h = swarm->steeringTime.Derived();
     const bool outside = std::fabs(p.position.x - centre.x) > float(swarm->width.value) / 2.0f ||
                          std::fabs(p.position.y - centre.y) > float(swarm->height.value) / 2.0f;
-    if (outside) {
-        if (inside || steering == D3DXVECTOR3(0.0f, 0.0f, 0.0f)) {
-            steering = (UnitOrZero(centre - p.position) * 100.0f - flight) / h;
-            steeringLeft = h;
-        }
-        inside = false;
-    } else {
-        inside = true;
-    }
-    nextChange -= dt;
-    if (nextChange < 0.0f) {
-        nextChange = ChangeInterval();
-        if (inside) {
-            steering = (PtclTr_RandomFly::RandomFlightVector() - flight) / h;
-            steeringLeft = h;
-        }
-    }
-    steeringLeft -= dt;
-    if (steeringLeft < 0.0f) {
-        steering = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
-        steeringLeft = 0.0f;
-    }
+    Steer(dt, outside, centre - p.position, swarm->steeringTime.Derived(),
+          swarm->changeRate.Derived());
     p.position += (flight * dt + steering * dt * dt / 2.0f) * swarm->speedFactor.Derived();
-    p.velocity = flight;
-    flight += steering * dt;
-    p.direction = UnitOrZero(flight);
+    Fly(dt, p);
     return true;
 }
 
 // ----- figure sources
 
-bool KVI_PtclSys_Source::Load(VX_IOF_Archive& archive, int) {
+void ReadFigure(VX_IOF_Archive& archive, KVI_CustomFigure& figure) {
     VX_SafePtr<KVI_VFigure> shape(archive.ReadVFigure());
     if (shape) figure.SetFigure(shape, nullptr);
-    return KVI_PtclSys_Geometry::Load(archive, archive.ReadSectionHeader());
 }
 
-void KVI_PtclSys_Source::StoreSourceSection(VX_IOF_Archive& archive) const {
-    WriteSectionHeader(archive, u"KVI_PtclSys_Source", 1);
+void WriteFigure(VX_IOF_Archive& archive, const KVI_CustomFigure& figure) {
     if (const KVI_VFigure* shape = figure.value.Get()) {
         shape->Store(archive);
     } else {
         KVI_VFigure_Rect().Store(archive);
     }
+}
+
+bool KVI_PtclSys_Source::Load(VX_IOF_Archive& archive, int) {
+    ReadFigure(archive, figure);
+    return KVI_PtclSys_Geometry::Load(archive, archive.ReadSectionHeader());
+}
+
+void KVI_PtclSys_Source::StoreSourceSection(VX_IOF_Archive& archive) const {
+    WriteSectionHeader(archive, u"KVI_PtclSys_Source", 1);
+    WriteFigure(archive, figure);
     StoreGeometrySection(archive);
 }
 
@@ -234,20 +190,12 @@ ParticleList KVI_PSSource_Group::SpawnFor(const ParticleHolder& parent) {
 }
 
 bool KVI_PSSource_Group::Load(VX_IOF_Archive& archive, int) {
-    rowCount.AssignValue(archive.ReadUInt());
-    columnCount.AssignValue(archive.ReadUInt());
-    placement.AssignValue(archive.ReadInt());
-    rowPhaseSpan.SetValue(archive.ReadUInt());
-    columnPhaseSpan.SetValue(archive.ReadUInt());
+    ReadFields(archive, rowCount, columnCount, placement, rowPhaseSpan, columnPhaseSpan);
     return KVI_PtclSys_Source::Load(archive, archive.ReadSectionHeader());
 }
 
 void KVI_PSSource_Group::Store(VX_IOF_Archive& archive) const {
     WriteSectionHeader(archive, u"KVI_PSSource_Group", 1);
-    WriteU(archive, rowCount.value);
-    WriteU(archive, columnCount.value);
-    WriteI(archive, placement.value);
-    WriteU(archive, rowPhaseSpan.value);
-    WriteU(archive, columnPhaseSpan.value);
+    WriteFields(archive, rowCount, columnCount, placement, rowPhaseSpan, columnPhaseSpan);
     StoreSourceSection(archive);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "particles/engine/KVI_PtclSys_Geometry.h"
+#include "particles/engine/PtclTr_Motion.h"
 #include "scene/KVI_VFigure.h"
 
 class KVI_PSGeometry_Point : public KVI_PtclSys_Geometry {
@@ -46,21 +47,17 @@ public:
 
 // A swarm particle's flight: straight at 75 to 100 units per second (times the speed factor),
 // a new random heading about every 1 / change rate seconds, back toward the centre once outside.
-class PtclTr_Brownian : public KVI_PtclTransform {
+class PtclTr_Brownian : public KVI_PtclTransform, public RandomFlight {
 public:
     explicit PtclTr_Brownian(const KVI_PSGeometry_Swarm* swarm);
     bool Apply(float dt, TransformParticle& p) override;
 
     const KVI_PSGeometry_Swarm* swarm;
-    D3DXVECTOR3 flight;
-    D3DXVECTOR3 steering{0.0f, 0.0f, 0.0f};
-    float steeringLeft = 0.0f;
-    float nextChange;
-    bool inside = true;
-
-private:
-    float ChangeInterval() const;
 };
+
+// The emission figure by its class name; stored back as the figure held, a rectangle for none.
+void ReadFigure(VX_IOF_Archive& archive, KVI_CustomFigure& figure);
+void WriteFigure(VX_IOF_Archive& archive, const KVI_CustomFigure& figure);
 
 class KVI_PtclSys_Source : public KVI_PtclSys_Geometry {
 public:

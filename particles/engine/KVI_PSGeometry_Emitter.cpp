@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "particles/engine/EngineCommon.h"
 #include "particles/engine/KVI_PSGeometry_Direct.h"
 #include "particles/engine/PtclTr_Motion.h"
 #include "platform/win32/crt_random.h"
 #include "scene/IOF_Virtual_Reader.h"
 #include "scene/VX_Frame.h"
 #include "scene/VX_IOF_Archive.h"
+
+using namespace ptcl;
 
 namespace {
 
@@ -20,27 +23,12 @@ IOF_Virtual_ReaderT_II<KVI_PSGeomEmit_Rect, KVI_IOF_Item> rectReader(u"KVI_PSGeo
 
 constexpr float Pi = 3.14159265f;
 
-float Uniform() { return float(platform::Rand()) / 32767.0f; }
-
-void WriteU(VX_IOF_Archive& archive, unsigned int v) {
-    const std::uint32_t raw = v;
-    archive.Stream()->WriteUInt(&raw);
-}
-void WriteI(VX_IOF_Archive& archive, int v) {
-    const std::int32_t value = v;
-    archive.Stream()->WriteInt(&value);
-}
-void WriteF(VX_IOF_Archive& archive, float v) { archive.Stream()->WriteFloat(&v); }
-
-D3DXVECTOR3 UnitOrZero(const D3DXVECTOR3& v) {
-    const float length = D3DXVec3Length(&v);
-    return length > 0.0f ? v / length : D3DXVECTOR3(0.0f, 0.0f, 0.0f);
-}
-
-void ReadSectorAngles(VX_IOF_Archive& archive, MediaSector& sector) {
-    sector.AssignValue(archive.ReadUInt());
-    sector.Update();
-    sector.halfWidth.AssignValue(archive.ReadUInt());
+// The figure of the archives before version 2 of a sector emitter: a sector of the figure.
+void ReadLegacySector(VX_IOF_Archive& archive, KVI_CustomFigure& figure) {
+    const unsigned int direction = archive.ReadUInt();
+    const unsigned int span = archive.ReadUInt();
+    const unsigned int radius = archive.ReadUInt();
+    figure.SetSector(direction, span, radius);
 }
 
 const D3DXMATRIX& OrientationOf(const ParticleHolder& parent) {
@@ -57,26 +45,15 @@ D3DXVECTOR3 SectorDirection(const MediaSector& sector) {
     return out;
 }
 
-D3DXVECTOR3 Transformed(const D3DXVECTOR3& v, const D3DXMATRIX& m) {
-    D3DXVECTOR3 out;
-    D3DXVec3TransformCoord(&out, &v, &m);
-    return out;
-}
-
 void ReadForceParams(VX_IOF_Archive& archive, ForceParams& group) {
     const std::int32_t version = archive.ReadInt();
     group.dragMode.AssignValue(version > 1 ? archive.ReadInt() : 3);
-    group.gravityMode.AssignValue(archive.ReadInt());
-    group.gravity.SetValue(archive.ReadUInt());
-    group.drag.SetValue(archive.ReadUInt());
+    ReadFields(archive, group.gravityMode, group.gravity, group.drag);
 }
 
 void WriteForceParams(VX_IOF_Archive& archive, const ForceParams& group) {
     WriteI(archive, 2);
-    WriteI(archive, group.dragMode.value);
-    WriteI(archive, group.gravityMode.value);
-    WriteU(archive, group.gravity.value);
-    WriteU(archive, group.drag.value);
+    WriteFields(archive, group.dragMode, group.gravityMode, group.gravity, group.drag);
 }
 
 bool PtclTr_StandardForces::Apply(float, TransformParticle& p) {
@@ -121,20 +98,13 @@ int KVI_PSGeometry_Emitter::EmissionCount(float step, float parentAge) const {
 }
 
 ParticleList KVI_PSGeometry_Emitter::EmitParticles(float step, const ParticleHolder& parent) {
-    const int n = EmissionCount(step, parent ? parent->age : 0.0f);
-    ParticleList made;
-    made.reserve(std::size_t(n));
-    for (int i = 0; i < n; ++i) {
-        ParticleHolder p(new TransformParticle());
-        p->parent = parent;
-        if (relative.value) p->flags |= ParticleRelativeToParent;
-        p->transforms.push_back(TransformHolder(new PtclTr_MaxAge(lifetime.value)));
-        p->position = relative.value || !parent ? position.value
-                                                : parent->WorldPosition() + position.value;
-        SetupParticle(*p);
-        made.push_back(std::move(p));
-    }
-    return made;
+    return NewEmitted(step, parent, [&](TransformParticle& p) {
+        if (relative.value) p.flags |= ParticleRelativeToParent;
+        p.transforms.push_back(TransformHolder(new PtclTr_MaxAge(lifetime.value)));
+        p.position = relative.value || !parent ? position.value
+                                               : parent->WorldPosition() + position.value;
+        SetupParticle(p);
+    });
 }
 
 void KVI_PSGeometry_Emitter::AppendBirthFactors(TransformParticle& p,
@@ -146,6 +116,13 @@ void KVI_PSGeometry_Emitter::AppendBirthFactors(TransformParticle& p,
         new PtclTr_PrmMultiplicator(FloatOpacity, EnvelopeAt(opacityEnvelope, life))));
 }
 
+void KVI_PSGeometry_Emitter::AppendForcedFlight(TransformParticle& p, const ForceParams& forces,
+                                                const TransformParticle* parent) const {
+    p.transforms.push_back(TransformHolder(new PtclTr_StandardForces(&forces, &size)));
+    p.transforms.push_back(TransformHolder(new PtclTr_Kinematic()));
+    AppendBirthFactors(p, parent);
+}
+
 float KVI_PSGeometry_Emitter::JitteredSpeed() const { return SpreadRef(&speed)(Uniform()); }
 
 ParticleList KVI_PSGeometry_Emitter::Adopt(ParticleList made) {
@@ -154,36 +131,15 @@ ParticleList KVI_PSGeometry_Emitter::Adopt(ParticleList made) {
 }
 
 bool KVI_PSGeometry_Emitter::Load(VX_IOF_Archive& archive, int version) {
-    lifetime.value = archive.ReadFloat();
-    count.AssignValue(archive.ReadUInt());
-    duration.value = archive.ReadFloat();
-    pause.value = archive.ReadFloat();
-    delay.value = archive.ReadFloat();
-    speed.SetValue(archive.ReadUInt());
-    speed.jitter.SetValue(archive.ReadUInt());
-    relative.AssignValue(archive.ReadInt());
-    if (version > 1) {
-        VX_SafePtr<KVI_VFigure> shape(archive.ReadVFigure());
-        if (shape) figure.SetFigure(shape, nullptr);
-    }
+    ReadFields(archive, lifetime, count, duration, pause, delay, speed, relative);
+    if (version > 1) ReadFigure(archive, figure);
     return KVI_PtclSys_Geometry::Load(archive, archive.ReadSectionHeader());
 }
 
 void KVI_PSGeometry_Emitter::StoreEmitterSection(VX_IOF_Archive& archive) const {
     WriteSectionHeader(archive, u"KVI_PSGeometry_Emitter", 2);
-    WriteF(archive, lifetime.value);
-    WriteU(archive, count.value);
-    WriteF(archive, duration.value);
-    WriteF(archive, pause.value);
-    WriteF(archive, delay.value);
-    WriteU(archive, speed.value);
-    WriteU(archive, speed.jitter.value);
-    WriteI(archive, relative.value);
-    if (const KVI_VFigure* shape = figure.value.Get()) {
-        shape->Store(archive);
-    } else {
-        KVI_VFigure_Rect().Store(archive);
-    }
+    WriteFields(archive, lifetime, count, duration, pause, delay, speed, relative);
+    WriteFigure(archive, figure);
     StoreGeometrySection(archive);
 }
 
@@ -199,21 +155,14 @@ ParticleList KVI_PSGeomEmit_Point::Emit(float step, const ParticleHolder& parent
         p->position = Transformed(p->position, turn);
         p->direction = Transformed(p->direction, turn);
         p->velocity = p->direction * JitteredSpeed();
-        p->transforms.push_back(TransformHolder(new PtclTr_StandardForces(&forces, &size)));
-        p->transforms.push_back(TransformHolder(new PtclTr_Kinematic()));
-        AppendBirthFactors(*p, parent.Get());
+        AppendForcedFlight(*p, forces, parent.Get());
     }
     return Adopt(std::move(made));
 }
 
 bool KVI_PSGeomEmit_Point::Load(VX_IOF_Archive& archive, int version) {
-    if (version < 2) {
-        const unsigned int direction = archive.ReadUInt();
-        const unsigned int span = archive.ReadUInt();
-        const unsigned int radius = archive.ReadUInt();
-        figure.SetSector(direction, span, radius);
-    }
-    spinFlag.AssignValue(archive.ReadInt());
+    if (version < 2) ReadLegacySector(archive, figure);
+    ReadField(archive, spinFlag);
     ReadForceParams(archive, forces);
     inward.AssignValue(version < 3 ? 0 : archive.ReadInt());
     return KVI_PSGeometry_Emitter::Load(archive, archive.ReadSectionHeader());
@@ -221,9 +170,9 @@ bool KVI_PSGeomEmit_Point::Load(VX_IOF_Archive& archive, int version) {
 
 void KVI_PSGeomEmit_Point::Store(VX_IOF_Archive& archive) const {
     WriteSectionHeader(archive, u"KVI_PSGeomEmit_Point", 3);
-    WriteI(archive, spinFlag.value);
+    WriteField(archive, spinFlag);
     WriteForceParams(archive, forces);
-    WriteI(archive, inward.value);
+    WriteField(archive, inward);
     StoreEmitterSection(archive);
 }
 
@@ -251,24 +200,19 @@ ParticleList KVI_PSGeomEmit_Circular::Emit(float step, const ParticleHolder& par
 }
 
 bool KVI_PSGeomEmit_Circular::Load(VX_IOF_Archive& archive, int version) {
-    rotationDirection.AssignValue(archive.ReadInt());
+    ReadField(archive, rotationDirection);
     if (version < 2) {
         radialSpeed.SetValue(0u);
         radialDirection.AssignValue(0);
     } else {
-        radialSpeed.SetValue(archive.ReadUInt());
-        radialSpeed.jitter.SetValue(archive.ReadUInt());
-        radialDirection.AssignValue(archive.ReadInt());
+        ReadFields(archive, radialSpeed, radialDirection);
     }
     return KVI_PSGeometry_Emitter::Load(archive, archive.ReadSectionHeader());
 }
 
 void KVI_PSGeomEmit_Circular::Store(VX_IOF_Archive& archive) const {
     WriteSectionHeader(archive, u"KVI_PSGeomEmit_Circular", 2);
-    WriteI(archive, rotationDirection.value);
-    WriteU(archive, radialSpeed.value);
-    WriteU(archive, radialSpeed.jitter.value);
-    WriteI(archive, radialDirection.value);
+    WriteFields(archive, rotationDirection, radialSpeed, radialDirection);
     StoreEmitterSection(archive);
 }
 
@@ -281,29 +225,21 @@ ParticleList KVI_PSGeomEmit_Sector::Emit(float step, const ParticleHolder& paren
         p->direction = Transformed(SectorDirection(sector), turn);
         p->velocity = p->direction * JitteredSpeed();
         if (KVI_VFigure* shape = figure.value.Get()) shape->RandomPoint(&p->position);
-        p->transforms.push_back(TransformHolder(new PtclTr_StandardForces(&forces, &size)));
-        p->transforms.push_back(TransformHolder(new PtclTr_Kinematic()));
-        AppendBirthFactors(*p, parent.Get());
+        AppendForcedFlight(*p, forces, parent.Get());
     }
     return Adopt(std::move(made));
 }
 
 bool KVI_PSGeomEmit_Sector::Load(VX_IOF_Archive& archive, int version) {
-    if (version < 2) {
-        const unsigned int direction = archive.ReadUInt();
-        const unsigned int span = archive.ReadUInt();
-        const unsigned int radius = archive.ReadUInt();
-        figure.SetSector(direction, span, radius);
-    }
-    ReadSectorAngles(archive, sector);
+    if (version < 2) ReadLegacySector(archive, figure);
+    ReadField(archive, sector);
     ReadForceParams(archive, forces);
     return KVI_PSGeometry_Emitter::Load(archive, archive.ReadSectionHeader());
 }
 
 void KVI_PSGeomEmit_Sector::Store(VX_IOF_Archive& archive) const {
     WriteSectionHeader(archive, u"KVI_PSGeomEmit_Sector", 2);
-    WriteU(archive, sector.value);
-    WriteU(archive, sector.halfWidth.value);
+    WriteField(archive, sector);
     WriteForceParams(archive, forces);
     StoreEmitterSection(archive);
 }
@@ -330,9 +266,7 @@ ParticleList KVI_PSGeomEmit_Rect::Emit(float step, const ParticleHolder& parent)
         }
         p->direction = Transformed(direction, turn);
         p->velocity = p->direction * JitteredSpeed();
-        p->transforms.push_back(TransformHolder(new PtclTr_StandardForces(&forces, &size)));
-        p->transforms.push_back(TransformHolder(new PtclTr_Kinematic()));
-        AppendBirthFactors(*p, parent.Get());
+        AppendForcedFlight(*p, forces, parent.Get());
     }
     return Adopt(std::move(made));
 }
@@ -343,7 +277,7 @@ bool KVI_PSGeomEmit_Rect::Load(VX_IOF_Archive& archive, int version) {
         const unsigned int height = archive.ReadUInt();
         figure.SetRect(width, height);
     }
-    ReadSectorAngles(archive, sector);
+    ReadField(archive, sector);
     ReadForceParams(archive, forces);
     mode.AssignValue(version < 3 ? 0 : archive.ReadInt());
     return KVI_PSGeometry_Emitter::Load(archive, archive.ReadSectionHeader());
@@ -351,9 +285,8 @@ bool KVI_PSGeomEmit_Rect::Load(VX_IOF_Archive& archive, int version) {
 
 void KVI_PSGeomEmit_Rect::Store(VX_IOF_Archive& archive) const {
     WriteSectionHeader(archive, u"KVI_PSGeomEmit_Rect", 3);
-    WriteU(archive, sector.value);
-    WriteU(archive, sector.halfWidth.value);
+    WriteField(archive, sector);
     WriteForceParams(archive, forces);
-    WriteI(archive, mode.value);
+    WriteField(archive, mode);
     StoreEmitterSection(archive);
 }

@@ -45,6 +45,9 @@ public:
     ParticleList EmitParticles(float step, const ParticleHolder& parent);
     // The envelopes' values at the parent's life, as two constant factors of scale and opacity.
     void AppendBirthFactors(TransformParticle& p, const TransformParticle* parent) const;
+    // The forces (with the size jitter), the kinematic motion, then the birth factors.
+    void AppendForcedFlight(TransformParticle& p, const ForceParams& forces,
+                            const TransformParticle* parent) const;
     // (r (1 - s) + s) v of the speed parameter (one draw).
     float JitteredSpeed() const;
     // Appends the new particles to the vector and returns them.
@@ -63,6 +66,21 @@ public:
 
 protected:
     void StoreEmitterSection(VX_IOF_Archive& archive) const;
+    // The particles due for the parent (EmissionCount), each new one given the parent and then
+    // set up by `setUp`, in emission order; not yet in the vector.
+    template <class SetUp>
+    ParticleList NewEmitted(float step, const ParticleHolder& parent, SetUp setUp) {
+        const int n = EmissionCount(step, parent ? parent->age : 0.0f);
+        ParticleList made;
+        made.reserve(std::size_t(n));
+        for (int i = 0; i < n; ++i) {
+            ParticleHolder p(new TransformParticle());
+            p->parent = parent;
+            setUp(*p);
+            made.push_back(std::move(p));
+        }
+        return made;
+    }
 };
 
 class KVI_PSGeomEmit_Point : public KVI_PSGeometry_Emitter {
@@ -116,5 +134,3 @@ public:
 
 // (1, 0, 0) turned about Z by minus an angle uniform in [d - w/2, d + w/2] degrees (one draw).
 D3DXVECTOR3 SectorDirection(const MediaSector& sector);
-// v as a point through m.
-D3DXVECTOR3 Transformed(const D3DXVECTOR3& v, const D3DXMATRIX& m);

@@ -1,5 +1,6 @@
 #include "particles/engine/KVI_PSGeometry_Line.h"
 
+#include "particles/engine/EngineCommon.h"
 #include "particles/engine/PtclTr_Motion.h"
 #include "platform/win32/crt_random.h"
 #include "scene/DX_SmartPnt.h"
@@ -7,21 +8,12 @@
 #include "scene/VX_Frame.h"
 #include "scene/VX_IOF_Archive.h"
 
+using namespace ptcl;
+
 namespace {
 
 IOF_Virtual_ReaderT_II<KVI_PSGeomEmit_Line, KVI_IOF_Item> lineReader(u"KVI_PSGeomEmit_Line");
 IOF_Virtual_ReaderT_II<KVI_PSGeomEmit_Path, KVI_IOF_Item> pathReader(u"KVI_PSGeomEmit_Path");
-
-float Uniform() { return float(platform::Rand()) / 32767.0f; }
-
-void WriteU(VX_IOF_Archive& archive, unsigned int v) {
-    const std::uint32_t raw = v;
-    archive.Stream()->WriteUInt(&raw);
-}
-void WriteI(VX_IOF_Archive& archive, int v) {
-    const std::int32_t value = v;
-    archive.Stream()->WriteInt(&value);
-}
 
 }  // namespace
 
@@ -44,16 +36,10 @@ void KVI_PSGeometry_Line::StoreLineSection(VX_IOF_Archive& archive) const {
 }
 
 ParticleList KVI_PSGeomEmit_Line::Emit(float step, const ParticleHolder& parent) {
-    const int n = EmissionCount(step, parent ? parent->age : 0.0f);
-    ParticleList made;
-    made.reserve(std::size_t(n));
-    for (int i = 0; i < n; ++i) {
-        ParticleHolder p(new TransformParticle());
-        p->parent = parent;
-        if (relative.value) p->flags |= ParticleRelativeToParent | ParticleDiesWithParent;
-        SetupParticle(*p);
-        made.push_back(std::move(p));
-    }
+    ParticleList made = NewEmitted(step, parent, [&](TransformParticle& p) {
+        if (relative.value) p.flags |= ParticleRelativeToParent | ParticleDiesWithParent;
+        SetupParticle(p);
+    });
     for (const ParticleHolder& p : made) {
         p->transforms.push_back(TransformHolder(new PtclTr_PathTracker(path, &speed)));
         p->Update(0.0f);
@@ -75,17 +61,8 @@ void KVI_PSGeomEmit_Line::Store(VX_IOF_Archive& archive) const {
 }
 
 ParticleList KVI_PSGeomEmit_Path::Emit(float step, const ParticleHolder& parent) {
-    const int n = EmissionCount(step, parent ? parent->age : 0.0f);
-    ParticleList made;
-    made.reserve(std::size_t(n));
-    for (int i = 0; i < n; ++i) {
-        ParticleHolder p(new TransformParticle());
-        p->parent = parent;
-        if (relative.value) p->flags |= ParticleRelativeToParent;
-        p->transforms.push_back(TransformHolder(new PtclTr_MaxAge(lifetime.value)));
-        SetupParticle(*p);
-        made.push_back(std::move(p));
-    }
+    // Their start positions are the path's, set below.
+    ParticleList made = EmitParticles(step, parent);
     // The path's real length: the accumulated length up to its last segment's end.
     const float length = path.GetLength();
     for (const ParticleHolder& p : made) {
@@ -111,17 +88,12 @@ ParticleList KVI_PSGeomEmit_Path::Emit(float step, const ParticleHolder& parent)
 }
 
 bool KVI_PSGeomEmit_Path::Load(VX_IOF_Archive& archive, int) {
-    absolute.AssignValue(archive.ReadInt());
-    sector.AssignValue(archive.ReadUInt());
-    sector.Update();
-    sector.halfWidth.AssignValue(archive.ReadUInt());
+    ReadFields(archive, absolute, sector);
     return KVI_PSGeometry_Line::Load(archive, archive.ReadSectionHeader());
 }
 
 void KVI_PSGeomEmit_Path::Store(VX_IOF_Archive& archive) const {
     WriteSectionHeader(archive, u"KVI_PSGeomEmit_Path", 1);
-    WriteI(archive, absolute.value);
-    WriteU(archive, sector.value);
-    WriteU(archive, sector.halfWidth.value);
+    WriteFields(archive, absolute, sector);
     StoreLineSection(archive);
 }

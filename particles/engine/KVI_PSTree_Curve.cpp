@@ -4,22 +4,18 @@
 #include <cmath>
 #include <cstdint>
 
+#include "particles/engine/EngineCommon.h"
 #include "particles/engine/PtclTr_Basic.h"
 #include "platform/win32/crt_random.h"
 #include "player/VX_DocResManager.h"
 #include "scene/IOF_Virtual_Reader.h"
 #include "scene/VX_IOF_Archive.h"
 
+using namespace ptcl;
+
 namespace {
 
 IOF_Virtual_ReaderT_II<KVI_PSTree_Curve, KVI_IOF_Item> curveReader(u"KVI_PSTree_Curve");
-
-float Uniform() { return float(platform::Rand()) / 32767.0f; }
-
-std::uint32_t Channel(float value) {
-    if (!(value > 0.0f)) return 0;
-    return value >= 255.0f ? 255u : std::uint32_t(value);
-}
 
 // a / b for a part of length b: a part of no length is passed at once.
 float PartRatio(float a, float b) {
@@ -50,12 +46,6 @@ void ReadGraph(VX_IOF_Archive& archive, KVI_CustomGraph& graph) {
 
 void WriteGraph(VX_IOF_Archive& archive, const KVI_CustomGraph& graph) {
     if (const KVI_VGraph* g = graph.value.Get()) g->Store(archive);
-}
-
-D3DXVECTOR3 Transformed(const D3DXVECTOR3& v, const D3DXMATRIX& m) {
-    D3DXVECTOR3 out;
-    D3DXVec3TransformCoord(&out, &v, &m);
-    return out;
 }
 
 }  // namespace

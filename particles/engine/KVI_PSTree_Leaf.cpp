@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "particles/engine/EngineCommon.h"
 #include "particles/engine/PtclTr_Basic.h"
 #include "platform/win32/crt_random.h"
 #include "player/VX_DocResManager.h"
@@ -10,11 +11,11 @@
 #include "scene/RenderContext.h"
 #include "scene/VX_IOF_Archive.h"
 
+using namespace ptcl;
+
 namespace {
 
 IOF_Virtual_ReaderT_II<KVI_PSTree_Leaf, KVI_IOF_Item> leafReader(u"KVI_PSTree_Leaf");
-
-float Uniform() { return float(platform::Rand()) / 32767.0f; }
 
 // Extra blur rounds past this add nothing visible and would only stall the frame.
 constexpr int MaxBlurRounds = 16;
@@ -22,12 +23,6 @@ constexpr int MaxBlurRounds = 16;
 const VX_HLSLEffectFile& BlurEffectLink() {
     static const VX_HLSLEffectFile link{202, u"common_res.dll"};
     return link;
-}
-
-// A channel value held to 0..255 (truncated): factors above 1 saturate instead of wrapping.
-std::uint32_t Channel(float value) {
-    if (!(value > 0.0f)) return 0;
-    return value >= 255.0f ? 255u : std::uint32_t(value);
 }
 
 }  // namespace
@@ -79,11 +74,8 @@ void KVI_PSTree_Leaf::ApplyTexture() {
 
 void KVI_PSTree_Leaf::WriteQuads(CountedMesh& mesh) const {
     const std::size_t n = geometry ? geometry->particles.size() : 0;
-    mesh.SetCountedQuads(UINT(std::min<std::size_t>(n, CountedMesh::MaxQuads)));
-    if (mesh.primitives == 0 || !mesh.vertices.buffer) return;
-    void* data = nullptr;
-    if (FAILED(mesh.vertices.buffer->Lock(0, 0, &data, 0)) || !data) return;
-    auto* v = static_cast<DX_V::PCT*>(data);
+    DX_V::PCT* v = mesh.LockQuads(n);
+    if (!v) return;
 
     const D3DXMATRIX& R = direction.Rotation();
     D3DXMATRIX Rt = R;
@@ -254,10 +246,7 @@ bool KVI_PSTree_Leaf::Load(VX_IOF_Archive& archive, int version) {
 void KVI_PSTree_Leaf::StoreLeafSection(VX_IOF_Archive& archive) const {
     WriteSectionHeader(archive, u"KVI_PSTree_Leaf", 5);
     VX_IOF_Virtual& out = *archive.Stream();
-    const kvi_string path = effectFile.GetPath();
-    const std::int64_t value = effectFile.GetValue();
-    out.WriteWString(&path);
-    out.WriteInt64(&value);
+    WriteFileLink(archive, effectFile);
     if (const KVI_TextureSRC* source = texture.value.Get()) source->Store(archive);
     const std::uint32_t speed = texture.speed.value;
     out.WriteUInt(&speed);

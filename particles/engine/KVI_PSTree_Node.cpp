@@ -1,5 +1,6 @@
 #include "particles/engine/KVI_PSTree_Node.h"
 
+#include "particles/engine/EngineCommon.h"
 #include "particles/engine/KVI_PSGeometry_Direct.h"
 #include "platform/d3dx9/d3dx9effect.h"
 #include "scene/IOF_Virtual_Reader.h"
@@ -20,10 +21,7 @@ const ParticleList& NoParticles() {
 }  // namespace
 
 KVI_PSTree_Node* VX_IOF_Archive::ReadTreeNode() {
-    KVI_IOF_Item* item = ReadItem<KVI_IOF_Item>();
-    if (auto* node = dynamic_cast<KVI_PSTree_Node*>(item)) return node;
-    delete item;
-    return nullptr;
+    return ptcl::CastOrDelete<KVI_PSTree_Node>(ReadItem<KVI_IOF_Item>());
 }
 
 int KVI_PSTree_Node_Parent::Depth() const {

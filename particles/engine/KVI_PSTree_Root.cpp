@@ -2,11 +2,14 @@
 
 #include <algorithm>
 
+#include "particles/engine/EngineCommon.h"
 #include "player/KVI_DocResManager.h"
 #include "player/VX_DocResManager.h"
 #include "scene/IOF_Virtual_Reader.h"
 #include "scene/VX_Frame.h"
 #include "scene/VX_IOF_Archive.h"
+
+using namespace ptcl;
 
 namespace {
 
@@ -124,11 +127,7 @@ int KVI_PSTree_Root::NeedsScreenCopy() const {
 
 bool KVI_PSTree_Root::Load(VX_IOF_Archive& archive, int version) {
     archive.ReadFileLink(effectFile);
-    D3DXVECTOR3 at;
-    at.x = archive.ReadFloat();
-    at.y = archive.ReadFloat();
-    at.z = archive.ReadFloat();
-    position.value = at;
+    position.value = ReadVector(archive);
     storedWord = archive.ReadLong();
     if (version > 1) restart.value = archive.ReadLong();
     if (version > 2) {
@@ -148,14 +147,8 @@ bool KVI_PSTree_Root::Load(VX_IOF_Archive& archive, int version) {
 
 void KVI_PSTree_Root::StoreRootSection(VX_IOF_Archive& archive) const {
     WriteSectionHeader(archive, u"KVI_PSTree_Root", 4);
-    const kvi_string path = effectFile.GetPath();
-    const std::int64_t value = effectFile.GetValue();
-    archive.Stream()->WriteWString(&path);
-    archive.Stream()->WriteInt64(&value);
-    const D3DXVECTOR3 at = position.value;
-    archive.Stream()->WriteFloat(&at.x);
-    archive.Stream()->WriteFloat(&at.y);
-    archive.Stream()->WriteFloat(&at.z);
+    WriteFileLink(archive, effectFile);
+    WriteVector(archive, position.value);
     archive.Stream()->WriteLong(&storedWord);
     const std::int32_t restartFlag = restart.value;
     archive.Stream()->WriteLong(&restartFlag);

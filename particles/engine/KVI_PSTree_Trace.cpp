@@ -2,10 +2,13 @@
 
 #include <algorithm>
 
+#include "particles/engine/EngineCommon.h"
 #include "particles/engine/PtclTr_Basic.h"
 #include "platform/win32/crt_random.h"
 #include "scene/IOF_Virtual_Reader.h"
 #include "scene/VX_IOF_Archive.h"
+
+using namespace ptcl;
 
 namespace {
 
@@ -13,11 +16,6 @@ IOF_Virtual_ReaderT_II<KVI_PSTree_Trace, KVI_IOF_Item> traceReader(u"KVI_PSTree_
 
 // The distance from the point before the last at which a trail drops a new point.
 constexpr float PointSpacing = 5.0f;
-
-std::uint32_t Channel(float value) {
-    if (!(value > 0.0f)) return 0;
-    return value >= 255.0f ? 255u : std::uint32_t(value);
-}
 
 void PlaceAt(TransformParticle& point, const TransformParticle& parent, float distance) {
     point.position = parent.WorldPosition();
@@ -108,11 +106,8 @@ void KVI_PSTree_Trace::WriteRibbons(CountedMesh& mesh) const {
     std::size_t q = 0;
     for (const auto& [key, entry] : trails)
         if (entry.second.size() >= 2) q += entry.second.size() - 1;
-    mesh.SetCountedQuads(UINT(std::min<std::size_t>(q, CountedMesh::MaxQuads)));
-    if (mesh.primitives == 0 || !mesh.vertices.buffer) return;
-    void* data = nullptr;
-    if (FAILED(mesh.vertices.buffer->Lock(0, 0, &data, 0)) || !data) return;
-    auto* out = static_cast<DX_V::PCT*>(data);
+    DX_V::PCT* out = mesh.LockQuads(q);
+    if (!out) return;
     const std::size_t quads = std::size_t(mesh.primitives / 2);
     const float S = float(size.value);
     const float T = colour.transparency.Derived();

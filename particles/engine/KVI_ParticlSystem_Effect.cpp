@@ -2,14 +2,14 @@
 
 #include <algorithm>
 
+#include "particles/engine/EngineCommon.h"
 #include "particles/engine/PhysicsParams.h"
 #include "scene/VX_IOF_Archive.h"
 
+using namespace ptcl;
+
 KVI_ParticlSystem_Effect* VX_IOF_Archive::ReadEffect() {
-    KVI_IOF_Item* item = ReadItem<KVI_IOF_Item>();
-    if (auto* effect = dynamic_cast<KVI_ParticlSystem_Effect*>(item)) return effect;
-    delete item;
-    return nullptr;
+    return ptcl::CastOrDelete<KVI_ParticlSystem_Effect>(ReadItem<KVI_IOF_Item>());
 }
 
 bool KVI_ParticlSystem_Effect::LoadEffectSection(VX_IOF_Archive& archive, int version) {
@@ -49,11 +49,6 @@ template <class T>
 T& Ensure(VX_SafePtr<T>& holder) {
     if (!holder) holder = VX_SafePtr<T>(new T());
     return *holder;
-}
-
-void WriteU(VX_IOF_Archive& archive, unsigned int v) {
-    const std::uint32_t raw = v;
-    archive.Stream()->WriteUInt(&raw);
 }
 
 }  // namespace

@@ -2,11 +2,14 @@
 
 #include <cmath>
 
+#include "particles/engine/EngineCommon.h"
 #include "particles/engine/PhysicsParams.h"
 #include "platform/win32/crt_random.h"
 #include "scene/PerlinNoise.h"
 #include "scene/VX_Frame.h"
 #include "scene/VX_IOF_Archive.h"
+
+using namespace ptcl;
 
 namespace {
 
@@ -20,17 +23,6 @@ IOF_Effect_ReaderT<KVI_PtclSysEffect_ColorV> colorVReader(u"KVI_PtclSysEffect_Co
 IOF_Effect_ReaderT<KVI_PtclSysEffect_ColorD> colorDReader(u"KVI_PtclSysEffect_ColorD");
 IOF_Effect_ReaderT<KVI_PtclSysEff_VariatorMF> variatorReader(u"KVI_PtclSysEff_VariatorMF");
 IOF_Effect_ReaderT<KVI_PtclSysEff_Graph> graphReader(u"KVI_PtclSysEff_Graph");
-
-float Uniform() { return float(platform::Rand()) / 32767.0f; }
-
-void WriteU(VX_IOF_Archive& archive, unsigned int v) {
-    const std::uint32_t raw = v;
-    archive.Stream()->WriteUInt(&raw);
-}
-void WriteI(VX_IOF_Archive& archive, int v) {
-    const std::int32_t value = v;
-    archive.Stream()->WriteInt(&value);
-}
 
 // Gives the amplitude its scale at once, keeping its raw value.
 void RescaleAmplitude(TimeFuncParams& params, float scale) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "particles/engine/EngineCommon.h"
 #include "particles/engine/KVI_PtclSysPhys_Groups.h"
 #include "particles/engine/PhysicsParams.h"
 #include "particles/engine/PtclTr_Basic.h"
@@ -15,13 +16,8 @@ namespace {
 IOF_Virtual_ReaderT_II<KVI_PtclSysNode_Picture, KVI_IOF_Item> pictureReader(
     u"KVI_PtclSysNode_Picture");
 
-// A colour channel: value x factor truncated and held to 0..255 (a factor above 1 saturates
-// instead of wrapping round to a dark value).
-std::uint32_t Channel(float value, float factor) {
-    const float v = value * factor;
-    if (!(v > 0.0f)) return 0;
-    return v >= 255.0f ? 255u : std::uint32_t(v);
-}
+// A colour channel: value x factor, held to 0..255 (a factor above 1 saturates).
+std::uint32_t Channel(float value, float factor) { return ptcl::Channel(value * factor); }
 
 D3DXVECTOR3 Direction(const D3DXVECTOR3& d, const D3DXMATRIX& m) {
     D3DXVECTOR3 out;
@@ -73,11 +69,8 @@ void KVI_PtclSysNode_Picture::AttachEffects(TransformParticle& particle) {
 
 void KVI_PtclSysNode_Picture::WriteQuads(CountedMesh& mesh) const {
     const std::size_t n = physics ? physics->particles.size() : 0;
-    mesh.SetCountedQuads(UINT(std::min<std::size_t>(n, CountedMesh::MaxQuads)));
-    if (mesh.primitives == 0 || !mesh.vertices.buffer) return;
-    void* data = nullptr;
-    if (FAILED(mesh.vertices.buffer->Lock(0, 0, &data, 0)) || !data) return;
-    auto* v = static_cast<DX_V::PCT*>(data);
+    DX_V::PCT* v = mesh.LockQuads(n);
+    if (!v) return;
     const float s = float(size.value);
     float U = 1.0f, V = 1.0f;
     if (!texture.frameSets.empty()) {
@@ -143,10 +136,7 @@ bool KVI_PtclSysNode_Picture::Load(VX_IOF_Archive& archive, int version) {
     flipHorizontal.AssignValue(archive.ReadLong());
     ReadParticleColorParams(archive, colour);
     if (version == 1) {
-        KVI_PtclSys_Physics* read = archive.ReadPhysics();
-        auto* kept = dynamic_cast<KVI_PtclSysPhys_Points*>(read);
-        if (!kept) delete read;
-        physics = VX_SafePtr<KVI_PtclSysPhys_Points>(kept);
+        physics = ptcl::KeepIf<KVI_PtclSysPhys_Points>(archive.ReadPhysics());
         return LoadNodeSection(archive, archive.ReadSectionHeader());
     }
     return KVI_PtclSysNode_Emitter::Load(archive, archive.ReadSectionHeader());
@@ -154,10 +144,7 @@ bool KVI_PtclSysNode_Picture::Load(VX_IOF_Archive& archive, int version) {
 
 void KVI_PtclSysNode_Picture::Store(VX_IOF_Archive& archive) const {
     WriteSectionHeader(archive, u"KVI_PtclSysNode_Picture", 3);
-    const kvi_string path = effectFile.GetPath();
-    const std::int64_t value = effectFile.GetValue();
-    archive.Stream()->WriteWString(&path);
-    archive.Stream()->WriteInt64(&value);
+    ptcl::WriteFileLink(archive, effectFile);
     if (const KVI_TextureSRC* source = texture.value.Get()) source->Store(archive);
     const std::uint32_t speed = texture.speed.value;
     archive.Stream()->WriteUInt(&speed);

@@ -3,10 +3,13 @@
 #include <cmath>
 #include <cstdint>
 
+#include "particles/engine/EngineCommon.h"
 #include "particles/engine/PtclTr_Basic.h"
 #include "platform/win32/crt_random.h"
 #include "scene/IOF_Virtual_Reader.h"
 #include "scene/VX_IOF_Archive.h"
+
+using namespace ptcl;
 
 namespace {
 
@@ -17,16 +20,10 @@ IOF_Virtual_ReaderT_II<KVI_PtclSysPhys_FractalCurv, KVI_IOF_Item> fractalReader(
 IOF_Virtual_ReaderT_II<KVI_PtclSysPhys_PerlinCurv, KVI_IOF_Item> perlinReader(
     u"KVI_PtclSysPhys_PerlinCurv");
 
-float Uniform() { return float(platform::Rand()) / 32767.0f; }
 float Signed() { return 2.0f * Uniform() - 1.0f; }
 
 // The fractal and noise levels at which 2^levels points no longer fit the bound.
 constexpr unsigned int MaxFractalLevels = 14;
-
-void WriteU(VX_IOF_Archive& archive, unsigned int v) {
-    const std::uint32_t raw = v;
-    archive.Stream()->WriteUInt(&raw);
-}
 
 VX_SafePtr<KVI_PtclSysPhys_Points> NewPoints() {
     return VX_SafePtr<KVI_PtclSysPhys_Points>(new KVI_PtclSysPhys_Points());

@@ -1,5 +1,6 @@
 #include "particles/engine/KVI_PtclSysPhys_Groups.h"
 
+#include "particles/engine/EngineCommon.h"
 #include "particles/engine/PtclTr_Basic.h"
 #include "particles/engine/PtclTr_Motion.h"
 #include "scene/IOF_Virtual_Reader.h"
@@ -9,6 +10,8 @@
 
 #include <algorithm>
 #include <memory>
+
+using namespace ptcl;
 
 namespace {
 
@@ -25,15 +28,10 @@ IOF_Virtual_ReaderT_II<KVI_PtclSysPhys_Flow, KVI_IOF_Item> flowReader(u"KVI_Ptcl
 
 // Two draws a, b; the figure's point at (b, a).
 void PlaceInFigure(TransformParticle& particle, const KVI_VGeom2D_Figure* figure) {
-    const float a = float(platform::Rand()) / 32767.0f;
-    const float b = float(platform::Rand()) / 32767.0f;
+    const float a = Uniform();
+    const float b = Uniform();
     D3DXVECTOR3 at(0.0f, 0.0f, 0.0f), direction;
     if (figure && figure->PointAt(b, a, &at, &direction)) particle.position = at;
-}
-
-void WriteU(VX_IOF_Archive& archive, unsigned int v) {
-    const std::uint32_t raw = v;
-    archive.Stream()->WriteUInt(&raw);
 }
 
 }  // namespace
@@ -57,26 +55,17 @@ ParticleList KVI_PtclSysPhys_RootPnt::Advance(float, float step) {
 }
 
 bool KVI_PtclSysPhys_RootPnt::Load(VX_IOF_Archive& archive, int version) {
-    D3DXVECTOR3 at;
-    at.x = archive.ReadFloat();
-    at.y = archive.ReadFloat();
-    at.z = archive.ReadFloat();
-    position.AssignValue(at);
+    ReadField(archive, position);
     ReadAngleParams(archive, angle);
-    if (version > 1) {
-        size.SetValue(archive.ReadUInt());
-        alpha.SetValue(archive.ReadUInt());
-    }
+    if (version > 1) ReadFields(archive, size, alpha);
     return KVI_PtclSysPhys_Points::Load(archive, archive.ReadSectionHeader());
 }
 
 void KVI_PtclSysPhys_RootPnt::Store(VX_IOF_Archive& archive) const {
     WriteSectionHeader(archive, u"KVI_PtclSysPhys_RootPnt", 2);
-    for (float v : {position.value.x, position.value.y, position.value.z})
-        archive.Stream()->WriteFloat(&v);
+    WriteField(archive, position);
     WriteAngleParams(archive, angle);
-    WriteU(archive, size.value);
-    WriteU(archive, alpha.value);
+    WriteFields(archive, size, alpha);
     StorePointsSection(archive);
 }
 
@@ -111,13 +100,13 @@ void KVI_PtclSysPhys_ConstPntGroup::Generate(TransformParticle& particle) {
 }
 
 bool KVI_PtclSysPhys_ConstPntGroup::Load(VX_IOF_Archive& archive, int) {
-    count.AssignValue(archive.ReadUInt());
+    ReadField(archive, count);
     return KVI_PtclSysPhys_Points::Load(archive, archive.ReadSectionHeader());
 }
 
 void KVI_PtclSysPhys_ConstPntGroup::StoreGroupSection(VX_IOF_Archive& archive) const {
     WriteSectionHeader(archive, u"KVI_PtclSysPhys_ConstPntGroup", 1);
-    WriteU(archive, count.value);
+    WriteField(archive, count);
     StorePointsSection(archive);
 }
 
@@ -128,12 +117,7 @@ void KVI_PtclSysPhys_ConstPntGroup::Store(VX_IOF_Archive& archive) const {
 // ----- track
 
 KVI_PtclSysPhys_Track::KVI_PtclSysPhys_Track() {
-    KVI_VGeom2D* made = CreateVGeom2D("KVI_VGeom2D_BSpline");
-    if (auto* c = dynamic_cast<KVI_VGeom2D_Curve*>(made)) {
-        curve.AssignValue(VX_SafePtr<KVI_VGeom2D_Curve>(c));
-    } else {
-        delete made;
-    }
+    curve.AssignValue(KeepIf<KVI_VGeom2D_Curve>(CreateVGeom2D("KVI_VGeom2D_BSpline")));
 }
 
 void KVI_PtclSysPhys_Track::Generate(TransformParticle& particle) {
@@ -143,10 +127,7 @@ void KVI_PtclSysPhys_Track::Generate(TransformParticle& particle) {
 bool KVI_PtclSysPhys_Track::Load(VX_IOF_Archive& archive, int) {
     // A stored shape that is no curve leaves the track without a curve; following a missing
     // curve keeps the particle where it is.
-    KVI_VGeom2D* shape = archive.ReadVGeom2D();
-    auto* c = dynamic_cast<KVI_VGeom2D_Curve*>(shape);
-    if (!c) delete shape;
-    curve.SetValue(VX_SafePtr<KVI_VGeom2D_Curve>(c));
+    curve.SetValue(KeepIf<KVI_VGeom2D_Curve>(archive.ReadVGeom2D()));
     ReadTrackParams(archive, track);
     return KVI_PtclSysPhys_ConstPntGroup::Load(archive, archive.ReadSectionHeader());
 }
@@ -176,12 +157,7 @@ void KVI_PtclSysPhys_TrackPerspective::Store(VX_IOF_Archive& archive) const {
 // ----- figure groups
 
 KVI_PtclSysPhys_PntNest::KVI_PtclSysPhys_PntNest() {
-    KVI_VGeom2D* made = CreateVGeom2D("KVI_VGeom2D_Rect");
-    if (auto* f = dynamic_cast<KVI_VGeom2D_Figure*>(made)) {
-        figure.AssignValue(VX_SafePtr<KVI_VGeom2D_Figure>(f));
-    } else {
-        delete made;
-    }
+    figure.AssignValue(KeepIf<KVI_VGeom2D_Figure>(CreateVGeom2D("KVI_VGeom2D_Rect")));
 }
 
 void KVI_PtclSysPhys_PntNest::Generate(TransformParticle& particle) {
@@ -189,10 +165,7 @@ void KVI_PtclSysPhys_PntNest::Generate(TransformParticle& particle) {
 }
 
 void KVI_PtclSysPhys_PntNest::ReadFigure(VX_IOF_Archive& archive) {
-    KVI_VGeom2D* shape = archive.ReadVGeom2D();
-    auto* f = dynamic_cast<KVI_VGeom2D_Figure*>(shape);
-    if (!f) delete shape;
-    figure.SetValue(VX_SafePtr<KVI_VGeom2D_Figure>(f));
+    figure.SetValue(KeepIf<KVI_VGeom2D_Figure>(archive.ReadVGeom2D()));
 }
 
 bool KVI_PtclSysPhys_PntNest::Load(VX_IOF_Archive& archive, int) {
@@ -200,17 +173,9 @@ bool KVI_PtclSysPhys_PntNest::Load(VX_IOF_Archive& archive, int) {
     return KVI_PtclSysPhys_ConstPntGroup::Load(archive, archive.ReadSectionHeader());
 }
 
-void KVI_PtclSysPhys_PntNest::StoreFigure(VX_IOF_Archive& archive) const {
-    if (const KVI_VGeom2D_Figure* f = figure.value.Get()) {
-        f->Store(archive);
-    } else {
-        std::unique_ptr<KVI_VGeom2D>(CreateVGeom2D("KVI_VGeom2D_Rect"))->Store(archive);
-    }
-}
-
 void KVI_PtclSysPhys_PntNest::StoreNestSection(VX_IOF_Archive& archive) const {
     WriteSectionHeader(archive, u"KVI_PtclSysPhys_PntNest", 1);
-    StoreFigure(archive);
+    StoreFigureOrRect(archive, figure.value.Get());
     StoreGroupSection(archive);
 }
 
@@ -240,8 +205,8 @@ void KVI_PtclSysPhys_Swarm::Store(VX_IOF_Archive& archive) const {
 
 void KVI_PtclSysPhys_Flow::Generate(TransformParticle& particle) {
     PlaceInFigure(particle, figure.value.Get());
-    const float r1 = float(platform::Rand()) / 32767.0f;
-    const float r2 = float(platform::Rand()) / 32767.0f;
+    const float r1 = Uniform();
+    const float r2 = Uniform();
     particle.transforms.push_back(TransformHolder(new PtclTr_Flow(&figure, &flow, r1, r2)));
 }
 

@@ -81,8 +81,6 @@ public:
     KVI_SmartGeom<KVI_VGeom2D_Figure> figure;
 
 protected:
-    // The figure (a default rectangle when there is none), so the section stays in step.
-    void StoreFigure(VX_IOF_Archive& archive) const;
     void ReadFigure(VX_IOF_Archive& archive);
     void StoreNestSection(VX_IOF_Archive& archive) const;
 };

@@ -3,10 +3,13 @@
 #include <cmath>
 #include <memory>
 
+#include "particles/engine/EngineCommon.h"
 #include "particles/engine/PtclTr_Basic.h"
 #include "scene/IOF_Virtual_Reader.h"
 #include "scene/ReaderRegistry.h"
 #include "scene/VX_IOF_Archive.h"
+
+using namespace ptcl;
 
 namespace {
 
@@ -93,26 +96,21 @@ ParticleList KVI_PtclSysPhys_Source::Advance(float time, float step) {
 
 bool KVI_PtclSysPhys_Source::Load(VX_IOF_Archive& archive, int) {
     ReadGraphValueSpread(archive, rate);
-    period.value = archive.ReadFloat();
+    ReadField(archive, period);
     return KVI_PtclSysPhys_LifeLimit::Load(archive, archive.ReadSectionHeader());
 }
 
 void KVI_PtclSysPhys_Source::StoreSourceSection(VX_IOF_Archive& archive) const {
     WriteSectionHeader(archive, u"KVI_PtclSysPhys_Source", 1);
     WriteGraphValueSpread(archive, rate);
-    archive.Stream()->WriteFloat(&period.value);
+    WriteField(archive, period);
     StoreLifeSection(archive);
 }
 
 // ----- figure source
 
 KVI_PtclSysPhys_SourceFig::KVI_PtclSysPhys_SourceFig() {
-    KVI_VGeom2D* made = CreateVGeom2D("KVI_VGeom2D_Rect");
-    if (auto* f = dynamic_cast<KVI_VGeom2D_Figure*>(made)) {
-        figure.AssignValue(VX_SafePtr<KVI_VGeom2D_Figure>(f));
-    } else {
-        delete made;
-    }
+    figure.AssignValue(KeepIf<KVI_VGeom2D_Figure>(CreateVGeom2D("KVI_VGeom2D_Rect")));
 }
 
 void KVI_PtclSysPhys_SourceFig::Generate(TransformParticle& particle) {
@@ -121,25 +119,15 @@ void KVI_PtclSysPhys_SourceFig::Generate(TransformParticle& particle) {
 }
 
 bool KVI_PtclSysPhys_SourceFig::Load(VX_IOF_Archive& archive, int) {
-    KVI_VGeom2D* shape = archive.ReadVGeom2D();
-    auto* f = dynamic_cast<KVI_VGeom2D_Figure*>(shape);
-    if (!f) delete shape;
-    figure.SetValue(VX_SafePtr<KVI_VGeom2D_Figure>(f));
-    KVI_IOF_Item* law = archive.ReadItem<KVI_IOF_Item>();
-    auto* kept = dynamic_cast<KVI_PtclSys_MotionLaw*>(law);
-    if (!kept) delete law;
-    motionLaw = VX_SafePtr<KVI_PtclSys_MotionLaw>(kept);
+    figure.SetValue(KeepIf<KVI_VGeom2D_Figure>(archive.ReadVGeom2D()));
+    motionLaw = KeepIf<KVI_PtclSys_MotionLaw>(archive.ReadItem<KVI_IOF_Item>());
     return KVI_PtclSysPhys_Source::Load(archive, archive.ReadSectionHeader());
 }
 
 void KVI_PtclSysPhys_SourceFig::Store(VX_IOF_Archive& archive) const {
     WriteSectionHeader(archive, u"KVI_PtclSysPhys_SourceFig", 1);
     // The section always holds a figure and a law object; without them the defaults stand in.
-    if (const KVI_VGeom2D_Figure* f = figure.value.Get()) {
-        f->Store(archive);
-    } else {
-        std::unique_ptr<KVI_VGeom2D>(CreateVGeom2D("KVI_VGeom2D_Rect"))->Store(archive);
-    }
+    StoreFigureOrRect(archive, figure.value.Get());
     if (motionLaw) {
         motionLaw->Store(archive);
     } else {

@@ -1,5 +1,6 @@
 #include "particles/engine/KVI_PtclSys_Constructor.h"
 
+#include "particles/engine/EngineCommon.h"
 #include "particles/engine/KVI_PtclSysPhys_Groups.h"
 #include "particles/engine/PhysicsParams.h"
 #include "scene/IOF_Virtual_Reader.h"
@@ -39,10 +40,7 @@ KVI_RenderObj* KVI_PtclSys_Constructor::CreateRenderObject() {
 }
 
 bool KVI_PtclSys_Constructor::Load(VX_IOF_Archive& archive, int version) {
-    KVI_PtclSys_Node* node = archive.ReadNode();
-    auto* kept = dynamic_cast<KVI_PtclSysNode_Root*>(node);
-    if (!kept) delete node;
-    root = VX_SafePtr<KVI_PtclSysNode_Root>(kept);
+    root = ptcl::KeepIf<KVI_PtclSysNode_Root>(archive.ReadNode());
     if (version > 1) speed.SetValue(archive.ReadUInt());
     return VX_ABObj_Constructor::Load(archive, archive.ReadSectionHeader());
 }

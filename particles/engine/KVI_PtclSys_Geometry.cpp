@@ -2,21 +2,16 @@
 
 #include <algorithm>
 
+#include "particles/engine/EngineCommon.h"
 #include "platform/win32/crt_random.h"
 #include "scene/IOF_Virtual_Reader.h"
 #include "scene/VX_IOF_Archive.h"
 
+using namespace ptcl;
+
 namespace {
 
 constexpr float TwoPi = 6.28318531f;
-
-float Uniform() { return float(platform::Rand()) / 32767.0f; }
-
-void WriteU(VX_IOF_Archive& archive, unsigned int v) {
-    const std::uint32_t raw = v;
-    archive.Stream()->WriteUInt(&raw);
-}
-void WriteF(VX_IOF_Archive& archive, float v) { archive.Stream()->WriteFloat(&v); }
 
 void WriteOscillation(VX_IOF_Archive& archive, const OscillationParams& o) {
     WriteU(archive, o.amplitude.value);
@@ -28,10 +23,7 @@ void WriteOscillation(VX_IOF_Archive& archive, const OscillationParams& o) {
 }  // namespace
 
 KVI_PtclSys_Geometry* VX_IOF_Archive::ReadGeometry() {
-    KVI_IOF_Item* item = ReadItem<KVI_IOF_Item>();
-    if (auto* geometry = dynamic_cast<KVI_PtclSys_Geometry*>(item)) return geometry;
-    delete item;
-    return nullptr;
+    return ptcl::CastOrDelete<KVI_PtclSys_Geometry>(ReadItem<KVI_IOF_Item>());
 }
 
 float EnvelopeAt(const PercentParams7& envelope, float x) {
@@ -99,18 +91,7 @@ ParticleHolder KVI_PtclSys_Geometry::NewParticle(const ParticleHolder& parent) {
     return p;
 }
 
-void KVI_PtclSys_Geometry::UpdateParticles(float step) {
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < particles.size(); ++i) {
-        if (!particles[i]->Update(step)) {
-            particles[i].Release();
-            continue;
-        }
-        if (kept != i) particles[kept] = std::move(particles[i]);
-        ++kept;
-    }
-    particles.resize(kept);
-}
+void KVI_PtclSys_Geometry::UpdateParticles(float step) { UpdateParticleList(particles, step); }
 
 void KVI_PtclSys_Geometry::KillAll() {
     for (const ParticleHolder& p : particles) p->flags |= ParticleDead;
@@ -125,11 +106,7 @@ void KVI_PtclSys_Geometry::SetCells(int newColumns, int newRows) {
 
 bool KVI_PtclSys_Geometry::Load(VX_IOF_Archive& archive, int) {
     name = archive.ReadWString();
-    D3DXVECTOR3 at;
-    at.x = archive.ReadFloat();
-    at.y = archive.ReadFloat();
-    at.z = archive.ReadFloat();
-    position.AssignValue(at);
+    position.AssignValue(ReadVector(archive));
     ReadOscillationParams(archive, sizeOscillation);
     ReadOscillationParams(archive, opacityOscillation);
     size.value.SetValue(archive.ReadUInt());
@@ -147,9 +124,7 @@ bool KVI_PtclSys_Geometry::Load(VX_IOF_Archive& archive, int) {
 void KVI_PtclSys_Geometry::StoreGeometrySection(VX_IOF_Archive& archive) const {
     WriteSectionHeader(archive, u"KVI_PtclSys_Geometry", 1);
     archive.Stream()->WriteWString(&name);
-    WriteF(archive, position.value.x);
-    WriteF(archive, position.value.y);
-    WriteF(archive, position.value.z);
+    WriteVector(archive, position.value);
     WriteOscillation(archive, sizeOscillation);
     WriteOscillation(archive, opacityOscillation);
     WriteU(archive, size.value.value);

@@ -2,11 +2,14 @@
 
 #include <cmath>
 
+#include "particles/engine/EngineCommon.h"
 #include "particles/engine/PtclTr_Basic.h"
 #include "particles/engine/PtclTr_Motion.h"
 #include "platform/win32/crt_random.h"
 #include "scene/IOF_Virtual_Reader.h"
 #include "scene/VX_IOF_Archive.h"
+
+using namespace ptcl;
 
 namespace {
 
@@ -15,17 +18,6 @@ IOF_Virtual_ReaderT_II<KVI_PtclSysMLaw_Kinematic, KVI_IOF_Item> kinematicReader(
 IOF_Virtual_ReaderT_II<KVI_PtclSysMLaw_Radial, KVI_IOF_Item> radialReader(u"KVI_PtclSysMLaw_Radial");
 IOF_Virtual_ReaderT_II<KVI_PtclSysMLaw_Vector, KVI_IOF_Item> vectorReader(u"KVI_PtclSysMLaw_Vector");
 IOF_Virtual_ReaderT_II<KVI_PtclSysMLaw_Spiral, KVI_IOF_Item> spiralReader(u"KVI_PtclSysMLaw_Spiral");
-
-float Uniform() { return float(platform::Rand()) / 32767.0f; }
-
-void WriteU(VX_IOF_Archive& archive, unsigned int v) {
-    const std::uint32_t raw = v;
-    archive.Stream()->WriteUInt(&raw);
-}
-void WriteI(VX_IOF_Archive& archive, int v) {
-    const std::int32_t value = v;
-    archive.Stream()->WriteInt(&value);
-}
 
 // r1 then r2; the point at u = r2, v = r1.
 void PlaceOnFigure(TransformParticle& particle, const KVI_VGeom2D_Figure& figure) {
@@ -134,11 +126,7 @@ bool KVI_PtclSysMLaw_Spiral::Load(VX_IOF_Archive& archive, int) {
     spiral.angularSpeed.spread.SetValue(archive.ReadUInt());
     spiral.second.value.SetValue(archive.ReadUInt());
     spiral.second.spread.SetValue(archive.ReadUInt());
-    D3DXVECTOR3 offset;
-    offset.x = archive.ReadFloat();
-    offset.y = archive.ReadFloat();
-    offset.z = archive.ReadFloat();
-    spiral.centreOffset.AssignValue(offset);
+    spiral.centreOffset.AssignValue(ReadVector(archive));
     spiral.directionMode.AssignValue(archive.ReadLong());
     return LoadLawSection(archive);
 }
@@ -150,9 +138,7 @@ void KVI_PtclSysMLaw_Spiral::Store(VX_IOF_Archive& archive) const {
     WriteU(archive, spiral.angularSpeed.spread.value);
     WriteU(archive, spiral.second.value.value);
     WriteU(archive, spiral.second.spread.value);
-    for (float v : {spiral.centreOffset.value.x, spiral.centreOffset.value.y,
-                    spiral.centreOffset.value.z})
-        archive.Stream()->WriteFloat(&v);
+    WriteVector(archive, spiral.centreOffset.value);
     WriteI(archive, spiral.directionMode.value);
     StoreLawSection(archive);
 }

@@ -1,5 +1,6 @@
 #include "particles/engine/KVI_PtclSys_Node.h"
 
+#include "particles/engine/EngineCommon.h"
 #include "particles/engine/KVI_PtclSysPhys_Groups.h"
 #include "particles/engine/PhysicsParams.h"
 #include "scene/IOF_Virtual_Reader.h"
@@ -48,20 +49,10 @@ ParticleList Budgeted(KVI_PtclSys_Node& node, KVI_PtclSys_Physics& physics, std:
     return made;
 }
 
-template <class T>
-T* Taken(KVI_PtclSys_Physics* read) {
-    if (auto* kept = dynamic_cast<T*>(read)) return kept;
-    delete read;
-    return nullptr;
-}
-
 }  // namespace
 
 KVI_PtclSys_Node* VX_IOF_Archive::ReadNode() {
-    KVI_IOF_Item* item = ReadItem<KVI_IOF_Item>();
-    if (auto* node = dynamic_cast<KVI_PtclSys_Node*>(item)) return node;
-    delete item;
-    return nullptr;
+    return ptcl::CastOrDelete<KVI_PtclSys_Node>(ReadItem<KVI_IOF_Item>());
 }
 
 // ----- base
@@ -183,7 +174,7 @@ void KVI_PtclSysNode_Root::ApplyTransform(D3DXMATRIX& matrix) const {
 }
 
 bool KVI_PtclSysNode_Root::Load(VX_IOF_Archive& archive, int) {
-    physics = VX_SafePtr<KVI_PtclSysPhys_RootPnt>(Taken<KVI_PtclSysPhys_RootPnt>(archive.ReadPhysics()));
+    physics = ptcl::KeepIf<KVI_PtclSysPhys_RootPnt>(archive.ReadPhysics());
     return LoadNodeSection(archive, archive.ReadSectionHeader());
 }
 
@@ -257,7 +248,7 @@ void KVI_PtclSysNode_Emitter::AttachEffects(TransformParticle& particle) {
 }
 
 bool KVI_PtclSysNode_Emitter::Load(VX_IOF_Archive& archive, int) {
-    physics = VX_SafePtr<KVI_PtclSysPhys_Points>(Taken<KVI_PtclSysPhys_Points>(archive.ReadPhysics()));
+    physics = ptcl::KeepIf<KVI_PtclSysPhys_Points>(archive.ReadPhysics());
     return LoadNodeSection(archive, archive.ReadSectionHeader());
 }
 

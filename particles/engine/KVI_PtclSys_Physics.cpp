@@ -1,14 +1,23 @@
 #include "particles/engine/KVI_PtclSys_Physics.h"
 
+#include <memory>
+
+#include "particles/engine/EngineCommon.h"
 #include "particles/engine/PhysicsParams.h"
+#include "scene/KVI_VGeom2D.h"
 #include "scene/ReaderRegistry.h"
 #include "scene/VX_IOF_Archive.h"
 
 KVI_PtclSys_Physics* VX_IOF_Archive::ReadPhysics() {
-    KVI_IOF_Item* item = ReadItem<KVI_IOF_Item>();
-    if (auto* physics = dynamic_cast<KVI_PtclSys_Physics*>(item)) return physics;
-    delete item;
-    return nullptr;
+    return ptcl::CastOrDelete<KVI_PtclSys_Physics>(ReadItem<KVI_IOF_Item>());
+}
+
+void StoreFigureOrRect(VX_IOF_Archive& archive, const KVI_VGeom2D_Figure* figure) {
+    if (figure) {
+        figure->Store(archive);
+    } else {
+        std::unique_ptr<KVI_VGeom2D>(CreateVGeom2D("KVI_VGeom2D_Rect"))->Store(archive);
+    }
 }
 
 bool KVI_PtclSys_Physics::SetController(const VX_SafePtr<PhysicsController>& holder) {
@@ -44,16 +53,7 @@ void KVI_PtclSysPhys_Points::StorePointsSection(VX_IOF_Archive& archive) const {
 void KVI_PtclSysPhys_Points::Clear() { ClearSafePtrList(particles); }
 
 ParticleList KVI_PtclSysPhys_Points::Advance(float, float step) {
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < particles.size(); ++i) {
-        if (!particles[i]->Update(step)) {
-            particles[i].Release();
-            continue;
-        }
-        if (kept != i) particles[kept] = std::move(particles[i]);
-        ++kept;
-    }
-    particles.resize(kept);
+    UpdateParticleList(particles, step);
     return {};
 }
 

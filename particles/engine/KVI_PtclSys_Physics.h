@@ -54,6 +54,10 @@ protected:
     void StorePhysicsSection(VX_IOF_Archive& archive) const;
 };
 
+// The figure of a figure-based physics as held, a default rectangle when there is none, so that
+// the section stays in step.
+void StoreFigureOrRect(VX_IOF_Archive& archive, const KVI_VGeom2D_Figure* figure);
+
 class KVI_PtclSysPhys_Points : public KVI_PtclSys_Physics {
 public:
     ~KVI_PtclSysPhys_Points() override;

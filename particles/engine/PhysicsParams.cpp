@@ -1,18 +1,13 @@
 #include "particles/engine/PhysicsParams.h"
 
+#include "particles/engine/EngineCommon.h"
 #include "scene/KVI_VGraph.h"
 #include "scene/VX_IOF_Archive.h"
 
+using namespace ptcl;
+
 namespace {
 
-void WriteU(VX_IOF_Archive& archive, unsigned int v) {
-    const std::uint32_t raw = v;
-    archive.Stream()->WriteUInt(&raw);
-}
-void WriteI(VX_IOF_Archive& archive, int v) {
-    const std::int32_t value = v;
-    archive.Stream()->WriteInt(&value);
-}
 void WriteGroupVersion(VX_IOF_Archive& archive) { WriteI(archive, 1); }
 
 }  // namespace
@@ -48,84 +43,54 @@ SpiralParams::SpiralParams() { angularSpeed.value.Configure(1.0f, 0.0f, 100u); }
 
 void ReadSpinParams(VX_IOF_Archive& archive, SpinParams& group) {
     archive.ReadInt();
-    group.directionMode.AssignValue(archive.ReadInt());
-    group.spinSpeed.value.SetValue(archive.ReadUInt());
-    group.spinSpeed.spread.SetValue(archive.ReadUInt());
-    group.spinMode.AssignValue(archive.ReadInt());
-    group.startAngle.value.SetValue(archive.ReadUInt());
-    group.startAngle.spread.SetValue(archive.ReadUInt());
+    ReadFields(archive, group.directionMode, group.spinSpeed, group.spinMode, group.startAngle);
 }
 
 void WriteSpinParams(VX_IOF_Archive& archive, const SpinParams& group) {
     WriteGroupVersion(archive);
-    WriteI(archive, group.directionMode.value);
-    WriteU(archive, group.spinSpeed.value.value);
-    WriteU(archive, group.spinSpeed.spread.value);
-    WriteI(archive, group.spinMode.value);
-    WriteU(archive, group.startAngle.value.value);
-    WriteU(archive, group.startAngle.spread.value);
+    WriteFields(archive, group.directionMode, group.spinSpeed, group.spinMode, group.startAngle);
 }
 
 void ReadAngleParams(VX_IOF_Archive& archive, AngleParams& group) {
     archive.ReadInt();
-    group.direction.AssignValue(archive.ReadInt());
-    group.rotationSpeed.SetValue(archive.ReadUInt());
-    group.startAngle.SetValue(archive.ReadUInt());
+    ReadFields(archive, group.direction, group.rotationSpeed, group.startAngle);
 }
 
 void WriteAngleParams(VX_IOF_Archive& archive, const AngleParams& group) {
     WriteGroupVersion(archive);
-    WriteI(archive, group.direction.value);
-    WriteU(archive, group.rotationSpeed.value);
-    WriteU(archive, group.startAngle.value);
+    WriteFields(archive, group.direction, group.rotationSpeed, group.startAngle);
 }
 
 void ReadTrackParams(VX_IOF_Archive& archive, TrackParams& group) {
     archive.ReadInt();
-    group.speed.SetValue(archive.ReadUInt());
-    group.loopMode.AssignValue(archive.ReadInt());
-    group.easing.AssignValue(archive.ReadInt());
-    group.orientationMode.AssignValue(archive.ReadInt());
+    ReadFields(archive, group.speed, group.loopMode, group.easing, group.orientationMode);
 }
 
 void WriteTrackParams(VX_IOF_Archive& archive, const TrackParams& group) {
     WriteGroupVersion(archive);
-    WriteU(archive, group.speed.value);
-    WriteI(archive, group.loopMode.value);
-    WriteI(archive, group.easing.value);
-    WriteI(archive, group.orientationMode.value);
+    WriteFields(archive, group.speed, group.loopMode, group.easing, group.orientationMode);
 }
 
 void ReadSwarmParams(VX_IOF_Archive& archive, SwarmParams& group) {
     archive.ReadInt();
-    group.speedScale.SetValue(archive.ReadUInt());
-    group.verticalFactor.SetValue(archive.ReadUInt());
-    group.changeRate.SetValue(archive.ReadUInt());
-    group.steeringTime.SetValue(archive.ReadUInt());
+    ReadFields(archive, group.speedScale, group.verticalFactor, group.changeRate,
+               group.steeringTime);
 }
 
 void WriteSwarmParams(VX_IOF_Archive& archive, const SwarmParams& group) {
     WriteGroupVersion(archive);
-    WriteU(archive, group.speedScale.value);
-    WriteU(archive, group.verticalFactor.value);
-    WriteU(archive, group.changeRate.value);
-    WriteU(archive, group.steeringTime.value);
+    WriteFields(archive, group.speedScale, group.verticalFactor, group.changeRate,
+                group.steeringTime);
 }
 
 void ReadFlowParams(VX_IOF_Archive& archive, FlowParams& group) {
     archive.ReadInt();
-    group.speed.value.SetValue(archive.ReadUInt());
-    group.speed.spread.SetValue(archive.ReadUInt());
-    group.direction.SetValue(archive.ReadUInt());
-    group.directionSpread.SetValue(archive.ReadUInt());
+    ReadFields(archive, group.speed, group.direction, group.directionSpread);
 }
 
 void WriteFlowParams(VX_IOF_Archive& archive, const FlowParams& group) {
     WriteGroupVersion(archive);
-    WriteU(archive, group.speed.value.value);
-    WriteU(archive, group.speed.spread.value);
-    WriteU(archive, group.direction.value);
-    WriteU(archive, group.directionSpread.value);
+    WriteFields(archive, group.speed, group.direction, group.directionSpread);
 }
 
 void WriteGraphValueSpread(VX_IOF_Archive& archive, const GraphSpreadParams& record) {

@@ -2,21 +2,18 @@
 
 #include <cmath>
 
+#include "particles/engine/EngineCommon.h"
 #include "platform/win32/crt_random.h"
 #include "scene/ReaderRegistry.h"
 #include "scene/VX_Frame.h"
+
+using namespace ptcl;
 
 namespace {
 
 constexpr float Pi = 3.14159265f;
 
-float Uniform() { return float(platform::Rand()) / 32767.0f; }
-
 // The unit vector of v, or the zero vector for a zero v.
-D3DXVECTOR3 UnitOrZero(const D3DXVECTOR3& v) {
-    const float length = D3DXVec3Length(&v);
-    return length > 0.0f ? v / length : D3DXVECTOR3(0.0f, 0.0f, 0.0f);
-}
 
 D3DXVECTOR3 RotateAbout(const D3DXVECTOR3& point, const D3DXVECTOR3& centre, float degrees) {
     D3DXMATRIX m;
@@ -155,7 +152,10 @@ bool PtclTr_PerspectivePath::Apply(float dt, TransformParticle& p) {
     return true;
 }
 
-D3DXVECTOR3 PtclTr_RandomFly::RandomFlightVector() {
+RandomFlight::RandomFlight(float changeRate)
+    : flight(RandomFlightVector()), nextChange(ChangeInterval(changeRate)) {}
+
+D3DXVECTOR3 RandomFlight::RandomFlightVector() {
     const float length = 75.0f + 25.0f * Uniform();
     const float degrees = 360.0f * Uniform();
     D3DXMATRIX m;
@@ -166,37 +166,24 @@ D3DXVECTOR3 PtclTr_RandomFly::RandomFlightVector() {
     return out;
 }
 
-PtclTr_RandomFly::PtclTr_RandomFly(const KVI_SmartGeom<KVI_VGeom2D_Figure>* figure,
-                                   const SwarmParams* swarm)
-    : figure(figure), swarm(swarm), flight(RandomFlightVector()) {
-    nextChange = ChangeInterval();
-}
+float RandomFlight::ChangeInterval(float changeRate) { return (0.5f + Uniform()) / changeRate; }
 
-float PtclTr_RandomFly::ChangeInterval() const {
-    const float f = swarm ? swarm->changeRate.Derived() : 1.0f;
-    return (0.5f + Uniform()) / f;
-}
-
-bool PtclTr_RandomFly::Apply(float dt, TransformParticle& p) {
-    if (!swarm) return true;
-    const float h = swarm->steeringTime.Derived();
-    const KVI_VGeom2D_Figure* shape = figure ? figure->value.Get() : nullptr;
-    if (!shape || shape->Contains(p.position)) {
-        inside = true;
-    } else {
+void RandomFlight::Steer(float dt, bool outside, const D3DXVECTOR3& toCentre, float h,
+                         float changeRate) {
+    if (outside) {
         if (inside || steering == D3DXVECTOR3(0.0f, 0.0f, 0.0f)) {
-            const D3DXVECTOR3 u = UnitOrZero(shape->position.value - p.position);
-            steering = (u * 100.0f - flight) / h;
+            steering = (UnitOrZero(toCentre) * 100.0f - flight) / h;
             steeringLeft = h;
         }
         inside = false;
+    } else {
+        inside = true;
     }
     nextChange -= dt;
     if (nextChange < 0.0f) {
-        nextChange = ChangeInterval();
+        nextChange = ChangeInterval(changeRate);
         if (inside) {
-            const D3DXVECTOR3 w = RandomFlightVector();
-            steering = (w - flight) / h;
+            steering = (RandomFlightVector() - flight) / h;
             steeringLeft = h;
         }
     }
@@ -205,13 +192,29 @@ bool PtclTr_RandomFly::Apply(float dt, TransformParticle& p) {
         steering = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
         steeringLeft = 0.0f;
     }
+}
+
+void RandomFlight::Fly(float dt, TransformParticle& p) {
+    p.velocity = flight;
+    flight += steering * dt;
+    p.direction = UnitOrZero(flight);
+}
+
+PtclTr_RandomFly::PtclTr_RandomFly(const KVI_SmartGeom<KVI_VGeom2D_Figure>* figure,
+                                   const SwarmParams* swarm)
+    : RandomFlight(swarm ? swarm->changeRate.Derived() : 1.0f), figure(figure), swarm(swarm) {}
+
+bool PtclTr_RandomFly::Apply(float dt, TransformParticle& p) {
+    if (!swarm) return true;
+    const KVI_VGeom2D_Figure* shape = figure ? figure->value.Get() : nullptr;
+    const bool outside = shape && !shape->Contains(p.position);
+    Steer(dt, outside, shape ? shape->position.value - p.position : D3DXVECTOR3(0.0f, 0.0f, 0.0f),
+          swarm->steeringTime.Derived(), swarm->changeRate.Derived());
     const float k = swarm->speedScale.Derived();
     D3DXVECTOR3 move = (steering * 0.5f * dt * dt + flight * dt) * k;
     move.y *= swarm->verticalFactor.Derived();
     p.position += move;
-    p.velocity = flight;
-    flight += steering * dt;
-    p.direction = UnitOrZero(flight);
+    Fly(dt, p);
     return true;
 }
 

@@ -80,25 +80,42 @@ public:
     const KVI_SmartGeom<KVI_VGeom2D_Curve>* path;
 };
 
-// Flies on changing random headings while inside the figure and steers back toward its centre
-// once it has left.
-class PtclTr_RandomFly : public KVI_PtclTransform {
-public:
-    PtclTr_RandomFly(const KVI_SmartGeom<KVI_VGeom2D_Figure>* figure, const SwarmParams* swarm);
-    bool Apply(float dt, TransformParticle& p) override;
+// The heading of a swarm particle's flight: a new random heading about every 1 / change rate
+// seconds while inside its bounds, back toward their centre at 100 units per second once it has
+// left them, each change eased in over the steering time.
+struct RandomFlight {
+    // The first heading (two draws), then the first change interval (one draw).
+    explicit RandomFlight(float changeRate);
     // (75 + 25 r, 0, 0) turned about Z by -360 r' degrees: two draws, length first.
     static D3DXVECTOR3 RandomFlightVector();
+    // (0.5 + r) / change rate (one draw).
+    static float ChangeInterval(float changeRate);
 
-    const KVI_SmartGeom<KVI_VGeom2D_Figure>* figure;
-    const SwarmParams* swarm;
+    // The steering of a step of dt seconds, `toCentre` being the centre less the position and h
+    // the steering time: on leaving the bounds (or outside without steering) toward the centre;
+    // when the interval has run out, the next interval (one draw) and, inside, a new heading
+    // (two draws); no steering once the steering time is over.
+    void Steer(float dt, bool outside, const D3DXVECTOR3& toCentre, float h, float changeRate);
+    // The particle takes the heading as its velocity and its direction as the heading after the
+    // step's steering.
+    void Fly(float dt, TransformParticle& p);
+
     D3DXVECTOR3 flight;
     D3DXVECTOR3 steering{0.0f, 0.0f, 0.0f};
     float steeringLeft = 0.0f;
     float nextChange;
     bool inside = true;
+};
 
-private:
-    float ChangeInterval() const;
+// Flies on changing random headings while inside the figure and steers back toward its centre
+// once it has left.
+class PtclTr_RandomFly : public KVI_PtclTransform, public RandomFlight {
+public:
+    PtclTr_RandomFly(const KVI_SmartGeom<KVI_VGeom2D_Figure>* figure, const SwarmParams* swarm);
+    bool Apply(float dt, TransformParticle& p) override;
+
+    const KVI_SmartGeom<KVI_VGeom2D_Figure>* figure;
+    const SwarmParams* swarm;
 };
 
 // Drifts in the flow's direction (with its spread) at V(speed, r1); a particle that leaves the

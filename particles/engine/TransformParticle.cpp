@@ -3,8 +3,11 @@
 #include <cstddef>
 #include <type_traits>
 
+#include "particles/engine/EngineCommon.h"
 #include "platform/win32/crt_random.h"
 #include "scene/VX_Frame.h"
+
+using namespace ptcl;
 
 namespace {
 
@@ -20,8 +23,6 @@ static_assert(offsetof(ParticleValues, pointTransform) == 62 * 4);
 static_assert(offsetof(ParticleValues, flags) == 78 * 4);
 static_assert(offsetof(ParticleValues, spriteCell) == 79 * 4);
 static_assert(offsetof(ParticleValues, shapeValues) == 83 * 4);
-
-float Uniform() { return float(platform::Rand()) / 32767.0f; }
 
 D3DXMATRIX Identity() {
     D3DXMATRIX m;
@@ -154,4 +155,17 @@ D3DXVECTOR3& TransformParticle::VectorAt(int index) {
         case VectorDisplacement: return displacement;
         default: return scratchVector;
     }
+}
+
+void UpdateParticleList(ParticleList& particles, float step) {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < particles.size(); ++i) {
+        if (!particles[i]->Update(step)) {
+            particles[i].Release();
+            continue;
+        }
+        if (kept != i) particles[kept] = std::move(particles[i]);
+        ++kept;
+    }
+    particles.resize(kept);
 }

@@ -132,6 +132,10 @@ private:
 using ParticleHolder = VX_SafePtr<TransformParticle>;
 using ParticleList = std::vector<ParticleHolder>;
 
+// Updates every particle in list order and drops the dead ones, the survivors keeping their
+// order (one compaction pass).
+void UpdateParticleList(ParticleList& particles, float step);
+
 // A particle-transform that acts on the float field at `index` (r(v) at index + 6).
 class PtclTr_FloatPrm : public KVI_PtclTransform {
 public:
