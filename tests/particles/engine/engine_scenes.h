@@ -13,6 +13,7 @@
 
 #include "tests/player/resources_support.h"
 #include "tests/support/Picture.h"
+#include "tests/support/SceneRunner.h"
 #include "tools/SceneWriter.h"
 #include "tools/scene_objects/particle_systems.h"
 #include "tools/scene_objects/particle_trees.h"
@@ -215,6 +216,14 @@ inline void ExpectAppearsAndMoves(const EngineCase& c, const test_support::Pictu
         EXPECT_GT(between, 0.5) << "it moves";
     else
         EXPECT_LT(between, 0.2) << "it stays";
+}
+
+// Each row against the plain scene: played by the saver application headless (at one and two
+// seconds) or by the program under X (at 1.5 and 2.5 seconds).
+inline void PlayEach(test_support::Player player) {
+    const bool onX = player == test_support::Player::OnX;
+    test_support::PlayEachRow(player, "", Scene({}), EngineCases(),
+                              {.times = {onX ? 1.5 : 1.0, onX ? 2.5 : 2.0}}, ExpectAppearsAndMoves);
 }
 
 }  // namespace engine_scenes
