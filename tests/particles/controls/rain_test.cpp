@@ -13,6 +13,7 @@
 #include "tests/particles/controls/control_fixture.h"
 #include "tests/particles/controls/control_support.h"
 #include "tests/particles/controls/rain_support.h"
+#include "tests/support/record_cuts.h"
 #include "tools/scene_objects/particle_rain.h"
 
 using namespace controls_test;
@@ -94,11 +95,7 @@ TEST_F(Rain, ReadsItsRecord) {
     // Cut anywhere, the record gives no object.
     ArchiveWriter whole;
     so::RainOnGlassSection(whole, f, block);
-    for (std::size_t cut : {std::size_t(30), std::size_t(60), whole.Size() - 4}) {
-        MemoryArchive archive(whole.Data().data(), cut);
-        std::unique_ptr<VX_IOF_Item> item(archive->ReadObject());
-        EXPECT_FALSE(item) << "cut at " << cut;
-    }
+    test_support::ExpectCutsGiveNoObject(whole, {30, 60, whole.Size() - 4});
 }
 
 TEST_F(Rain, BindingLaysTheControlOut) {

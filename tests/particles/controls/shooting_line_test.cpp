@@ -16,6 +16,7 @@
 #include "tests/particles/controls/control_fixture.h"
 #include "tests/particles/controls/control_support.h"
 #include "tests/support/SolidPng.h"
+#include "tests/support/record_cuts.h"
 #include "tests/support/spent_allowance.h"
 #include "tools/scene_objects/particle_lines.h"
 
@@ -174,12 +175,7 @@ TEST_F(ShootingLines, CutRecordsOfEitherNameGiveNoObject) {
     for (const auto& record : records) {
         ArchiveWriter w;
         record(w);
-        const std::vector<std::uint8_t> bytes(w.Data().data(), w.Data().data() + w.Size());
-        for (std::size_t n = 0; n + 1 < bytes.size(); n += 5) {
-            MemoryArchive archive(bytes.data(), n);
-            std::unique_ptr<VX_IOF_Item> item(archive->ReadObject());
-            EXPECT_FALSE(item) << "a record cut at " << n << " of " << bytes.size();
-        }
+        test_support::ExpectCutsGiveNoObject(w, test_support::CutsEvery(w.Size() - 1, 5, 0));
     }
 }
 
