@@ -1,13 +1,18 @@
 // What the particle-engine tests share: a transform that records its calls and answers as told,
-// matrix and vector comparisons, and the random generator's next values without drawing them.
+// matrix and vector comparisons, the random generator's next values without drawing them, and
+// an object stored and read back through the archive.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <memory>
 
 #include "particles/engine/TransformParticle.h"
 #include "platform/win32/crt_random.h"
+#include "scene/VX_IOF_Archive.h"
+#include "tests/scene/RecordingStream.h"
 
 namespace engine_test {
 
@@ -63,6 +68,22 @@ inline std::vector<int> NextRandoms(int n) {
 
 inline bool Finite(const D3DXVECTOR3& v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+// The object stored and read back whole through the archive's `read` (ReadNode, ReadTreeNode,
+// ReadPhysics...), as a T: null, and a test failure, when it does not come back as one.
+template <class T, class Stored, class Read>
+std::unique_ptr<T> StoredAndRead(const Stored& stored, Read read) {
+    scene_test::Recording rec;
+    stored.Store(rec.archive);
+    scene_test::Reading r(rec.Bytes());
+    auto* item = std::invoke(read, *r);
+    std::unique_ptr<std::remove_pointer_t<decltype(item)>> owned(item);
+    T* typed = dynamic_cast<T*>(owned.get());
+    EXPECT_NE(typed, nullptr) << r->Error();
+    EXPECT_EQ(r->Remaining(), 0u);
+    if (typed) owned.release();
+    return std::unique_ptr<T>(typed);
 }
 
 }  // namespace engine_test

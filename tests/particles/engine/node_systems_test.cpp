@@ -225,13 +225,10 @@ TEST(NodeArchive, AStoredTreeReadsBackWithItsPhysicsEffectsAndParentLinks) {
     track->physics = VX_SafePtr<KVI_PtclSysPhys_Points>(stored);
     Adopt(*emitter, track);
 
-    scene_test::Recording rec;
-    root.Store(rec.archive);
-    scene_test::Reading r(rec.Bytes());
-    std::unique_ptr<KVI_PtclSys_Node> read(r->ReadNode());
-    auto* back = dynamic_cast<KVI_PtclSysNode_Root*>(read.get());
-    ASSERT_NE(back, nullptr) << r->Error();
-    EXPECT_EQ(r->Remaining(), 0u);
+    const std::unique_ptr<KVI_PtclSysNode_Root> read =
+        StoredAndRead<KVI_PtclSysNode_Root>(root, &VX_IOF_Archive::ReadNode);
+    ASSERT_TRUE(read);
+    KVI_PtclSysNode_Root* back = read.get();
     ASSERT_EQ(back->children.value.size(), 1u);
     auto* e = dynamic_cast<KVI_PtclSysNode_Emitter*>(back->children.value[0].Get());
     ASSERT_NE(e, nullptr);

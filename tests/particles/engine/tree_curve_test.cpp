@@ -366,13 +366,10 @@ TEST(TreeCurveArchive, AStoredCurveReadsBackAndAnOldOneTakesItsWidthFromThePhysi
     stored.innerGlow.glowColour.AssignValue(0x00123456);
     stored.innerGlow.glowColour.transparency.SetValue(40u);
     stored.size.AssignValue(9u);
-    scene_test::Recording rec;
-    stored.Store(rec.archive);
-    scene_test::Reading r(rec.Bytes());
-    std::unique_ptr<KVI_PSTree_Node> read(r->ReadTreeNode());
-    auto* back = dynamic_cast<KVI_PSTree_Curve*>(read.get());
-    ASSERT_NE(back, nullptr) << r->Error();
-    EXPECT_EQ(r->Remaining(), 0u);
+    const std::unique_ptr<KVI_PSTree_Curve> read =
+        engine_test::StoredAndRead<KVI_PSTree_Curve>(stored, &VX_IOF_Archive::ReadTreeNode);
+    ASSERT_TRUE(read);
+    KVI_PSTree_Curve* back = read.get();
     EXPECT_EQ(back->selector.value, 3);
     auto* backLine = dynamic_cast<KVI_PtclSysPhys_LineCurv*>(back->physics.Get());
     ASSERT_NE(backLine, nullptr);
@@ -409,8 +406,8 @@ TEST(TreeCurveArchive, AStoredCurveReadsBackAndAnOldOneTakesItsWidthFromThePhysi
         stored.StoreLeafSection(old.archive);
     }
     scene_test::Reading r1(old.Bytes());
-    read.reset(r1->ReadTreeNode());
-    back = dynamic_cast<KVI_PSTree_Curve*>(read.get());
+    std::unique_ptr<KVI_PSTree_Node> oldRead(r1->ReadTreeNode());
+    back = dynamic_cast<KVI_PSTree_Curve*>(oldRead.get());
     ASSERT_NE(back, nullptr) << r1->Error();
     EXPECT_EQ(r1->Remaining(), 0u);
     EXPECT_EQ(back->selector.value, 2);

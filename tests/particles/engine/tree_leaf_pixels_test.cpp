@@ -269,13 +269,10 @@ TEST(TreeLeafArchive, AStoredLeafReadsBackWithItsSettings) {
     stored.pivotX.SetValue(10u);
     stored.direction.value = 90u;
     stored.name = u"leaf";
-    scene_test::Recording rec;
-    stored.Store(rec.archive);
-    scene_test::Reading r(rec.Bytes());
-    std::unique_ptr<KVI_PSTree_Node> read(r->ReadTreeNode());
-    auto* back = dynamic_cast<KVI_PSTree_Leaf*>(read.get());
-    ASSERT_NE(back, nullptr) << r->Error();
-    EXPECT_EQ(r->Remaining(), 0u);
+    const std::unique_ptr<KVI_PSTree_Leaf> read =
+        engine_test::StoredAndRead<KVI_PSTree_Leaf>(stored, &VX_IOF_Archive::ReadTreeNode);
+    ASSERT_TRUE(read);
+    KVI_PSTree_Leaf* back = read.get();
     EXPECT_EQ(back->size.value, 12u);
     EXPECT_EQ(back->blendMode.value, 1);
     EXPECT_EQ(back->NeedsScreenCopy(), 1);
@@ -340,13 +337,10 @@ TEST(TreeLeafArchive, AStoredTrailLeafReadsBackWithItsPointLifeAndEnvelopes) {
     stored.pointLife.value = 2.5f;
     stored.sizeEnvelope[1].SetValue(30u);
     stored.size.AssignValue(7u);
-    scene_test::Recording rec;
-    stored.Store(rec.archive);
-    scene_test::Reading r(rec.Bytes());
-    std::unique_ptr<KVI_PSTree_Node> read(r->ReadTreeNode());
-    auto* back = dynamic_cast<KVI_PSTree_Trace*>(read.get());
-    ASSERT_NE(back, nullptr) << r->Error();
-    EXPECT_EQ(r->Remaining(), 0u);
+    const std::unique_ptr<KVI_PSTree_Trace> read =
+        engine_test::StoredAndRead<KVI_PSTree_Trace>(stored, &VX_IOF_Archive::ReadTreeNode);
+    ASSERT_TRUE(read);
+    KVI_PSTree_Trace* back = read.get();
     EXPECT_EQ(back->pointLife.value, 2.5f);
     EXPECT_EQ(back->sizeEnvelope[1].value, 30u);
     EXPECT_EQ(back->size.value, 7u);
