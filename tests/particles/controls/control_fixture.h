@@ -1,5 +1,6 @@
 // The offscreen fixture of the particle-control tests: a record read through the generic
-// registry, the render object a slide makes around a clone, and the quads it wrote.
+// registry, the render object a slide makes around a clone, the quads it wrote, and a control's
+// red particles drawn over the gradient picture.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,6 +16,13 @@
 #include "tools/ArchiveWriter.h"
 
 namespace controls_test {
+
+// 4-pixel red particles, their opacity as set.
+inline void RedParticles(ParticleSysParams& params) {
+    params.size.value = 4;
+    params.colours.colours.value = {0x000000FFu};
+    params.options = ParticleSysParams::OptionOpacityIsValue;
+}
 
 class ControlPixels : public test_support::PixelFixture {
 protected:
@@ -46,6 +54,45 @@ protected:
         out.assign(v, v + 4 * mech->QuadCount(0));
         mech->UnlockLayer(0);
         return out;
+    }
+
+    // The control's render object over the gradient picture, its particles of a white 4 x 4
+    // picture, stepped in frames of 0.05 s for the seconds, its particles made opaque, one more
+    // step, drawn; the back buffer.
+    std::vector<D3DCOLOR> DrawAfter(KVI_ParticleSystemCtrl& made, float seconds) {
+        StartLayer();
+        VX_NamedFileLinkData pictures;
+        pictures.links.emplace_back(u"Q:\\\\white.png", 3);
+        made.params.pictures.value = pictures;
+        std::vector<D3DCOLOR> argb(16, 0xFFFFFFFFu);
+        test_support::Ref<IDirect3DTexture9> tex = d3d9_test::MakeTexture(device.get(), 4, 4, argb);
+        TextureFrames& frames = document.textureFramesByLink[LinkKey(pictures.links[0])];
+        frames.textures.clear();
+        tex->AddRef();
+        frames.textures.emplace_back();
+        frames.textures.back().Attach(tex.get());
+        frames.delays = {0.1f};
+        test_support::ObjectList list;
+        list.push_back(VX_SafePtr<KVI_RenderObj>(made.CreateRenderObject()));
+        auto& control = *static_cast<KVI_ParticleSystemMech*>(list[0].Get())->Control();
+        float t = 0.0f;
+        const int steps = int(seconds / 0.05f + 0.5f);
+        for (int i = 0; i < steps; ++i) list[0]->Update(t += 0.05f);
+        for (ParticleHolder& p : control.particles) p->values[ValueOpacity] = 1.0f;
+        list[0]->Update(t + 0.05f);
+        DrawFrame(list);
+        return BackBuffer();
+    }
+    // Of particles flying up from a point at (32, 40): the red rows 10 to 39 of column 32; the
+    // picture stays as it is away from them and below the point.
+    static int RedRowsAboveThePoint(const std::vector<D3DCOLOR>& px) {
+        int red = 0;
+        for (UINT y = 10; y < 40; ++y)
+            red += d3d9_test::Channel(At(px, 32, y), 16) > 200 && d3d9_test::Channel(At(px, 32, y), 8) < 60;
+        EXPECT_TRUE(test_support::ColorNear(At(px, 5, 5), test_support::GradientPixel(5, 5), 2));
+        EXPECT_TRUE(test_support::ColorNear(At(px, 32, 46), test_support::GradientPixel(32, 46), 2))
+            << "nothing below the point";
+        return red;
     }
 
     std::unique_ptr<KVI_ParticleSystemMech> mech;
