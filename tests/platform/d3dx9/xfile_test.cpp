@@ -58,22 +58,22 @@ void ExpectScene(const XFileMesh& m) {
     EXPECT_EQ(m.materials[1].textureFilename, "green.png");
 }
 
-TEST(XFileTest, TextSceneReadsFramesNormalsCoordinatesAndMaterials) {
-    std::vector<BYTE> bytes = Bytes(SceneText);
+// The bytes read as a file holding the scene.
+void ExpectScene(const std::vector<BYTE>& bytes) {
     XFileMesh mesh;
     std::string error;
     ASSERT_TRUE(ReadXFile(bytes.data(), bytes.size(), &mesh, &error)) << error;
     ExpectScene(mesh);
 }
 
+TEST(XFileTest, TextSceneReadsFramesNormalsCoordinatesAndMaterials) {
+    ExpectScene(Bytes(SceneText));
+}
+
 TEST(XFileTest, BinarySceneReadsLikeTheText) {
     for (bool doubles : {false, true}) {
         SCOPED_TRACE(doubles ? "64-bit floats, DWORD string terminator" : "32-bit floats");
-        std::vector<BYTE> bytes = SceneBinary(doubles);
-        XFileMesh mesh;
-        std::string error;
-        ASSERT_TRUE(ReadXFile(bytes.data(), bytes.size(), &mesh, &error)) << error;
-        ExpectScene(mesh);
+        ExpectScene(SceneBinary(doubles));
     }
 }
 
@@ -267,10 +267,7 @@ TEST(XFileTest, CompressedFormsReadLikeThePlainOnes) {
             std::vector<BYTE> bytes = d3dx9_test::CompressX(c.plain, block);
             ASSERT_EQ(std::string(bytes.begin() + 8, bytes.begin() + 12),
                       c.plain[8] == 't' ? "tzip" : "bzip");
-            XFileMesh mesh;
-            std::string error;
-            ASSERT_TRUE(ReadXFile(bytes.data(), bytes.size(), &mesh, &error)) << error;
-            ExpectScene(mesh);
+            ExpectScene(bytes);
         }
 }
 
