@@ -58,6 +58,15 @@ void ExpectScene(const XFileMesh& m) {
     EXPECT_EQ(m.materials[1].textureFilename, "green.png");
 }
 
+// Reading the bytes fails with an error holding the message; what was read is left in `out`.
+// The error.
+std::string ExpectError(const std::vector<BYTE>& bytes, const std::string& message, XFileMesh& out) {
+    std::string error;
+    EXPECT_FALSE(ReadXFile(bytes.data(), bytes.size(), &out, &error));
+    EXPECT_NE(error.find(message), std::string::npos) << error;
+    return error;
+}
+
 // The bytes read as a file holding the scene.
 void ExpectScene(const std::vector<BYTE>& bytes) {
     XFileMesh mesh;
@@ -246,9 +255,7 @@ TEST(XFileTest, MalformedBinaryIsAnError) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         XFileMesh out;
-        std::string error;
-        EXPECT_FALSE(ReadXFile(c.bytes.data(), c.bytes.size(), &out, &error));
-        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+        const std::string error = ExpectError(c.bytes, c.message, out);
         EXPECT_NE(error.find("offset "), std::string::npos) << error;
     }
 }
@@ -299,9 +306,7 @@ TEST(XFileTest, MalformedCompressedFilesAreErrors) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         XFileMesh out;
-        std::string error;
-        EXPECT_FALSE(ReadXFile(c.bytes.data(), c.bytes.size(), &out, &error));
-        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+        ExpectError(c.bytes, c.message, out);
         EXPECT_TRUE(out.positions.empty());
     }
 }

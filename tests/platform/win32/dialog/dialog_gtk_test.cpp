@@ -74,6 +74,16 @@ INT_PTR Ended(HWND dialog, UINT msg, WPARAM wParam) {
     return TRUE;
 }
 
+// Two monitors' tabs on the tab control 2000.
+void AddMonitorTabs(HWND dialog) {
+    for (WString title : {WString(u"Monitor 1"), WString(u"Monitor 2")}) {
+        TCITEMW item{};
+        item.mask = TCIF_TEXT;
+        item.pszText = title.data();
+        SendDlgItemMessageW(dialog, 2000, TCM_INSERTITEMW, 9, reinterpret_cast<LPARAM>(&item));
+    }
+}
+
 INT_PTR SoundProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
     if (msg != WM_INITDIALOG) return Ended(dialog, msg, wParam);
     SendDlgItemMessageW(dialog, 1021, TBM_SETTICFREQ, 10, 0);
@@ -229,13 +239,7 @@ TEST_F(GtkDialog, OpensAsAWindowAndClosesOnItsCancelButton) {
 
 INT_PTR MonitorsProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
     if (msg != WM_INITDIALOG) return Ended(dialog, msg, wParam);
-    for (WString title : {WString(u"Monitor 1"), WString(u"Monitor 2")}) {
-        TCITEMW item{};
-        item.mask = TCIF_TEXT;
-        item.pszText = title.data();
-        SendDlgItemMessageW(dialog, 2000, TCM_INSERTITEMW, 9,
-                            reinterpret_cast<LPARAM>(&item));
-    }
+    AddMonitorTabs(dialog);
     SetDlgItemTextW(dialog, 2002, u"Simulated Adapter");
     CheckRadioButton(dialog, 2007, 2008, 2007);
     return TRUE;
@@ -328,15 +332,7 @@ INT_PTR LoggingProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
                 }
                 SendDlgItemMessageW(dialog, 1023, CB_SETCURSEL, 0, 0);
             }
-            if (GetDlgItem(dialog, 2000)) {
-                for (WString title : {WString(u"Monitor 1"), WString(u"Monitor 2")}) {
-                    TCITEMW item{};
-                    item.mask = TCIF_TEXT;
-                    item.pszText = title.data();
-                    SendDlgItemMessageW(dialog, 2000, TCM_INSERTITEMW, 9,
-                                        reinterpret_cast<LPARAM>(&item));
-                }
-            }
+            if (GetDlgItem(dialog, 2000)) AddMonitorTabs(dialog);
             if (GetDlgItem(dialog, 1021)) {
                 SendDlgItemMessageW(dialog, 1021, TBM_SETTICFREQ, 10, 0);
                 SendDlgItemMessageW(dialog, 1021, TBM_SETRANGE, FALSE, MAKELONG(0, 100));
