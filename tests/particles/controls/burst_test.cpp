@@ -69,21 +69,7 @@ TEST_F(Bursts, TheBurstFollowsTheFade) {
     made.range.value = 400;  // 10 s of life
     KVI_BurstPtclSys& c = Build(made);
     EXPECT_TRUE(c.particles.Empty()) << "no pre-warm";
-    auto* line = new FixedTimeLine(0.5f, 0.0f);
-    c.timing.SetTimeLine(line);
-    c.Step(0.1f);
-    EXPECT_EQ(c.particles.Size(), 50u);
-    c.Step(0.1f);
-    EXPECT_EQ(c.particles.Size(), 50u) << "nothing more at the same fade";
-    line->fadeValue = 1.0f;
-    c.Step(0.1f);
-    EXPECT_EQ(c.particles.Size(), 100u);
-    c.Step(0.1f);
-    EXPECT_EQ(c.particles.Size(), 100u) << "one burst per showing";
-    EXPECT_EQ(c.emitted, 100);
-    c.Restart();
-    EXPECT_TRUE(c.particles.Empty());
-    EXPECT_EQ(c.emitted, 0);
+    ExpectReleasedWithTheFade(c);
     // Without a speed the life has no bound: nothing is made.
     KVI_BurstPtclSys still;
     still.burstCount.value = 10;
@@ -173,13 +159,7 @@ TEST_F(Bursts, TheFountainFlowsAtItsRate) {
     made.counter.rate.SetValue(100u);  // 20 per second
     made.flightSpeed.SetValue(10u);
     made.range.value = 80;  // 2 s of life
-    KVI_FontainPtclSys& c = Build(made);
-    // Pre-warmed 5 s: a steady 40 alive.
-    EXPECT_EQ(c.preWarmSteps, 51);
-    EXPECT_NEAR(double(c.particles.Size()), 40.0, 2.0);
-    for (int i = 1; i <= 30; ++i) c.Update(0.1f * float(i));
-    EXPECT_NEAR(double(c.particles.Size()), 40.0, 2.0);
-    EXPECT_TRUE(c.params.options & ParticleSysParams::OptionWobble) << "binding sets the wobble";
+    ExpectSteadyFlow(Build(made));
 }
 
 TEST_F(Bursts, DrawnThroughTheLayer) {

@@ -12,6 +12,7 @@
 #include "particles/controls/KVI_ParticleSystemCtrl.h"
 #include "particles/controls/KVI_ParticleSystemMech.h"
 #include "scene/VX_IOF_Archive.h"
+#include "tests/particles/controls/control_support.h"
 #include "tests/support/PixelFixture.h"
 #include "tools/ArchiveWriter.h"
 
@@ -22,6 +23,38 @@ inline void RedParticles(ParticleSysParams& params) {
     params.size.value = 4;
     params.colours.colours.value = {0x000000FFu};
     params.options = ParticleSysParams::OptionOpacityIsValue;
+}
+
+// A one-shot system of 100 (a burst, a splash) under a time line at half fade, then at full
+// fade: half of it at the first step and nothing more at the same fade, all of it at full fade,
+// once per showing; a restart empties it.
+template <class OneShot>
+void ExpectReleasedWithTheFade(OneShot& c) {
+    auto* line = new FixedTimeLine(0.5f, 0.0f);
+    c.timing.SetTimeLine(line);
+    c.Step(0.1f);
+    EXPECT_EQ(c.particles.Size(), 50u);
+    c.Step(0.1f);
+    EXPECT_EQ(c.particles.Size(), 50u) << "nothing more at the same fade";
+    line->fadeValue = 1.0f;
+    c.Step(0.1f);
+    EXPECT_EQ(c.particles.Size(), 100u);
+    c.Step(0.1f);
+    EXPECT_EQ(c.particles.Size(), 100u) << "one release per showing";
+    EXPECT_EQ(c.emitted, 100);
+    c.Restart();
+    EXPECT_TRUE(c.particles.Empty());
+    EXPECT_EQ(c.emitted, 0);
+}
+
+// A flowing system (a fountain, a spray) of 20 a second and 2 s of life: pre-warmed 5 s to a
+// steady 40 alive, which it keeps; binding sets the wobble.
+inline void ExpectSteadyFlow(KVI_ParticleSystemCtrl& c) {
+    EXPECT_EQ(c.preWarmSteps, 51) << "pre-warmed 5 s";
+    EXPECT_NEAR(double(c.particles.Size()), 40.0, 2.0);
+    for (int i = 1; i <= 30; ++i) c.Update(0.1f * float(i));
+    EXPECT_NEAR(double(c.particles.Size()), 40.0, 2.0);
+    EXPECT_TRUE(c.params.options & ParticleSysParams::OptionWobble) << "binding sets the wobble";
 }
 
 class ControlPixels : public test_support::PixelFixture {

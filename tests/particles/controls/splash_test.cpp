@@ -99,20 +99,7 @@ TEST_F(Splashes, TheSplashFollowsTheFade) {
     KVI_SplashPtclSys& c = Build(made);
     EXPECT_TRUE(c.particles.Empty()) << "no pre-warm";
     EXPECT_EQ(c.preWarmSteps, 0);
-    auto* line = new FixedTimeLine(0.5f, 0.0f);
-    c.timing.SetTimeLine(line);
-    c.Step(0.1f);
-    EXPECT_EQ(c.particles.Size(), 50u);
-    c.Step(0.1f);
-    EXPECT_EQ(c.particles.Size(), 50u) << "nothing more at the same fade";
-    line->fadeValue = 1.0f;
-    c.Step(0.1f);
-    c.Step(0.1f);
-    EXPECT_EQ(c.particles.Size(), 100u) << "one splash per showing";
-    EXPECT_EQ(c.emitted, 100);
-    c.Restart();
-    EXPECT_TRUE(c.particles.Empty());
-    EXPECT_EQ(c.emitted, 0);
+    ExpectReleasedWithTheFade(c);
     c.Step(0.1f);
     EXPECT_EQ(c.particles.Size(), 100u) << "re-armed by the restart";
 }
@@ -187,12 +174,7 @@ TEST_F(Splashes, TheSprayFlowsAtItsRate) {
     made.life.SetValue(200u);          // 2 s
     made.speedOfFlight.SetValue(5u);
     made.areaEmitter.area.SetRect(50, 50, D3DXVECTOR3(25, 25, 0));
-    KVI_SprayPtclSys& c = Build(made);
-    EXPECT_EQ(c.preWarmSteps, 51) << "pre-warmed 5 s";
-    EXPECT_NEAR(double(c.particles.Size()), 40.0, 2.0);
-    for (int i = 1; i <= 30; ++i) c.Update(0.1f * float(i));
-    EXPECT_NEAR(double(c.particles.Size()), 40.0, 2.0);
-    EXPECT_TRUE(c.params.options & ParticleSysParams::OptionWobble) << "binding sets the wobble";
+    ExpectSteadyFlow(Build(made));
 }
 
 TEST_F(Splashes, DefaultsSpreadOverTheView) {
