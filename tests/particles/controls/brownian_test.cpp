@@ -120,14 +120,10 @@ TEST_F(Brownian, ThePopulationIsMadeAtBindingAndKeptAtCount) {
 }
 
 TEST_F(Brownian, TheAreaIsTheViewUnlessStored) {
-    const ViewState* view = GetCurrentViewState();
-    ASSERT_TRUE(view);
     KVI_BrownAnimation fresh;
     fresh.keepGuid = false;
     fresh.count.value = 3;
-    KVI_BrownAnimation& c = Build(fresh);
-    EXPECT_EQ(c.areaEmitter.area.Corner(0), D3DXVECTOR3(0, 0, 0));
-    EXPECT_EQ(c.areaEmitter.area.Corner(3), D3DXVECTOR3(view->sceneWidth, view->sceneHeight, 0));
+    ExpectTheViewsArea(Build(fresh).areaEmitter.area);
     KVI_BrownAnimation stored;
     stored.areaEmitter.area.SetRect(10, 10, D3DXVECTOR3(5, 5, 0));
     EXPECT_EQ(Build(stored).areaEmitter.area.Corner(3), D3DXVECTOR3(10, 10, 0));

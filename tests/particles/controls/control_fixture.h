@@ -11,6 +11,7 @@
 
 #include "particles/controls/KVI_ParticleSystemCtrl.h"
 #include "particles/controls/KVI_ParticleSystemMech.h"
+#include "player/ViewState.h"
 #include "scene/VX_IOF_Archive.h"
 #include "tests/particles/controls/control_support.h"
 #include "tests/support/PixelFixture.h"
@@ -79,14 +80,22 @@ protected:
         mech.reset(static_cast<KVI_ParticleSystemMech*>(made.CreateRenderObject()));
         return dynamic_cast<T&>(*mech->Control());
     }
-    // The vertices of the first quad layer.
-    std::vector<DX_V::PCT> Vertices() {
+    // The vertices of a quad layer (the first by default).
+    std::vector<DX_V::PCT> Vertices(std::uint8_t layer = 0) {
         std::vector<DX_V::PCT> out;
-        DX_V::PCT* v = mech->LockLayer(0);
+        DX_V::PCT* v = mech->LockLayer(layer);
         if (!v) return out;
-        out.assign(v, v + 4 * mech->QuadCount(0));
-        mech->UnlockLayer(0);
+        out.assign(v, v + 4 * mech->QuadCount(layer));
+        mech->UnlockLayer(layer);
         return out;
+    }
+    // An area laid over the whole view (the control's own when none is stored).
+    template <class Area>
+    static void ExpectTheViewsArea(const Area& area) {
+        const ViewState* view = GetCurrentViewState();
+        ASSERT_TRUE(view);
+        EXPECT_EQ(area.Corner(0), D3DXVECTOR3(0, 0, 0));
+        EXPECT_EQ(area.Corner(3), D3DXVECTOR3(view->sceneWidth, view->sceneHeight, 0));
     }
 
     // The control's render object over the gradient picture, its particles of a white 4 x 4

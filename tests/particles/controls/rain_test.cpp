@@ -99,14 +99,11 @@ TEST_F(Rain, ReadsItsRecord) {
 }
 
 TEST_F(Rain, BindingLaysTheControlOut) {
-    const ViewState* view = GetCurrentViewState();
-    ASSERT_TRUE(view);
     VX_RainOnGlass fresh;
     fresh.keepGuid = false;
     fresh.timing.value = 1;
     VX_RainOnGlass& c = Build(fresh);
-    EXPECT_EQ(c.areaEmitter.area.Corner(0), D3DXVECTOR3(0, 0, 0));
-    EXPECT_EQ(c.areaEmitter.area.Corner(3), D3DXVECTOR3(view->sceneWidth, view->sceneHeight, 0));
+    ExpectTheViewsArea(c.areaEmitter.area);
     EXPECT_TRUE(c.params.options & ParticleSysParams::OptionSizeIsValue);
     EXPECT_TRUE(c.params.options & ParticleSysParams::OptionOpacityIsValue);
     EXPECT_EQ(mech->LayerCount(), 1u);

@@ -85,14 +85,7 @@ protected:
             c.Update(clock);
         }
     }
-    std::vector<DX_V::PCT> Tails() {
-        std::vector<DX_V::PCT> out;
-        DX_V::PCT* v = mech->LockLayer(1);
-        if (!v) return out;
-        out.assign(v, v + 4 * mech->QuadCount(1));
-        mech->UnlockLayer(1);
-        return out;
-    }
+    std::vector<DX_V::PCT> Tails() { return Vertices(1); }
     // A 4 x 4 white picture under the link, as the document would hold it.
     void WhitePicture(ParticleSysParams& block, const char16_t* path, std::int64_t id) {
         VX_NamedFileLinkData pictures;
