@@ -18,18 +18,6 @@ namespace {
 using fx_test::RecordingEffect;
 using tools::sprites::ExplosionFields;
 
-class FixedLine : public KVI_Timing {
-public:
-    FixedLine(int s, float f) {
-        state = s;
-        fade = f;
-    }
-    void Set(int s, float f) {
-        state = s;
-        fade = f;
-    }
-};
-
 class ExplosionTest : public SpriteTest {
 protected:
     std::unique_ptr<VX_ExplosionConstructor> Read(const ExplosionFields& f) {

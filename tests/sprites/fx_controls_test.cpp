@@ -36,11 +36,6 @@ public:
     int preUpdates = 0;
 };
 
-class FixedFade : public KVI_Timing {
-public:
-    explicit FixedFade(float f) { fade = f; }
-};
-
 // A renderer that logs each draw with the technique current at it, and the views pushed.
 class DrawLog final : public VX_ABRender {
 public:

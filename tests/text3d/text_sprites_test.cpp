@@ -20,18 +20,10 @@ namespace {
 
 using platform::com::Ref;
 using sprite_test::ArchiveWriter;
+using sprite_test::FixedLine;
 using sprite_test::ReadAs;
 using sprite_test::SpriteTest;
 namespace ts = tools::text_sprites;
-
-class FixedLine : public KVI_Timing {
-public:
-    FixedLine(int s, float f) { Set(s, f); }
-    void Set(int s, float f) {
-        state = s;
-        fade = f;
-    }
-};
 
 GUID ParseGuid(const char16_t* text) {
     GUID g{};
