@@ -6,11 +6,11 @@
 
 #include <memory>
 
+#include "engine_fixture.h"
 #include "engine_support.h"
 #include "particles/engine/KVI_PSGeometry_Direct.h"
 #include "particles/engine/KVI_PSTree_Curve.h"
 #include "tests/scene/RecordingStream.h"
-#include "tests/support/PixelFixture.h"
 
 using namespace test_support;
 
@@ -74,13 +74,8 @@ struct OneStripe {
     ParticleHolder parent;
 };
 
-class TreeCurve : public PixelFixture {
+class TreeCurve : public engine_test::EnginePixels {
 protected:
-    // A frame set of one white 4 x 4 texture.
-    void GiveWhiteTexture(KVI_PSTree_Leaf& leaf) {
-        leaf.texture.frameSets.clear();
-        leaf.texture.frameSets.push_back(OneColourFrames(0xFFFFFFFF));
-    }
 
     // Over a black layer: `root` in the middle of the view with one stem carrying a red line
     // curve 16 wide whose inner glow is green at `quality`, set up with its effect, and the
@@ -97,29 +92,13 @@ protected:
             VX_SafePtr<KVI_PSTree_Node>(OneParticleStem(VX_SafePtr<KVI_PSTree_Node>(curve))));
         mesh = std::make_unique<KVI_PtclSys_Mesh>(root.Clone());
         root.Setup();
-        GiveWhiteTexture(*curve);
+        GiveTexture(*curve);
         if (!root.effect) document.GetEffect(root.effect, root.effectFile);
         return curve;
     }
 
-    // One frame of the tree rendered through the layer; the back buffer.
-    std::vector<D3DCOLOR> DrawTree(KVI_PSTree_Root& root, KVI_PtclSys_Mesh& mesh) {
-        ObjectList objects;
-        Add(objects).draw = [&](VX_ABRender& layer) {
-            int depth = 0;
-            root.Render(&mesh, layer, depth);
-        };
-        DrawFrame(objects);
-        return BackBuffer();
-    }
-
     static std::vector<DX_V::PCT> Vertices(CountedMesh& mesh) {
-        void* data = nullptr;
-        EXPECT_EQ(mesh.vertices.buffer->Lock(0, 0, &data, 0), D3D_OK);
-        const auto* v = static_cast<const DX_V::PCT*>(data);
-        std::vector<DX_V::PCT> out(v, v + mesh.vertices.vertexCount);
-        mesh.vertices.buffer->Unlock();
-        return out;
+        return EnginePixels::Vertices(mesh, mesh.vertices.vertexCount);
     }
     static std::vector<std::uint16_t> Indices(CountedMesh& mesh) {
         void* data = nullptr;
@@ -273,7 +252,7 @@ TEST_F(TreeCurve, TheBandsVerticesIndicesAndTrims) {
     OneStripe one(4, D3DXVECTOR3(100, 200, 0), whole);
     one.curve.middleLength.AssignValue(100u);
     one.curve.width.AssignValue(10u);
-    GiveWhiteTexture(one.curve);
+    GiveTexture(one.curve);
     one.curve.texture.frameSets[0].uExtent = 0.75f;
     const float cell[4] = {0.5f, 1.0f, 0.5f, 0.0f};
     std::copy(cell, cell + 4, one.root().spriteCell);
@@ -329,7 +308,7 @@ TEST_F(TreeCurve, UnderTheRootNoStripeUnderAStemOnePerStemParticleDrawnWhereTheS
     KVI_PtclSys_Mesh mesh(root.Clone());
     root.Setup();
     ASSERT_EQ(curve->Curves()->stripes.size(), 1u);
-    GiveWhiteTexture(*curve);
+    GiveTexture(*curve);
     if (!root.effect) document.GetEffect(root.effect, root.effectFile);
     ASSERT_TRUE(root.effect);
     root.Update(1.0f, &mesh);
