@@ -8,6 +8,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "particles/engine/TransformParticle.h"
 #include "platform/win32/crt_random.h"
@@ -70,13 +71,11 @@ inline bool Finite(const D3DXVECTOR3& v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
-// The object stored and read back whole through the archive's `read` (ReadNode, ReadTreeNode,
-// ReadPhysics...), as a T: null, and a test failure, when it does not come back as one.
-template <class T, class Stored, class Read>
-std::unique_ptr<T> StoredAndRead(const Stored& stored, Read read) {
-    scene_test::Recording rec;
-    stored.Store(rec.archive);
-    scene_test::Reading r(rec.Bytes());
+// The bytes read back whole through the archive's `read` (ReadObject, ReadNode, ReadTreeNode,
+// ReadPhysics...), as a T: null, and a test failure, when they do not give one.
+template <class T, class Read>
+std::unique_ptr<T> ReadWhole(const std::vector<std::uint8_t>& bytes, Read read) {
+    scene_test::Reading r(bytes);
     auto* item = std::invoke(read, *r);
     std::unique_ptr<std::remove_pointer_t<decltype(item)>> owned(item);
     T* typed = dynamic_cast<T*>(owned.get());
@@ -84,6 +83,14 @@ std::unique_ptr<T> StoredAndRead(const Stored& stored, Read read) {
     EXPECT_EQ(r->Remaining(), 0u);
     if (typed) owned.release();
     return std::unique_ptr<T>(typed);
+}
+
+// The object stored and read back whole, as ReadWhole reads it.
+template <class T, class Stored, class Read>
+std::unique_ptr<T> StoredAndRead(const Stored& stored, Read read) {
+    scene_test::Recording rec;
+    stored.Store(rec.archive);
+    return ReadWhole<T>(rec.Bytes(), read);
 }
 
 }  // namespace engine_test

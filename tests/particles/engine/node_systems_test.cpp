@@ -345,11 +345,10 @@ TEST(PointGroupArchive, TheFirstSwarmAndFlowVersionsReadTheFigureBeforeTheirGrou
                 rect(w, 123);
             }
             tail(w);
-            scene_test::Reading r(w);
-            std::unique_ptr<KVI_PtclSys_Physics> read(r->ReadPhysics());
-            auto* nest = dynamic_cast<KVI_PtclSysPhys_PntNest*>(read.get());
-            ASSERT_NE(nest, nullptr) << r->Error();
-            EXPECT_EQ(r->Remaining(), 0u);
+            const std::unique_ptr<KVI_PtclSysPhys_PntNest> read =
+                ReadWhole<KVI_PtclSysPhys_PntNest>(w.Data(), &VX_IOF_Archive::ReadPhysics);
+            ASSERT_TRUE(read);
+            KVI_PtclSysPhys_PntNest* nest = read.get();
             EXPECT_EQ(static_cast<KVI_VGeom2D_Rect*>(nest->figure.value.Get())->width.value, 123u);
             EXPECT_EQ(nest->count.value, 3u);
             if (isSwarm) {

@@ -185,11 +185,10 @@ TEST(PictureNodeArchive, AStoredPictureNodeReadsBackAndTheFirstVersionKeepsItsPh
     static_cast<KVI_PtclSysPhys_ConstPntGroup&>(*stored.physics).count.AssignValue(4u);
     scene_test::Recording rec;
     stored.Store(rec.archive);
-    scene_test::Reading r(rec.Bytes());
-    std::unique_ptr<KVI_PtclSys_Node> read(r->ReadNode());
-    auto* back = dynamic_cast<KVI_PtclSysNode_Picture*>(read.get());
-    ASSERT_NE(back, nullptr) << r->Error();
-    EXPECT_EQ(r->Remaining(), 0u);
+    const std::unique_ptr<KVI_PtclSysNode_Picture> read =
+        engine_test::ReadWhole<KVI_PtclSysNode_Picture>(rec.Bytes(), &VX_IOF_Archive::ReadNode);
+    ASSERT_TRUE(read);
+    KVI_PtclSysNode_Picture* back = read.get();
     EXPECT_EQ(back->size.value, 12u);
     EXPECT_EQ(back->flipVertical.value, 1);
     EXPECT_EQ(back->effectFile.GetValue(), 7);
