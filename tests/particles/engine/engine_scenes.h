@@ -26,16 +26,7 @@ using tools::ArchiveWriter;
 inline constexpr char16_t SpritePath[] = u"C:\\Scenes\\sprite.png";
 
 // A 16 x 16 picture of four coloured quadrants.
-inline std::vector<std::uint8_t> Sprite() {
-    std::vector<std::uint8_t> rgba;
-    for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x) {
-            const bool right = x >= 8, low = y >= 8;
-            rgba.insert(rgba.end(), {std::uint8_t(right ? 255 : 0), std::uint8_t(low ? 255 : 0),
-                                     std::uint8_t(right && low ? 0 : 255), 255});
-        }
-    return resources_test::EncodePng(16, 16, rgba);
-}
+inline std::vector<std::uint8_t> Sprite() { return resources_test::QuadrantsPng(); }
 
 inline std::vector<std::uint8_t> Scene(const std::vector<tools::ObjectWriter>& objects) {
     tools::SceneDescription scene = tools::OneSlide(objects);
