@@ -7,6 +7,7 @@
 #include "scene/DocumentContext.h"
 #include "scene/IOF_Virtual_Reader.h"
 #include "scene/KVI_RenderObj.h"
+#include "tests/support/stub_render.h"
 #include "tools/ArchiveWriter.h"
 
 using scene_test::Reading;
@@ -68,31 +69,16 @@ public:
 };
 
 // Counts target swaps; the drawing operations are not reached by these tests.
-struct Layer : VX_ABRender {
-    void PushView(unsigned, unsigned, int) override {}
-    void PopView() override {}
-    void DrawIndexedFx(TexturedGrid&, ComHolder<ID3DXEffect>*) override {}
-    void DrawFx(LayerQuad&, ComHolder<ID3DXEffect>*) override {}
-    void DrawSpriteRangeFx(VX_IndexedMesh<DX_V::PCT>&, ComHolder<ID3DXEffect>*, unsigned,
-                           unsigned) override {}
-    void DrawColoredIndexedFx(VX_IndexedMesh<DX_V::PCT>&, ComHolder<ID3DXEffect>*) override {}
-    void DrawParts(MeshPart&) override {}
-    void DrawMeshObject(SpriteArrayDrawSource&) override {}
-    void DrawTwoSided(MeshPart&) override {}
-    void DrawTexturedMesh(TexturedGridObject&, int) override {}
+struct Layer : test_support::StubRender {
     void SwapTarget(int& depth, bool keep) override {
         --depth;
         ++swaps;
     }
-    void DrawTechnique(VX_IndexedMesh<DX_V::PCT>&, ComHolder<ID3DXEffect>*, D3DXHANDLE,
-                       unsigned) override {}
     bool ProvidesTargetTexture() override { return true; }
-    ComHolder<IDirect3DTexture9>& GetTargetTexture() override { return target; }
     LayerQuad& GetScreenQuad() override { std::abort(); }
     unsigned GetWidth() override { return 640; }
     unsigned GetHeight() override { return 480; }
     int swaps = 0;
-    ComHolder<IDirect3DTexture9> target;
 };
 
 GUID Guid(const char16_t* text) {
