@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "particles/engine/CountedMesh.h"
+#include "particles/engine/KVI_PSTree_Leaf.h"
 #include "particles/engine/KVI_PSTree_Root.h"
 #include "tests/support/PixelFixture.h"
 
@@ -20,6 +21,18 @@ protected:
     void GiveTexture(Node& node, D3DCOLOR texel = 0xFFFFFFFF, UINT w = 4, UINT h = 4) {
         node.texture.frameSets.clear();
         node.texture.frameSets.push_back(OneColourFrames(texel, w, h));
+    }
+
+    // A tree just set up, run as a slide runs it: its leaves given a picture of one colour (the
+    // set-up reloads their sources), its effect loaded, then updates at 1 s and 1.05 s into the
+    // mesh.
+    void Run(KVI_PSTree_Root& root, KVI_PtclSys_Mesh& mesh,
+             const std::vector<KVI_PSTree_Leaf*>& leaves, D3DCOLOR texel = 0xFFFFFFFF) {
+        for (KVI_PSTree_Leaf* leaf : leaves) GiveTexture(*leaf, texel);
+        if (!root.effect) document.GetEffect(root.effect, root.effectFile);
+        ASSERT_TRUE(root.effect);
+        root.Update(1.0f, &mesh);
+        root.Update(1.05f, &mesh);
     }
 
     // One frame of the tree rendered through the layer; the back buffer.

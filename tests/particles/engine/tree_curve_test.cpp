@@ -224,22 +224,10 @@ TEST_F(TreeCurve, TheBandsVerticesIndicesAndTrims) {
         }
         const std::vector<std::uint16_t> idx = Indices(mesh);
         for (std::size_t k = 0; k + 1 < n; ++k) {
-            const std::uint16_t B = std::uint16_t(4 * k);
-            const std::vector<std::uint16_t> expected = {B,
-                                                         std::uint16_t(B + 4),
-                                                         std::uint16_t(B + 5),
-                                                         B,
-                                                         std::uint16_t(B + 1),
-                                                         std::uint16_t(B + 5),
-                                                         std::uint16_t(B + 1),
-                                                         std::uint16_t(B + 5),
-                                                         std::uint16_t(B + 6),
-                                                         std::uint16_t(B + 1),
-                                                         std::uint16_t(B + 3),
-                                                         std::uint16_t(B + 6),
-                                                         std::uint16_t(B + 6),
-                                                         std::uint16_t(B + 5),
-                                                         std::uint16_t(B + 7)};
+            // The segment's five triangles over its vertices from 4 k on.
+            std::vector<std::uint16_t> expected;
+            for (int offset : {0, 4, 5, 0, 1, 5, 1, 5, 6, 1, 3, 6, 6, 5, 7})
+                expected.push_back(std::uint16_t(4 * k + offset));
             EXPECT_EQ(std::vector<std::uint16_t>(idx.begin() + 15 * k, idx.begin() + 15 * k + 15),
                       expected)
                 << "segment " << k;
@@ -308,11 +296,7 @@ TEST_F(TreeCurve, UnderTheRootNoStripeUnderAStemOnePerStemParticleDrawnWhereTheS
     KVI_PtclSys_Mesh mesh(root.Clone());
     root.Setup();
     ASSERT_EQ(curve->Curves()->stripes.size(), 1u);
-    GiveTexture(*curve);
-    if (!root.effect) document.GetEffect(root.effect, root.effectFile);
-    ASSERT_TRUE(root.effect);
-    root.Update(1.0f, &mesh);
-    root.Update(1.05f, &mesh);
+    ASSERT_NO_FATAL_FAILURE(Run(root, mesh, {curve}));
     ASSERT_EQ(mesh.meshes.size(), 1u);
     ASSERT_EQ(mesh.meshes[0].primitives, 20);
     const std::vector<D3DCOLOR> pixels = DrawTree(root, mesh);

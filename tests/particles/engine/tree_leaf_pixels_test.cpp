@@ -142,11 +142,7 @@ TEST_F(TreeLeafPixels, ATreeOfOneLeafDrawsItsQuadWhereTheRootIsAndFollowsIt) {
     root.children.value.push_back(held);
     KVI_PtclSys_Mesh mesh(root.Clone());
     root.Setup();
-    GiveTexture(*leaf, 0xFFFFFFFF);  // the setup reloaded the (empty) source's frames
-    if (!root.effect) document.GetEffect(root.effect, root.effectFile);
-    ASSERT_TRUE(root.effect);
-    root.Update(1.0f, &mesh);
-    root.Update(1.05f, &mesh);
+    ASSERT_NO_FATAL_FAILURE(Run(root, mesh, {leaf}));
     ASSERT_EQ(mesh.meshes.size(), 1u);
     ASSERT_EQ(mesh.meshes[0].primitives, 2);
     std::vector<D3DCOLOR> pixels = EnginePixels::DrawTree(root, mesh);
@@ -183,11 +179,7 @@ protected:
         root.position.value = D3DXVECTOR3(16, 24, 0);
         mesh = std::make_unique<KVI_PtclSys_Mesh>(root.Clone());
         root.Setup();
-        for (KVI_PSTree_Leaf* leaf : leaves) GiveTexture(*leaf, texel);
-        if (!root.effect) document.GetEffect(root.effect, root.effectFile);
-        EXPECT_TRUE(root.effect);
-        root.Update(1.0f, mesh.get());
-        root.Update(1.05f, mesh.get());
+        Run(root, *mesh, leaves, texel);
         return EnginePixels::DrawTree(root, *mesh);
     }
     std::unique_ptr<KVI_PtclSys_Mesh> mesh;

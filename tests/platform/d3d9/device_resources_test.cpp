@@ -213,10 +213,7 @@ TEST_F(ResourceTest, DynamicTexturesLockAndResetResizesTheBackBuffer) {
 }
 
 TEST_F(ResourceTest, DrawsThatWouldReadPastTheirBuffersFail) {
-    struct V {
-        float x, y, z, rhw;
-        D3DCOLOR c;
-    };
+    using V = RhwColorVertex;
     Ref<IDirect3DVertexBuffer9> vb;
     ASSERT_EQ(dev->CreateVertexBuffer(4 * sizeof(V), D3DUSAGE_WRITEONLY, RhwColorFvf,
                                       D3DPOOL_MANAGED, vb.out(), nullptr),
