@@ -14,6 +14,7 @@
 #include "platform/win32/crt_random.h"
 #include "scene/VX_IOF_Archive.h"
 #include "tests/scene/RecordingStream.h"
+#include "tests/support/vector_near.h"
 
 namespace engine_test {
 
@@ -30,11 +31,7 @@ public:
     float lastDt = -1.0f;
 };
 
-inline void ExpectNear(const D3DXVECTOR3& a, const D3DXVECTOR3& b, float eps = 1e-4f) {
-    EXPECT_NEAR(a.x, b.x, eps);
-    EXPECT_NEAR(a.y, b.y, eps);
-    EXPECT_NEAR(a.z, b.z, eps);
-}
+using test_support::ExpectNear;
 
 inline void ExpectNear(const D3DXMATRIX& a, const D3DXMATRIX& b, float eps = 1e-4f) {
     for (unsigned r = 0; r < 4; ++r)
