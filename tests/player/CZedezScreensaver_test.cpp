@@ -55,22 +55,10 @@ protected:
     }
 
     static long long Stored(const std::u16string& sub, LPCWSTR name) {
-        std::u16string path = std::u16string(SettingsKeyPath) + sub;
-        HKEY key = nullptr;
-        if (RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key) != 0) return -1;
-        DWORD v = 0;
-        bool found = ReadDword(key, name, &v);
-        RegCloseKey(key);
-        return found ? (long long)v : -1;
+        return saver_test::SettingsDword(sub, name);
     }
     static void Store(const std::u16string& sub, LPCWSTR name, DWORD value) {
-        std::u16string path = std::u16string(SettingsKeyPath) + sub;
-        HKEY key = nullptr;
-        ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr,
-                                  REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key, nullptr),
-                  0);
-        WriteDword(key, name, value);
-        RegCloseKey(key);
+        saver_test::SetSettingsDword(sub, name, value);
     }
 };
 

@@ -14,6 +14,7 @@
 #include "player/ViewState.h"
 #include "tests/player/resources_support.h"
 #include "tests/support/spent_allowance.h"
+#include "tests/support/stub_render.h"
 
 using namespace resources_test;
 
@@ -22,7 +23,7 @@ namespace {
 // A renderer that lays nothing out: its effect draws cover the whole current render target
 // with a pre-transformed quad, texel centres on pixel centres. It records the views pushed
 // and the technique of every pass drawn.
-class FakeRenderer final : public VX_ABRender {
+class FakeRenderer final : public test_support::StubRender {
 public:
     void PushView(unsigned int width, unsigned int height, int mode) override {
         views.push_back(width * 10000 + height);
@@ -58,41 +59,14 @@ public:
         fx->End();
     }
     LayerQuad& GetScreenQuad() override { return quad; }
-    unsigned int GetWidth() override { return 0; }
-    unsigned int GetHeight() override { return 0; }
-
-    // Not used by the blur and glow passes.
-    void DrawIndexedFx(TexturedGrid&, ComHolder<ID3DXEffect>*) override { Unexpected(); }
-    void DrawSpriteRangeFx(VX_IndexedMesh<DX_V::PCT>&, ComHolder<ID3DXEffect>*, unsigned int,
-                           unsigned int) override {
-        Unexpected();
-    }
-    void DrawColoredIndexedFx(VX_IndexedMesh<DX_V::PCT>&, ComHolder<ID3DXEffect>*) override {
-        Unexpected();
-    }
-    void DrawParts(MeshPart&) override { Unexpected(); }
-    void DrawMeshObject(SpriteArrayDrawSource&) override { Unexpected(); }
-    void DrawTwoSided(MeshPart&) override { Unexpected(); }
-    void DrawTexturedMesh(TexturedGridObject&, int) override { Unexpected(); }
-    void SwapTarget(int&, bool) override { Unexpected(); }
-    void DrawTechnique(VX_IndexedMesh<DX_V::PCT>&, ComHolder<ID3DXEffect>*, D3DXHANDLE,
-                       unsigned int) override {
-        Unexpected();
-    }
-    bool ProvidesTargetTexture() override { return false; }
-    ComHolder<IDirect3DTexture9>& GetTargetTexture() override {
-        Unexpected();
-        return none;
-    }
 
     std::vector<unsigned int> views;
     int pushes = 0;
     std::vector<std::string> techniques;
 
 private:
-    static void Unexpected() { ADD_FAILURE() << "an operation the passes do not use"; }
+    void Unlisted() override { ADD_FAILURE() << "an operation the passes do not use"; }
     LayerQuad quad;
-    ComHolder<IDirect3DTexture9> none;
 };
 
 TEST(BlurSize, TheViewIsReducedByTheQuality) {

@@ -11,48 +11,26 @@
 #include "player_fixture.h"
 #include "scene/DocumentContext.h"
 #include "scene/VX_ABRender.h"
+#include "tests/support/stub_render.h"
 
 namespace {
 
 using player_test::PlayerDeviceTest;
 
 // Records the view pushes and pops; the drawing operations are not used here.
-class RecordingRenderer final : public VX_ABRender {
+class RecordingRenderer final : public test_support::StubRender {
 public:
     void PushView(unsigned int width, unsigned int height, int mode) override {
         calls.push_back("push " + std::to_string(width) + "x" + std::to_string(height) + " " +
                         std::to_string(mode));
     }
     void PopView() override { calls.push_back("pop"); }
-    void DrawIndexedFx(TexturedGrid&, ComHolder<ID3DXEffect>*) override { Unused(); }
-    void DrawFx(LayerQuad&, ComHolder<ID3DXEffect>*) override { Unused(); }
-    void DrawSpriteRangeFx(VX_IndexedMesh<DX_V::PCT>&, ComHolder<ID3DXEffect>*, unsigned int,
-                           unsigned int) override {
-        Unused();
-    }
-    void DrawColoredIndexedFx(VX_IndexedMesh<DX_V::PCT>&, ComHolder<ID3DXEffect>*) override {
-        Unused();
-    }
-    void DrawParts(MeshPart&) override { Unused(); }
-    void DrawMeshObject(SpriteArrayDrawSource&) override { Unused(); }
-    void DrawTwoSided(MeshPart&) override { Unused(); }
-    void DrawTexturedMesh(TexturedGridObject&, int) override { Unused(); }
-    void SwapTarget(int&, bool) override { Unused(); }
-    void DrawTechnique(VX_IndexedMesh<DX_V::PCT>&, ComHolder<ID3DXEffect>*, D3DXHANDLE,
-                       unsigned int) override {
-        Unused();
-    }
-    bool ProvidesTargetTexture() override { return false; }
-    ComHolder<IDirect3DTexture9>& GetTargetTexture() override { return target; }
     LayerQuad& GetScreenQuad() override { throw std::logic_error("no screen quad"); }
-    unsigned int GetWidth() override { return 0; }
-    unsigned int GetHeight() override { return 0; }
 
     std::vector<std::string> calls;
 
 private:
-    void Unused() { ADD_FAILURE() << "drawing operation called"; }
-    ComHolder<IDirect3DTexture9> target;
+    void Unlisted() override { ADD_FAILURE() << "drawing operation called"; }
 };
 
 class RenderSurfaceTest : public PlayerDeviceTest {

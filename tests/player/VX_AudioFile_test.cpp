@@ -20,6 +20,7 @@
 #include "player/TempFile.h"
 #include "player/VX_Sound_Ctrl.h"
 #include "scene/VX_IOF_Archive.h"
+#include "tests/support/notify_window.h"
 #include "tools/ArchiveWriter.h"
 
 using testing_sound::MakeWave;
@@ -70,32 +71,7 @@ OAFilterState GraphState(const FilterGraph& g) {
     return fs;
 }
 
-// A headless window that receives the music graph's WM_APP.
-struct NotifyWindow {
-    NotifyWindow() {
-        WNDCLASSW wc{};
-        wc.lpfnWndProc = DefWindowProcW;
-        wc.lpszClassName = u"MusicNotify";
-        RegisterClassW(&wc);
-        hwnd = CreateWindowExW(0, u"MusicNotify", u"music", WS_POPUP, 0, 0, 10, 10, nullptr,
-                               nullptr, nullptr, nullptr);
-    }
-    ~NotifyWindow() { DestroyWindow(hwnd); }
-    // Waits for the next WM_APP (true) or 10 s.
-    bool WaitForApp() {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        MSG msg;
-        while (std::chrono::steady_clock::now() < deadline) {
-            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-                if (msg.message == WM_APP && msg.hwnd == hwnd) return true;
-                DispatchMessageW(&msg);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return false;
-    }
-    HWND hwnd = nullptr;
-};
+using test_support::NotifyWindow;
 
 std::size_t FilterCount(FilterGraph& g) {
     std::size_t n = 0;
@@ -350,7 +326,7 @@ TEST(Playlist, AdvancesOnCompletionAndPlaysOncePerProcess) {
     // Each completion plays the next track; after the last the list starts over.
     const std::size_t expected[] = {2, 1, 2, 1};
     for (std::size_t cursor : expected) {
-        ASSERT_TRUE(window.WaitForApp()) << "the track ends with a message to the window";
+        ASSERT_TRUE(window.WaitFor(WM_APP)) << "the track ends with a message to the window";
         long code;
         do {
             code = GetMusicEvent();
@@ -363,7 +339,7 @@ TEST(Playlist, AdvancesOnCompletionAndPlaysOncePerProcess) {
 
     // The playlist's entries outlive the document that offered them.
     playlist.clear();
-    ASSERT_TRUE(window.WaitForApp());
+    ASSERT_TRUE(window.WaitFor(WM_APP));
     while (GetMusicEvent() != -1) {
     }
     music.OnMusicEvent(EC_COMPLETE, settings);
@@ -378,7 +354,7 @@ TEST(Playlist, AdvancesOnCompletionAndPlaysOncePerProcess) {
     }
     music.OnMusicEvent(EC_COMPLETE, settings);
     for (int pass = 0; pass < 2; ++pass) {
-        ASSERT_TRUE(window.WaitForApp()) << pass;
+        ASSERT_TRUE(window.WaitFor(WM_APP)) << pass;
         long code;
         do {
             code = GetMusicEvent();

@@ -92,6 +92,15 @@ protected:
         pixels = BackBuffer();
     }
     D3DCOLOR Pixel(UINT x, UINT y) const { return At(pixels, x, y); }
+    // Two cells over x 8..40, y 8..24: row 0 at y 24, row 1 at y 8.
+    static void TwoCells(TexturedGrid& grid) {
+        grid.SetGridSize(2, 1);
+        auto* v = grid.vertices.LockAs<GridVertex>();
+        ASSERT_TRUE(v);
+        for (int i = 0; i <= 1; ++i)
+            for (int j = 0; j <= 2; ++j) v[i * 3 + j] = {8.0f + 16 * j, 24.0f - 16 * i, 0, 0, 0};
+        grid.vertices.Unlock();
+    }
 
     Ref<IDirect3DTexture9> white;
     std::vector<D3DCOLOR> pixels;
@@ -163,13 +172,7 @@ TEST_F(DrawTest, CopyModeReplacesTheTargetRightAfterASwap) {
 
 TEST_F(DrawTest, IndexedFxDrawsTheGrid) {
     TexturedGrid grid;
-    grid.SetGridSize(2, 1);
-    auto* v = grid.vertices.LockAs<GridVertex>();
-    ASSERT_TRUE(v);
-    // Two cells over x 8..40, y 8..24: row 0 at y 24, row 1 at y 8.
-    for (int i = 0; i <= 1; ++i)
-        for (int j = 0; j <= 2; ++j) v[i * 3 + j] = {8.0f + 16 * j, 24.0f - 16 * i, 0, 0, 0};
-    grid.vertices.Unlock();
+    ASSERT_NO_FATAL_FAILURE(TwoCells(grid));
     auto fx = MakeEffect(R"(vxfx 1 "g";
 fragment Main """
 void main() { vx_FragColor = vec4(0.0, 0.0, 1.0, 1.0); }
@@ -188,12 +191,7 @@ TEST_F(DrawTest, TheClearedBackBufferShowsThroughAReaderThatIsNotOpaque) {
     // copy mode): the back buffer it draws on was cleared to white with alpha 0 when its
     // swap brought the frame back.
     TexturedGrid grid;
-    grid.SetGridSize(2, 1);
-    auto* v = grid.vertices.LockAs<GridVertex>();
-    ASSERT_TRUE(v);
-    for (int i = 0; i <= 1; ++i)
-        for (int j = 0; j <= 2; ++j) v[i * 3 + j] = {8.0f + 16 * j, 24.0f - 16 * i, 0, 0, 0};
-    grid.vertices.Unlock();
+    ASSERT_NO_FATAL_FAILURE(TwoCells(grid));
     auto fx = MakeEffect(R"(vxfx 1 "g";
 fragment Main """
 void main() { vx_FragColor = vec4(0.0, 0.0, 1.0, 0.5); }

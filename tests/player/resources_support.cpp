@@ -51,6 +51,17 @@ std::vector<std::uint8_t> SolidPng(int w, int h, std::uint8_t r, std::uint8_t g,
     return EncodePng(w, h, rgba);
 }
 
+std::vector<std::uint8_t> QuadrantsPng() {
+    std::vector<std::uint8_t> rgba;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const bool right = x >= 8, low = y >= 8;
+            rgba.insert(rgba.end(), {std::uint8_t(right ? 255 : 0), std::uint8_t(low ? 255 : 0),
+                                     std::uint8_t(right && low ? 0 : 255), 255});
+        }
+    return EncodePng(16, 16, rgba);
+}
+
 SceneDrive::SceneDrive() {
     static int counter = 0;
     folder = (fs::path(testing::TempDir()) /

@@ -24,6 +24,9 @@ std::vector<std::uint8_t> EncodePng(int w, int h, const std::vector<std::uint8_t
 // A w x h PNG of one colour.
 std::vector<std::uint8_t> SolidPng(int w, int h, std::uint8_t r, std::uint8_t g, std::uint8_t b,
                                    std::uint8_t a = 255);
+// A 16 x 16 PNG of four coloured quadrants: blue at the top left, magenta at the top right,
+// cyan at the bottom left and yellow at the bottom right.
+std::vector<std::uint8_t> QuadrantsPng();
 
 // A folder that the scene drive letter Q: names, emptied at destruction.
 class SceneDrive {

@@ -211,6 +211,26 @@ inline bool PumpMessages() {
     return quit;
 }
 
+// A DWORD of the settings key's subkey `sub` (empty: the key itself), or -1 when missing.
+inline long long SettingsDword(const std::u16string& sub, LPCWSTR name) {
+    std::u16string path = std::u16string(SettingsKeyPath) + sub;
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key) != 0) return -1;
+    DWORD v = 0;
+    bool found = ReadDword(key, name, &v);
+    RegCloseKey(key);
+    return found ? (long long)v : -1;
+}
+inline void SetSettingsDword(const std::u16string& sub, LPCWSTR name, DWORD value) {
+    std::u16string path = std::u16string(SettingsKeyPath) + sub;
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr,
+                              REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              0);
+    WriteDword(key, name, value);
+    RegCloseKey(key);
+}
+
 class SaverTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -224,24 +244,11 @@ protected:
         platform::display::ConfigureHeadless({});
     }
 
-    // A DWORD of the settings key's subkey `sub` (empty: the key itself), or -1 when missing.
     static long long StoredDword(const std::u16string& sub, LPCWSTR name) {
-        std::u16string path = std::u16string(SettingsKeyPath) + sub;
-        HKEY key = nullptr;
-        if (RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key) != 0) return -1;
-        DWORD v = 0;
-        bool found = ReadDword(key, name, &v);
-        RegCloseKey(key);
-        return found ? (long long)v : -1;
+        return SettingsDword(sub, name);
     }
     static void StoreDword(const std::u16string& sub, LPCWSTR name, DWORD value) {
-        std::u16string path = std::u16string(SettingsKeyPath) + sub;
-        HKEY key = nullptr;
-        ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr,
-                                  REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key, nullptr),
-                  0);
-        WriteDword(key, name, value);
-        RegCloseKey(key);
+        SetSettingsDword(sub, name, value);
     }
 };
 

@@ -21,15 +21,6 @@ namespace {
 
 class ShownLine : public KVI_Timing {};  // shown, fade 1
 
-void WaitUntilStopped(IDirectSoundBuffer8* b) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    DWORD status = DSBSTATUS_PLAYING;
-    while ((status & DSBSTATUS_PLAYING) && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        b->GetStatus(&status);
-    }
-}
-
 }  // namespace
 
 // One WAV object at volume 75 and balance 25, copied into two documents as two monitors
@@ -61,7 +52,7 @@ TEST(SoundOnDisk, OneSoundOfTwoDocumentsPlaysOnceAtItsVolumeAndPan) {
             copies[monitor] = std::make_unique<VX_Sound>(wav, id);
         }
         for (auto& c : copies) c->Advance(0.01f);
-        WaitUntilStopped(wavs[0]->buffer);
+        testing_audio::WaitUntilStopped(wavs[0]->buffer);
         DWORD status = 0;
         wavs[1]->buffer->GetStatus(&status);
         EXPECT_EQ(status, 0u);

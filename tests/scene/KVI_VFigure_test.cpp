@@ -7,21 +7,13 @@
 
 #include "RecordingStream.h"
 #include "platform/win32/crt_random.h"
+#include "tests/support/vector_near.h"
 
 using scene_test::Counter;
 using scene_test::Reading;
 using scene_test::Recording;
+using test_support::ExpectNear;
 using tools::ArchiveWriter;
-
-namespace {
-
-void ExpectNear(const D3DXVECTOR3& a, const D3DXVECTOR3& b, float tolerance = 1e-4f) {
-    EXPECT_NEAR(a.x, b.x, tolerance);
-    EXPECT_NEAR(a.y, b.y, tolerance);
-    EXPECT_NEAR(a.z, b.z, tolerance);
-}
-
-}  // namespace
 
 TEST(KVI_VFigure_Rect, GridPointsAreCellCentres) {
     KVI_VFigure_Rect rect;

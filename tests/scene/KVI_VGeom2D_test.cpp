@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "RecordingStream.h"
+#include "tests/support/vector_near.h"
 #include "scene/KVI_GeomVisitor.h"
 
 using scene_test::Reading;
@@ -14,11 +15,8 @@ using tools::ArchiveWriter;
 
 namespace {
 
-void ExpectNear(const D3DXVECTOR3& a, const D3DXVECTOR3& b, float tolerance = 1e-3f) {
-    EXPECT_NEAR(a.x, b.x, tolerance);
-    EXPECT_NEAR(a.y, b.y, tolerance);
-    EXPECT_NEAR(a.z, b.z, tolerance);
-}
+using test_support::ExpectNear;
+constexpr float Tolerance = 1e-3f;
 
 ArchiveWriter& FigureSection(ArchiveWriter& w, float x, float y, float z) {
     return w.Header("KVI_VGeom2D_Figure", 1).Vector3(x, y, z).Header("KVI_VGeom2D", 1);
@@ -82,13 +80,13 @@ TEST(KVI_VGeom2D_Rect, PointsContainmentAndBorderExits) {
     for (const Case& c : cases) {
         D3DXVECTOR3 exit(0, 0, 0);
         EXPECT_EQ(rect.BorderExit(c.from, c.direction, &exit), c.inside);
-        if (c.inside) ExpectNear(exit, c.exit);
+        if (c.inside) ExpectNear(exit, c.exit, Tolerance);
     }
     // Off the origin the exit is in scene coordinates.
     rect.position.value = D3DXVECTOR3(1000, 0, 5);
     D3DXVECTOR3 exit;
     ASSERT_TRUE(rect.BorderExit(D3DXVECTOR3(1000, 0, 5), D3DXVECTOR3(1, 0, 0), &exit));
-    ExpectNear(exit, D3DXVECTOR3(1300, 0, 5));
+    ExpectNear(exit, D3DXVECTOR3(1300, 0, 5), Tolerance);
 
     for (int i = 0; i < 50; ++i) {
         const D3DXVECTOR3 d = rect.RandomDirection();
@@ -101,17 +99,17 @@ TEST(KVI_VGeom2D_Sector, PointsOnTheRing) {
     KVI_VGeom2D_Sector sector;
     D3DXVECTOR3 p;
     sector.PointAt(0, 0.5f, &p, nullptr);
-    ExpectNear(p, D3DXVECTOR3(400, 0, 0));
+    ExpectNear(p, D3DXVECTOR3(400, 0, 0), Tolerance);
     sector.PointAt(1, 0.3f, &p, nullptr);
-    ExpectNear(p, D3DXVECTOR3(0, 0, 0));  // inner radius 0: the centre
+    ExpectNear(p, D3DXVECTOR3(0, 0, 0), Tolerance);  // inner radius 0: the centre
     sector.span.SetValue(90);
     sector.PointAt(0, 0, &p, nullptr);
-    ExpectNear(p, D3DXVECTOR3(282.843f, -282.843f, 0));
+    ExpectNear(p, D3DXVECTOR3(282.843f, -282.843f, 0), Tolerance);
     sector.direction.SetValue(90);
     sector.span.SetValue(0);
     sector.position.value = D3DXVECTOR3(10, 10, 0);
     sector.PointAt(0, 0.7f, &p, nullptr);
-    ExpectNear(p, D3DXVECTOR3(10, -390, 0));
+    ExpectNear(p, D3DXVECTOR3(10, -390, 0), Tolerance);
     EXPECT_FALSE(sector.Contains(D3DXVECTOR3(10, 10, 0)));
     EXPECT_FALSE(sector.BorderExit(D3DXVECTOR3(10, 10, 0), D3DXVECTOR3(1, 0, 0), &p));
 }
@@ -198,7 +196,7 @@ TEST(KVI_VGeom2D_Curve, CreateByNameSetLineAndClone) {
     EXPECT_FLOAT_EQ(line.GetNodePoint(1)->inHandle.value.x, -30.0f);
     D3DXVECTOR3 p, d;
     EXPECT_TRUE(line.PointAt(0.25f, 0.0f, &p, &d));
-    ExpectNear(p, D3DXVECTOR3(25, 0, 0));
+    ExpectNear(p, D3DXVECTOR3(25, 0, 0), Tolerance);
 
     EXPECT_FALSE(line.CreateByName("KVI_VGeom2D_Rect"));
     EXPECT_FALSE(line.CreateByName("KVI_VGeom2D_Nothing"));

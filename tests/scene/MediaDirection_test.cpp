@@ -4,10 +4,13 @@
 
 #include <cmath>
 
+#include "RecordingStream.h"
 #include "platform/win32/crt_random.h"
 #include "scene/KVI_SmartAngle.h"
 
 namespace {
+
+using scene_test::Counter;
 
 void ExpectNear(const D3DXVECTOR4& v, float x, float y) {
     EXPECT_NEAR(v.x, x, 1e-6f);
@@ -15,13 +18,6 @@ void ExpectNear(const D3DXVECTOR4& v, float x, float y) {
     EXPECT_EQ(v.z, 0.0f);
     EXPECT_EQ(v.w, 0.0f);
 }
-
-class Counter : public MediaControlLink {
-public:
-    explicit Counter(MediaParam& p) { Link(&p); }
-    void OnChange(MediaControl*) override { ++calls; }
-    int calls = 0;
-};
 
 bool IsIdentity(const D3DXMATRIX& m) {
     D3DXMATRIX identity;
@@ -60,7 +56,7 @@ TEST(MediaDirection, SettingTheSameAngleAnnouncesNothing) {
     Counter counter(s);
     s.SetValue(45);
     s.SetValue(45);
-    EXPECT_EQ(counter.calls, 1);
+    EXPECT_EQ(counter.changes, 1);
 }
 
 TEST(MediaSector, RandomDirectionsAreMirroredInY) {
@@ -111,6 +107,6 @@ TEST(KVI_SmartAngle, RotatesByMinusTheAngle) {
     copy.SetValue(30);
     ExpectNear(copy.XAxis(), std::cos(30 * 3.1415927f / 180), -std::sin(30 * 3.1415927f / 180));
     copy.SetValue(30);
-    EXPECT_EQ(counter.calls, 1);
+    EXPECT_EQ(counter.changes, 1);
     ExpectNear(right.XAxis(), 0, -1);
 }

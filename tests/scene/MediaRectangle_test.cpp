@@ -12,12 +12,7 @@ using scene_test::Reading;
 
 namespace {
 
-class Counter : public MediaControlLink {
-public:
-    explicit Counter(MediaParam& p) { Link(&p); }
-    void OnChange(MediaControl*) override { ++calls; }
-    int calls = 0;
-};
+using scene_test::Counter;
 
 // Installs a render context for the test's lifetime.
 struct CurrentView {
@@ -79,8 +74,8 @@ TEST(MediaRectangle, ReadingStoresWithoutAnnouncing) {
     EXPECT_EQ(rect.bottom.value, 12);
     EXPECT_EQ(rect.extra1.value, 7);
     EXPECT_EQ(rect.extra2.value, -8);
-    EXPECT_EQ(onLeft.calls, 0);
-    EXPECT_EQ(onRect.calls, 0);
+    EXPECT_EQ(onLeft.changes, 0);
+    EXPECT_EQ(onRect.changes, 0);
     EXPECT_EQ(rect.left.UndoControl().Current(), 0) << "the undo copy keeps its previous value";
 
     MediaRectangle copy(rect);
@@ -99,7 +94,7 @@ TEST(MediaQuad, SetRectPlacesTheCornersWithoutAnnouncing) {
     EXPECT_EQ(quad.Corner(1), D3DXVECTOR3(300, 350, 0.5f));
     EXPECT_EQ(quad.Corner(2), D3DXVECTOR3(500, 250, 0.5f));
     EXPECT_EQ(quad.Corner(3), D3DXVECTOR3(500, 350, 0.5f));
-    EXPECT_EQ(onQuad.calls + onCorner.calls, 0);
+    EXPECT_EQ(onQuad.changes + onCorner.changes, 0);
 
     tools::ArchiveWriter w;
     for (int i = 0; i < 12; ++i) w.Float(float(i) + 0.25f);
@@ -107,7 +102,7 @@ TEST(MediaQuad, SetRectPlacesTheCornersWithoutAnnouncing) {
     ReadMediaQuad(*r, quad);
     EXPECT_EQ(quad.Corner(0), D3DXVECTOR3(0.25f, 1.25f, 2.25f));
     EXPECT_EQ(quad.Corner(3), D3DXVECTOR3(9.25f, 10.25f, 11.25f));
-    EXPECT_EQ(onQuad.calls + onCorner.calls, 0);
+    EXPECT_EQ(onQuad.changes + onCorner.changes, 0);
 
     MediaQuad copy(quad);
     EXPECT_EQ(copy.Corner(2), quad.Corner(2));

@@ -11,12 +11,7 @@ using scene_test::Reading;
 
 namespace {
 
-class Counter : public MediaControlLink {
-public:
-    explicit Counter(MediaParam& p) { Link(&p); }
-    void OnChange(MediaControl*) override { ++calls; }
-    int calls = 0;
-};
+using scene_test::Counter;
 
 // The stored form: kind, face, height, weight, style, colour, raw transparency.
 tools::ArchiveWriter FontRecord(std::int32_t kind, const char* face, std::uint32_t height,
@@ -49,14 +44,14 @@ TEST(TextFontParams, ReadsTheStoredRecordAndKeepsItsOwnKind) {
     EXPECT_EQ(font.style.value, 1);
     EXPECT_EQ(font.colour.value, 0x00336699u);
     EXPECT_EQ(font.colour.Alpha(), 0) << "the alpha byte follows the changed transparency";
-    EXPECT_EQ(onFace.calls + onHeight.calls + onColour.calls, 0);
-    EXPECT_EQ(onAlpha.calls, 1);
+    EXPECT_EQ(onFace.changes + onHeight.changes + onColour.changes, 0);
+    EXPECT_EQ(onAlpha.changes, 1);
     EXPECT_EQ(r->ReadInt(), 0x5A5A) << "exactly the record is consumed";
 
     // The same transparency again announces nothing.
     Reading again(FontRecord(1, "Georgia", 48, 400, 1, 0x00336699, 100));
     ReadTextFontParams(*again, font);
-    EXPECT_EQ(onAlpha.calls, 1);
+    EXPECT_EQ(onAlpha.changes, 1);
     EXPECT_FALSE(again->Failed());
 }
 
@@ -84,7 +79,7 @@ TEST(TextFontParams, ACopyChangesIndependently) {
     EXPECT_EQ(font.face.value, u"Verdana");
     EXPECT_EQ(font.colour.Alpha(), 127);
     EXPECT_EQ(copy.colour.Alpha(), 255);
-    EXPECT_EQ(onOriginal.calls, 0);
+    EXPECT_EQ(onOriginal.changes, 0);
 }
 
 TEST(TextEffectParams, ReadsTheFourFieldsOfItsOwner) {
@@ -99,7 +94,7 @@ TEST(TextEffectParams, ReadsTheFourFieldsOfItsOwner) {
     EXPECT_EQ(effect.colour.value, 0x000000FFu);
     EXPECT_EQ(effect.colour.Alpha(), 204);
     EXPECT_EQ(effect.amount.value, 3u);
-    EXPECT_EQ(onSwitch.calls + onAmount.calls, 0);
-    EXPECT_EQ(onAlpha.calls, 1);
+    EXPECT_EQ(onSwitch.changes + onAmount.changes, 0);
+    EXPECT_EQ(onAlpha.changes, 1);
     EXPECT_EQ(r->Remaining(), 0u);
 }

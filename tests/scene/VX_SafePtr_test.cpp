@@ -5,9 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "RecordingStream.h"
 #include "scene/MediaParam.h"
 
 namespace {
+
+using scene_test::Counter;
 
 struct Tracked {
     explicit Tracked(std::vector<std::string>& deaths, std::string name = {})
@@ -17,13 +20,6 @@ struct Tracked {
     std::string name;
     // A holder inside the shared object itself.
     VX_SafePtr<Tracked> inner;
-};
-
-class Counter : public MediaControlLink {
-public:
-    explicit Counter(MediaParam& p) { Link(&p); }
-    void OnChange(MediaControl*) override { ++calls; }
-    int calls = 0;
 };
 
 using PointerParam = MediaParamT<VX_SafePtr<Tracked>>;
@@ -91,7 +87,7 @@ TEST(SharedPointerParameter, SetValueAnnouncesEveryAssignment) {
     p.SetValue(object);
     p.SetValue(object);  // the same object again
     p.SetValue(p.value);
-    EXPECT_EQ(counter.calls, 3);
+    EXPECT_EQ(counter.changes, 3);
     EXPECT_EQ(p.Get(), object.Get());
     // The holder, the parameter and its undo copy share the cell.
     EXPECT_EQ(object.UseCount(), 3);
@@ -104,11 +100,11 @@ TEST(SharedPointerParameter, SetPointerTakesOwnership) {
     Counter counter(p);
     p.SetPointer(first);
     EXPECT_EQ(p.Get(), first);
-    EXPECT_EQ(counter.calls, 1);
+    EXPECT_EQ(counter.changes, 1);
 
     // The object already held: nothing changes and it stays alive.
     p.SetPointer(first);
-    EXPECT_EQ(counter.calls, 1);
+    EXPECT_EQ(counter.changes, 1);
     EXPECT_TRUE(deaths.empty());
     EXPECT_EQ(p.value.UseCount(), 2);
 
@@ -116,7 +112,7 @@ TEST(SharedPointerParameter, SetPointerTakesOwnership) {
     p.SetPointer(new Tracked(deaths, "second"));
     EXPECT_EQ(deaths, (std::vector<std::string>{"first"}));
     EXPECT_EQ(p.Get()->name, "second");
-    EXPECT_EQ(counter.calls, 2);
+    EXPECT_EQ(counter.changes, 2);
 }
 
 TEST(SharedPointerParameter, CopiesShareUndoRestoresAndDestructionReleases) {
@@ -138,7 +134,7 @@ TEST(SharedPointerParameter, CopiesShareUndoRestoresAndDestructionReleases) {
         Counter counter(p);
         p.UndoControl().Undo();
         EXPECT_EQ(p.Get()->name, "a");
-        EXPECT_EQ(counter.calls, 1);
+        EXPECT_EQ(counter.changes, 1);
     }
     EXPECT_EQ(deaths.size(), 2u);
 }

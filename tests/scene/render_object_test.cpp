@@ -7,6 +7,7 @@
 #include "scene/DocumentContext.h"
 #include "scene/IOF_Virtual_Reader.h"
 #include "scene/KVI_RenderObj.h"
+#include "tests/support/stub_render.h"
 #include "tools/ArchiveWriter.h"
 
 using scene_test::Reading;
@@ -68,31 +69,16 @@ public:
 };
 
 // Counts target swaps; the drawing operations are not reached by these tests.
-struct Layer : VX_ABRender {
-    void PushView(unsigned, unsigned, int) override {}
-    void PopView() override {}
-    void DrawIndexedFx(TexturedGrid&, ComHolder<ID3DXEffect>*) override {}
-    void DrawFx(LayerQuad&, ComHolder<ID3DXEffect>*) override {}
-    void DrawSpriteRangeFx(VX_IndexedMesh<DX_V::PCT>&, ComHolder<ID3DXEffect>*, unsigned,
-                           unsigned) override {}
-    void DrawColoredIndexedFx(VX_IndexedMesh<DX_V::PCT>&, ComHolder<ID3DXEffect>*) override {}
-    void DrawParts(MeshPart&) override {}
-    void DrawMeshObject(SpriteArrayDrawSource&) override {}
-    void DrawTwoSided(MeshPart&) override {}
-    void DrawTexturedMesh(TexturedGridObject&, int) override {}
+struct Layer : test_support::StubRender {
     void SwapTarget(int& depth, bool keep) override {
         --depth;
         ++swaps;
     }
-    void DrawTechnique(VX_IndexedMesh<DX_V::PCT>&, ComHolder<ID3DXEffect>*, D3DXHANDLE,
-                       unsigned) override {}
     bool ProvidesTargetTexture() override { return true; }
-    ComHolder<IDirect3DTexture9>& GetTargetTexture() override { return target; }
     LayerQuad& GetScreenQuad() override { std::abort(); }
     unsigned GetWidth() override { return 640; }
     unsigned GetHeight() override { return 480; }
     int swaps = 0;
-    ComHolder<IDirect3DTexture9> target;
 };
 
 GUID Guid(const char16_t* text) {
@@ -102,6 +88,31 @@ GUID Guid(const char16_t* text) {
 }
 
 const char16_t* const KnownGuid = u"{00B83C30-D55C-4A21-871C-08A57011AB07}";
+
+// The object of KnownGuid made as a slide makes it, on a time line the test scripts (hidden
+// at first).
+struct ScriptedMaster {
+    ScriptedMaster() {
+        scene.id = Guid(KnownGuid);
+        object.reset(scene.CreateRenderObject());
+        line->Set(TimeLineHidden, 0.0f);
+        object->GetTiming()->SetTimeLine(line);
+    }
+    TestConstructor scene;
+    std::unique_ptr<KVI_RenderObj> object;
+    ScriptedLine* line = new ScriptedLine;
+};
+
+// A time line following the object of KnownGuid (in the follow mode given, or the default),
+// held by `timing` and started.
+KVI_DependedTimeLine* Following(KVI_SmartTiming& timing, int mode = 0) {
+    auto* line = new KVI_DependedTimeLine;
+    line->masterGuid.SetValue(Guid(KnownGuid));
+    if (mode) line->followMode.SetValue(mode);
+    timing.SetTimeLine(line);
+    line->Start();
+    return line;
+}
 
 ArchiveWriter& SceneSection(ArchiveWriter& w, std::int32_t version) {
     return w.Header("VX_ABObj_Constructor", version).WString(u"object name");
@@ -261,11 +272,8 @@ TEST(RenderObject, DependedTimeLinesFollowTheirMasterAndSurviveLoops) {
     std::unique_ptr<KVI_RenderObj> master(masterScene.CreateRenderObject());
     master->GetTiming()->SetTimeLine(new FixedFade(0.25f));
 
-    auto* follower = new KVI_DependedTimeLine;
-    follower->masterGuid.SetValue(Guid(KnownGuid));
     KVI_SmartTiming timing;
-    timing.SetTimeLine(follower);
-    follower->Start();
+    KVI_DependedTimeLine* follower = Following(timing);
     EXPECT_FLOAT_EQ(follower->GetFade(), 0.25f);
 
     // A master that is itself, and two that name each other, end with a defined answer.
@@ -285,12 +293,8 @@ TEST(RenderObject, DependedTimeLinesFollowTheirMasterAndSurviveLoops) {
     master->GetTiming()->SetTimeLine(new FixedFade(1.0f));  // shown
     TestConstructor hiddenScene;
     std::unique_ptr<KVI_RenderObj> hidden(hiddenScene.CreateRenderObject());
-    auto* windowed = new KVI_DependedTimeLine;
-    windowed->masterGuid.SetValue(Guid(KnownGuid));
-    windowed->followMode.SetValue(1);
     KVI_SmartTiming windowTiming;
-    windowTiming.SetTimeLine(windowed);
-    windowed->Start();
+    KVI_DependedTimeLine* windowed = Following(windowTiming, 1);
     windowed->Advance(1.0f);  // the master is shown and was taken as hidden: arm
     EXPECT_EQ(windowed->GetState(), TimeLineHidden) << "the window starts with no delay at 1.0";
     windowed->Advance(1.25f);
@@ -308,19 +312,11 @@ TEST(RenderObject, DependedTimeLinesFollowTheirMasterAndSurviveLoops) {
 }
 
 TEST(RenderObject, DependedWindowFadesAndArmsAgainAfterItEnds) {
-    TestConstructor masterScene;
-    masterScene.id = Guid(KnownGuid);
-    std::unique_ptr<KVI_RenderObj> master(masterScene.CreateRenderObject());
-    auto* masterLine = new ScriptedLine;
-    masterLine->Set(TimeLineHidden, 0.0f);
-    master->GetTiming()->SetTimeLine(masterLine);
+    ScriptedMaster master;
+    ScriptedLine* masterLine = master.line;
 
-    auto* windowed = new KVI_DependedTimeLine;
-    windowed->masterGuid.SetValue(Guid(KnownGuid));
-    windowed->followMode.SetValue(1);
     KVI_SmartTiming timing;
-    timing.SetTimeLine(windowed);
-    windowed->Start();
+    KVI_DependedTimeLine* windowed = Following(timing, 1);
 
     // Fade-in 0.5 s, shown 1.0 s, fade-out 0.5 s, no delay: a window from t0 to t0 + 2.
     struct Expect {
@@ -357,12 +353,8 @@ TEST(RenderObject, DependedLineWhoseMasterIsGoneIsHidden) {
         KVI_SmartTiming timing;
         timing.SetTimeLine(follower);
         {
-            TestConstructor masterScene;
-            masterScene.id = Guid(KnownGuid);
-            std::unique_ptr<KVI_RenderObj> master(masterScene.CreateRenderObject());
-            auto* masterLine = new ScriptedLine;
-            masterLine->Set(TimeLineHidden, 0.0f);
-            master->GetTiming()->SetTimeLine(masterLine);
+            ScriptedMaster master;
+            ScriptedLine* masterLine = master.line;
             follower->Start();
             follower->Advance(1.0f);
             masterLine->Set(TimeLineShown, 0.75f);

@@ -15,19 +15,6 @@ using tools::sprites::FishFields;
 
 class CreatureTest : public SpriteTest {};
 
-// A time line standing in a given state at a given fade.
-class FixedLine : public KVI_Timing {
-public:
-    FixedLine(int s, float f) {
-        state = s;
-        fade = f;
-    }
-    void Set(int s, float f) {
-        state = s;
-        fade = f;
-    }
-};
-
 TEST_F(CreatureTest, SparkleSizeFollowsItsBrightness) {
     VX_SparkleConstructor sparkle;
     EXPECT_TRUE(sparkle.flag);

@@ -9,6 +9,7 @@
 #include "sprites/VX_DischargeFXConstructor.h"
 #include "sprites/VX_FXObj.h"
 #include "tests/sprites/sprite_support.h"
+#include "tests/support/record_cuts.h"
 #include "tools/scene_objects/fx_sprites.h"
 
 namespace sprite_test {
@@ -182,12 +183,7 @@ TEST_F(DischargeGlowTest, PlacedOnceAndTheBoltImageByStyle) {
     DischargeGlowFields f;
     ArchiveWriter whole;
     tools::sprites::WriteDischargeGlow(whole, f);
-    for (std::size_t cut = 1; cut < whole.Size(); cut += 5) {
-        std::vector<std::uint8_t> bytes(whole.Data().begin(), whole.Data().begin() + cut);
-        MemoryArchive archive(bytes.data(), bytes.size());
-        std::unique_ptr<VX_IOF_Item> item(archive->ReadObject());
-        EXPECT_FALSE(item) << cut;
-    }
+    test_support::ExpectCutsGiveNoObject(whole, test_support::CutsEvery(whole.Size(), 5));
 }
 
 }  // namespace

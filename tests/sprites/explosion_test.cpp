@@ -9,6 +9,7 @@
 #include "sprites/VX_FXObj.h"
 #include "tests/layers/fx_support.h"
 #include "tests/sprites/sprite_support.h"
+#include "tests/support/record_cuts.h"
 #include "tools/scene_objects/fx_sprites.h"
 
 namespace sprite_test {
@@ -16,18 +17,6 @@ namespace {
 
 using fx_test::RecordingEffect;
 using tools::sprites::ExplosionFields;
-
-class FixedLine : public KVI_Timing {
-public:
-    FixedLine(int s, float f) {
-        state = s;
-        fade = f;
-    }
-    void Set(int s, float f) {
-        state = s;
-        fade = f;
-    }
-};
 
 class ExplosionTest : public SpriteTest {
 protected:
@@ -160,12 +149,7 @@ TEST_F(ExplosionTest, SectionsAndTheLegacyTimeLine) {
     ExplosionFields f;
     ArchiveWriter whole;
     tools::sprites::WriteExplosion(whole, f);
-    for (std::size_t cut = 1; cut < whole.Size(); cut += 5) {
-        std::vector<std::uint8_t> bytes(whole.Data().begin(), whole.Data().begin() + cut);
-        MemoryArchive archive(bytes.data(), bytes.size());
-        std::unique_ptr<VX_IOF_Item> item(archive->ReadObject());
-        EXPECT_FALSE(item) << cut;
-    }
+    test_support::ExpectCutsGiveNoObject(whole, test_support::CutsEvery(whole.Size(), 5));
 }
 
 TEST_F(ExplosionTest, TheOffsetsChangeOnWholeSecondsOfTheViewClock) {

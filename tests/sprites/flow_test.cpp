@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "tests/sprites/sprite_support.h"
+#include "tests/support/record_cuts.h"
 
 namespace sprite_test {
 namespace {
@@ -294,12 +295,7 @@ TEST_F(FlowTest, HostileSectionsGiveNullOrHeldValues) {
     FlowFields f;
     ArchiveWriter whole;
     tools::sprites::WriteFlow(whole, f);
-    for (std::size_t cut = 1; cut < whole.Size(); cut += 7) {
-        std::vector<std::uint8_t> bytes(whole.Data().begin(), whole.Data().begin() + cut);
-        MemoryArchive archive(bytes.data(), bytes.size());
-        std::unique_ptr<VX_IOF_Item> item(archive->ReadObject());
-        EXPECT_EQ(item, nullptr) << "cut at " << cut;
-    }
+    test_support::ExpectCutsGiveNoObject(whole, test_support::CutsEvery(whole.Size(), 7));
     // A count beyond 16-bit indices is held at the limit; a sheet of no columns at one.
     f.sprite.count = 0xFFFFFFFFu;
     f.sprite.sheetColumns = 0;

@@ -9,6 +9,7 @@
 #include "tests/layers/fx_support.h"
 #include "tests/sprites/sprite_support.h"
 #include "tests/support/spent_allowance.h"
+#include "tests/support/stub_render.h"
 #include "tools/scene_objects/fx_sprites.h"
 
 namespace sprite_test {
@@ -37,13 +38,8 @@ public:
     int preUpdates = 0;
 };
 
-class FixedFade : public KVI_Timing {
-public:
-    explicit FixedFade(float f) { fade = f; }
-};
-
 // A renderer that logs each draw with the technique current at it, and the views pushed.
-class DrawLog final : public VX_ABRender {
+class DrawLog final : public test_support::StubRender {
 public:
     void PushView(unsigned int w, unsigned int h, int mode) override {
         log.push_back("push " + std::to_string(w) + "x" + std::to_string(h) + " " +
@@ -55,27 +51,16 @@ public:
         EXPECT_EQ(&mesh, &quad);
         log.push_back(std::string("screen ") + (*e)->GetCurrentTechnique());
     }
-    void DrawSpriteRangeFx(VX_IndexedMesh<DX_V::PCT>&, ComHolder<ID3DXEffect>*, unsigned int,
-                           unsigned int) override {}
     void DrawColoredIndexedFx(VX_IndexedMesh<DX_V::PCT>&, ComHolder<ID3DXEffect>* e) override {
         log.push_back(std::string("sprites ") + (*e)->GetCurrentTechnique());
     }
-    void DrawParts(MeshPart&) override {}
-    void DrawMeshObject(SpriteArrayDrawSource&) override {}
-    void DrawTwoSided(MeshPart&) override {}
-    void DrawTexturedMesh(TexturedGridObject&, int) override {}
-    void SwapTarget(int&, bool) override {}
-    void DrawTechnique(VX_IndexedMesh<DX_V::PCT>&, ComHolder<ID3DXEffect>*, D3DXHANDLE,
-                       unsigned int) override {}
     bool ProvidesTargetTexture() override { return true; }
-    ComHolder<IDirect3DTexture9>& GetTargetTexture() override { return target; }
     LayerQuad& GetScreenQuad() override { return quad; }
     unsigned int GetWidth() override { return 64; }
     unsigned int GetHeight() override { return 48; }
 
     std::vector<std::string> log;
     LayerQuad quad;
-    ComHolder<IDirect3DTexture9> target;
 };
 
 class FxControlsTest : public SpriteTest {};

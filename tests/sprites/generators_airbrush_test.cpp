@@ -19,19 +19,7 @@ using tools::ArchiveWriter;
 namespace so = tools::scene_objects;
 
 void ObjectSection(ArchiveWriter& w) {
-    w.Header("VX_ABObj_Constructor", 4).WString(u"brush").UInt(100);
-    w.Header("KVI_RenderObjData", 1).Guid(GUID{0x4321, 5, 6, {1, 2, 3, 4, 5, 6, 7, 8}});
-    w.Header("KVI_SmartTiming", 1).Long(0).Long(0).Long(0);
-    w.Header("KVI_ContinuesTimeLine", 1).Header("KVI_Timing", 1);
-}
-
-template <class T>
-std::unique_ptr<T> Read(const ArchiveWriter& w) {
-    MemoryArchive archive(w.Data().data(), w.Size());
-    std::unique_ptr<VX_IOF_Item> item(archive->ReadObject());
-    EXPECT_FALSE(archive->Failed()) << archive->Error();
-    EXPECT_EQ(archive->Remaining(), 0u);
-    return std::unique_ptr<T>(dynamic_cast<T*>(item.release()));
+    so::ObjectSection(w, u"brush", GUID{0x4321, 5, 6, {1, 2, 3, 4, 5, 6, 7, 8}});
 }
 
 so::PaintedParticle Painted(float x, float y, std::array<float, 10> channels) {
@@ -56,7 +44,7 @@ TEST(AirBrushRecord, PaintedParticlesByVersion) {
         f.airBrush.particles = {Painted(5, 6, ch), Painted(7, 8, ch)};
         ArchiveWriter w;
         so::Bling(w, f, ObjectSection);
-        auto bling = Read<VX_Bling>(w);
+        auto bling = ReadRecord<VX_Bling>(w);
         ASSERT_TRUE(bling) << c.version;
         EXPECT_EQ(bling->brushSize.value, 23u);
         ASSERT_EQ(bling->painted.size(), 2u);
@@ -79,7 +67,7 @@ TEST(AirBrushRecord, EachClassReadsItsOwnFields) {
         f.minimumSizeRaw = 25;
         ArchiveWriter w;
         so::Bling(w, f, ObjectSection);
-        auto g = Read<VX_Bling>(w);
+        auto g = ReadRecord<VX_Bling>(w);
         ASSERT_TRUE(g);
         EXPECT_FLOAT_EQ(g->processSpeed.Derived(), 1.4f);
         EXPECT_FLOAT_EQ(g->shrinkTime.Derived(), 0.3f);
@@ -89,7 +77,7 @@ TEST(AirBrushRecord, EachClassReadsItsOwnFields) {
         f.version = 1;  // no rotation speed, no minimum size
         ArchiveWriter old;
         so::Bling(old, f, ObjectSection);
-        auto o = Read<VX_Bling>(old);
+        auto o = ReadRecord<VX_Bling>(old);
         ASSERT_TRUE(o);
         EXPECT_FLOAT_EQ(o->rotationSpeed.Derived(), 0.02f);
         EXPECT_FLOAT_EQ(o->minimumSize.Derived(), 0.0f);
@@ -100,7 +88,7 @@ TEST(AirBrushRecord, EachClassReadsItsOwnFields) {
         f.frameSpeedRaw = 250;
         ArchiveWriter w;
         so::CustomAirBrush(w, f, ObjectSection);
-        auto g = Read<VX_CustomAirBrush>(w);
+        auto g = ReadRecord<VX_CustomAirBrush>(w);
         ASSERT_TRUE(g);
         EXPECT_EQ(g->image.GetPath(), u"frames.gif");
         EXPECT_EQ(g->image.GetValue(), 77);
@@ -111,7 +99,7 @@ TEST(AirBrushRecord, EachClassReadsItsOwnFields) {
         f.twinkleSpeedRaw = 50;
         ArchiveWriter w;
         so::TwinklingStars(w, f, ObjectSection);
-        auto g = Read<VX_TwinklingStars>(w);
+        auto g = ReadRecord<VX_TwinklingStars>(w);
         ASSERT_TRUE(g);
         EXPECT_FLOAT_EQ(g->twinkleSpeed.Derived(), 1.5f);
     }
@@ -122,7 +110,7 @@ TEST(AirBrushRecord, EachClassReadsItsOwnFields) {
         f.direction = 45;
         ArchiveWriter w;
         so::Aurora(w, f, ObjectSection);
-        auto g = Read<VX_Aurora>(w);
+        auto g = ReadRecord<VX_Aurora>(w);
         ASSERT_TRUE(g);
         EXPECT_EQ(g->height.value, 90u);
         EXPECT_FLOAT_EQ(g->wave1Speed.Derived(), 0.3f);

@@ -20,15 +20,6 @@ using namespace generators_test;
 using tools::ArchiveWriter;
 namespace so = tools::scene_objects;
 
-template <class T>
-std::unique_ptr<T> Read(const ArchiveWriter& w) {
-    MemoryArchive archive(w.Data().data(), w.Size());
-    std::unique_ptr<VX_IOF_Item> item(archive->ReadObject());
-    EXPECT_FALSE(archive->Failed()) << archive->Error();
-    EXPECT_EQ(archive->Remaining(), 0u);
-    return std::unique_ptr<T>(dynamic_cast<T*>(item.release()));
-}
-
 TEST(AnimationRecords, FieldsByVersion) {
     {
         so::StaticAnimationFields f;
@@ -36,7 +27,7 @@ TEST(AnimationRecords, FieldsByVersion) {
         f.reverse = 1;
         ArchiveWriter w;
         so::StaticAnimation(w, f);
-        auto g = Read<VX_StaticAnimation>(w);
+        auto g = ReadRecord<VX_StaticAnimation>(w);
         ASSERT_TRUE(g);
         EXPECT_FLOAT_EQ(g->frameSpeed.Derived(), 3.0f);
         EXPECT_EQ(g->reverse.value, 1);
@@ -49,7 +40,7 @@ TEST(AnimationRecords, FieldsByVersion) {
         f.frameSpeedRaw = 250;
         ArchiveWriter w;
         so::BrownAnimation(w, f);
-        auto g = Read<VX_BrownAnimation>(w);
+        auto g = ReadRecord<VX_BrownAnimation>(w);
         ASSERT_TRUE(g);
         EXPECT_EQ(g->particleCount.value, 6u);
         EXPECT_FLOAT_EQ(g->pictureSize.Derived(), 0.4f);
@@ -67,7 +58,7 @@ TEST(AnimationRecords, FieldsByVersion) {
         f.verticalFlip = 1;
         ArchiveWriter w;
         so::PathAnimation(w, f);
-        auto g = Read<VX_PathAnimtion>(w);
+        auto g = ReadRecord<VX_PathAnimtion>(w);
         ASSERT_TRUE(g);
         EXPECT_FLOAT_EQ(g->motionSpeed.Derived(), 60.0f);
         EXPECT_FLOAT_EQ(g->pictureSize.Derived(), 0.4f);

@@ -8,19 +8,16 @@
 namespace {
 
 using namespace test_support;
+using namespace generators_scenes;
 
 TEST(GeneratorApplication, EachGeneratorShowsAndAnimates) {
     PlayOptions options;
     options.width = 640;
     options.height = 480;
     options.times = {1.0, 1.6};
-    const std::vector<Picture> plain = PlayHeadless(generators_scenes::PlainScene(), options);
-    ASSERT_EQ(plain.size(), 2u);
-    for (const generators_scenes::GeneratorCase& c : generators_scenes::Cases()) {
-        const std::vector<Picture> frames = PlayHeadless(c.scene, options);
-        ASSERT_EQ(frames.size(), 2u) << c.name;
-        generators_scenes::ExpectGenerator(c, plain[0], frames[0], frames[1]);
-    }
+    PlayEachRow(Player::Headless, "", PlainScene(), Cases(), options,
+                [](const GeneratorCase& c, const Picture& plain, const Picture& first,
+                   const Picture& second) { ExpectGenerator(c, plain, first, second); });
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "scene/VX_IOF_Archive.h"
 #include "sprites/VX_RadialRays.h"
+#include "tests/sprites/generators_support.h"
 #include "tools/ArchiveWriter.h"
 #include "tools/scene_objects/generators.h"
 
@@ -24,11 +25,7 @@ void ObjectSection(ArchiveWriter& w) {
 }
 
 std::unique_ptr<VX_RadialRays> ReadRays(const ArchiveWriter& w) {
-    MemoryArchive archive(w.Data().data(), w.Size());
-    std::unique_ptr<VX_IOF_Item> item(archive->ReadObject());
-    EXPECT_FALSE(archive->Failed()) << archive->Error();
-    EXPECT_EQ(archive->Remaining(), 0u);
-    return std::unique_ptr<VX_RadialRays>(dynamic_cast<VX_RadialRays*>(item.release()));
+    return generators_test::ReadRecord<VX_RadialRays>(w);
 }
 
 so::RadialRaysFields DistinctFields() {

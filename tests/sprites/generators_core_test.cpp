@@ -10,26 +10,11 @@
 #include "sprites/GenParticle.h"
 #include "sprites/OriginParticle.h"
 #include "sprites/VX_StaticGenerator.h"
+#include "tests/sprites/generators_support.h"
 
 namespace {
 
-// The 15-bit generator by its formula, to know the draws a process makes.
-struct Lcg {
-    std::uint32_t state;
-    int Next() {
-        state = state * 214013u + 2531011u;
-        return int((state >> 16) & 0x7FFF);
-    }
-    float Uniform() { return float(Next()) / 32767.0f; }
-};
-
-// A time line whose fade the test sets.
-class FadeLine final : public KVI_Timing {
-public:
-    explicit FadeLine(float f) : f(f) {}
-    float GetFade() const override { return f; }
-    float f;
-};
+using generators_test::FadeLine, generators_test::Lcg;
 
 class TestGenerator final : public VX_TexParticleGenerator {
 public:

@@ -18,15 +18,6 @@ using namespace generators_test;
 using tools::ArchiveWriter;
 namespace so = tools::scene_objects;
 
-template <class T>
-std::unique_ptr<T> Read(const ArchiveWriter& w) {
-    MemoryArchive archive(w.Data().data(), w.Size());
-    std::unique_ptr<VX_IOF_Item> item(archive->ReadObject());
-    EXPECT_FALSE(archive->Failed()) << archive->Error();
-    EXPECT_EQ(archive->Remaining(), 0u);
-    return std::unique_ptr<T>(dynamic_cast<T*>(item.release()));
-}
-
 TEST(DirectGeneratorRecords, PlantSmokeAndFontReadTheirFields) {
     {
         so::PlantFields f;
@@ -37,7 +28,7 @@ TEST(DirectGeneratorRecords, PlantSmokeAndFontReadTheirFields) {
         f.quad = {1, 2, 0, 1, 60, 0, 40, 2, 0, 40, 60, 0};
         ArchiveWriter w;
         so::Plant(w, f);
-        auto g = Read<VX_Plant>(w);
+        auto g = ReadRecord<VX_Plant>(w);
         ASSERT_TRUE(g);
         EXPECT_FLOAT_EQ(g->swaySpeed.Derived(), 2.0f);
         EXPECT_FLOAT_EQ(g->frequency.Derived(), 3.0f);
@@ -53,7 +44,7 @@ TEST(DirectGeneratorRecords, PlantSmokeAndFontReadTheirFields) {
         f.origin.rate = 8;
         ArchiveWriter w;
         so::Smoke(w, f);
-        auto g = Read<VX_Smoke>(w);
+        auto g = ReadRecord<VX_Smoke>(w);
         ASSERT_TRUE(g);
         EXPECT_FLOAT_EQ(g->wind.Derived(), 20.0f);
         EXPECT_FLOAT_EQ(g->particleLife.Derived(), 3.0f);
@@ -71,7 +62,7 @@ TEST(DirectGeneratorRecords, PlantSmokeAndFontReadTheirFields) {
         f.generator.generator.particles = {{10, 20, 0}, {30, 20, 0}};
         ArchiveWriter w;
         so::AnimatedFont(w, f);
-        auto g = Read<VX_AnimatedFont>(w);
+        auto g = ReadRecord<VX_AnimatedFont>(w);
         ASSERT_TRUE(g);
         EXPECT_EQ(g->text.value, u"Hi");
         EXPECT_FLOAT_EQ(g->frameSpeed.Derived(), 1.0f);

@@ -40,12 +40,9 @@ TEST(FireworkRecord, FieldsAndTheSparkScales) {
     f.origin.generator.generator.version = 1;  // the base's life raw 20 and rate raw 30
     ArchiveWriter w;
     so::FireworkSimple(w, f);
-    MemoryArchive archive(w.Data().data(), w.Size());
-    std::unique_ptr<VX_IOF_Item> item(archive->ReadObject());
-    ASSERT_FALSE(archive->Failed()) << archive->Error();
-    EXPECT_EQ(archive->Remaining(), 0u);
-    auto* g = dynamic_cast<VX_FireworkSimple*>(item.get());
-    ASSERT_TRUE(g);
+    const std::unique_ptr<VX_FireworkSimple> read = ReadRecord<VX_FireworkSimple>(w);
+    ASSERT_TRUE(read);
+    VX_FireworkSimple* g = read.get();
     EXPECT_EQ(g->shellCount.value, 9u);
     EXPECT_EQ(g->coreSize.value, 7u);
     EXPECT_FLOAT_EQ(g->shellSpeed.Derived(), 120.0f);

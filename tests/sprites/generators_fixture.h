@@ -1,37 +1,21 @@
-// What the generator tests on the offscreen device share: the pixel fixture showing a grey
-// picture, a white opaque image under the link "white.png" in the document, the frame drawn
-// with one generator's render object, the batch's vertices read back, a time line with a fade
-// the test sets, and the 15-bit generator by its formula.
+// What the generator tests on the offscreen device share besides generators_support.h: the
+// pixel fixture showing a grey picture, a white opaque image under the link "white.png" in the
+// document, the frame drawn with one generator's render object, and the batch's vertices read
+// back.
 #pragma once
 
 #include <functional>
 #include <memory>
 #include <vector>
 
-#include "scene/KVI_Timing.h"
 #include "sprites/VX_ParticlesObj.h"
 #include "sprites/VX_TexParticleGenerator.h"
+#include "tests/sprites/generators_support.h"
 #include "tests/support/PixelFixture.h"
 
 namespace generators_test {
 
 using test_support::ObjectList;
-
-struct Lcg {
-    std::uint32_t state;
-    int Next() {
-        state = state * 214013u + 2531011u;
-        return int((state >> 16) & 0x7FFF);
-    }
-    float Uniform() { return float(Next()) / 32767.0f; }
-};
-
-class FadeLine final : public KVI_Timing {
-public:
-    explicit FadeLine(float f) : f(f) {}
-    float GetFade() const override { return f; }
-    float f;
-};
 
 constexpr D3DCOLOR Grey = 0xFF404040u;
 

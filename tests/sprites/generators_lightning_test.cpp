@@ -25,11 +25,7 @@ namespace so = tools::scene_objects;
 std::unique_ptr<VX_LightningGN> Read(const so::LightningFields& f) {
     ArchiveWriter w;
     so::Lightning(w, f);
-    MemoryArchive archive(w.Data().data(), w.Size());
-    std::unique_ptr<VX_IOF_Item> item(archive->ReadObject());
-    EXPECT_FALSE(archive->Failed()) << archive->Error();
-    EXPECT_EQ(archive->Remaining(), 0u);
-    return std::unique_ptr<VX_LightningGN>(dynamic_cast<VX_LightningGN*>(item.release()));
+    return ReadRecord<VX_LightningGN>(w);
 }
 
 void Flatten(const std::vector<BoltNode>& list, std::vector<BoltNode>& out) {

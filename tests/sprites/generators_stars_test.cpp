@@ -32,11 +32,7 @@ TEST(FallingStarsRecord, FieldsRegionInlineAndTheTrailScales) {
     f.generator.generator.version = 2;  // the base's life raw 20 and rate raw 30
     ArchiveWriter w;
     so::FallingStars(w, f);
-    MemoryArchive archive(w.Data().data(), w.Size());
-    std::unique_ptr<VX_IOF_Item> item(archive->ReadObject());
-    ASSERT_FALSE(archive->Failed()) << archive->Error();
-    EXPECT_EQ(archive->Remaining(), 0u);
-    auto* read = dynamic_cast<VX_FallingStars*>(item.get());
+    const std::unique_ptr<VX_FallingStars> read = ReadRecord<VX_FallingStars>(w);
     ASSERT_TRUE(read);
     std::unique_ptr<VX_ParticleGenerator> copy(read->Clone());
     auto* g = static_cast<VX_FallingStars*>(copy.get());

@@ -11,12 +11,6 @@
 namespace sprite_test {
 namespace {
 
-// A time line standing at a fixed fade.
-class FixedFade : public KVI_Timing {
-public:
-    explicit FixedFade(float f) { fade = f; }
-};
-
 std::vector<DX_V::PCT> Vertices(ParticleGeomArray& array) {
     std::vector<DX_V::PCT> out(array.vertices.vertexCount);
     if (auto* v = array.vertices.LockAs<DX_V::PCT>()) {

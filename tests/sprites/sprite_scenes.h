@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/support/Picture.h"
+#include "tests/support/SceneRunner.h"
 #include "tools/SceneWriter.h"
 #include "tools/scene_objects/fx_sprites.h"
 #include "tools/scene_objects/sprites.h"
@@ -127,6 +128,21 @@ inline void ExpectSprites(const SpriteCase& c, const test_support::Picture& plai
     if (c.moves) {
         EXPECT_GT(test_support::Moved(first, second), first.width * first.height / 1000)
             << c.name << " does not move"; }
+}
+
+// Each system against the plain scene: played by the saver application headless (640 x 480, at
+// one and two seconds) or by the program under X (at 1.5 and 2.5 seconds).
+inline void PlayEach(test_support::Player player) {
+    using test_support::PlayOptions;
+    // Without an object the picture stands still, so what moves in a row's frames is the object.
+    const auto still = [](const std::vector<test_support::Picture>& plain) {
+        EXPECT_LT(test_support::Moved(plain[0], plain[1]), plain[0].width * plain[0].height / 2000);
+    };
+    test_support::PlayEachRow(player, "sprites-", PlainScene(), SpriteCases(),
+                              player == test_support::Player::OnX
+                                  ? PlayOptions{.times = {1.5, 2.5}}
+                                  : PlayOptions{.times = {1.0, 2.0}, .width = 640, .height = 480},
+                              ExpectSprites, still);
 }
 
 }  // namespace sprite_scenes

@@ -13,6 +13,7 @@
 #include "player/VX_DocResManager.h"
 #include "player/ViewState.h"
 #include "scene/DocumentContext.h"
+#include "scene/KVI_Timing.h"
 #include "scene/VX_IOF_Archive.h"
 #include "sprites/SpriteArrayRenderObj.h"
 #include "sprites/VX_FlowConstructor.h"
@@ -26,6 +27,22 @@ using tools::ArchiveWriter;
 using tools::sprites::FlowFields;
 using tools::sprites::SideFields;
 using tools::sprites::SpriteFields;
+
+// A time line standing in a given state at a given fade, which the test may set again.
+class FixedLine : public KVI_Timing {
+public:
+    FixedLine(int s, float f) { Set(s, f); }
+    void Set(int s, float f) {
+        state = s;
+        fade = f;
+    }
+};
+
+// A time line standing at a fixed fade.
+class FixedFade : public KVI_Timing {
+public:
+    explicit FixedFade(float f) { fade = f; }
+};
 
 // The object the bytes describe, through the scene-object registry; null when unreadable.
 template <class T>

@@ -13,11 +13,6 @@ namespace {
 
 class WeatherTest : public SpriteTest {};
 
-class FixedFade : public KVI_Timing {
-public:
-    explicit FixedFade(float f) { fade = f; }
-};
-
 TEST_F(WeatherTest, FogBouncesByItsCentreAndKeepsTurning) {
     VX_FogConstructor fog;
     EXPECT_EQ(fog.colour.Alpha(), 127);

@@ -11,6 +11,7 @@
 //     EXPECT_GT(Compare(with, plain).mean, 0.5);
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -94,5 +95,33 @@ private:
     pid_t pid = -1;
     int status = -1;
 };
+
+// Where a scene test's table plays: headless in this process, or by the program under X.
+enum class Player { Headless, OnX };
+
+// A scene test's table played through: the plain scene, then each row's scene (a row has a
+// `name` and a `scene`), each handing back two frames at the options' two times; `check(row,
+// plain, first, second)` judges a row's frames against the plain scene's first frame, and
+// `checkPlain`, when given, the plain scene's own two frames. Under X the copies of the program
+// are named `prefix` + the row's name and `prefix` + "plain".
+template <typename Rows, typename Check>
+void PlayEachRow(Player player, const std::string& prefix,
+                 const std::vector<std::uint8_t>& plainScene, const Rows& rows,
+                 const PlayOptions& options, Check check,
+                 const std::function<void(const std::vector<Picture>&)>& checkPlain = nullptr) {
+    const auto play = [&](const std::string& name, const std::vector<std::uint8_t>& scene) {
+        return player == Player::OnX ? PlayOnX(prefix + name, scene, options)
+                                     : PlayHeadless(scene, options);
+    };
+    const std::vector<Picture> plain = play("plain", plainScene);
+    ASSERT_EQ(plain.size(), 2u);
+    if (checkPlain) checkPlain(plain);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::vector<Picture> frames = play(row.name, row.scene);
+        ASSERT_EQ(frames.size(), 2u);
+        check(row, plain[0], frames[0], frames[1]);
+    }
+}
 
 }  // namespace test_support

@@ -53,23 +53,16 @@ TEST(ModelScenes, ButterfliesAndClocksAppearAndMove) {
     };
     TimeSourceReset reset;
     SetLocalTimeSource(&RunningTime);
-    PlayOptions options;
-    options.times = {0.6, 1.2};
-    options.width = 640;
-    options.height = 400;
-    const Picture plain = PlayHeadless(Scene({}), options).at(0);
-    ASSERT_FALSE(plain.Empty());
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::vector<Picture> frames = PlayHeadless(c.scene, options);
-        ASSERT_EQ(frames.size(), 2u);
-        ASSERT_FALSE(frames[0].Empty() || frames[1].Empty());
-        const int area = int(double(plain.width) * (c.where.x1 - c.where.x0) * plain.height *
-                             (c.where.y1 - c.where.y0));
-        EXPECT_GT(Moved(frames[0], plain, c.where, 24), area / 50) << "it appears";
-        EXPECT_GT(Moved(frames[1], plain, c.where, 24), area / 50) << "it stays";
-        EXPECT_GT(Moved(frames[0], frames[1], c.where, 24), 100) << "it moves";
-    }
+    PlayEachRow(Player::Headless, "", Scene({}), cases,
+                {.times = {0.6, 1.2}, .width = 640, .height = 400},
+                [](const auto& c, const Picture& plain, const Picture& first, const Picture& second) {
+                    ASSERT_FALSE(plain.Empty() || first.Empty() || second.Empty());
+                    const int area = int(double(plain.width) * (c.where.x1 - c.where.x0) *
+                                         plain.height * (c.where.y1 - c.where.y0));
+                    EXPECT_GT(Moved(first, plain, c.where, 24), area / 50) << "it appears";
+                    EXPECT_GT(Moved(second, plain, c.where, 24), area / 50) << "it stays";
+                    EXPECT_GT(Moved(first, second, c.where, 24), 100) << "it moves";
+                });
 }
 
 }  // namespace

@@ -45,24 +45,17 @@ TEST(StaticTextScenes, EachTextAppearsAndTheScrollingOneMoves) {
         {"text link", Scene({so::TextLink(7, still, block)}), false},
         {"scrolling text", Scene({so::ScrollingText(2, scrolling, textOnly)}), true},
     };
-    PlayOptions options;
-    options.times = {0.6, 1.2};
-    options.width = 640;
-    options.height = 400;
-    const Picture plain = PlayHeadless(Scene({}), options).at(0);
-    ASSERT_FALSE(plain.Empty());
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::vector<Picture> frames = PlayHeadless(c.scene, options);
-        ASSERT_EQ(frames.size(), 2u);
-        ASSERT_FALSE(frames[0].Empty() || frames[1].Empty());
-        EXPECT_GT(Moved(frames[0], plain, Whole, 24), 200) << "the text appears";
-        const int moved = Moved(frames[0], frames[1], Whole, 24);
-        if (c.moves)
-            EXPECT_GT(moved, 200) << "and scrolls";
-        else
-            EXPECT_LT(moved, 50) << "and stays put";
-    }
+    PlayEachRow(Player::Headless, "", Scene({}), cases,
+                {.times = {0.6, 1.2}, .width = 640, .height = 400},
+                [](const auto& c, const Picture& plain, const Picture& first, const Picture& second) {
+                    ASSERT_FALSE(plain.Empty() || first.Empty() || second.Empty());
+                    EXPECT_GT(Moved(first, plain, Whole, 24), 200) << "the text appears";
+                    const int moved = Moved(first, second, Whole, 24);
+                    if (c.moves)
+                        EXPECT_GT(moved, 200) << "and scrolls";
+                    else
+                        EXPECT_LT(moved, 50) << "and stays put";
+                });
 }
 
 }  // namespace

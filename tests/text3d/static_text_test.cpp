@@ -10,8 +10,9 @@
 #include "platform/win32/window.h"
 #include "scene/KVI_Timing.h"
 #include "scene/VX_IOF_Archive.h"
+#include "tests/particles/controls/control_fixture.h"
 #include "tests/particles/controls/control_support.h"
-#include "tests/support/PixelFixture.h"
+#include "tests/support/record_cuts.h"
 #include "text3d/VX_StaticText.h"
 #include "tools/scene_objects/static_texts.h"
 
@@ -37,25 +38,8 @@ public:
 const so::StoredLink TextPicture{u"Q:\\text.png", 1};
 const so::StoredLink BackPicture{u"Q:\\back.png", 2};
 
-class StaticTexts : public PixelFixture {
+class StaticTexts : public controls_test::ControlPixels {
 protected:
-    template <class T>
-    std::unique_ptr<T> Read(const std::function<void(ArchiveWriter&)>& section) {
-        ArchiveWriter w;
-        section(w);
-        MemoryArchive archive(w.Data().data(), w.Size());
-        std::unique_ptr<VX_IOF_Item> item(archive->ReadObject());
-        EXPECT_FALSE(archive->Failed()) << archive->Error();
-        EXPECT_EQ(archive->Remaining(), 0u);
-        auto* typed = dynamic_cast<T*>(item.get());
-        if (typed) item.release();
-        return std::unique_ptr<T>(typed);
-    }
-    template <class T>
-    T& Build(T& made) {
-        mech.reset(static_cast<KVI_ParticleSystemMech*>(made.CreateRenderObject()));
-        return static_cast<T&>(*mech->Control());
-    }
     // A 16 x 16 picture under the link from a pixel function, with the extents given.
     void SetTexture(const so::StoredLink& stored, const std::function<D3DCOLOR(UINT, UINT)>& px,
                     float u = 1.0f, float v = 1.0f) {
@@ -87,8 +71,6 @@ protected:
         f.object.quad = so::RectQuad(x0, y0, x1 - x0, y1 - y0);
         return f;
     }
-
-    std::unique_ptr<KVI_ParticleSystemMech> mech;
 };
 
 TEST_F(StaticTexts, ReadTheirSectionsAndCarryTheRecord) {
@@ -132,11 +114,7 @@ TEST_F(StaticTexts, ReadTheirSectionsAndCarryTheRecord) {
     // Cut short anywhere, a record fails cleanly.
     ArchiveWriter w;
     so::TextLinkSection(w, 42, f, block);
-    for (std::size_t n : {std::size_t(12), std::size_t(40), w.Size() / 2, w.Size() - 3}) {
-        MemoryArchive archive(w.Data().data(), n);
-        std::unique_ptr<VX_IOF_Item> item(archive->ReadObject());
-        EXPECT_FALSE(item) << n;
-    }
+    test_support::ExpectCutsGiveNoObject(w, {12, 40, w.Size() / 2, w.Size() - 3});
 }
 
 TEST_F(StaticTexts, BindingUsesTheBuiltInTextEffect) {

@@ -13,24 +13,17 @@
 #include "player/KVI_DocResManager.h"
 #include "sprites/VX_FXObj.h"
 #include "tests/sprites/sprite_support.h"
+#include "tests/support/record_cuts.h"
 #include "text3d/VX_StaticTextConstructor.h"
 
 namespace {
 
 using platform::com::Ref;
 using sprite_test::ArchiveWriter;
+using sprite_test::FixedLine;
 using sprite_test::ReadAs;
 using sprite_test::SpriteTest;
 namespace ts = tools::text_sprites;
-
-class FixedLine : public KVI_Timing {
-public:
-    FixedLine(int s, float f) { Set(s, f); }
-    void Set(int s, float f) {
-        state = s;
-        fade = f;
-    }
-};
 
 GUID ParseGuid(const char16_t* text) {
     GUID g{};
@@ -154,12 +147,7 @@ TEST_F(TextSpritesTest, ARecordCutShortGivesNoObject) {
     s.text.version = 3;
     ts::WriteStaticTextSection(still, s.text);
     for (const ArchiveWriter* whole : {&scrolling, &link, &still})
-        for (std::size_t cut = 1; cut < whole->Size(); cut += 3) {
-            std::vector<std::uint8_t> bytes(whole->Data().begin(), whole->Data().begin() + cut);
-            MemoryArchive archive(bytes.data(), bytes.size());
-            std::unique_ptr<VX_IOF_Item> item(archive->ReadObject());
-            EXPECT_FALSE(item) << cut;
-        }
+        test_support::ExpectCutsGiveNoObject(*whole, test_support::CutsEvery(whole->Size(), 3));
 }
 
 TEST_F(TextSpritesTest, AVersion1RecordWithAnOnTimeGetsARandomTimeLine) {

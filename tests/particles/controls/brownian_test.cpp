@@ -13,6 +13,7 @@
 #include "tests/particles/controls/control_fixture.h"
 #include "tests/particles/controls/control_support.h"
 #include "tests/particles/controls/rain_support.h"
+#include "tests/support/record_cuts.h"
 #include "tools/scene_objects/particle_rain.h"
 
 using namespace controls_test;
@@ -55,11 +56,7 @@ TEST_F(Brownian, ReadsItsRecord) {
 
     ArchiveWriter whole;
     so::BrownAnimationSection(whole, f, block);
-    for (std::size_t cut : {std::size_t(40), whole.Size() / 2, whole.Size() - 4}) {
-        MemoryArchive archive(whole.Data().data(), cut);
-        std::unique_ptr<VX_IOF_Item> item(archive->ReadObject());
-        EXPECT_FALSE(item) << "cut at " << cut;
-    }
+    test_support::ExpectCutsGiveNoObject(whole, {40, whole.Size() / 2, whole.Size() - 4});
     // The defaults: raw 0 everywhere.
     KVI_BrownAnimation plain;
     EXPECT_EQ(plain.motionSpeed.Derived(), 0.0f);
@@ -123,14 +120,10 @@ TEST_F(Brownian, ThePopulationIsMadeAtBindingAndKeptAtCount) {
 }
 
 TEST_F(Brownian, TheAreaIsTheViewUnlessStored) {
-    const ViewState* view = GetCurrentViewState();
-    ASSERT_TRUE(view);
     KVI_BrownAnimation fresh;
     fresh.keepGuid = false;
     fresh.count.value = 3;
-    KVI_BrownAnimation& c = Build(fresh);
-    EXPECT_EQ(c.areaEmitter.area.Corner(0), D3DXVECTOR3(0, 0, 0));
-    EXPECT_EQ(c.areaEmitter.area.Corner(3), D3DXVECTOR3(view->sceneWidth, view->sceneHeight, 0));
+    ExpectTheViewsArea(Build(fresh).areaEmitter.area);
     KVI_BrownAnimation stored;
     stored.areaEmitter.area.SetRect(10, 10, D3DXVECTOR3(5, 5, 0));
     EXPECT_EQ(Build(stored).areaEmitter.area.Corner(3), D3DXVECTOR3(10, 10, 0));

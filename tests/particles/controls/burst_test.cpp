@@ -69,21 +69,7 @@ TEST_F(Bursts, TheBurstFollowsTheFade) {
     made.range.value = 400;  // 10 s of life
     KVI_BurstPtclSys& c = Build(made);
     EXPECT_TRUE(c.particles.Empty()) << "no pre-warm";
-    auto* line = new FixedTimeLine(0.5f, 0.0f);
-    c.timing.SetTimeLine(line);
-    c.Step(0.1f);
-    EXPECT_EQ(c.particles.Size(), 50u);
-    c.Step(0.1f);
-    EXPECT_EQ(c.particles.Size(), 50u) << "nothing more at the same fade";
-    line->fadeValue = 1.0f;
-    c.Step(0.1f);
-    EXPECT_EQ(c.particles.Size(), 100u);
-    c.Step(0.1f);
-    EXPECT_EQ(c.particles.Size(), 100u) << "one burst per showing";
-    EXPECT_EQ(c.emitted, 100);
-    c.Restart();
-    EXPECT_TRUE(c.particles.Empty());
-    EXPECT_EQ(c.emitted, 0);
+    ExpectReleasedWithTheFade(c);
     // Without a speed the life has no bound: nothing is made.
     KVI_BurstPtclSys still;
     still.burstCount.value = 10;
@@ -173,18 +159,12 @@ TEST_F(Bursts, TheFountainFlowsAtItsRate) {
     made.counter.rate.SetValue(100u);  // 20 per second
     made.flightSpeed.SetValue(10u);
     made.range.value = 80;  // 2 s of life
-    KVI_FontainPtclSys& c = Build(made);
-    // Pre-warmed 5 s: a steady 40 alive.
-    EXPECT_EQ(c.preWarmSteps, 51);
-    EXPECT_NEAR(double(c.particles.Size()), 40.0, 2.0);
-    for (int i = 1; i <= 30; ++i) c.Update(0.1f * float(i));
-    EXPECT_NEAR(double(c.particles.Size()), 40.0, 2.0);
-    EXPECT_TRUE(c.params.options & ParticleSysParams::OptionWobble) << "binding sets the wobble";
+    ExpectSteadyFlow(Build(made));
 }
 
 TEST_F(Bursts, DrawnThroughTheLayer) {
     for (int fountain : {0, 1}) {
-        StartLayer();
+        SCOPED_TRACE(fountain ? "fountain" : "burst");
         std::unique_ptr<KVI_BurstPtclSys> made(fountain ? new KVI_FontainPtclSys() : new KVI_BurstPtclSys());
         if (fountain) static_cast<KVI_FontainPtclSys&>(*made).counter.rate.SetValue(500u);
         made->emitter.centre.value = D3DXVECTOR3(32, 40, 0);
@@ -194,39 +174,12 @@ TEST_F(Bursts, DrawnThroughTheLayer) {
         made->directions.value = 90;
         made->directions.Update();
         made->directions.halfWidth.value = 10;
-        made->params.size.value = 4;
-        made->params.colours.colours.value = {0x000000FFu};
-        made->params.options = ParticleSysParams::OptionOpacityIsValue;
-        VX_NamedFileLinkData pictures;
-        pictures.links.emplace_back(u"Q:\\\\white.png", 3);
-        made->params.pictures.value = pictures;
-        {
-            std::vector<D3DCOLOR> argb(16, 0xFFFFFFFFu);
-            test_support::Ref<IDirect3DTexture9> tex = d3d9_test::MakeTexture(device.get(), 4, 4, argb);
-            TextureFrames& frames = document.textureFramesByLink[LinkKey(pictures.links[0])];
-            tex->AddRef();
-            frames.textures.emplace_back();
-            frames.textures.back().Attach(tex.get());
-            frames.delays = {0.1f};
-        }
-        test_support::ObjectList list;
-        list.push_back(VX_SafePtr<KVI_RenderObj>(made->CreateRenderObject()));
-        auto& sys = static_cast<KVI_BurstPtclSys&>(*static_cast<KVI_ParticleSystemMech*>(list[0].Get())->Control());
-        for (int i = 1; i <= 20; ++i) list[0]->Update(0.05f * float(i));
-        // Opaque particles for the check.
-        for (ParticleHolder& p : sys.particles) p->values[ValueOpacity] = 1.0f;
-        list[0]->Update(1.05f);
-        DrawFrame(list);
-        const std::vector<D3DCOLOR> px = BackBuffer();
-        int red = 0;
-        for (UINT y = 10; y < 40; ++y)
-            red += d3d9_test::Channel(At(px, 32, y), 16) > 200 && d3d9_test::Channel(At(px, 32, y), 8) < 60;
+        RedParticles(made->params);
+        const std::vector<D3DCOLOR> px = DrawAfter(*made, 1.0f);
+        const int red = RedRowsAboveThePoint(px);
         // At least a particle's size (4 pixels) of the column is red: the burst's ring
         // crosses it in a band of 4 to 6 rows, by where its particles fall on the pixels.
         EXPECT_GE(red, 4) << (fountain ? "fountain" : "burst") << ": the flight up from the point";
-        EXPECT_TRUE(test_support::ColorNear(At(px, 5, 5), test_support::GradientPixel(5, 5), 2));
-        EXPECT_TRUE(test_support::ColorNear(At(px, 32, 46), test_support::GradientPixel(32, 46), 2))
-            << "nothing below the point";
     }
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/support/Picture.h"
+#include "tests/support/SceneRunner.h"
 #include "tools/SceneWriter.h"
 #include "tools/scene_objects/particle_controls.h"
 
@@ -94,6 +95,17 @@ inline void ExpectControlShowsAndMoves(const ControlCase& c, const test_support:
         EXPECT_GT(moved, 50) << "and moves";
     else
         EXPECT_LT(moved, 50) << "and stays put";
+}
+
+// Each case played against the plain scene: by the saver application headless (640 x 400, at
+// one and two seconds) or by the program under X (at 1.5 and 2.5 seconds).
+inline void PlayEach(test_support::Player player, const std::vector<ControlCase>& cases) {
+    using test_support::PlayOptions;
+    test_support::PlayEachRow(player, "", Scene({}), cases,
+                              player == test_support::Player::OnX
+                                  ? PlayOptions{.times = {1.5, 2.5}}
+                                  : PlayOptions{.times = {1.0, 2.0}, .width = 640, .height = 400},
+                              ExpectControlShowsAndMoves);
 }
 
 }  // namespace control_scenes

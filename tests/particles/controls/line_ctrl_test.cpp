@@ -9,8 +9,10 @@
 #include "particles/controls/KVI_LineCtrl.h"
 #include "player/VX_SimpleMesh.h"
 #include "scene/VX_IOF_Archive.h"
+#include "tests/particles/controls/control_fixture.h"
 #include "tests/particles/controls/control_support.h"
 #include "tests/support/PixelFixture.h"
+#include "tests/support/record_cuts.h"
 #include "tests/support/spent_allowance.h"
 #include "tools/scene_objects/particle_lines.h"
 
@@ -30,20 +32,8 @@ public:
     int shownState = 0;
 };
 
-class Lines : public test_support::PixelFixture {
+class Lines : public ControlPixels {
 protected:
-    template <class T>
-    std::unique_ptr<T> Read(const std::function<void(ArchiveWriter&)>& section) {
-        ArchiveWriter w;
-        section(w);
-        MemoryArchive archive(w.Data().data(), w.Size());
-        std::unique_ptr<VX_IOF_Item> item(archive->ReadObject());
-        EXPECT_FALSE(archive->Failed()) << archive->Error();
-        EXPECT_EQ(archive->Remaining(), 0u);
-        auto* typed = dynamic_cast<T*>(item.get());
-        if (typed) item.release();
-        return std::unique_ptr<T>(typed);
-    }
     template <class T>
     T& Build(T& made, float x0 = 0, float x1 = 300) {
         made.path.points.clear();
@@ -70,7 +60,6 @@ protected:
         if (v) mech->UnlockLayer(0);
         return {lo, hi};
     }
-    std::unique_ptr<KVI_ParticleSystemMech> mech;
     SetTimeLine* line = nullptr;
 };
 
@@ -124,12 +113,7 @@ TEST_F(Lines, CutRecordsOfEveryLineClassGiveNoObject) {
     for (const auto& record : records) {
         ArchiveWriter w;
         record(w);
-        const std::vector<std::uint8_t> bytes(w.Data().data(), w.Data().data() + w.Size());
-        for (std::size_t n = 0; n + 1 < bytes.size(); n += 7) {
-            MemoryArchive archive(bytes.data(), n);
-            std::unique_ptr<VX_IOF_Item> item(archive->ReadObject());
-            EXPECT_FALSE(item) << "a record cut at " << n << " of " << bytes.size();
-        }
+        test_support::ExpectCutsGiveNoObject(w, test_support::CutsEvery(w.Size() - 1, 7, 0));
     }
 }
 

@@ -13,6 +13,7 @@
 #include "tests/particles/controls/control_fixture.h"
 #include "tests/particles/controls/control_support.h"
 #include "tests/particles/controls/rain_support.h"
+#include "tests/support/record_cuts.h"
 #include "tools/scene_objects/particle_rain.h"
 
 using namespace controls_test;
@@ -94,22 +95,15 @@ TEST_F(Rain, ReadsItsRecord) {
     // Cut anywhere, the record gives no object.
     ArchiveWriter whole;
     so::RainOnGlassSection(whole, f, block);
-    for (std::size_t cut : {std::size_t(30), std::size_t(60), whole.Size() - 4}) {
-        MemoryArchive archive(whole.Data().data(), cut);
-        std::unique_ptr<VX_IOF_Item> item(archive->ReadObject());
-        EXPECT_FALSE(item) << "cut at " << cut;
-    }
+    test_support::ExpectCutsGiveNoObject(whole, {30, 60, whole.Size() - 4});
 }
 
 TEST_F(Rain, BindingLaysTheControlOut) {
-    const ViewState* view = GetCurrentViewState();
-    ASSERT_TRUE(view);
     VX_RainOnGlass fresh;
     fresh.keepGuid = false;
     fresh.timing.value = 1;
     VX_RainOnGlass& c = Build(fresh);
-    EXPECT_EQ(c.areaEmitter.area.Corner(0), D3DXVECTOR3(0, 0, 0));
-    EXPECT_EQ(c.areaEmitter.area.Corner(3), D3DXVECTOR3(view->sceneWidth, view->sceneHeight, 0));
+    ExpectTheViewsArea(c.areaEmitter.area);
     EXPECT_TRUE(c.params.options & ParticleSysParams::OptionSizeIsValue);
     EXPECT_TRUE(c.params.options & ParticleSysParams::OptionOpacityIsValue);
     EXPECT_EQ(mech->LayerCount(), 1u);

@@ -16,6 +16,7 @@
 #include "tests/particles/controls/control_fixture.h"
 #include "tests/particles/controls/control_support.h"
 #include "tests/support/SolidPng.h"
+#include "tests/support/record_cuts.h"
 #include "tests/support/spent_allowance.h"
 #include "tools/scene_objects/particle_lines.h"
 
@@ -84,14 +85,7 @@ protected:
             c.Update(clock);
         }
     }
-    std::vector<DX_V::PCT> Tails() {
-        std::vector<DX_V::PCT> out;
-        DX_V::PCT* v = mech->LockLayer(1);
-        if (!v) return out;
-        out.assign(v, v + 4 * mech->QuadCount(1));
-        mech->UnlockLayer(1);
-        return out;
-    }
+    std::vector<DX_V::PCT> Tails() { return Vertices(1); }
     // A 4 x 4 white picture under the link, as the document would hold it.
     void WhitePicture(ParticleSysParams& block, const char16_t* path, std::int64_t id) {
         VX_NamedFileLinkData pictures;
@@ -174,12 +168,7 @@ TEST_F(ShootingLines, CutRecordsOfEitherNameGiveNoObject) {
     for (const auto& record : records) {
         ArchiveWriter w;
         record(w);
-        const std::vector<std::uint8_t> bytes(w.Data().data(), w.Data().data() + w.Size());
-        for (std::size_t n = 0; n + 1 < bytes.size(); n += 5) {
-            MemoryArchive archive(bytes.data(), n);
-            std::unique_ptr<VX_IOF_Item> item(archive->ReadObject());
-            EXPECT_FALSE(item) << "a record cut at " << n << " of " << bytes.size();
-        }
+        test_support::ExpectCutsGiveNoObject(w, test_support::CutsEvery(w.Size() - 1, 5, 0));
     }
 }
 

@@ -99,20 +99,7 @@ TEST_F(Splashes, TheSplashFollowsTheFade) {
     KVI_SplashPtclSys& c = Build(made);
     EXPECT_TRUE(c.particles.Empty()) << "no pre-warm";
     EXPECT_EQ(c.preWarmSteps, 0);
-    auto* line = new FixedTimeLine(0.5f, 0.0f);
-    c.timing.SetTimeLine(line);
-    c.Step(0.1f);
-    EXPECT_EQ(c.particles.Size(), 50u);
-    c.Step(0.1f);
-    EXPECT_EQ(c.particles.Size(), 50u) << "nothing more at the same fade";
-    line->fadeValue = 1.0f;
-    c.Step(0.1f);
-    c.Step(0.1f);
-    EXPECT_EQ(c.particles.Size(), 100u) << "one splash per showing";
-    EXPECT_EQ(c.emitted, 100);
-    c.Restart();
-    EXPECT_TRUE(c.particles.Empty());
-    EXPECT_EQ(c.emitted, 0);
+    ExpectReleasedWithTheFade(c);
     c.Step(0.1f);
     EXPECT_EQ(c.particles.Size(), 100u) << "re-armed by the restart";
 }
@@ -187,12 +174,7 @@ TEST_F(Splashes, TheSprayFlowsAtItsRate) {
     made.life.SetValue(200u);          // 2 s
     made.speedOfFlight.SetValue(5u);
     made.areaEmitter.area.SetRect(50, 50, D3DXVECTOR3(25, 25, 0));
-    KVI_SprayPtclSys& c = Build(made);
-    EXPECT_EQ(c.preWarmSteps, 51) << "pre-warmed 5 s";
-    EXPECT_NEAR(double(c.particles.Size()), 40.0, 2.0);
-    for (int i = 1; i <= 30; ++i) c.Update(0.1f * float(i));
-    EXPECT_NEAR(double(c.particles.Size()), 40.0, 2.0);
-    EXPECT_TRUE(c.params.options & ParticleSysParams::OptionWobble) << "binding sets the wobble";
+    ExpectSteadyFlow(Build(made));
 }
 
 TEST_F(Splashes, DefaultsSpreadOverTheView) {
@@ -214,7 +196,7 @@ TEST_F(Splashes, DefaultsSpreadOverTheView) {
 
 TEST_F(Splashes, DrawnThroughTheLayer) {
     for (int spray : {0, 1}) {
-        StartLayer();
+        SCOPED_TRACE(spray ? "spray" : "splash");
         std::unique_ptr<KVI_SplashPtclSys> made(spray ? new KVI_SprayPtclSys() : new KVI_SplashPtclSys());
         if (spray) static_cast<KVI_SprayPtclSys&>(*made).counter.rate.SetValue(500u);
         made->emitterMode.value = 1;
@@ -225,37 +207,11 @@ TEST_F(Splashes, DrawnThroughTheLayer) {
         made->motion.value = 90;
         made->motion.Update();
         made->motion.halfWidth.value = 5;
-        made->params.size.value = 4;
-        made->params.colours.colours.value = {0x000000FFu};
-        made->params.options = ParticleSysParams::OptionOpacityIsValue;
-        VX_NamedFileLinkData pictures;
-        pictures.links.emplace_back(u"Q:\\\\white.png", 3);
-        made->params.pictures.value = pictures;
-        {
-            std::vector<D3DCOLOR> argb(16, 0xFFFFFFFFu);
-            test_support::Ref<IDirect3DTexture9> tex = d3d9_test::MakeTexture(device.get(), 4, 4, argb);
-            TextureFrames& frames = document.textureFramesByLink[LinkKey(pictures.links[0])];
-            tex->AddRef();
-            frames.textures.emplace_back();
-            frames.textures.back().Attach(tex.get());
-            frames.delays = {0.1f};
-        }
-        test_support::ObjectList list;
-        list.push_back(VX_SafePtr<KVI_RenderObj>(made->CreateRenderObject()));
-        auto& sys = static_cast<KVI_SplashPtclSys&>(*static_cast<KVI_ParticleSystemMech*>(list[0].Get())->Control());
-        for (int i = 1; i <= 20; ++i) list[0]->Update(0.05f * float(i));
-        for (ParticleHolder& p : sys.particles) p->values[ValueOpacity] = 1.0f;
-        list[0]->Update(1.05f);
-        DrawFrame(list);
-        const std::vector<D3DCOLOR> px = BackBuffer();
-        int red = 0;
-        for (UINT y = 10; y < 40; ++y)
-            red += d3d9_test::Channel(At(px, 32, y), 16) > 200 && d3d9_test::Channel(At(px, 32, y), 8) < 60;
+        RedParticles(made->params);
+        const std::vector<D3DCOLOR> px = DrawAfter(*made, 1.0f);
+        const int red = RedRowsAboveThePoint(px);
         // The splash flies as one cluster 20 up after its second; the spray fills the way.
         EXPECT_GE(red, spray ? 10 : 3) << (spray ? "spray" : "splash") << ": the flight up from the point";
-        EXPECT_TRUE(test_support::ColorNear(At(px, 5, 5), test_support::GradientPixel(5, 5), 2));
-        EXPECT_TRUE(test_support::ColorNear(At(px, 32, 46), test_support::GradientPixel(32, 46), 2))
-            << "nothing below the point";
     }
 }
 

@@ -4,23 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/particles/controls/system_scenes.h"
-#include "tests/support/SceneRunner.h"
-
-namespace {
-
-using namespace test_support;
 
 TEST(SystemScenes, EachSystemAppearsAndMoves) {
-    PlayOptions options;
-    options.times = {1.0, 2.0};
-    options.width = 640;
-    options.height = 400;
-    const Picture plain = PlayHeadless(control_scenes::Scene({}), options).at(0);
-    for (const control_scenes::ControlCase& c : system_scenes::SystemCases()) {
-        const std::vector<Picture> frames = PlayHeadless(c.scene, options);
-        ASSERT_EQ(frames.size(), 2u) << c.name;
-        control_scenes::ExpectControlShowsAndMoves(c, plain, frames[0], frames[1]);
-    }
+    control_scenes::PlayEach(test_support::Player::Headless, system_scenes::SystemCases());
 }
-
-}  // namespace

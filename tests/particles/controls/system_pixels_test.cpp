@@ -39,9 +39,7 @@ struct Case {
 template <class T>
 std::unique_ptr<T> Red() {
     auto made = std::make_unique<T>();
-    made->params.size.value = 4;
-    made->params.colours.colours.value = {0x000000FFu};
-    made->params.options = ParticleSysParams::OptionOpacityIsValue;
+    RedParticles(made->params);
     return made;
 }
 
@@ -109,32 +107,6 @@ std::unique_ptr<T> Stream(const Box* channel) {
 
 class SystemPixels : public ControlPixels {
 protected:
-    // The control's render object, stepped for the seconds, its particles made opaque, one more
-    // step, drawn over the gradient picture; the back buffer.
-    std::vector<D3DCOLOR> Draw(KVI_ParticleSystemCtrl& made, float seconds) {
-        StartLayer();
-        VX_NamedFileLinkData pictures;
-        pictures.links.emplace_back(u"Q:\\\\white.png", 3);
-        made.params.pictures.value = pictures;
-        std::vector<D3DCOLOR> argb(16, 0xFFFFFFFFu);
-        test_support::Ref<IDirect3DTexture9> tex = d3d9_test::MakeTexture(device.get(), 4, 4, argb);
-        TextureFrames& frames = document.textureFramesByLink[LinkKey(pictures.links[0])];
-        frames.textures.clear();
-        tex->AddRef();
-        frames.textures.emplace_back();
-        frames.textures.back().Attach(tex.get());
-        frames.delays = {0.1f};
-        test_support::ObjectList list;
-        list.push_back(VX_SafePtr<KVI_RenderObj>(made.CreateRenderObject()));
-        auto& control = *static_cast<KVI_ParticleSystemMech*>(list[0].Get())->Control();
-        float t = 0.0f;
-        const int steps = int(seconds / 0.05f + 0.5f);
-        for (int i = 0; i < steps; ++i) list[0]->Update(t += 0.05f);
-        for (ParticleHolder& p : control.particles) p->values[ValueOpacity] = 1.0f;
-        list[0]->Update(t + 0.05f);
-        DrawFrame(list);
-        return BackBuffer();
-    }
     // A particle's red: the picture is never so (its blue is a half everywhere).
     static bool IsRed(const std::vector<D3DCOLOR>& px, UINT x, UINT y) {
         const D3DCOLOR c = At(px, x, y);
@@ -222,7 +194,7 @@ TEST_F(SystemPixels, WhereEachSystemShows) {
         SCOPED_TRACE(c.name);
         platform::SeedRand(7);
         std::unique_ptr<KVI_ParticleSystemCtrl> made = c.make();
-        const std::vector<D3DCOLOR> px = Draw(*made, c.seconds);
+        const std::vector<D3DCOLOR> px = DrawAfter(*made, c.seconds);
         for (const Region& r : c.regions) {
             const Box& b = r.box;
             const std::string where = std::to_string(b.x0) + "," + std::to_string(b.y0) + " - " +

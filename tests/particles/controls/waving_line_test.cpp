@@ -9,8 +9,8 @@
 #include "particles/controls/KVI_WavingLine.h"
 #include "player/VX_SimpleMesh.h"
 #include "scene/VX_IOF_Archive.h"
+#include "tests/particles/controls/control_fixture.h"
 #include "tests/particles/controls/control_support.h"
-#include "tests/support/PixelFixture.h"
 #include "tools/scene_objects/particle_lines.h"
 
 using namespace controls_test;
@@ -26,23 +26,8 @@ float Dist(const D3DXVECTOR3& a, const D3DXVECTOR3& b) {
     return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
 }
 
-class WavingLines : public test_support::PixelFixture {
+class WavingLines : public ControlPixels {
 protected:
-    std::unique_ptr<KVI_WavingLine> Read(const std::function<void(ArchiveWriter&)>& section) {
-        ArchiveWriter w;
-        section(w);
-        MemoryArchive archive(w.Data().data(), w.Size());
-        std::unique_ptr<VX_IOF_Item> item(archive->ReadObject());
-        EXPECT_FALSE(archive->Failed()) << archive->Error();
-        EXPECT_EQ(archive->Remaining(), 0u);
-        auto* typed = dynamic_cast<KVI_WavingLine*>(item.get());
-        if (typed) item.release();
-        return std::unique_ptr<KVI_WavingLine>(typed);
-    }
-    KVI_WavingLine& Build(KVI_WavingLine& made) {
-        mech.reset(static_cast<KVI_ParticleSystemMech*>(made.CreateRenderObject()));
-        return static_cast<KVI_WavingLine&>(*mech->Control());
-    }
     // The ribbon's node centres: node 0 from the first quad's back edge, then every quad's
     // front edge.
     std::vector<D3DXVECTOR3> Centres() {
@@ -65,7 +50,6 @@ protected:
         made.bendFactor.SetValue(bendRaw);
         return made;
     }
-    std::unique_ptr<KVI_ParticleSystemMech> mech;
 };
 
 TEST_F(WavingLines, ReadsItsSections) {
@@ -76,7 +60,7 @@ TEST_F(WavingLines, ReadsItsSections) {
     f.ribbon.size = 9, f.ribbon.blendMode = 1;
     so::ParticleBlockFields head;
     head.size = 21;
-    auto line = Read([&](ArchiveWriter& w) { so::WavingLineSection(w, f, head); });
+    auto line = Read<KVI_WavingLine>([&](ArchiveWriter& w) { so::WavingLineSection(w, f, head); });
     ASSERT_TRUE(line);
     EXPECT_EQ(line->startPoint.value, D3DXVECTOR3(5, 6, 0));
     EXPECT_EQ(line->endPoint.value, D3DXVECTOR3(50, 60, 0));

@@ -436,11 +436,10 @@ TEST(TreeRoot, AStoredRootReadsBackWithItsSettingsAndChildrenAttached) {
     tools::ArchiveWriter w;
     w.Append(rec.Bytes());
     tools::scene_objects::ObjectSection(w, u"tree");
-    scene_test::Reading r(w);
-    std::unique_ptr<VX_IOF_Item> object(r->ReadObject());
-    auto* back = dynamic_cast<KVI_PSTree_Root*>(object.get());
-    ASSERT_NE(back, nullptr) << r->Error();
-    EXPECT_EQ(r->Remaining(), 0u);
+    const std::unique_ptr<KVI_PSTree_Root> object =
+        engine_test::ReadWhole<KVI_PSTree_Root>(w.Data(), &VX_IOF_Archive::ReadObject);
+    ASSERT_TRUE(object);
+    KVI_PSTree_Root* back = object.get();
     EXPECT_EQ(back->position.value.z, 3.0f);
     EXPECT_EQ(back->storedWord, 77);
     EXPECT_EQ(back->restart.value, 0);
@@ -461,11 +460,10 @@ TEST(TreeRoot, AFirstVersionRootKeepsTheDefaultsForTheLaterFields) {
     tools::ArchiveWriter w;
     w.Header("KVI_PSTree_Root", 1).WString(u"").Int64(0).Vector3(4.0f, 5.0f, 6.0f).Long(9).Int(0);
     tools::scene_objects::ObjectSection(w, u"tree");
-    scene_test::Reading r(w);
-    std::unique_ptr<VX_IOF_Item> object(r->ReadObject());
-    auto* back = dynamic_cast<KVI_PSTree_Root*>(object.get());
-    ASSERT_NE(back, nullptr) << r->Error();
-    EXPECT_EQ(r->Remaining(), 0u);
+    const std::unique_ptr<KVI_PSTree_Root> object =
+        engine_test::ReadWhole<KVI_PSTree_Root>(w.Data(), &VX_IOF_Archive::ReadObject);
+    ASSERT_TRUE(object);
+    KVI_PSTree_Root* back = object.get();
     EXPECT_EQ(back->position.value.y, 5.0f);
     EXPECT_EQ(back->restart.value, 1);
     EXPECT_FLOAT_EQ(back->size.Derived(), 1.0f);
@@ -491,11 +489,10 @@ TEST(TreeRoot, APresetKeepsItsStoredListsByVersionAndPlaysAsItsRoot) {
         if (c.version > 2) w.Int(3).UInt(7).UInt(8).UInt(9);
         w.Append(rootBytes.Bytes());
         tools::scene_objects::ObjectSection(w, u"preset");
-        scene_test::Reading r(w);
-        std::unique_ptr<VX_IOF_Item> object(r->ReadObject());
-        auto* preset = dynamic_cast<KVI_PtclSysPreset*>(object.get());
-        ASSERT_NE(preset, nullptr) << r->Error();
-        EXPECT_EQ(r->Remaining(), 0u);
+        const std::unique_ptr<KVI_PtclSysPreset> object =
+            engine_test::ReadWhole<KVI_PtclSysPreset>(w.Data(), &VX_IOF_Archive::ReadObject);
+        ASSERT_TRUE(object);
+        KVI_PtclSysPreset* preset = object.get();
         EXPECT_EQ(preset->presetWord, 42u);
         EXPECT_EQ(preset->presetValues.size(), c.values) << c.version;
         ASSERT_EQ(preset->presetParameters.size(), c.parameters) << c.version;

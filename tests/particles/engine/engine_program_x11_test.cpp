@@ -4,22 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/particles/engine/engine_scenes.h"
-#include "tests/support/SceneRunner.h"
-
-namespace {
-
-using namespace test_support;
-using namespace engine_scenes;
 
 TEST(EngineScenesOnX, EachAppearsAndWhereItAnimatesMoves) {
-    PlayOptions options;
-    options.times = {1.5, 2.5};
-    const Picture plain = PlayOnX("plain", Scene({}), options).at(0);
-    for (const EngineCase& c : EngineCases()) {
-        const std::vector<Picture> shots = PlayOnX(c.name, c.scene, options);
-        ASSERT_EQ(shots.size(), 2u) << c.name;
-        ExpectAppearsAndMoves(c, plain, shots[0], shots[1]);
-    }
+    engine_scenes::PlayEach(test_support::Player::OnX);
 }
-
-}  // namespace

@@ -13,6 +13,7 @@
 
 #include "tests/player/resources_support.h"
 #include "tests/support/Picture.h"
+#include "tests/support/SceneRunner.h"
 #include "tools/SceneWriter.h"
 #include "tools/scene_objects/particle_systems.h"
 #include "tools/scene_objects/particle_trees.h"
@@ -25,16 +26,7 @@ using tools::ArchiveWriter;
 inline constexpr char16_t SpritePath[] = u"C:\\Scenes\\sprite.png";
 
 // A 16 x 16 picture of four coloured quadrants.
-inline std::vector<std::uint8_t> Sprite() {
-    std::vector<std::uint8_t> rgba;
-    for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x) {
-            const bool right = x >= 8, low = y >= 8;
-            rgba.insert(rgba.end(), {std::uint8_t(right ? 255 : 0), std::uint8_t(low ? 255 : 0),
-                                     std::uint8_t(right && low ? 0 : 255), 255});
-        }
-    return resources_test::EncodePng(16, 16, rgba);
-}
+inline std::vector<std::uint8_t> Sprite() { return resources_test::QuadrantsPng(); }
 
 inline std::vector<std::uint8_t> Scene(const std::vector<tools::ObjectWriter>& objects) {
     tools::SceneDescription scene = tools::OneSlide(objects);
@@ -215,6 +207,14 @@ inline void ExpectAppearsAndMoves(const EngineCase& c, const test_support::Pictu
         EXPECT_GT(between, 0.5) << "it moves";
     else
         EXPECT_LT(between, 0.2) << "it stays";
+}
+
+// Each row against the plain scene: played by the saver application headless (at one and two
+// seconds) or by the program under X (at 1.5 and 2.5 seconds).
+inline void PlayEach(test_support::Player player) {
+    const bool onX = player == test_support::Player::OnX;
+    test_support::PlayEachRow(player, "", Scene({}), EngineCases(),
+                              {.times = {onX ? 1.5 : 1.0, onX ? 2.5 : 2.0}}, ExpectAppearsAndMoves);
 }
 
 }  // namespace engine_scenes

@@ -1,13 +1,20 @@
 // What the particle-engine tests share: a transform that records its calls and answers as told,
-// matrix and vector comparisons, and the random generator's next values without drawing them.
+// matrix and vector comparisons, the random generator's next values without drawing them, and
+// an object stored and read back through the archive.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <memory>
+#include <vector>
 
 #include "particles/engine/TransformParticle.h"
 #include "platform/win32/crt_random.h"
+#include "scene/VX_IOF_Archive.h"
+#include "tests/scene/RecordingStream.h"
+#include "tests/support/vector_near.h"
 
 namespace engine_test {
 
@@ -24,11 +31,7 @@ public:
     float lastDt = -1.0f;
 };
 
-inline void ExpectNear(const D3DXVECTOR3& a, const D3DXVECTOR3& b, float eps = 1e-4f) {
-    EXPECT_NEAR(a.x, b.x, eps);
-    EXPECT_NEAR(a.y, b.y, eps);
-    EXPECT_NEAR(a.z, b.z, eps);
-}
+using test_support::ExpectNear;
 
 inline void ExpectNear(const D3DXMATRIX& a, const D3DXMATRIX& b, float eps = 1e-4f) {
     for (unsigned r = 0; r < 4; ++r)
@@ -63,6 +66,28 @@ inline std::vector<int> NextRandoms(int n) {
 
 inline bool Finite(const D3DXVECTOR3& v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+// The bytes read back whole through the archive's `read` (ReadObject, ReadNode, ReadTreeNode,
+// ReadPhysics...), as a T: null, and a test failure, when they do not give one.
+template <class T, class Read>
+std::unique_ptr<T> ReadWhole(const std::vector<std::uint8_t>& bytes, Read read) {
+    scene_test::Reading r(bytes);
+    auto* item = std::invoke(read, *r);
+    std::unique_ptr<std::remove_pointer_t<decltype(item)>> owned(item);
+    T* typed = dynamic_cast<T*>(owned.get());
+    EXPECT_NE(typed, nullptr) << r->Error();
+    EXPECT_EQ(r->Remaining(), 0u);
+    if (typed) owned.release();
+    return std::unique_ptr<T>(typed);
+}
+
+// The object stored and read back whole, as ReadWhole reads it.
+template <class T, class Stored, class Read>
+std::unique_ptr<T> StoredAndRead(const Stored& stored, Read read) {
+    scene_test::Recording rec;
+    stored.Store(rec.archive);
+    return ReadWhole<T>(rec.Bytes(), read);
 }
 
 }  // namespace engine_test

@@ -634,11 +634,10 @@ TEST(GeometryArchive, OldVersionsTakeTheirFiguresAndForceModesFromTheirOwnSectio
         w.Header("KVI_PSGeomEmit_Point", 1).UInt(30).UInt(60).UInt(150).Int(1);
         w.Int(1).Int(1).UInt(4).UInt(50);  // forces version 1: no drag mode
         baseSections(w);
-        scene_test::Reading r(w);
-        std::unique_ptr<KVI_PtclSys_Geometry> g(r->ReadGeometry());
-        auto* p = dynamic_cast<KVI_PSGeomEmit_Point*>(g.get());
-        ASSERT_NE(p, nullptr) << r->Error();
-        EXPECT_EQ(r->Remaining(), 0u);
+        const std::unique_ptr<KVI_PSGeomEmit_Point> g =
+            ReadWhole<KVI_PSGeomEmit_Point>(w.Data(), &VX_IOF_Archive::ReadGeometry);
+        ASSERT_TRUE(g);
+        KVI_PSGeomEmit_Point* p = g.get();
         EXPECT_EQ(p->forces.dragMode.value, 3);
         EXPECT_EQ(p->forces.gravityMode.value, 1);
         EXPECT_FLOAT_EQ(p->forces.gravity.Derived(), 20.0f);

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include "tests/particles/engine/engine_scenes.h"
-#include "tests/support/SceneRunner.h"
 
 namespace {
 
@@ -15,39 +14,25 @@ using namespace engine_scenes;
 TEST(NodeSystemApplication, TheSystemsQuadShowsAndATurningRootTurnsIt) {
     PlayOptions two;
     two.times = {0.6, 1.6};
-    const std::vector<Picture> plain = PlayHeadless(Scene({}), two);
-    ASSERT_EQ(plain.size(), 2u);
-    ASSERT_FALSE(plain[0].Empty());
-    struct Case {
-        const char* name;
-        std::uint32_t rotationRaw;
-        bool moves;
-    } cases[] = {{"still", 0, false}, {"turning", 150, true}};
-    for (const Case& c : cases) {
-        const std::vector<Picture> with =
-            PlayHeadless(Scene({objects::NodeSystem(System(c.rotationRaw))}), two);
-        ASSERT_EQ(with.size(), 2u) << c.name;
-        EXPECT_GT(Compare(with[0], plain[0], Whole).mean, 1.0) << c.name << ": it appears";
-        const double between = Compare(with[1], with[0], Whole).mean;
-        if (c.moves) {
-            EXPECT_GT(between, 0.5) << c.name << ": it turns";
-        } else {
-            EXPECT_LT(between, 0.2) << c.name << ": it stays";
-        }
-    }
+    const EngineCase cases[] = {{"still", Scene({objects::NodeSystem(System(0))}), false},
+                                {"turning", Scene({objects::NodeSystem(System(150))}), true}};
+    PlayEachRow(Player::Headless, "", Scene({}), cases, two,
+                [](const EngineCase& c, const Picture& plain, const Picture& first,
+                   const Picture& second) {
+                    ASSERT_FALSE(plain.Empty());
+                    EXPECT_GT(Compare(first, plain, Whole).mean, 1.0) << "it appears";
+                    const double between = Compare(second, first, Whole).mean;
+                    if (c.moves) {
+                        EXPECT_GT(between, 0.5) << "it turns";
+                    } else {
+                        EXPECT_LT(between, 0.2) << "it stays";
+                    }
+                });
 }
 
 // Each row of the engine's scenes against the plain scene and a second later.
 TEST(EngineScenesApplication, EachAppearsAndWhereItAnimatesMoves) {
-    PlayOptions two;
-    two.times = {1.0, 2.0};
-    const std::vector<Picture> plain = PlayHeadless(Scene({}), two);
-    ASSERT_EQ(plain.size(), 2u);
-    for (const EngineCase& c : EngineCases()) {
-        const std::vector<Picture> with = PlayHeadless(c.scene, two);
-        ASSERT_EQ(with.size(), 2u) << c.name;
-        ExpectAppearsAndMoves(c, plain[0], with[0], with[1]);
-    }
+    PlayEach(Player::Headless);
 }
 
 }  // namespace

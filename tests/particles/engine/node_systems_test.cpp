@@ -225,13 +225,10 @@ TEST(NodeArchive, AStoredTreeReadsBackWithItsPhysicsEffectsAndParentLinks) {
     track->physics = VX_SafePtr<KVI_PtclSysPhys_Points>(stored);
     Adopt(*emitter, track);
 
-    scene_test::Recording rec;
-    root.Store(rec.archive);
-    scene_test::Reading r(rec.Bytes());
-    std::unique_ptr<KVI_PtclSys_Node> read(r->ReadNode());
-    auto* back = dynamic_cast<KVI_PtclSysNode_Root*>(read.get());
-    ASSERT_NE(back, nullptr) << r->Error();
-    EXPECT_EQ(r->Remaining(), 0u);
+    const std::unique_ptr<KVI_PtclSysNode_Root> read =
+        StoredAndRead<KVI_PtclSysNode_Root>(root, &VX_IOF_Archive::ReadNode);
+    ASSERT_TRUE(read);
+    KVI_PtclSysNode_Root* back = read.get();
     ASSERT_EQ(back->children.value.size(), 1u);
     auto* e = dynamic_cast<KVI_PtclSysNode_Emitter*>(back->children.value[0].Get());
     ASSERT_NE(e, nullptr);
@@ -348,11 +345,10 @@ TEST(PointGroupArchive, TheFirstSwarmAndFlowVersionsReadTheFigureBeforeTheirGrou
                 rect(w, 123);
             }
             tail(w);
-            scene_test::Reading r(w);
-            std::unique_ptr<KVI_PtclSys_Physics> read(r->ReadPhysics());
-            auto* nest = dynamic_cast<KVI_PtclSysPhys_PntNest*>(read.get());
-            ASSERT_NE(nest, nullptr) << r->Error();
-            EXPECT_EQ(r->Remaining(), 0u);
+            const std::unique_ptr<KVI_PtclSysPhys_PntNest> read =
+                ReadWhole<KVI_PtclSysPhys_PntNest>(w.Data(), &VX_IOF_Archive::ReadPhysics);
+            ASSERT_TRUE(read);
+            KVI_PtclSysPhys_PntNest* nest = read.get();
             EXPECT_EQ(static_cast<KVI_VGeom2D_Rect*>(nest->figure.value.Get())->width.value, 123u);
             EXPECT_EQ(nest->count.value, 3u);
             if (isSwarm) {

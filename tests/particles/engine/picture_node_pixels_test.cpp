@@ -5,22 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include "engine_fixture.h"
 #include "engine_support.h"
 #include "particles/engine/KVI_PtclSysPhys_Groups.h"
 #include "tests/scene/RecordingStream.h"
-#include "tests/support/PixelFixture.h"
 
 using namespace test_support;
 
 namespace {
 
-class PictureNodePixels : public PixelFixture {
+class PictureNodePixels : public engine_test::EnginePixels {
 protected:
-    // A frame set of one w x h texture of one colour, its image filling the texture.
-    void GiveTexture(KVI_PtclSysNode_Picture& node, D3DCOLOR texel, UINT w = 4, UINT h = 4) {
-        node.texture.frameSets.clear();
-        node.texture.frameSets.push_back(OneColourFrames(texel, w, h));
-    }
 
     // Particles of a constant group at the given points, one per parent.
     static void Place(KVI_PtclSysNode_Picture& node, std::vector<D3DXVECTOR3> at,
@@ -35,14 +30,6 @@ protected:
         node.physics->Advance(0.0f, 0.0f);
     }
 
-    static std::vector<DX_V::PCT> Vertices(CountedMesh& mesh) {
-        void* data = nullptr;
-        EXPECT_EQ(mesh.vertices.buffer->Lock(0, 0, &data, 0), D3D_OK);
-        const auto* v = static_cast<const DX_V::PCT*>(data);
-        std::vector<DX_V::PCT> out(v, v + 2 * mesh.primitives);
-        mesh.vertices.buffer->Unlock();
-        return out;
-    }
 };
 
 }  // namespace
@@ -72,7 +59,7 @@ TEST_F(PictureNodePixels, QuadsSitOnTheirParticlesWithTheFlipsAndColoursOfTheNod
         CountedMesh mesh;
         node.WriteQuads(mesh);
         ASSERT_EQ(mesh.primitives, 2);
-        const std::vector<DX_V::PCT> v = Vertices(mesh);
+        const std::vector<DX_V::PCT> v = QuadVertices(mesh);
         const float xs[4] = {15, 15, 25, 25}, ys[4] = {35, 25, 35, 25};
         for (int k = 0; k < 4; ++k) {
             EXPECT_NEAR(v[k].x, xs[k], 1e-4f) << k;
@@ -117,7 +104,7 @@ TEST_F(PictureNodePixels, QuadsCentreOnTheWorldPositionsOfNestedParents) {
         for (int fill = 0; fill < 2; ++fill) {
             CountedMesh mesh;
             node.WriteQuads(mesh);
-            const std::vector<DX_V::PCT> v = Vertices(mesh);
+            const std::vector<DX_V::PCT> v = QuadVertices(mesh);
             ASSERT_EQ(v.size(), 4 * node.physics->particles.size());
             for (std::size_t i = 0; i < node.physics->particles.size(); ++i) {
                 const D3DXMATRIX w = node.physics->particles[i]->WorldMatrix();
@@ -198,11 +185,10 @@ TEST(PictureNodeArchive, AStoredPictureNodeReadsBackAndTheFirstVersionKeepsItsPh
     static_cast<KVI_PtclSysPhys_ConstPntGroup&>(*stored.physics).count.AssignValue(4u);
     scene_test::Recording rec;
     stored.Store(rec.archive);
-    scene_test::Reading r(rec.Bytes());
-    std::unique_ptr<KVI_PtclSys_Node> read(r->ReadNode());
-    auto* back = dynamic_cast<KVI_PtclSysNode_Picture*>(read.get());
-    ASSERT_NE(back, nullptr) << r->Error();
-    EXPECT_EQ(r->Remaining(), 0u);
+    const std::unique_ptr<KVI_PtclSysNode_Picture> read =
+        engine_test::ReadWhole<KVI_PtclSysNode_Picture>(rec.Bytes(), &VX_IOF_Archive::ReadNode);
+    ASSERT_TRUE(read);
+    KVI_PtclSysNode_Picture* back = read.get();
     EXPECT_EQ(back->size.value, 12u);
     EXPECT_EQ(back->flipVertical.value, 1);
     EXPECT_EQ(back->effectFile.GetValue(), 7);

@@ -130,13 +130,10 @@ TEST(SourcePhysics, TheFigureSourceReadsItsFigureAndLawAndPlacesItsParticles) {
     stored.motionLaw = VX_SafePtr<KVI_PtclSys_MotionLaw>(law);
     stored.rate.value.SetValue(20u);
     stored.period.value = 2.0f;
-    scene_test::Recording rec;
-    stored.Store(rec.archive);
-    scene_test::Reading r(rec.Bytes());
-    std::unique_ptr<KVI_PtclSys_Physics> read(r->ReadPhysics());
-    auto* back = dynamic_cast<KVI_PtclSysPhys_SourceFig*>(read.get());
-    ASSERT_NE(back, nullptr) << r->Error();
-    EXPECT_EQ(r->Remaining(), 0u);
+    const std::unique_ptr<KVI_PtclSysPhys_SourceFig> read =
+        StoredAndRead<KVI_PtclSysPhys_SourceFig>(stored, &VX_IOF_Archive::ReadPhysics);
+    ASSERT_TRUE(read);
+    KVI_PtclSysPhys_SourceFig* back = read.get();
     EXPECT_FLOAT_EQ(back->period.value, 2.0f);
     EXPECT_EQ(back->rate.value.value, 20u);
     auto* readLaw = dynamic_cast<KVI_PtclSysMLaw_Vector*>(back->motionLaw.Get());

@@ -6,11 +6,11 @@
 
 #include <memory>
 
+#include "engine_fixture.h"
 #include "engine_support.h"
 #include "particles/engine/KVI_PSGeometry_Direct.h"
 #include "particles/engine/KVI_PSTree_Curve.h"
 #include "tests/scene/RecordingStream.h"
-#include "tests/support/PixelFixture.h"
 
 using namespace test_support;
 
@@ -74,13 +74,8 @@ struct OneStripe {
     ParticleHolder parent;
 };
 
-class TreeCurve : public PixelFixture {
+class TreeCurve : public engine_test::EnginePixels {
 protected:
-    // A frame set of one white 4 x 4 texture.
-    void GiveWhiteTexture(KVI_PSTree_Leaf& leaf) {
-        leaf.texture.frameSets.clear();
-        leaf.texture.frameSets.push_back(OneColourFrames(0xFFFFFFFF));
-    }
 
     // Over a black layer: `root` in the middle of the view with one stem carrying a red line
     // curve 16 wide whose inner glow is green at `quality`, set up with its effect, and the
@@ -97,29 +92,13 @@ protected:
             VX_SafePtr<KVI_PSTree_Node>(OneParticleStem(VX_SafePtr<KVI_PSTree_Node>(curve))));
         mesh = std::make_unique<KVI_PtclSys_Mesh>(root.Clone());
         root.Setup();
-        GiveWhiteTexture(*curve);
+        GiveTexture(*curve);
         if (!root.effect) document.GetEffect(root.effect, root.effectFile);
         return curve;
     }
 
-    // One frame of the tree rendered through the layer; the back buffer.
-    std::vector<D3DCOLOR> DrawTree(KVI_PSTree_Root& root, KVI_PtclSys_Mesh& mesh) {
-        ObjectList objects;
-        Add(objects).draw = [&](VX_ABRender& layer) {
-            int depth = 0;
-            root.Render(&mesh, layer, depth);
-        };
-        DrawFrame(objects);
-        return BackBuffer();
-    }
-
     static std::vector<DX_V::PCT> Vertices(CountedMesh& mesh) {
-        void* data = nullptr;
-        EXPECT_EQ(mesh.vertices.buffer->Lock(0, 0, &data, 0), D3D_OK);
-        const auto* v = static_cast<const DX_V::PCT*>(data);
-        std::vector<DX_V::PCT> out(v, v + mesh.vertices.vertexCount);
-        mesh.vertices.buffer->Unlock();
-        return out;
+        return EnginePixels::Vertices(mesh, mesh.vertices.vertexCount);
     }
     static std::vector<std::uint16_t> Indices(CountedMesh& mesh) {
         void* data = nullptr;
@@ -245,22 +224,10 @@ TEST_F(TreeCurve, TheBandsVerticesIndicesAndTrims) {
         }
         const std::vector<std::uint16_t> idx = Indices(mesh);
         for (std::size_t k = 0; k + 1 < n; ++k) {
-            const std::uint16_t B = std::uint16_t(4 * k);
-            const std::vector<std::uint16_t> expected = {B,
-                                                         std::uint16_t(B + 4),
-                                                         std::uint16_t(B + 5),
-                                                         B,
-                                                         std::uint16_t(B + 1),
-                                                         std::uint16_t(B + 5),
-                                                         std::uint16_t(B + 1),
-                                                         std::uint16_t(B + 5),
-                                                         std::uint16_t(B + 6),
-                                                         std::uint16_t(B + 1),
-                                                         std::uint16_t(B + 3),
-                                                         std::uint16_t(B + 6),
-                                                         std::uint16_t(B + 6),
-                                                         std::uint16_t(B + 5),
-                                                         std::uint16_t(B + 7)};
+            // The segment's five triangles over its vertices from 4 k on.
+            std::vector<std::uint16_t> expected;
+            for (int offset : {0, 4, 5, 0, 1, 5, 1, 5, 6, 1, 3, 6, 6, 5, 7})
+                expected.push_back(std::uint16_t(4 * k + offset));
             EXPECT_EQ(std::vector<std::uint16_t>(idx.begin() + 15 * k, idx.begin() + 15 * k + 15),
                       expected)
                 << "segment " << k;
@@ -273,7 +240,7 @@ TEST_F(TreeCurve, TheBandsVerticesIndicesAndTrims) {
     OneStripe one(4, D3DXVECTOR3(100, 200, 0), whole);
     one.curve.middleLength.AssignValue(100u);
     one.curve.width.AssignValue(10u);
-    GiveWhiteTexture(one.curve);
+    GiveTexture(one.curve);
     one.curve.texture.frameSets[0].uExtent = 0.75f;
     const float cell[4] = {0.5f, 1.0f, 0.5f, 0.0f};
     std::copy(cell, cell + 4, one.root().spriteCell);
@@ -329,11 +296,7 @@ TEST_F(TreeCurve, UnderTheRootNoStripeUnderAStemOnePerStemParticleDrawnWhereTheS
     KVI_PtclSys_Mesh mesh(root.Clone());
     root.Setup();
     ASSERT_EQ(curve->Curves()->stripes.size(), 1u);
-    GiveWhiteTexture(*curve);
-    if (!root.effect) document.GetEffect(root.effect, root.effectFile);
-    ASSERT_TRUE(root.effect);
-    root.Update(1.0f, &mesh);
-    root.Update(1.05f, &mesh);
+    ASSERT_NO_FATAL_FAILURE(Run(root, mesh, {curve}));
     ASSERT_EQ(mesh.meshes.size(), 1u);
     ASSERT_EQ(mesh.meshes[0].primitives, 20);
     const std::vector<D3DCOLOR> pixels = DrawTree(root, mesh);
@@ -366,13 +329,10 @@ TEST(TreeCurveArchive, AStoredCurveReadsBackAndAnOldOneTakesItsWidthFromThePhysi
     stored.innerGlow.glowColour.AssignValue(0x00123456);
     stored.innerGlow.glowColour.transparency.SetValue(40u);
     stored.size.AssignValue(9u);
-    scene_test::Recording rec;
-    stored.Store(rec.archive);
-    scene_test::Reading r(rec.Bytes());
-    std::unique_ptr<KVI_PSTree_Node> read(r->ReadTreeNode());
-    auto* back = dynamic_cast<KVI_PSTree_Curve*>(read.get());
-    ASSERT_NE(back, nullptr) << r->Error();
-    EXPECT_EQ(r->Remaining(), 0u);
+    const std::unique_ptr<KVI_PSTree_Curve> read =
+        engine_test::StoredAndRead<KVI_PSTree_Curve>(stored, &VX_IOF_Archive::ReadTreeNode);
+    ASSERT_TRUE(read);
+    KVI_PSTree_Curve* back = read.get();
     EXPECT_EQ(back->selector.value, 3);
     auto* backLine = dynamic_cast<KVI_PtclSysPhys_LineCurv*>(back->physics.Get());
     ASSERT_NE(backLine, nullptr);
@@ -409,8 +369,8 @@ TEST(TreeCurveArchive, AStoredCurveReadsBackAndAnOldOneTakesItsWidthFromThePhysi
         stored.StoreLeafSection(old.archive);
     }
     scene_test::Reading r1(old.Bytes());
-    read.reset(r1->ReadTreeNode());
-    back = dynamic_cast<KVI_PSTree_Curve*>(read.get());
+    std::unique_ptr<KVI_PSTree_Node> oldRead(r1->ReadTreeNode());
+    back = dynamic_cast<KVI_PSTree_Curve*>(oldRead.get());
     ASSERT_NE(back, nullptr) << r1->Error();
     EXPECT_EQ(r1->Remaining(), 0u);
     EXPECT_EQ(back->selector.value, 2);

@@ -8,33 +8,19 @@
 #include <cmath>
 #include <functional>
 
+#include "engine_fixture.h"
 #include "engine_support.h"
 #include "particles/engine/KVI_PSGeometry_Direct.h"
 #include "particles/engine/KVI_PSGeometry_Emitter.h"
 #include "tests/scene/RecordingStream.h"
 #include "tools/scene_objects/particle_trees.h"
-#include "tests/support/PixelFixture.h"
 
 using namespace test_support;
 
 namespace {
 
-class TreeLeafPixels : public PixelFixture {
+class TreeLeafPixels : public engine_test::EnginePixels {
 protected:
-    // A frame set of one 4 x 4 texture of one colour.
-    void GiveTexture(KVI_PSTree_Leaf& leaf, D3DCOLOR texel) {
-        leaf.texture.frameSets.clear();
-        leaf.texture.frameSets.push_back(OneColourFrames(texel));
-    }
-
-    static std::vector<DX_V::PCT> Vertices(CountedMesh& mesh) {
-        void* data = nullptr;
-        EXPECT_EQ(mesh.vertices.buffer->Lock(0, 0, &data, 0), D3D_OK);
-        const auto* v = static_cast<const DX_V::PCT*>(data);
-        std::vector<DX_V::PCT> out(v, v + 2 * mesh.primitives);
-        mesh.vertices.buffer->Unlock();
-        return out;
-    }
 
     static VX_SafePtr<KVI_PSTree_Leaf> PointLeaf(unsigned size) {
         VX_SafePtr<KVI_PSTree_Leaf> leaf(new KVI_PSTree_Leaf());
@@ -91,7 +77,7 @@ TEST_F(TreeLeafPixels, QuadCornersFollowThePivotStretchGridAndMirrors) {
         CountedMesh mesh;
         leaf->WriteQuads(mesh);
         ASSERT_EQ(mesh.primitives, 2);
-        const std::vector<DX_V::PCT> v = Vertices(mesh);
+        const std::vector<DX_V::PCT> v = QuadVertices(mesh);
         for (int k = 0; k < 4; ++k) {
             EXPECT_NEAR(v[k].x - at.x, c.xs[k], 1e-3f) << k;
             EXPECT_NEAR(v[k].y - at.y, c.ys[k], 1e-3f) << k;
@@ -131,7 +117,7 @@ TEST_F(TreeLeafPixels, AnEmptyLeafKeepsItsElementWithNothingToDrawAndTheBlendMod
     float widest = 0.0f, narrowest = 1e9f;
     for (int frame = 0; frame < 20; ++frame) {
         leaf->WriteQuads(quads);
-        const std::vector<DX_V::PCT> v = Vertices(quads);
+        const std::vector<DX_V::PCT> v = QuadVertices(quads);
         const float width = v[2].x - v[0].x;
         widest = std::max(widest, width);
         narrowest = std::min(narrowest, width);
@@ -156,27 +142,16 @@ TEST_F(TreeLeafPixels, ATreeOfOneLeafDrawsItsQuadWhereTheRootIsAndFollowsIt) {
     root.children.value.push_back(held);
     KVI_PtclSys_Mesh mesh(root.Clone());
     root.Setup();
-    GiveTexture(*leaf, 0xFFFFFFFF);  // the setup reloaded the (empty) source's frames
-    if (!root.effect) document.GetEffect(root.effect, root.effectFile);
-    ASSERT_TRUE(root.effect);
-    root.Update(1.0f, &mesh);
-    root.Update(1.05f, &mesh);
+    ASSERT_NO_FATAL_FAILURE(Run(root, mesh, {leaf}));
     ASSERT_EQ(mesh.meshes.size(), 1u);
     ASSERT_EQ(mesh.meshes[0].primitives, 2);
-    ObjectList objects;
-    Add(objects).draw = [&](VX_ABRender& layer) {
-        int depth = 0;
-        root.Render(&mesh, layer, depth);
-    };
-    DrawFrame(objects);
-    std::vector<D3DCOLOR> pixels = BackBuffer();
+    std::vector<D3DCOLOR> pixels = EnginePixels::DrawTree(root, mesh);
     EXPECT_TRUE(ColorNear(At(pixels, 16, 24) | 0xFF000000u, 0xFFFF0000, 4)) << "the quad";
     EXPECT_TRUE(ColorNear(At(pixels, 40, 24) | 0xFF000000u, 0xFF000000, 2)) << "away from it";
 
     root.position.value = D3DXVECTOR3(40, 24, 0);
     root.Update(1.1f, &mesh);
-    DrawFrame(objects);
-    pixels = BackBuffer();
+    pixels = EnginePixels::DrawTree(root, mesh);
     EXPECT_TRUE(ColorNear(At(pixels, 40, 24) | 0xFF000000u, 0xFFFF0000, 4));
     EXPECT_TRUE(ColorNear(At(pixels, 16, 24) | 0xFF000000u, 0xFF000000, 2));
 }
@@ -204,18 +179,8 @@ protected:
         root.position.value = D3DXVECTOR3(16, 24, 0);
         mesh = std::make_unique<KVI_PtclSys_Mesh>(root.Clone());
         root.Setup();
-        for (KVI_PSTree_Leaf* leaf : leaves) GiveTexture(*leaf, texel);
-        if (!root.effect) document.GetEffect(root.effect, root.effectFile);
-        EXPECT_TRUE(root.effect);
-        root.Update(1.0f, mesh.get());
-        root.Update(1.05f, mesh.get());
-        ObjectList objects;
-        Add(objects).draw = [&](VX_ABRender& layer) {
-            int depth = 0;
-            root.Render(mesh.get(), layer, depth);
-        };
-        DrawFrame(objects);
-        return BackBuffer();
+        Run(root, *mesh, leaves, texel);
+        return EnginePixels::DrawTree(root, *mesh);
     }
     std::unique_ptr<KVI_PtclSys_Mesh> mesh;
 };
@@ -269,13 +234,10 @@ TEST(TreeLeafArchive, AStoredLeafReadsBackWithItsSettings) {
     stored.pivotX.SetValue(10u);
     stored.direction.value = 90u;
     stored.name = u"leaf";
-    scene_test::Recording rec;
-    stored.Store(rec.archive);
-    scene_test::Reading r(rec.Bytes());
-    std::unique_ptr<KVI_PSTree_Node> read(r->ReadTreeNode());
-    auto* back = dynamic_cast<KVI_PSTree_Leaf*>(read.get());
-    ASSERT_NE(back, nullptr) << r->Error();
-    EXPECT_EQ(r->Remaining(), 0u);
+    const std::unique_ptr<KVI_PSTree_Leaf> read =
+        engine_test::StoredAndRead<KVI_PSTree_Leaf>(stored, &VX_IOF_Archive::ReadTreeNode);
+    ASSERT_TRUE(read);
+    KVI_PSTree_Leaf* back = read.get();
     EXPECT_EQ(back->size.value, 12u);
     EXPECT_EQ(back->blendMode.value, 1);
     EXPECT_EQ(back->NeedsScreenCopy(), 1);
@@ -310,7 +272,7 @@ TEST_F(TreeLeafPixels, ATrailDropsAPointEveryFiveUnitsAndJoinsItsPointsIntoARibb
     CountedMesh mesh;
     trace.WriteRibbons(mesh);
     ASSERT_EQ(mesh.primitives, 8);
-    const std::vector<DX_V::PCT> v = Vertices(mesh);
+    const std::vector<DX_V::PCT> v = QuadVertices(mesh);
     // First segment, from (0,0) to (4,0): half width scale x size = 2 across the direction.
     EXPECT_NEAR(v[0].x, 4.0f, 1e-4f);
     EXPECT_NEAR(v[0].y, 2.0f, 1e-4f);
@@ -323,7 +285,7 @@ TEST_F(TreeLeafPixels, ATrailDropsAPointEveryFiveUnitsAndJoinsItsPointsIntoARibb
     // A size of 0 has nothing to divide the texture step by: v stays 0.
     trace.size.AssignValue(0u);
     trace.WriteRibbons(mesh);
-    for (const DX_V::PCT& q : Vertices(mesh)) EXPECT_EQ(q.v, 0.0f);
+    for (const DX_V::PCT& q : QuadVertices(mesh)) EXPECT_EQ(q.v, 0.0f);
 
     // The trail outlives its dead parent until its last point has died.
     parent->flags |= ParticleDead;
@@ -340,13 +302,10 @@ TEST(TreeLeafArchive, AStoredTrailLeafReadsBackWithItsPointLifeAndEnvelopes) {
     stored.pointLife.value = 2.5f;
     stored.sizeEnvelope[1].SetValue(30u);
     stored.size.AssignValue(7u);
-    scene_test::Recording rec;
-    stored.Store(rec.archive);
-    scene_test::Reading r(rec.Bytes());
-    std::unique_ptr<KVI_PSTree_Node> read(r->ReadTreeNode());
-    auto* back = dynamic_cast<KVI_PSTree_Trace*>(read.get());
-    ASSERT_NE(back, nullptr) << r->Error();
-    EXPECT_EQ(r->Remaining(), 0u);
+    const std::unique_ptr<KVI_PSTree_Trace> read =
+        engine_test::StoredAndRead<KVI_PSTree_Trace>(stored, &VX_IOF_Archive::ReadTreeNode);
+    ASSERT_TRUE(read);
+    KVI_PSTree_Trace* back = read.get();
     EXPECT_EQ(back->pointLife.value, 2.5f);
     EXPECT_EQ(back->sizeEnvelope[1].value, 30u);
     EXPECT_EQ(back->size.value, 7u);
@@ -402,7 +361,7 @@ TEST_F(TreeLeafPixels, LeavesUnderAnEmittingStemDrawAtTheRootInTheLeafsColour) {
         ASSERT_EQ(mesh.meshes.size(), 1u);
         ASSERT_GE(mesh.meshes[0].primitives, 4) << "a leaf quad per stem particle";
         EXPECT_EQ(std::size_t(mesh.meshes[0].primitives), 2 * stem->geometry->particles.size());
-        for (const DX_V::PCT& v : Vertices(mesh.meshes[0])) {
+        for (const DX_V::PCT& v : QuadVertices(mesh.meshes[0])) {
             EXPECT_NEAR(std::abs(v.x - 40.0f), 4.0f, 1e-3f);
             EXPECT_NEAR(std::abs(v.y - 20.0f), 4.0f, 1e-3f);
             EXPECT_EQ(v.color, 0xFFFF0000u);

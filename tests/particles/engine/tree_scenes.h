@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/support/Picture.h"
+#include "tests/support/SceneRunner.h"
 #include "tools/SceneWriter.h"
 #include "tools/scene_objects/particle_trees.h"
 
@@ -102,6 +103,13 @@ inline void ExpectTreeShowsAndMoves(const TreeCase& c, const test_support::Pictu
         EXPECT_GT(moved, 50) << "and moves";
     else
         EXPECT_LT(moved, 50) << "and stays put";
+}
+
+// Each tree against the plain scene at 1.5 and 2.5 seconds: played by the saver application
+// headless or by the program under X.
+inline void PlayEach(test_support::Player player) {
+    test_support::PlayEachRow(player, "", Scene({}), TreeCases(), {.times = {1.5, 2.5}},
+                              ExpectTreeShowsAndMoves);
 }
 
 }  // namespace tree_scenes

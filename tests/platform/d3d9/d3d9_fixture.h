@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -107,8 +108,24 @@ struct RhwColorVertex {
     float x, y, z, rhw;
     D3DCOLOR color;
 };
+struct RhwColorTexVertex {
+    float x, y, z, rhw;
+    D3DCOLOR color;
+    float u, v;
+};
 constexpr DWORD RhwTexFvf = D3DFVF_XYZRHW | D3DFVF_TEX1;
 constexpr DWORD RhwColorFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE;
+constexpr DWORD RhwColorTexFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
+
+// The clockwise strip over pixels [0, size) x [0, size) in one colour, the texture from u, v 0
+// at the top left to 1 at the bottom right.
+inline std::array<RhwColorTexVertex, 4> RhwColorTexSquare(float size, D3DCOLOR c) {
+    const float e = size - 0.5f;
+    return {{{-0.5f, e, 0, 1, c, 0, 1},
+             {-0.5f, -0.5f, 0, 1, c, 0, 0},
+             {e, e, 0, 1, c, 1, 1},
+             {e, -0.5f, 0, 1, c, 1, 0}}};
+}
 
 // Screen-space quad over [x0, x1) x [y0, y1) pixels, as a clockwise strip.
 inline void DrawRhwColorQuad(IDirect3DDevice9* dev, float x0, float y0, float x1, float y1,

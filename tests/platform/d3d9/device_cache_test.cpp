@@ -15,13 +15,6 @@ protected:
     }
 };
 
-struct ColorTexVertex {
-    float x, y, z, rhw;
-    D3DCOLOR color;
-    float u, v;
-};
-constexpr DWORD ColorTexFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
-
 // The clockwise strip over pixel column `column` (8 pixels wide) in rows 0..7, u from 0 to
 // `uMax` across it.
 void ColumnQuad(int column, D3DCOLOR c, RhwColorVertex out[4]) {
@@ -30,9 +23,9 @@ void ColumnQuad(int column, D3DCOLOR c, RhwColorVertex out[4]) {
         {x0, y1, 0, 1, c}, {x0, y0, 0, 1, c}, {x1, y1, 0, 1, c}, {x1, y0, 0, 1, c}};
     std::copy(q, q + 4, out);
 }
-void ColumnQuad(int column, D3DCOLOR c, ColorTexVertex out[4], float uMax = 1.0f) {
+void ColumnQuad(int column, D3DCOLOR c, RhwColorTexVertex out[4], float uMax = 1.0f) {
     float x0 = float(column * 8) - 0.5f, x1 = x0 + 8.0f, y0 = -0.5f, y1 = 7.5f;
-    ColorTexVertex q[4] = {{x0, y1, 0, 1, c, 0, 1},
+    RhwColorTexVertex q[4] = {{x0, y1, 0, 1, c, 0, 1},
                            {x0, y0, 0, 1, c, 0, 0},
                            {x1, y1, 0, 1, c, uMax, 1},
                            {x1, y0, 0, 1, c, uMax, 0}};
@@ -68,12 +61,12 @@ TEST_F(CacheTest, EachDrawTakesTheFormatAndStreamSetForIt) {
     dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF202020, 1.0f, 0);
 
     RhwColorVertex colour[4];
-    ColorTexVertex colourTex[4];
+    RhwColorTexVertex colourTex[4];
     RhwTexVertex texOnly[4];
     dev->SetFVF(RhwColorFvf);
     ColumnQuad(0, 0xFFFF0000, colour);
     ASSERT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, colour, sizeof(colour[0])), D3D_OK);
-    dev->SetFVF(ColorTexFvf);
+    dev->SetFVF(RhwColorTexFvf);
     ColumnQuad(1, 0xFF0000FF, colourTex);
     ASSERT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, colourTex, sizeof(colourTex[0])),
               D3D_OK);
@@ -88,7 +81,7 @@ TEST_F(CacheTest, EachDrawTakesTheFormatAndStreamSetForIt) {
     ColumnQuad(4, 0xFFFFFFFF, a + 4);
     ColumnQuad(6, 0xFFFF00FF, a + 8);
     auto bufferA = VertexBufferOf(dev.get(), a, 12);
-    ColorTexVertex b[4];
+    RhwColorTexVertex b[4];
     ColumnQuad(5, 0xFFFFFF00, b);
     auto bufferB = VertexBufferOf(dev.get(), b, 4);
     dev->SetFVF(RhwColorFvf);
@@ -100,8 +93,8 @@ TEST_F(CacheTest, EachDrawTakesTheFormatAndStreamSetForIt) {
     ColumnQuad(7, 0xFF000000, colour);
     ASSERT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 0, colour, sizeof(colour[0])), D3D_OK);
     EXPECT_EQ(dev->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), D3DERR_INVALIDCALL);
-    dev->SetFVF(ColorTexFvf);
-    dev->SetStreamSource(0, bufferB.get(), 0, sizeof(ColorTexVertex));
+    dev->SetFVF(RhwColorTexFvf);
+    dev->SetStreamSource(0, bufferB.get(), 0, sizeof(RhwColorTexVertex));
     ASSERT_EQ(dev->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), D3D_OK);
     dev->SetFVF(RhwColorFvf);
     dev->SetStreamSource(0, bufferA.get(), 0, sizeof(RhwColorVertex));
@@ -132,7 +125,7 @@ TEST_F(CacheTest, StagesTexturesAndSamplersChangedBetweenDrawsAreSampled) {
     dev->SetRenderState(D3DRS_LIGHTING, FALSE);
     dev->SetRenderState(D3DRS_ZENABLE, FALSE);
     dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
-    dev->SetFVF(ColorTexFvf);
+    dev->SetFVF(RhwColorTexFvf);
     dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
     dev->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
     dev->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
@@ -167,7 +160,7 @@ TEST_F(CacheTest, StagesTexturesAndSamplersChangedBetweenDrawsAreSampled) {
         if (s.stage1Op) dev->SetTextureStageState(1, D3DTSS_COLOROP, s.stage1Op);
         if (s.stage1Texture) dev->SetTexture(1, s.stage1Texture);
         if (s.addressU) dev->SetSamplerState(1, D3DSAMP_ADDRESSU, s.addressU);
-        ColorTexVertex q[4];
+        RhwColorTexVertex q[4];
         ColumnQuad(i, 0xFF0000FF, q, s.uMax);
         ASSERT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, q, sizeof(q[0])), D3D_OK);
     }
@@ -207,9 +200,9 @@ void main() { color = Tint.bgra; })";
         DWORD fvf;
     };
     const Step steps[] = {
-        {p.get(), red, ColorTexFvf},     {p.get(), green, ColorTexFvf},
-        {nullptr, nullptr, ColorTexFvf}, {q.get(), nullptr, ColorTexFvf},
-        {p.get(), nullptr, ColorTexFvf}, {p.get(), nullptr, RhwColorFvf},
+        {p.get(), red, RhwColorTexFvf},     {p.get(), green, RhwColorTexFvf},
+        {nullptr, nullptr, RhwColorTexFvf}, {q.get(), nullptr, RhwColorTexFvf},
+        {p.get(), nullptr, RhwColorTexFvf}, {p.get(), nullptr, RhwColorFvf},
         {p.get(), red, RhwColorFvf},
     };
     for (int i = 0; i < int(std::size(steps)); ++i) {
@@ -217,8 +210,8 @@ void main() { color = Tint.bgra; })";
         if (s.tint) s.program->SetFloats("Tint", s.tint, 4);
         ASSERT_EQ(ShaderProgram::Bind(dev.get(), s.program), D3D_OK);
         dev->SetFVF(s.fvf);
-        if (s.fvf == ColorTexFvf) {
-            ColorTexVertex v[4];
+        if (s.fvf == RhwColorTexFvf) {
+            RhwColorTexVertex v[4];
             ColumnQuad(i, 0xFF0000FF, v);
             ASSERT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(v[0])), D3D_OK);
         } else {

@@ -456,20 +456,14 @@ TEST_F(DrawTest, TextureStageOperationsFollowTheirFormulas) {
     dev->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
     dev->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
     dev->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
-    struct V {
-        float x, y, z, rhw;
-        D3DCOLOR c;
-        float u, v;
-    } quad[4] = {{-0.5f, 3.5f, 0, 1, 0x40408080, 0, 1},
-                 {-0.5f, -0.5f, 0, 1, 0x40408080, 0, 0},
-                 {3.5f, 3.5f, 0, 1, 0x40408080, 1, 1},
-                 {3.5f, -0.5f, 0, 1, 0x40408080, 1, 0}};
-    dev->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+    const auto quad = RhwColorTexSquare(4, 0x40408080);
+    dev->SetFVF(RhwColorTexFvf);
     for (const Op& op : ops) {
         SCOPED_TRACE(op.op);
         dev->SetTextureStageState(0, D3DTSS_COLOROP, op.op);
         dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
-        ASSERT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(V)), D3D_OK);
+        ASSERT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad.data(), sizeof(quad[0])),
+                  D3D_OK);
         int rgb[3];
         for (int c = 0; c < 3; ++c)
             rgb[c] = int(std::lround(std::clamp(op.f(t, d, c), 0.0f, 1.0f) * 255.0f));

@@ -213,10 +213,7 @@ TEST_F(ResourceTest, DynamicTexturesLockAndResetResizesTheBackBuffer) {
 }
 
 TEST_F(ResourceTest, DrawsThatWouldReadPastTheirBuffersFail) {
-    struct V {
-        float x, y, z, rhw;
-        D3DCOLOR c;
-    };
+    using V = RhwColorVertex;
     Ref<IDirect3DVertexBuffer9> vb;
     ASSERT_EQ(dev->CreateVertexBuffer(4 * sizeof(V), D3DUSAGE_WRITEONLY, RhwColorFvf,
                                       D3DPOOL_MANAGED, vb.out(), nullptr),
@@ -388,13 +385,8 @@ TEST_F(ResourceTest, ResetLosesDefaultPoolContentsKeepsManagedOnesAndRestoresDef
 TEST(DeviceSet, AntialiasedBackBufferSmoothsEdgesAndStillReadsBack) {
     Ref<IDirect3D9> d3d(Direct3DCreate9(D3D_SDK_VERSION));
     ASSERT_TRUE(d3d);
-    D3DPRESENT_PARAMETERS pp = WindowedParams(32, 32);
-    pp.MultiSampleType = D3DMULTISAMPLE_NONMASKABLE;
-    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    Ref<IDirect3DDevice9> dev;
-    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING,
-                                &pp, dev.out()),
-              D3D_OK);
+    Ref<IDirect3DDevice9> dev = MakeMultisampledDevice(d3d.get(), 32, 32);
+    ASSERT_TRUE(dev);
     dev->SetRenderState(D3DRS_LIGHTING, FALSE);
     dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
     dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
@@ -471,13 +463,8 @@ TEST(DeviceSet, DepthBufferIsMadeOnFirstUseAndAgainAfterReset) {
 TEST(DeviceSet, AntialiasingSwitchedOffCoversEachPixelFromItsCentre) {
     Ref<IDirect3D9> d3d(Direct3DCreate9(D3D_SDK_VERSION));
     ASSERT_TRUE(d3d);
-    D3DPRESENT_PARAMETERS pp = WindowedParams(32, 32);
-    pp.MultiSampleType = D3DMULTISAMPLE_NONMASKABLE;
-    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    Ref<IDirect3DDevice9> dev;
-    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING,
-                                &pp, dev.out()),
-              D3D_OK);
+    Ref<IDirect3DDevice9> dev = MakeMultisampledDevice(d3d.get(), 32, 32);
+    ASSERT_TRUE(dev);
     DWORD initial = 0;
     dev->GetRenderState(D3DRS_MULTISAMPLEANTIALIAS, &initial);
     EXPECT_EQ(initial, DWORD(TRUE));

@@ -34,17 +34,10 @@ void main() { color = texture(Texture, vx_Tex0.xy / vx_Tex0.w) * vx_Color * Scal
     EXPECT_FALSE(program->SetFloats("scale", scale2, 2));  // names are case-sensitive
     ASSERT_EQ(platform::d3d9::ShaderProgram::Bind(dev.get(), program.get()), D3D_OK);
 
-    struct V {
-        float x, y, z, rhw;
-        D3DCOLOR c;
-        float u, v;
-    } quad[4] = {{-0.5f, 7.5f, 0, 1, 0xFF808080, 0, 1},
-                 {-0.5f, -0.5f, 0, 1, 0xFF808080, 0, 0},
-                 {7.5f, 7.5f, 0, 1, 0xFF808080, 1, 1},
-                 {7.5f, -0.5f, 0, 1, 0xFF808080, 1, 0}};
-    dev->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+    const auto quad = RhwColorTexSquare(8, 0xFF808080);
+    dev->SetFVF(RhwColorTexFvf);
     dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
-    ASSERT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(V)), D3D_OK);
+    ASSERT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad.data(), sizeof(quad[0])), D3D_OK);
     auto px = ReadBackBuffer(dev.get());
     // Left texel (r 0xFF, g 0x80, b 0x40) x diffuse 0x80/0xFF x scale (0.5, 1, 1, 1).
     EXPECT_TRUE(ColorNear(px[2 * Width + 1], D3DCOLOR_ARGB(0xFF, 0x40, 0x40, 0x20), 1));
@@ -54,12 +47,12 @@ void main() { color = texture(Texture, vx_Tex0.xy / vx_Tex0.w) * vx_Color * Scal
     platform::d3d9::ShaderProgram::Bind(dev.get(), nullptr);
     dev->SetTexture(0, tex.get());
     dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
-    dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(V));
+    dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad.data(), sizeof(quad[0]));
     EXPECT_TRUE(ColorNear(ReadBackBuffer(dev.get())[2 * Width + 1],
                           D3DCOLOR_ARGB(0xFF, 0x80, 0x40, 0x20), 1));
     platform::d3d9::ShaderProgram::Bind(dev.get(), program.get());
     program.reset();
-    EXPECT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(V)), D3D_OK);
+    EXPECT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad.data(), sizeof(quad[0])), D3D_OK);
 }
 
 TEST_F(ProgramTest, UniformsStartFromTheProgramsOwnValues) {

@@ -463,13 +463,7 @@ TEST_F(EffectTest, LostDeviceClosesAnOpenBeginAndTheEffectDrawsAfterReset) {
     EXPECT_EQ(blend, DWORD(FALSE));
     EXPECT_EQ(fx->EndPass(), D3DERR_INVALIDCALL);
 
-    D3DPRESENT_PARAMETERS pp{};
-    pp.BackBufferWidth = Width;
-    pp.BackBufferHeight = Height;
-    pp.BackBufferFormat = D3DFMT_A8R8G8B8;
-    pp.BackBufferCount = 1;
-    pp.SwapEffect = D3DSWAPEFFECT_COPY;
-    pp.Windowed = TRUE;
+    D3DPRESENT_PARAMETERS pp = d3d9_test::WindowedParams(Width, Height, /*depth=*/false);
     ASSERT_EQ(dev->Reset(&pp), D3D_OK);
     ASSERT_EQ(fx->OnResetDevice(), D3D_OK);
     SetLayerStates();  // Reset put every state back to its default

@@ -58,22 +58,31 @@ void ExpectScene(const XFileMesh& m) {
     EXPECT_EQ(m.materials[1].textureFilename, "green.png");
 }
 
-TEST(XFileTest, TextSceneReadsFramesNormalsCoordinatesAndMaterials) {
-    std::vector<BYTE> bytes = Bytes(SceneText);
+// Reading the bytes fails with an error holding the message; what was read is left in `out`.
+// The error.
+std::string ExpectError(const std::vector<BYTE>& bytes, const std::string& message, XFileMesh& out) {
+    std::string error;
+    EXPECT_FALSE(ReadXFile(bytes.data(), bytes.size(), &out, &error));
+    EXPECT_NE(error.find(message), std::string::npos) << error;
+    return error;
+}
+
+// The bytes read as a file holding the scene.
+void ExpectScene(const std::vector<BYTE>& bytes) {
     XFileMesh mesh;
     std::string error;
     ASSERT_TRUE(ReadXFile(bytes.data(), bytes.size(), &mesh, &error)) << error;
     ExpectScene(mesh);
 }
 
+TEST(XFileTest, TextSceneReadsFramesNormalsCoordinatesAndMaterials) {
+    ExpectScene(Bytes(SceneText));
+}
+
 TEST(XFileTest, BinarySceneReadsLikeTheText) {
     for (bool doubles : {false, true}) {
         SCOPED_TRACE(doubles ? "64-bit floats, DWORD string terminator" : "32-bit floats");
-        std::vector<BYTE> bytes = SceneBinary(doubles);
-        XFileMesh mesh;
-        std::string error;
-        ASSERT_TRUE(ReadXFile(bytes.data(), bytes.size(), &mesh, &error)) << error;
-        ExpectScene(mesh);
+        ExpectScene(SceneBinary(doubles));
     }
 }
 
@@ -246,9 +255,7 @@ TEST(XFileTest, MalformedBinaryIsAnError) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         XFileMesh out;
-        std::string error;
-        EXPECT_FALSE(ReadXFile(c.bytes.data(), c.bytes.size(), &out, &error));
-        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+        const std::string error = ExpectError(c.bytes, c.message, out);
         EXPECT_NE(error.find("offset "), std::string::npos) << error;
     }
 }
@@ -267,10 +274,7 @@ TEST(XFileTest, CompressedFormsReadLikeThePlainOnes) {
             std::vector<BYTE> bytes = d3dx9_test::CompressX(c.plain, block);
             ASSERT_EQ(std::string(bytes.begin() + 8, bytes.begin() + 12),
                       c.plain[8] == 't' ? "tzip" : "bzip");
-            XFileMesh mesh;
-            std::string error;
-            ASSERT_TRUE(ReadXFile(bytes.data(), bytes.size(), &mesh, &error)) << error;
-            ExpectScene(mesh);
+            ExpectScene(bytes);
         }
 }
 
@@ -302,9 +306,7 @@ TEST(XFileTest, MalformedCompressedFilesAreErrors) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         XFileMesh out;
-        std::string error;
-        EXPECT_FALSE(ReadXFile(c.bytes.data(), c.bytes.size(), &out, &error));
-        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+        ExpectError(c.bytes, c.message, out);
         EXPECT_TRUE(out.positions.empty());
     }
 }

@@ -14,6 +14,8 @@
 #include "platform/dshow/dshow.h"
 #include "platform/win32/window.h"
 #include "platform/win32/wstring.h"
+#include "tests/support/notify_window.h"
+#include "tests/support/wave_file.h"
 
 namespace testing_dshow {
 
@@ -31,31 +33,8 @@ inline WString WorkPath(const std::string& name) { return u"W:\\" + platform::Ut
 // its Windows path.
 inline WString WriteLevelWave(const std::string& path, int frames, std::int16_t left,
                               std::int16_t right) {
-    std::vector<std::uint8_t> b;
-    auto dword = [&](std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) b.push_back(std::uint8_t(v >> (8 * i)));
-    };
-    auto word = [&](std::uint16_t v) {
-        b.push_back(std::uint8_t(v));
-        b.push_back(std::uint8_t(v >> 8));
-    };
-    std::uint32_t data = std::uint32_t(frames) * 4;
-    b.insert(b.end(), {'R', 'I', 'F', 'F'});
-    dword(36 + data);
-    b.insert(b.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-    dword(16);
-    word(1);
-    word(2);
-    dword(44100);
-    dword(44100 * 4);
-    word(4);
-    word(16);
-    b.insert(b.end(), {'d', 'a', 't', 'a'});
-    dword(data);
-    for (int i = 0; i < frames; ++i) {
-        word(std::uint16_t(left));
-        word(std::uint16_t(right));
-    }
+    const std::vector<std::uint8_t> b =
+        test_support::MakeWave({.frames = std::uint32_t(frames), .left = left, .right = right});
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
     return WorkPath(std::filesystem::path(path).filename().string());
@@ -133,37 +112,6 @@ struct Graph {
     IBasicAudio* audio = nullptr;
 };
 
-// A headless window whose queue the test thread reads.
-struct NotifyWindow {
-    NotifyWindow() {
-        WNDCLASSW wc{};
-        wc.lpfnWndProc = DefWindowProcW;
-        wc.lpszClassName = u"GraphNotify";
-        RegisterClassW(&wc);
-        hwnd = CreateWindowExW(0, u"GraphNotify", u"notify", WS_POPUP, 0, 0, 10, 10, nullptr,
-                               nullptr, nullptr, nullptr);
-        EXPECT_NE(hwnd, nullptr);
-    }
-    ~NotifyWindow() { DestroyWindow(hwnd); }
-
-    // Takes messages until `message` arrives (true) or the time is up.
-    bool WaitFor(UINT message, LPARAM* lParam, int seconds = 10) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        MSG msg;
-        while (std::chrono::steady_clock::now() < deadline) {
-            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-                if (msg.message == message && msg.hwnd == hwnd) {
-                    *lParam = msg.lParam;
-                    return true;
-                }
-                DispatchMessageW(&msg);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return false;
-    }
-
-    HWND hwnd = nullptr;
-};
+using test_support::NotifyWindow;
 
 }  // namespace testing_dshow

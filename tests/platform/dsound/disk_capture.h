@@ -1,5 +1,6 @@
 // The recording of SDL's disk audio driver (SDL_AUDIODRIVER=disk): the output's 16-bit
-// stereo frames at 44.1 kHz, complete once every user of the output has let it go.
+// stereo frames at 44.1 kHz, complete once every user of the output has let it go; and the wait
+// for a buffer to play to its end.
 #pragma once
 
 #include <chrono>
@@ -12,7 +13,20 @@
 #include <thread>
 #include <vector>
 
+#include "platform/dsound/dsound.h"
+
 namespace testing_audio {
+
+// Waits up to 10 s for the buffer to stop playing; its last status.
+inline DWORD WaitUntilStopped(IDirectSoundBuffer8* b) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    DWORD status = DSBSTATUS_PLAYING;
+    while ((status & DSBSTATUS_PLAYING) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        b->GetStatus(&status);
+    }
+    return status;
+}
 
 struct StereoFrame {
     std::int16_t left;

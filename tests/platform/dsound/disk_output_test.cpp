@@ -73,13 +73,7 @@ struct Device {
 };
 
 void WaitUntilStopped(IDirectSoundBuffer8* b) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    DWORD status = DSBSTATUS_PLAYING;
-    while ((status & DSBSTATUS_PLAYING) && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        b->GetStatus(&status);
-    }
-    EXPECT_EQ(status, 0u);
+    EXPECT_EQ(testing_audio::WaitUntilStopped(b), 0u);
 }
 
 }  // namespace

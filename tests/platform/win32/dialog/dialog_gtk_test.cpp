@@ -65,21 +65,32 @@ RECT ScreenRect(HWND hWnd) {
     return r;
 }
 
-INT_PTR SoundProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
-    switch (msg) {
-        case WM_INITDIALOG:
-            SendDlgItemMessageW(dialog, 1021, TBM_SETTICFREQ, 10, 0);
-            SendDlgItemMessageW(dialog, 1021, TBM_SETRANGE, FALSE, MAKELONG(0, 100));
-            SendDlgItemMessageW(dialog, 1021, TBM_SETPOS, TRUE, 30);
-            CheckDlgButton(dialog, 1022, BST_CHECKED);
-            return TRUE;
-        case WM_COMMAND:
-            if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)
-                EndDialog(dialog, LOWORD(wParam));
-            if (LOWORD(wParam) == GiveUp) EndDialog(dialog, -2);
-            return TRUE;
+// What the test dialogs do past their set-up: OK and Cancel end them with their ids, the
+// watch's give-up with -2.
+INT_PTR Ended(HWND dialog, UINT msg, WPARAM wParam) {
+    if (msg != WM_COMMAND) return FALSE;
+    if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) EndDialog(dialog, LOWORD(wParam));
+    if (LOWORD(wParam) == GiveUp) EndDialog(dialog, -2);
+    return TRUE;
+}
+
+// Two monitors' tabs on the tab control 2000.
+void AddMonitorTabs(HWND dialog) {
+    for (WString title : {WString(u"Monitor 1"), WString(u"Monitor 2")}) {
+        TCITEMW item{};
+        item.mask = TCIF_TEXT;
+        item.pszText = title.data();
+        SendDlgItemMessageW(dialog, 2000, TCM_INSERTITEMW, 9, reinterpret_cast<LPARAM>(&item));
     }
-    return FALSE;
+}
+
+INT_PTR SoundProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
+    if (msg != WM_INITDIALOG) return Ended(dialog, msg, wParam);
+    SendDlgItemMessageW(dialog, 1021, TBM_SETTICFREQ, 10, 0);
+    SendDlgItemMessageW(dialog, 1021, TBM_SETRANGE, FALSE, MAKELONG(0, 100));
+    SendDlgItemMessageW(dialog, 1021, TBM_SETPOS, TRUE, 30);
+    CheckDlgButton(dialog, 1022, BST_CHECKED);
+    return TRUE;
 }
 
 // The screen around one modal dialog, seen from another thread as a user would see it.
@@ -227,25 +238,11 @@ TEST_F(GtkDialog, OpensAsAWindowAndClosesOnItsCancelButton) {
 }
 
 INT_PTR MonitorsProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
-    switch (msg) {
-        case WM_INITDIALOG:
-            for (WString title : {WString(u"Monitor 1"), WString(u"Monitor 2")}) {
-                TCITEMW item{};
-                item.mask = TCIF_TEXT;
-                item.pszText = title.data();
-                SendDlgItemMessageW(dialog, 2000, TCM_INSERTITEMW, 9,
-                                    reinterpret_cast<LPARAM>(&item));
-            }
-            SetDlgItemTextW(dialog, 2002, u"Simulated Adapter");
-            CheckRadioButton(dialog, 2007, 2008, 2007);
-            return TRUE;
-        case WM_COMMAND:
-            if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)
-                EndDialog(dialog, LOWORD(wParam));
-            if (LOWORD(wParam) == GiveUp) EndDialog(dialog, -2);
-            return TRUE;
-    }
-    return FALSE;
+    if (msg != WM_INITDIALOG) return Ended(dialog, msg, wParam);
+    AddMonitorTabs(dialog);
+    SetDlgItemTextW(dialog, 2002, u"Simulated Adapter");
+    CheckRadioButton(dialog, 2007, 2008, 2007);
+    return TRUE;
 }
 
 TEST_F(GtkDialog, ControlsLieOverTheTabControlAndEscapeCancels) {
@@ -335,15 +332,7 @@ INT_PTR LoggingProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
                 }
                 SendDlgItemMessageW(dialog, 1023, CB_SETCURSEL, 0, 0);
             }
-            if (GetDlgItem(dialog, 2000)) {
-                for (WString title : {WString(u"Monitor 1"), WString(u"Monitor 2")}) {
-                    TCITEMW item{};
-                    item.mask = TCIF_TEXT;
-                    item.pszText = title.data();
-                    SendDlgItemMessageW(dialog, 2000, TCM_INSERTITEMW, 9,
-                                        reinterpret_cast<LPARAM>(&item));
-                }
-            }
+            if (GetDlgItem(dialog, 2000)) AddMonitorTabs(dialog);
             if (GetDlgItem(dialog, 1021)) {
                 SendDlgItemMessageW(dialog, 1021, TBM_SETTICFREQ, 10, 0);
                 SendDlgItemMessageW(dialog, 1021, TBM_SETRANGE, FALSE, MAKELONG(0, 100));

@@ -44,6 +44,16 @@ protected:
         }
     }
     Uint32 Id() { return SDL_GetWindowID(platform::window::sdl::WindowOf(window)); }
+    // A key pressed over the window.
+    void PushKeyDown(SDL_Keycode sym, SDL_Scancode scancode, Uint16 mod = KMOD_NONE) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.windowID = Id();
+        e.key.keysym.sym = sym;
+        e.key.keysym.scancode = scancode;
+        e.key.keysym.mod = mod;
+        SDL_PushEvent(&e);
+    }
     HWND window = nullptr;
 };
 
@@ -67,20 +77,9 @@ TEST_F(SdlWindows, EveryWindowCanTakeAnOpenGLContext) {
 }
 
 TEST_F(SdlWindows, SdlEventsBecomeTheMessagesOfTheWindow) {
+    PushKeyDown(SDLK_x, SDL_SCANCODE_X);
+    PushKeyDown(SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_LALT);
     SDL_Event e{};
-    e.type = SDL_KEYDOWN;
-    e.key.windowID = Id();
-    e.key.keysym.sym = SDLK_x;
-    e.key.keysym.scancode = SDL_SCANCODE_X;
-    SDL_PushEvent(&e);
-    e = SDL_Event{};
-    e.type = SDL_KEYDOWN;
-    e.key.windowID = Id();
-    e.key.keysym.sym = SDLK_RETURN;
-    e.key.keysym.scancode = SDL_SCANCODE_RETURN;
-    e.key.keysym.mod = KMOD_LALT;
-    SDL_PushEvent(&e);
-    e = SDL_Event{};
     e.type = SDL_MOUSEMOTION;
     e.motion.windowID = Id();
     e.motion.x = 12;
