@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -127,6 +128,69 @@ inline GLuint BareUnitQuad(GLuint* vbo) {
     glEnableVertexArrayAttrib(vao, 0);
     glBindVertexArray(vao);
     return vao;
+}
+
+// The vertex array of bare coloured quads, indexed by ibo: vbo's vertices (stride bytes
+// each) hold a position of three floats, four normalised colour bytes at 12 and two texture
+// coordinates at 16, read at attributes 0, 1 and 2.
+inline GLuint BareQuadArray(GLuint vbo, GLuint ibo, GLsizei stride) {
+    GLuint vao = 0;
+    glCreateVertexArrays(1, &vao);
+    glVertexArrayVertexBuffer(vao, 0, vbo, 0, stride);
+    glVertexArrayElementBuffer(vao, ibo);
+    glVertexArrayAttribFormat(vao, 0, 3, GL_FLOAT, GL_FALSE, 0);
+    glVertexArrayAttribFormat(vao, 1, 4, GL_UNSIGNED_BYTE, GL_TRUE, 12);
+    glVertexArrayAttribFormat(vao, 2, 2, GL_FLOAT, GL_FALSE, 16);
+    for (GLuint a = 0; a < 3; ++a) {
+        glVertexArrayAttribBinding(vao, a, 0);
+        glEnableVertexArrayAttrib(vao, a);
+    }
+    return vao;
+}
+
+// A vertex array reading, from the buffer at its binding 0, vertices of two floats of position
+// and two of texture coordinates (16 bytes) at attributes 0 and 1.
+inline GLuint BarePositionUvArray() {
+    GLuint vao = 0;
+    glCreateVertexArrays(1, &vao);
+    glVertexArrayAttribFormat(vao, 0, 2, GL_FLOAT, GL_FALSE, 0);
+    glVertexArrayAttribFormat(vao, 1, 2, GL_FLOAT, GL_FALSE, 8);
+    for (GLuint a = 0; a < 2; ++a) {
+        glVertexArrayAttribBinding(vao, a, 0);
+        glEnableVertexArrayAttrib(vao, a);
+    }
+    return vao;
+}
+
+// Shaders of a textured pass over pixel positions: the vertex shader maps positions in pixels
+// (attribute 0) of a target of the size in `screen` over it and passes texture coordinates
+// (attribute 1) on; the fragment shader draws the texture.
+inline const char* const PixelQuadVertex = R"(#version 450 core
+layout(location = 0) in vec2 pos;
+layout(location = 1) in vec2 uv;
+uniform vec2 screen;
+out vec2 vUv;
+void main() {
+  gl_Position = vec4(pos / screen * 2.0 - 1.0, 0.0, 1.0);
+  vUv = uv;
+})";
+inline const char* const TextureFragment = R"(#version 450 core
+in vec2 vUv;
+uniform sampler2D tex;
+out vec4 outColor;
+void main() { outColor = texture(tex, vUv); })";
+
+// Deletes bare GL objects: a program, then buffers, vertex arrays, textures and framebuffers
+// (names of 0 are passed over).
+inline void DeleteBare(GLuint program, std::initializer_list<GLuint> buffers,
+                       std::initializer_list<GLuint> vertexArrays,
+                       std::initializer_list<GLuint> textures,
+                       std::initializer_list<GLuint> framebuffers) {
+    glDeleteProgram(program);
+    glDeleteBuffers(GLsizei(buffers.size()), buffers.begin());
+    glDeleteVertexArrays(GLsizei(vertexArrays.size()), vertexArrays.begin());
+    glDeleteTextures(GLsizei(textures.size()), textures.begin());
+    glDeleteFramebuffers(GLsizei(framebuffers.size()), framebuffers.begin());
 }
 
 // One full-screen pass of the bound unit quad: texture through program into framebuffer

@@ -161,24 +161,12 @@ void EffectFrame(benchmark::State& state) {
     const Case which = Case(state.range(0));
     state.SetLabel(CaseNames[which]);
     Player player;
-    if (!player.Open(std::make_unique<VX_2D_Light>()) || !MakeEffect(player, which)) {
-        state.SkipWithError("no device, or the effect file did not load");
-        return;
-    }
-    BarePasses bare;
-    if (!bare.Make(false)) {
-        state.SkipWithError("no GL context");
-        return;
-    }
+    const bool ready = player.Open(std::make_unique<VX_2D_Light>()) && MakeEffect(player, which);
     const bool offscreen = which != Cloud;  // the others read the frame
-    effect_bench::RunEffectFrames(state, player, bare, true,
-                                  [&](BarePasses& b) { b.EffectPasses(offscreen); });
+    effect_bench::RunCase(state, player, ready, "no device, or the effect file did not load", false,
+                          true, [&](BarePasses& b) { b.EffectPasses(offscreen); });
 }
 
 }  // namespace
 
-BENCHMARK(EffectFrame)
-    ->DenseRange(Move, Perspective)
-    ->ArgName("effect")
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime();
+EFFECT_BENCH_CASES(EffectFrame, Move, Perspective, "effect");

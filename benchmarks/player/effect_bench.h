@@ -26,6 +26,15 @@
 #include "player/ViewState.h"
 #include "scene/DocumentContext.h"
 
+// Registers fn, a frame benchmark, with a row per case from first to last (the argument named
+// argName), timed by hand in milliseconds.
+#define EFFECT_BENCH_CASES(fn, first, last, argName) \
+    BENCHMARK(fn)                                    \
+        ->DenseRange(first, last)                    \
+        ->ArgName(argName)                           \
+        ->Unit(benchmark::kMillisecond)              \
+        ->UseManualTime()
+
 namespace effect_bench {
 
 constexpr UINT W = 1280, H = 720;
@@ -161,16 +170,8 @@ public:
     }
     ~BarePasses() {
         if (!context || !context->MakeCurrent()) return;
-        glDeleteProgram(program);
-        glDeleteBuffers(1, &vbo);
-        glDeleteVertexArrays(1, &vao);
-        glDeleteTextures(1, &picture);
-        glDeleteFramebuffers(1, &fbo);
-        glDeleteTextures(1, &colour);
-        glDeleteFramebuffers(1, &targetFbo);
-        glDeleteTextures(1, &target);
-        glDeleteFramebuffers(1, &targetFbo2);
-        glDeleteTextures(1, &target2);
+        bench::DeleteBare(program, {vbo}, {vao}, {picture, colour, target, target2},
+                          {fbo, targetFbo, targetFbo2});
     }
     // One pass: clear the back buffer, draw the picture over it.
     void Frame() {
@@ -245,6 +246,31 @@ inline void RunEffectFrames(benchmark::State& state, Player& player, BarePasses&
         state.counters["plain/pass"] = plain / pass;
     }
     state.counters["pass_ms"] = pass / double(state.iterations());
+}
+
+// One case of a frame benchmark: skipped with notReady when the player is not ready (no
+// device, or what the case adds did not load), or without a bare GL context; else the player's
+// frames of RunEffectFrames beside bare passes (with the second off-screen target when asked).
+inline void RunCase(benchmark::State& state, Player& player, bool ready, const char* notReady,
+                    bool secondTarget, bool withoutEffect,
+                    const std::function<void(BarePasses&)>& needed = nullptr) {
+    if (!ready) {
+        state.SkipWithError(notReady);
+        return;
+    }
+    BarePasses bare;
+    if (!bare.Make(secondTarget)) {
+        state.SkipWithError("no GL context");
+        return;
+    }
+    RunEffectFrames(state, player, bare, withoutEffect, needed);
+}
+
+// A new layer: a Special one when special, else the plain layer.
+template <class Special>
+std::unique_ptr<VX_2D_Light> LayerOr(bool special) {
+    if (special) return std::make_unique<Special>();
+    return std::make_unique<VX_2D_Light>();
 }
 
 }  // namespace effect_bench

@@ -166,16 +166,8 @@ void LayerFrame(benchmark::State& state) {
     Player player;
     std::function<void(Player&)> before;
     std::unique_ptr<VX_2D_Light> layer = MakeLayer(which, before);
-    if (!player.Open(std::move(layer), false, before)) {
-        state.SkipWithError("no device");
-        return;
-    }
-    BarePasses bare;
-    if (!bare.Make(false)) {
-        state.SkipWithError("no GL context");
-        return;
-    }
-    effect_bench::RunEffectFrames(state, player, bare, false);
+    const bool ready = player.Open(std::move(layer), false, before);
+    effect_bench::RunCase(state, player, ready, "no device", false, false);
 }
 
 }  // namespace
@@ -192,10 +184,6 @@ BENCHMARK(MatrixCpu)
     ->ArgName("glyph")
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
-BENCHMARK(LayerFrame)
-    ->DenseRange(WaterRing, GlassBall)
-    ->ArgName("layer")
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime();
+EFFECT_BENCH_CASES(LayerFrame, WaterRing, GlassBall, "layer");
 
 BENCHMARK_MAIN();

@@ -133,29 +133,13 @@ void EffectFrame(benchmark::State& state) {
     const Case which = Case(state.range(0));
     state.SetLabel(CaseNames[which]);
     Player player;
-    std::unique_ptr<VX_2D_Light> layer;
-    if (which == FlameLayer)
-        layer = std::make_unique<VX_FlameLight>();
-    else
-        layer = std::make_unique<VX_2D_Light>();
-    if (!player.Open(std::move(layer)) || !MakeEffect(player, which)) {
-        state.SkipWithError("no device, or the effect file did not load");
-        return;
-    }
-    BarePasses bare;
-    if (!bare.Make(true)) {
-        state.SkipWithError("no GL context");
-        return;
-    }
+    const bool ready = player.Open(effect_bench::LayerOr<VX_FlameLight>(which == FlameLayer)) &&
+                       MakeEffect(player, which);
     // The flame layer's frame is its own: it has no frame without its fire and shimmer.
-    effect_bench::RunEffectFrames(state, player, bare, which != FlameLayer,
-                                  [&](BarePasses& b) { NeededFrame(b, which); });
+    effect_bench::RunCase(state, player, ready, "no device, or the effect file did not load", true,
+                          which != FlameLayer, [&](BarePasses& b) { NeededFrame(b, which); });
 }
 
 }  // namespace
 
-BENCHMARK(EffectFrame)
-    ->DenseRange(Light, FlameLayer)
-    ->ArgName("effect")
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime();
+EFFECT_BENCH_CASES(EffectFrame, Light, FlameLayer, "effect");
