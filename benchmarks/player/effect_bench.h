@@ -69,6 +69,12 @@ struct Player {
         layer->SetDefaultStates();
         return true;
     }
+    // Open on the plain layer; without a device, false with the benchmark skipped.
+    bool OpenPlain(benchmark::State& state) {
+        if (Open(std::make_unique<VX_2D_Light>())) return true;
+        state.SkipWithError("no device");
+        return false;
+    }
     IDirect3DTexture9* Texture(UINT w, UINT h) {
         return bench::ManagedTexture(device, w, h, bench::RampPixels(w, h));
     }

@@ -20,10 +20,7 @@ using effect_bench::W;
 
 void BM_Explosion(benchmark::State& state) {
     effect_bench::Player player;
-    if (!player.Open(std::make_unique<VX_2D_Light>())) {
-        state.SkipWithError("no device");
-        return;
-    }
+    if (!player.OpenPlain(state)) return;
     VX_ExplosionConstructor e;
     e.centre.value = {640, 360, 0};
     e.seed.value = 5;
@@ -54,10 +51,7 @@ BENCHMARK(BM_Explosion)->Arg(0)->Arg(36000)->UseManualTime()->Unit(benchmark::kM
 
 void BM_DischargeGlow(benchmark::State& state) {
     effect_bench::Player player;
-    if (!player.Open(std::make_unique<VX_2D_Light>())) {
-        state.SkipWithError("no device");
-        return;
-    }
+    if (!player.OpenPlain(state)) return;
     VX_DischargeFXConstructor d;
     d.keepGuid = true;
     d.start.value = {100, 360, 0};

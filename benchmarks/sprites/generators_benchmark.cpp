@@ -106,10 +106,7 @@ void RadialRays(benchmark::State& state) {
     const int fans = int(state.range(0));
     const int blendMode = int(state.range(1));
     Player player;
-    if (!player.Open(std::make_unique<VX_2D_Light>())) {
-        state.SkipWithError("no device");
-        return;
-    }
+    if (!player.OpenPlain(state)) return;
     AddBuiltInFans(player, fans, blendMode);
     // The screened fans read the frame below: the copy, then a mask per fan.
     RunGenerators(state, player, {true, blendMode == 1 || blendMode == 2, 0, fans});
@@ -287,10 +284,7 @@ void Generator(benchmark::State& state) {
     const Case which = Case(state.range(0));
     state.SetLabel(CaseNames[which]);
     Player player;
-    if (!player.Open(std::make_unique<VX_2D_Light>())) {
-        state.SkipWithError("no device");
-        return;
-    }
+    if (!player.OpenPlain(state)) return;
     // The glowing ones read the frame below: the copy and a second mask.
     const bool reads = MakeGenerator(player, which);
     RunGenerators(state, player, {Masked(which), reads, reads ? 1 : 0, 1});

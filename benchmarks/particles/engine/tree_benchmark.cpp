@@ -41,10 +41,7 @@ void GiveFrames(effect_bench::Player& player, KVI_PSTree_Leaf& leaf, int sets) {
 
 void TreeFrame(benchmark::State& state, Row row) {
     effect_bench::Player player;
-    if (!player.Open(std::make_unique<VX_2D_Light>())) {
-        state.SkipWithError("no device");
-        return;
-    }
+    if (!player.OpenPlain(state)) return;
     KVI_PtclSysPreset preset;
     preset.keepGuid = true;
     preset.position.value = D3DXVECTOR3(640, 360, 0);
