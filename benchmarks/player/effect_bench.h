@@ -98,6 +98,12 @@ struct Player {
         objects.push_back(VX_SafePtr<KVI_RenderObj>(made.CreateRenderObject()));
         return static_cast<bool>(LastBrush()->Effect()->effect);
     }
+    // The same for an effect that reads the frame below it (draw mode 1).
+    template <class Fx>
+    bool AddReading(Fx& made) {
+        made.drawMode.value = 1;
+        return Add(made);
+    }
     VX_BrushObj* LastBrush() { return static_cast<VX_BrushObj*>(objects.back().Get()); }
     ~Player() {
         objects.clear();
@@ -173,6 +179,12 @@ public:
         if (!program) return false;
         vao = bench::BareUnitQuad(&vbo);
         return true;
+    }
+    // Make; without a context or the program, false with the benchmark skipped (why).
+    bool Ready(benchmark::State& state, bool secondTarget, const char* why = "no GL context") {
+        if (Make(secondTarget)) return true;
+        state.SkipWithError(why);
+        return false;
     }
     ~BarePasses() {
         if (!context || !context->MakeCurrent()) return;
@@ -265,11 +277,7 @@ inline void RunCase(benchmark::State& state, Player& player, bool ready, const c
         return;
     }
     BarePasses bare;
-    if (!bare.Make(secondTarget)) {
-        state.SkipWithError("no GL context");
-        return;
-    }
-    RunEffectFrames(state, player, bare, withoutEffect, needed);
+    if (bare.Ready(state, secondTarget)) RunEffectFrames(state, player, bare, withoutEffect, needed);
 }
 
 // A new layer: a Special one when special, else the plain layer.

@@ -47,10 +47,7 @@ double TimedPass(BarePasses& bare) {
 // memory. Arg: the column factor (1 = the default 128 x 72 of a 16:9 picture, 4 = the cap).
 void RippleCpu(benchmark::State& state) {
     BarePasses bare;
-    if (!bare.Make(false)) {
-        state.SkipWithError("no GL context");
-        return;
-    }
+    if (!bare.Ready(state, false)) return;
     RippleField field;
     field.BuildRefractionTable();
     const float factor = float(state.range(0));
@@ -78,10 +75,7 @@ void RippleCpu(benchmark::State& state) {
 // quad slot written to memory. Arg: the glyph size.
 void MatrixCpu(benchmark::State& state) {
     BarePasses bare;
-    if (!bare.Make(false)) {
-        state.SkipWithError("no GL context");
-        return;
-    }
+    if (!bare.Ready(state, false)) return;
     MatrixCodeParams p;
     p.glyphSize = unsigned(state.range(0));
     p.density = 20;

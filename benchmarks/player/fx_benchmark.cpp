@@ -33,14 +33,12 @@ bool MakeEffect(Player& player, Case which) {
     switch (which) {
         case BackgroundCopy: {
             VX_BackgroundCopy fx;
-            fx.drawMode.value = 1;
             fx.placementRect.extra1.value = 40;
-            return player.Add(fx);
+            return player.AddReading(fx);
         }
         case Waves: {
             VX_WavesFX fx;
-            fx.drawMode.value = 1;
-            return player.Add(fx);
+            return player.AddReading(fx);
         }
         case Pattern: {
             VX_PatternBrush fx;
@@ -50,8 +48,7 @@ bool MakeEffect(Player& player, Case which) {
         }
         case Water: {
             VX_WaterFX fx;
-            fx.drawMode.value = 1;
-            return player.Add(fx);
+            return player.AddReading(fx);
         }
         case Underwater:
             return static_cast<bool>(static_cast<FakeUndervater&>(*player.layer).effect.effect);

@@ -37,10 +37,7 @@ void BM_Explosion(benchmark::State& state) {
     // As after that many offset changes while shown.
     for (int i = 0; i < state.range(0); ++i) control.NextOffsets();
     effect_bench::BarePasses bare;
-    if (!bare.Make(false)) {
-        state.SkipWithError("no bare GL context");
-        return;
-    }
+    if (!bare.Ready(state, false, "no bare GL context")) return;
     effect_bench::RunEffectFrames(state, player, bare, true, [&](effect_bench::BarePasses& b) {
         b.Pass(b.fbo, W, H, b.picture, true);
         b.Pass(b.fbo, 250, 250, b.picture, false);
@@ -65,10 +62,7 @@ void BM_DischargeGlow(benchmark::State& state) {
         return;
     }
     effect_bench::BarePasses bare;
-    if (!bare.Make(true)) {
-        state.SkipWithError("no bare GL context");
-        return;
-    }
+    if (!bare.Ready(state, true, "no bare GL context")) return;
     effect_bench::RunEffectFrames(state, player, bare, true, [&](effect_bench::BarePasses& b) {
         b.Pass(b.targetFbo, 3 * W, 3 * H, b.picture, true);
         b.Pass(b.targetFbo2, 512, 512, b.picture, true);

@@ -76,10 +76,7 @@ void RunGenerators(benchmark::State& state, Player& player, const NeededPasses& 
         return;
     }
     BarePasses bare;
-    if (!bare.Make(false)) {
-        state.SkipWithError("no bare GL context");
-        return;
-    }
+    if (!bare.Ready(state, false, "no bare GL context")) return;
     GLuint mask = 0, maskFbo = 0;
     bench::BareTarget(W, H, &mask, &maskFbo);
     effect_bench::RunEffectFrames(state, player, bare, true, [&](BarePasses& b) {

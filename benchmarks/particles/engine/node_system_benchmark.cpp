@@ -59,10 +59,7 @@ void NodeSystemFrame(benchmark::State& state) {
     }
 
     effect_bench::BarePasses bare;
-    if (!bare.Make(false)) {
-        state.SkipWithError("no bare context");
-        return;
-    }
+    if (!bare.Ready(state, false, "no bare context")) return;
     static_quads::StaticQuads quads;
     if (!quads.Make(std::size_t(Side * Side), 8.0f, [](std::size_t) { return std::pair{640.0f, 360.0f}; })) {
         state.SkipWithError("no bare quad program");

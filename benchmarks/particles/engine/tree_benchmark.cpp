@@ -86,10 +86,7 @@ void TreeFrame(benchmark::State& state, Row row) {
     }
 
     effect_bench::BarePasses bare;
-    if (!bare.Make(false)) {
-        state.SkipWithError("no bare context");
-        return;
-    }
+    if (!bare.Ready(state, false, "no bare context")) return;
     static_quads::StaticQuads bareQuads;
     if (!bareQuads.Make(quads, QuadSize, [](std::size_t i) {
             return std::pair{320.0f + float(i % 40) * 16.0f, 160.0f + float(i / 40 % 25) * 16.0f};
