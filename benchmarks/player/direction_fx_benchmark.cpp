@@ -152,8 +152,7 @@ bool MakeEffect(Player& player, Case which) {
 }
 
 void EffectFrame(benchmark::State& state) {
-    const Case which = Case(state.range(0));
-    state.SetLabel(CaseNames[which]);
+    const Case which = effect_bench::LabelledCase<Case>(state, CaseNames);
     Player player;
     const bool ready = player.Open(std::make_unique<VX_2D_Light>()) && MakeEffect(player, which);
     const bool offscreen = which != Cloud;  // the others read the frame

@@ -37,6 +37,14 @@
 
 namespace effect_bench {
 
+// The case of the benchmark's row (its first argument), its name in names the row's label.
+template <class Case, std::size_t N>
+Case LabelledCase(benchmark::State& state, const char* const (&names)[N]) {
+    const Case which = Case(state.range(0));
+    state.SetLabel(names[which]);
+    return which;
+}
+
 constexpr UINT W = 1280, H = 720;
 constexpr UINT PictureW = 1024, PictureH = 768;
 

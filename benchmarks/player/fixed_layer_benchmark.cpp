@@ -155,8 +155,7 @@ std::unique_ptr<VX_2D_Light> MakeLayer(Case which, std::function<void(Player&)>&
 
 // The layer's whole frame (no objects) against one bare pass: "fx/pass".
 void LayerFrame(benchmark::State& state) {
-    const Case which = Case(state.range(0));
-    state.SetLabel(CaseNames[which]);
+    const Case which = effect_bench::LabelledCase<Case>(state, CaseNames);
     Player player;
     std::function<void(Player&)> before;
     std::unique_ptr<VX_2D_Light> layer = MakeLayer(which, before);

@@ -57,8 +57,7 @@ bool MakeEffect(Player& player, Case which) {
 }
 
 void EffectFrame(benchmark::State& state) {
-    const Case which = Case(state.range(0));
-    state.SetLabel(CaseNames[which]);
+    const Case which = effect_bench::LabelledCase<Case>(state, CaseNames);
     Player player;
     const bool ready = player.Open(effect_bench::LayerOr<FakeUndervater>(which == Underwater)) &&
                        MakeEffect(player, which);

@@ -124,8 +124,7 @@ void NeededFrame(BarePasses& bare, Case c) {
 }
 
 void EffectFrame(benchmark::State& state) {
-    const Case which = Case(state.range(0));
-    state.SetLabel(CaseNames[which]);
+    const Case which = effect_bench::LabelledCase<Case>(state, CaseNames);
     Player player;
     const bool ready = player.Open(effect_bench::LayerOr<VX_FlameLight>(which == FlameLayer)) &&
                        MakeEffect(player, which);

@@ -278,8 +278,7 @@ bool MakeGenerator(Player& player, Case which) {
 }
 
 void Generator(benchmark::State& state) {
-    const Case which = Case(state.range(0));
-    state.SetLabel(CaseNames[which]);
+    const Case which = effect_bench::LabelledCase<Case>(state, CaseNames);
     Player player;
     if (!player.OpenPlain(state)) return;
     // The glowing ones read the frame below: the copy and a second mask.

@@ -91,8 +91,7 @@ bool Add3DText(Player& player) {
 }
 
 void TextFrame(benchmark::State& state) {
-    const Case which = Case(state.range(0));
-    state.SetLabel(CaseNames[which]);
+    const Case which = effect_bench::LabelledCase<Case>(state, CaseNames);
     Player player;
     const bool ready = player.Open(std::make_unique<VX_2D_Light>(), true) &&
                        (which == Texts2D ? Add2DTexts(player) : Add3DText(player));

@@ -57,8 +57,7 @@ bool AddSprite(Player& player, Case which) {
 }
 
 void TextSpriteFrame(benchmark::State& state) {
-    const Case which = Case(state.range(0));
-    state.SetLabel(CaseNames[which]);
+    const Case which = effect_bench::LabelledCase<Case>(state, CaseNames);
     Player player;
     const bool ready = player.Open(std::make_unique<VX_2D_Light>()) && AddSprite(player, which);
     const auto needed = [&](BarePasses& b) {
