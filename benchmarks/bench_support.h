@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -113,20 +114,90 @@ inline GLuint BareTexture(GLsizei w, GLsizei h, const std::vector<DWORD>& pixels
     return texture;
 }
 
+// One attribute of a bare vertex array: its component count (or GL_BGRA), its type, whether it
+// is normalised, and its offset in the vertex in bytes.
+struct VertexAttribute {
+    GLint size;
+    GLenum type;
+    GLboolean normalised;
+    GLuint offset;
+};
+
+// A vertex array with attributes 0, 1, ... in the given formats, read from binding 0: from
+// buffer, vertices of stride bytes, or (for a buffer of 0) from the buffer bound there later.
+inline GLuint VertexArray(GLuint buffer, GLsizei stride,
+                          std::initializer_list<VertexAttribute> attributes) {
+    GLuint vao = 0;
+    glCreateVertexArrays(1, &vao);
+    if (buffer) glVertexArrayVertexBuffer(vao, 0, buffer, 0, stride);
+    GLuint a = 0;
+    for (const VertexAttribute& f : attributes) {
+        glVertexArrayAttribFormat(vao, a, f.size, f.type, f.normalised, f.offset);
+        glVertexArrayAttribBinding(vao, a, 0);
+        glEnableVertexArrayAttrib(vao, a);
+        ++a;
+    }
+    return vao;
+}
+
 // A vertex array holding the unit square as a strip of 2D positions at attribute 0, bound;
 // its buffer in *vbo. A vertex shader maps it over the whole target.
 inline GLuint BareUnitQuad(GLuint* vbo) {
     const float quad[8] = {0, 0, 0, 1, 1, 0, 1, 1};
-    GLuint vao = 0;
-    glCreateVertexArrays(1, &vao);
     glCreateBuffers(1, vbo);
     glNamedBufferData(*vbo, sizeof(quad), quad, GL_STATIC_DRAW);
-    glVertexArrayVertexBuffer(vao, 0, *vbo, 0, 8);
-    glVertexArrayAttribFormat(vao, 0, 2, GL_FLOAT, GL_FALSE, 0);
-    glVertexArrayAttribBinding(vao, 0, 0);
-    glEnableVertexArrayAttrib(vao, 0);
+    const GLuint vao = VertexArray(*vbo, 8, {{2, GL_FLOAT, GL_FALSE, 0}});
     glBindVertexArray(vao);
     return vao;
+}
+
+// The vertex array of bare coloured quads, indexed by ibo: vbo's vertices (stride bytes
+// each) hold a position of three floats, four normalised colour bytes at 12 and two texture
+// coordinates at 16, read at attributes 0, 1 and 2.
+inline GLuint BareQuadArray(GLuint vbo, GLuint ibo, GLsizei stride) {
+    const GLuint vao = VertexArray(vbo, stride,
+                                   {{3, GL_FLOAT, GL_FALSE, 0},
+                                    {4, GL_UNSIGNED_BYTE, GL_TRUE, 12},
+                                    {2, GL_FLOAT, GL_FALSE, 16}});
+    glVertexArrayElementBuffer(vao, ibo);
+    return vao;
+}
+
+// A vertex array of vertices of two floats of position and two of texture coordinates (16
+// bytes) at attributes 0 and 1, read from buffer (or, for 0, the buffer bound later).
+inline GLuint BarePositionUvArray(GLuint buffer = 0) {
+    return VertexArray(buffer, 16, {{2, GL_FLOAT, GL_FALSE, 0}, {2, GL_FLOAT, GL_FALSE, 8}});
+}
+
+// Shaders of a textured pass over pixel positions: the vertex shader maps positions in pixels
+// (attribute 0) of a target of the size in `screen` over it and passes texture coordinates
+// (attribute 1) on; the fragment shader draws the texture.
+inline const char* const PixelQuadVertex = R"(#version 450 core
+layout(location = 0) in vec2 pos;
+layout(location = 1) in vec2 uv;
+uniform vec2 screen;
+out vec2 vUv;
+void main() {
+  gl_Position = vec4(pos / screen * 2.0 - 1.0, 0.0, 1.0);
+  vUv = uv;
+})";
+inline const char* const TextureFragment = R"(#version 450 core
+in vec2 vUv;
+uniform sampler2D tex;
+out vec4 outColor;
+void main() { outColor = texture(tex, vUv); })";
+
+// Deletes bare GL objects: a program, then buffers, vertex arrays, textures and framebuffers
+// (names of 0 are passed over).
+inline void DeleteBare(GLuint program, std::initializer_list<GLuint> buffers,
+                       std::initializer_list<GLuint> vertexArrays,
+                       std::initializer_list<GLuint> textures,
+                       std::initializer_list<GLuint> framebuffers) {
+    glDeleteProgram(program);
+    glDeleteBuffers(GLsizei(buffers.size()), buffers.begin());
+    glDeleteVertexArrays(GLsizei(vertexArrays.size()), vertexArrays.begin());
+    glDeleteTextures(GLsizei(textures.size()), textures.begin());
+    glDeleteFramebuffers(GLsizei(framebuffers.size()), framebuffers.begin());
 }
 
 // One full-screen pass of the bound unit quad: texture through program into framebuffer

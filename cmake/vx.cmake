@@ -71,3 +71,20 @@ function(vx_test name)
   set_tests_properties(${name} PROPERTIES ENVIRONMENT
     "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;VX_HEADLESS=1;XDG_CONFIG_HOME=${CMAKE_CURRENT_BINARY_DIR}/config-${name};${T_ENV}")
 endfunction()
+
+# vx_benchmark(name SOURCES ... MODULES ... [LIBS ...] [OWN_MAIN] [COMMON_RES]): a benchmark
+# program (not a test) linked with the benchmark library (and its main, unless the program has
+# its own), the given libraries and modules; with COMMON_RES, common_res.dll beside it.
+function(vx_benchmark name)
+  cmake_parse_arguments(B "OWN_MAIN;COMMON_RES" "" "SOURCES;MODULES;LIBS" ${ARGN})
+  add_executable(${name} ${B_SOURCES})
+  set(libs vx_options benchmark::benchmark)
+  if(NOT B_OWN_MAIN)
+    list(APPEND libs benchmark::benchmark_main)
+  endif()
+  target_link_libraries(${name} PRIVATE ${libs} ${B_LIBS})
+  vx_link_modules(${name} ${B_MODULES})
+  if(B_COMMON_RES)
+    vx_use_common_res(${name})
+  endif()
+endfunction()

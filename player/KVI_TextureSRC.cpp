@@ -14,8 +14,6 @@ IOF_Virtual_ReaderT_II<KVI_PolygonTex, KVI_TextureSRC> polygonReader(u"KVI_Polyg
 void WriteWString(VX_IOF_Archive& archive, const kvi_string& s) {
     archive.Stream()->WriteWString(&s);
 }
-void WriteInt(VX_IOF_Archive& archive, std::int32_t v) { archive.Stream()->WriteInt(&v); }
-void WriteUInt(VX_IOF_Archive& archive, std::uint32_t v) { archive.Stream()->WriteUInt(&v); }
 
 }  // namespace
 
@@ -39,23 +37,21 @@ void KVI_TextureSRC::LoadBase(VX_IOF_Archive& archive) {
 }
 
 void KVI_TextureSRC::StoreHeader(VX_IOF_Archive& archive, const char16_t* className) {
-    WriteWString(archive, className);
-    WriteInt(archive, 1);
+    archive.WriteSectionHeader(className);
 }
 
 void KVI_TextureSRC::Store(VX_IOF_Archive& archive) const {
     VX_IOF_Virtual& out = *archive.Stream();
-    WriteWString(archive, u"KVI_TextureSRC");
-    WriteInt(archive, 1);
+    archive.WriteSectionHeader(u"KVI_TextureSRC");
     out.WriteWString(&name.value);
-    WriteInt(archive, std::int32_t(links.size()));
+    archive.WriteInt(std::int32_t(links.size()));
     for (const VX_ImageFileLink& link : links) {
         out.WriteWString(&link.path);
         out.WriteInt64(&link.value);
     }
-    WriteUInt(archive, recordVersion);
-    WriteUInt(archive, columns);
-    WriteUInt(archive, rows);
+    archive.WriteUInt(recordVersion);
+    archive.WriteUInt(columns);
+    archive.WriteUInt(rows);
     out.WriteWString(&path);
     out.WriteInt64(&value);
     out.WriteBool(&flag);
@@ -90,9 +86,9 @@ bool KVI_SoftCircleTex::Load(VX_IOF_Archive& archive, int) {
 }
 void KVI_SoftCircleTex::Store(VX_IOF_Archive& archive) const {
     StoreHeader(archive, u"KVI_SoftCircleTex");
-    WriteUInt(archive, circleValue1.value);
-    WriteUInt(archive, circleValue2.value);
-    WriteInt(archive, circleValue3.value);
+    archive.WriteUInt(circleValue1.value);
+    archive.WriteUInt(circleValue2.value);
+    archive.WriteInt(circleValue3.value);
     KVI_TextureSRC::Store(archive);
 }
 
@@ -107,11 +103,11 @@ bool KVI_PolygonTex::Load(VX_IOF_Archive& archive, int) {
 }
 void KVI_PolygonTex::Store(VX_IOF_Archive& archive) const {
     StoreHeader(archive, u"KVI_PolygonTex");
-    WriteUInt(archive, polygonValue1.value);
-    WriteUInt(archive, polygonValue2.value);
-    WriteUInt(archive, polygonScale.value);
-    WriteInt(archive, polygonValue4.value);
-    WriteInt(archive, polygonValue5.value);
+    archive.WriteUInt(polygonValue1.value);
+    archive.WriteUInt(polygonValue2.value);
+    archive.WriteUInt(polygonScale.value);
+    archive.WriteInt(polygonValue4.value);
+    archive.WriteInt(polygonValue5.value);
     KVI_TextureSRC::Store(archive);
 }
 

@@ -2,15 +2,11 @@
 
 #include "player/CurrentDevice.h"
 
-void ScreenQuad::CreateBuffer() {
-    stride = Stride;
-    vertices.Create(4, Stride, Fvf, D3DUSAGE_WRITEONLY, D3DPOOL_MANAGED);
-    primitiveType = D3DPT_TRIANGLESTRIP;
-    primitiveCount = 2;
-}
+namespace {
 
-void ScreenQuad::WriteCorners(const QuadGeometry& geometry) {
-    auto* v = static_cast<RhwColorVertex*>(vertices.locked);
+// The positions and rhw of the geometry's corners into the four vertices at v (null: none).
+template <class Vertex>
+void WritePositions(Vertex* v, const QuadGeometry& geometry) {
     if (!v) return;
     for (int i = 0; i < 4; ++i) {
         const QuadCorner& c = geometry.corners[i];
@@ -19,6 +15,19 @@ void ScreenQuad::WriteCorners(const QuadGeometry& geometry) {
         v[i].z = 0.0f;
         v[i].rhw = c.rhw;
     }
+}
+
+}  // namespace
+
+void ScreenQuad::CreateBuffer() {
+    stride = Stride;
+    vertices.Create(4, Stride, Fvf, D3DUSAGE_WRITEONLY, D3DPOOL_MANAGED);
+    primitiveType = D3DPT_TRIANGLESTRIP;
+    primitiveCount = 2;
+}
+
+void ScreenQuad::WriteCorners(const QuadGeometry& geometry) {
+    WritePositions(static_cast<RhwColorVertex*>(vertices.locked), geometry);
 }
 
 void ScreenQuad::SetGeometryColor(const QuadGeometry& geometry, D3DCOLOR color) {
@@ -52,14 +61,10 @@ void TexturedScreenQuad::CreateBuffer() {
 void TexturedScreenQuad::WriteCorners(const QuadGeometry& geometry) {
     auto* v = static_cast<RhwTexturedVertex*>(vertices.locked);
     if (!v) return;
+    WritePositions(v, geometry);
     for (int i = 0; i < 4; ++i) {
-        const QuadCorner& c = geometry.corners[i];
-        v[i].x = c.x;
-        v[i].y = c.y;
-        v[i].z = 0.0f;
-        v[i].rhw = c.rhw;
-        v[i].u = c.u;
-        v[i].v = c.v;
+        v[i].u = geometry.corners[i].u;
+        v[i].v = geometry.corners[i].v;
     }
 }
 

@@ -69,3 +69,32 @@ void TessellateBezierSegment(std::vector<D3DXVECTOR3>& derivatives,
 std::vector<KVI_CurveSample> SamplesFromPositions(const std::vector<D3DXVECTOR3>& positions,
                                                   const std::vector<D3DXVECTOR3>& derivatives,
                                                   float* total = nullptr);
+
+// The samples of the Bezier path through points (holders of points with a position `value`
+// and handles relative to it: outHandle towards the next point, inHandle from the previous),
+// steps per segment, from the last point to the first when reversed: none for no points, one
+// of tangent (1, 0, 0) for one point. The total length goes to *total when given (two points
+// or more).
+template <class Points>
+std::vector<KVI_CurveSample> BezierPathSamples(const Points& points, int steps,
+                                               bool reversed = false, float* total = nullptr) {
+    const std::size_t count = points.size();
+    if (count == 0) return {};
+    if (count == 1) {
+        KVI_CurveSample only;
+        only.position = points[0]->value;
+        only.tangent = D3DXVECTOR3(1.0f, 0.0f, 0.0f);
+        return {only};
+    }
+    std::vector<D3DXVECTOR3> positions;
+    std::vector<D3DXVECTOR3> derivatives;
+    for (std::size_t k = 1; k < count; ++k) {
+        const auto& a = *points[reversed ? count - k : k - 1];
+        const auto& b = *points[reversed ? count - k - 1 : k];
+        const D3DXVECTOR3 leaving = reversed ? a.inHandle.value : a.outHandle.value;
+        const D3DXVECTOR3 arriving = reversed ? b.outHandle.value : b.inHandle.value;
+        TessellateBezierSegment(derivatives, positions, a.value, a.value + leaving,
+                                b.value + arriving, b.value, steps);
+    }
+    return SamplesFromPositions(positions, derivatives, total);
+}

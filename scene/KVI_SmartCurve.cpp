@@ -29,23 +29,7 @@ DX_BSplinePnt* KVI_SmartBSpline::InsertPoint(const DX_SmartPnt& point, MediaCont
 }
 
 std::vector<KVI_CurveSample> KVI_SmartBSpline::Tessellate(int steps) const {
-    const std::vector<VX_SafePtr<DX_BSplinePnt>>& list = points.value;
-    if (list.empty()) return {};
-    if (list.size() == 1) {
-        KVI_CurveSample only;
-        only.position = list[0]->value;
-        only.tangent = D3DXVECTOR3(1.0f, 0.0f, 0.0f);
-        return {only};
-    }
-    std::vector<D3DXVECTOR3> positions;
-    std::vector<D3DXVECTOR3> derivatives;
-    for (std::size_t i = 1; i < list.size(); ++i) {
-        const DX_BSplinePnt& a = *list[i - 1];
-        const DX_BSplinePnt& b = *list[i];
-        TessellateBezierSegment(derivatives, positions, a.value, a.value + a.outHandle.value,
-                                b.value + b.inHandle.value, b.value, steps);
-    }
-    return SamplesFromPositions(positions, derivatives);
+    return BezierPathSamples(points.value, steps);
 }
 
 KVI_CornerBSplinePnt* KVI_SmartPolyline::InsertPoint(const DX_SmartPnt& point,

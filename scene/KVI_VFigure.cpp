@@ -17,15 +17,6 @@ constexpr float DegreesToRadiansFactor = 0.017453292f;
 
 float UniformDraw() { return static_cast<float>(platform::Rand()) / 32767.0f; }
 
-void WriteHeader(VX_IOF_Archive& archive, const char16_t* name) {
-    const kvi_string text(name);
-    const std::int32_t version = 1;
-    archive.Stream()->WriteWString(&text);
-    archive.Stream()->WriteInt(&version);
-}
-
-void WriteUInt(VX_IOF_Archive& archive, unsigned int v) { archive.Stream()->WriteUInt(&v); }
-
 D3DXVECTOR3 TurnedAboutY(const D3DXVECTOR3& v, float radians) {
     D3DXMATRIX turn;
     D3DXMatrixRotationY(&turn, radians);
@@ -44,7 +35,7 @@ void KVI_VFigure::LoadBaseSection(VX_IOF_Archive& archive) {
 }
 
 void KVI_VFigure::StoreBaseSection(VX_IOF_Archive& archive) const {
-    WriteHeader(archive, u"KVI_VFigure");
+    archive.WriteSectionHeader(u"KVI_VFigure");
     archive.Stream()->WriteFloat(&offset.value.x);
     archive.Stream()->WriteFloat(&offset.value.y);
     archive.Stream()->WriteFloat(&offset.value.z);
@@ -58,9 +49,9 @@ bool KVI_VFigure_Rect::Load(VX_IOF_Archive& archive, int) {
 }
 
 void KVI_VFigure_Rect::Store(VX_IOF_Archive& archive) const {
-    WriteHeader(archive, u"KVI_VFigure_Rect");
-    WriteUInt(archive, width.value);
-    WriteUInt(archive, height.value);
+    archive.WriteSectionHeader(u"KVI_VFigure_Rect");
+    archive.WriteUInt(width.value);
+    archive.WriteUInt(height.value);
     StoreBaseSection(archive);
 }
 
@@ -117,11 +108,11 @@ bool KVI_VFigure_Sector::Load(VX_IOF_Archive& archive, int) {
 }
 
 void KVI_VFigure_Sector::Store(VX_IOF_Archive& archive) const {
-    WriteHeader(archive, u"KVI_VFigure_Sector");
-    WriteUInt(archive, innerRadius.value);
-    WriteUInt(archive, outerRadius.value);
-    WriteUInt(archive, sector.value);
-    WriteUInt(archive, sector.halfWidth.value);
+    archive.WriteSectionHeader(u"KVI_VFigure_Sector");
+    archive.WriteUInt(innerRadius.value);
+    archive.WriteUInt(outerRadius.value);
+    archive.WriteUInt(sector.value);
+    archive.WriteUInt(sector.halfWidth.value);
     StoreBaseSection(archive);
 }
 
@@ -184,7 +175,7 @@ bool KVI_VFigure_BSpline::Load(VX_IOF_Archive& archive, int) {
 }
 
 void KVI_VFigure_BSpline::Store(VX_IOF_Archive& archive) const {
-    WriteHeader(archive, u"KVI_VFigure_BSpline");
+    archive.WriteSectionHeader(u"KVI_VFigure_BSpline");
     WriteBSplinePointList(archive, path.points);
     StoreBaseSection(archive);
 }

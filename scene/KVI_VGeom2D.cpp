@@ -17,16 +17,6 @@ IOF_Virtual_ReaderT_II<KVI_VGeom2D_CubicSpline, KVI_VGeom2D> cubicReader(
 IOF_Virtual_ReaderT_II<KVI_VGeom2D_Polyline, KVI_VGeom2D> polylineReader(u"KVI_VGeom2D_Polyline");
 IOF_Virtual_ReaderT_II<KVI_VGeom2D_BSpline, KVI_VGeom2D> bsplineReader(u"KVI_VGeom2D_BSpline");
 
-void WriteHeader(VX_IOF_Archive& archive, const char16_t* name) {
-    const kvi_string text(name);
-    const std::int32_t version = 1;
-    archive.Stream()->WriteWString(&text);
-    archive.Stream()->WriteInt(&version);
-}
-
-void WriteUInt(VX_IOF_Archive& archive, unsigned int v) { archive.Stream()->WriteUInt(&v); }
-void WriteFloat(VX_IOF_Archive& archive, float v) { archive.Stream()->WriteFloat(&v); }
-
 }  // namespace
 
 bool KVI_VGeom2D::SetLine(float, float, float, float, float, float) { return false; }
@@ -47,11 +37,11 @@ void KVI_VGeom2D_Figure::LoadFigureSection(VX_IOF_Archive& archive) {
 }
 
 void KVI_VGeom2D_Figure::StoreFigureSection(VX_IOF_Archive& archive) const {
-    WriteHeader(archive, u"KVI_VGeom2D_Figure");
-    WriteFloat(archive, position.value.x);
-    WriteFloat(archive, position.value.y);
-    WriteFloat(archive, position.value.z);
-    WriteHeader(archive, u"KVI_VGeom2D");
+    archive.WriteSectionHeader(u"KVI_VGeom2D_Figure");
+    archive.WriteFloat(position.value.x);
+    archive.WriteFloat(position.value.y);
+    archive.WriteFloat(position.value.z);
+    archive.WriteSectionHeader(u"KVI_VGeom2D");
 }
 
 bool KVI_VGeom2D_Rect::Load(VX_IOF_Archive& archive, int) {
@@ -62,9 +52,9 @@ bool KVI_VGeom2D_Rect::Load(VX_IOF_Archive& archive, int) {
 }
 
 void KVI_VGeom2D_Rect::Store(VX_IOF_Archive& archive) const {
-    WriteHeader(archive, u"KVI_VGeom2D_Rect");
-    WriteUInt(archive, width.value);
-    WriteUInt(archive, height.value);
+    archive.WriteSectionHeader(u"KVI_VGeom2D_Rect");
+    archive.WriteUInt(width.value);
+    archive.WriteUInt(height.value);
     StoreFigureSection(archive);
 }
 
@@ -115,11 +105,11 @@ bool KVI_VGeom2D_Sector::Load(VX_IOF_Archive& archive, int) {
 }
 
 void KVI_VGeom2D_Sector::Store(VX_IOF_Archive& archive) const {
-    WriteHeader(archive, u"KVI_VGeom2D_Sector");
-    WriteUInt(archive, radius.value);
-    WriteUInt(archive, innerRadius.value);
-    WriteUInt(archive, direction.value);
-    WriteUInt(archive, span.value);
+    archive.WriteSectionHeader(u"KVI_VGeom2D_Sector");
+    archive.WriteUInt(radius.value);
+    archive.WriteUInt(innerRadius.value);
+    archive.WriteUInt(direction.value);
+    archive.WriteUInt(span.value);
     StoreFigureSection(archive);
 }
 
@@ -155,9 +145,9 @@ void KVI_VGeom2D_Curve::LoadCurveSection(VX_IOF_Archive& archive) {
 }
 
 void KVI_VGeom2D_Curve::StoreCurveSection(VX_IOF_Archive& archive) const {
-    WriteHeader(archive, u"KVI_VGeom2D_Curve");
-    WriteUInt(archive, curveParameter.value);
-    WriteHeader(archive, u"KVI_VGeom2D");
+    archive.WriteSectionHeader(u"KVI_VGeom2D_Curve");
+    archive.WriteUInt(curveParameter.value);
+    archive.WriteSectionHeader(u"KVI_VGeom2D");
 }
 
 VX_SafePtr<KVI_VGeom2D_Curve> KVI_VGeom2D_NodeDefined::CreateByName(const char* name) const {
@@ -192,7 +182,7 @@ bool KVI_VGeom2D_BSpline::Load(VX_IOF_Archive& archive, int) {
 }
 
 void KVI_VGeom2D_BSpline::Store(VX_IOF_Archive& archive) const {
-    WriteHeader(archive, u"KVI_VGeom2D_BSpline");
+    archive.WriteSectionHeader(u"KVI_VGeom2D_BSpline");
     WriteBSplinePointList(archive, inner.points.value);
     StoreCurveSection(archive);
 }
@@ -233,7 +223,7 @@ bool KVI_VGeom2D_Polyline::Load(VX_IOF_Archive& archive, int) {
 }
 
 void KVI_VGeom2D_Polyline::Store(VX_IOF_Archive& archive) const {
-    WriteHeader(archive, u"KVI_VGeom2D_Polyline");
+    archive.WriteSectionHeader(u"KVI_VGeom2D_Polyline");
     WriteBSplinePointList(archive, inner.points.value);
     StoreCurveSection(archive);
 }
@@ -260,7 +250,7 @@ bool KVI_VGeom2D_CubicSpline::Load(VX_IOF_Archive& archive, int) {
 }
 
 void KVI_VGeom2D_CubicSpline::Store(VX_IOF_Archive& archive) const {
-    WriteHeader(archive, u"KVI_VGeom2D_CubicSpline");
+    archive.WriteSectionHeader(u"KVI_VGeom2D_CubicSpline");
     WriteBSplinePointList(archive, inner.points.value);
     StoreCurveSection(archive);
 }

@@ -9,13 +9,6 @@ IOF_Virtual_ReaderT_II<KVI_VGraph_Const, KVI_VGraph> constReader(u"KVI_VGraph_Co
 IOF_Virtual_ReaderT_II<KVI_VGraph_Line, KVI_VGraph> lineReader(u"KVI_VGraph_Line");
 IOF_Virtual_ReaderT_II<KVI_VGraph_QBezier, KVI_VGraph> bezierReader(u"KVI_VGraph_QBezier");
 
-void WriteHeader(VX_IOF_Archive& archive, const char16_t* name) {
-    const kvi_string text(name);
-    const std::int32_t version = 1;
-    archive.Stream()->WriteWString(&text);
-    archive.Stream()->WriteInt(&version);
-}
-
 }  // namespace
 
 bool KVI_VGraph_Const::Load(VX_IOF_Archive& archive, int) {
@@ -24,8 +17,8 @@ bool KVI_VGraph_Const::Load(VX_IOF_Archive& archive, int) {
 }
 
 void KVI_VGraph_Const::Store(VX_IOF_Archive& archive) const {
-    WriteHeader(archive, u"KVI_VGraph_Const");
-    WriteHeader(archive, u"KVI_VGraph");
+    archive.WriteSectionHeader(u"KVI_VGraph_Const");
+    archive.WriteSectionHeader(u"KVI_VGraph");
 }
 
 float KVI_VGraph_Line::Evaluate(float x) const {
@@ -59,7 +52,7 @@ void KVI_VGraph_Line::StoreLineSection(VX_IOF_Archive& archive) const {
         archive.Stream()->WriteFloat(&p.first);
         archive.Stream()->WriteFloat(&p.second);
     }
-    WriteHeader(archive, u"KVI_VGraph");
+    archive.WriteSectionHeader(u"KVI_VGraph");
 }
 
 bool KVI_VGraph_Line::Load(VX_IOF_Archive& archive, int) {
@@ -68,7 +61,7 @@ bool KVI_VGraph_Line::Load(VX_IOF_Archive& archive, int) {
 }
 
 void KVI_VGraph_Line::Store(VX_IOF_Archive& archive) const {
-    WriteHeader(archive, u"KVI_VGraph_Line");
+    archive.WriteSectionHeader(u"KVI_VGraph_Line");
     StoreLineSection(archive);
 }
 
@@ -80,9 +73,9 @@ bool KVI_VGraph_QBezier::Load(VX_IOF_Archive& archive, int) {
 }
 
 void KVI_VGraph_QBezier::Store(VX_IOF_Archive& archive) const {
-    WriteHeader(archive, u"KVI_VGraph_QBezier");
+    archive.WriteSectionHeader(u"KVI_VGraph_QBezier");
     for (const float& c : controls) archive.Stream()->WriteFloat(&c);
-    WriteHeader(archive, u"KVI_VGraph_Line");
+    archive.WriteSectionHeader(u"KVI_VGraph_Line");
     StoreLineSection(archive);
 }
 

@@ -20,32 +20,7 @@ void SplinePath::ForEachSegment(const SegmentFunction& function) const {
 
 std::vector<KVI_CurveSample> SplinePath::BuildSamples(int steps, bool reversed) {
     totalLength = 0.0f;
-    const std::size_t count = points.size();
-    if (count == 0) return {};
-    if (count == 1) {
-        KVI_CurveSample only;
-        only.position = points[0]->value;
-        only.tangent = D3DXVECTOR3(1.0f, 0.0f, 0.0f);
-        return {only};
-    }
-    std::vector<D3DXVECTOR3> positions;
-    std::vector<D3DXVECTOR3> derivatives;
-    if (!reversed) {
-        for (std::size_t i = 1; i < count; ++i) {
-            const DX_BSplinePnt& a = *points[i - 1];
-            const DX_BSplinePnt& b = *points[i];
-            TessellateBezierSegment(derivatives, positions, a.value, a.value + a.outHandle.value,
-                                    b.value + b.inHandle.value, b.value, steps);
-        }
-    } else {
-        for (std::size_t i = count - 1; i >= 1; --i) {
-            const DX_BSplinePnt& a = *points[i];
-            const DX_BSplinePnt& b = *points[i - 1];
-            TessellateBezierSegment(derivatives, positions, a.value, a.value + a.inHandle.value,
-                                    b.value + b.outHandle.value, b.value, steps);
-        }
-    }
-    return SamplesFromPositions(positions, derivatives, &totalLength);
+    return BezierPathSamples(points, steps, reversed, &totalLength);
 }
 
 void ReadCamPathPointList(VX_IOF_Archive& archive, std::vector<VX_SafePtr<DX_CamPathPnt>>& points) {

@@ -6,6 +6,12 @@ std::int32_t VX_IOF_Archive::ReadSectionHeader() {
     return ReadInt();
 }
 
+void VX_IOF_Archive::WriteSectionHeader(const char16_t* className, std::int32_t version) {
+    const kvi_string text(className);
+    stream->WriteWString(&text);
+    WriteInt(version);
+}
+
 std::int32_t VX_IOF_Archive::ReadCount(std::uint32_t minItemBytes) {
     std::int32_t count = ReadInt();
     if (count <= 0 || Failed()) return 0;

@@ -78,6 +78,12 @@ public:
 
     // A base-class section header: the class name (read and ignored) and the version.
     std::int32_t ReadSectionHeader();
+    // The same header written: the class name, then the version.
+    void WriteSectionHeader(const char16_t* className, std::int32_t version = 1);
+    // Value-form writes of the stream.
+    void WriteInt(std::int32_t v) { stream->WriteInt(&v); }
+    void WriteUInt(std::uint32_t v) { stream->WriteUInt(&v); }
+    void WriteFloat(float v) { stream->WriteFloat(&v); }
 
     // An element count (ReadInt) for a list whose items take at least `minItemBytes`
     // bytes each: a negative count reads no items, and a count the bytes left cannot

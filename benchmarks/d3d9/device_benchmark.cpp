@@ -66,16 +66,10 @@ void BlendedTextureStates(IDirect3DDevice9* dev) {
 // A bare GL vertex array reading attributes 0 (position, posSize floats), 1 (BGRA colour at
 // colourOffset) and 2 (two texture coordinates after the colour) from buffer, bound.
 GLuint BareVertexArray(GLuint buffer, GLsizei stride, GLint posSize, GLuint colourOffset) {
-    GLuint vao = 0;
-    glCreateVertexArrays(1, &vao);
-    glVertexArrayVertexBuffer(vao, 0, buffer, 0, stride);
-    glVertexArrayAttribFormat(vao, 0, posSize, GL_FLOAT, GL_FALSE, 0);
-    glVertexArrayAttribFormat(vao, 1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, colourOffset);
-    glVertexArrayAttribFormat(vao, 2, 2, GL_FLOAT, GL_FALSE, colourOffset + 4);
-    for (GLuint a = 0; a < 3; ++a) {
-        glVertexArrayAttribBinding(vao, a, 0);
-        glEnableVertexArrayAttrib(vao, a);
-    }
+    const GLuint vao = bench::VertexArray(buffer, stride,
+                                          {{posSize, GL_FLOAT, GL_FALSE, 0},
+                                           {GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, colourOffset},
+                                           {2, GL_FLOAT, GL_FALSE, colourOffset + 4}});
     glBindVertexArray(vao);
     return vao;
 }

@@ -48,26 +48,7 @@ double SecondsSinceProcessStart() {
 
 double ResidentMegabytes() { return bench::ResidentBytes() / (1024.0 * 1024.0); }
 
-double Median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-const char* BareVertex = R"(#version 450 core
-layout(location = 0) in vec2 pos;
-layout(location = 1) in vec2 uv;
-uniform vec2 screen;
-out vec2 vUv;
-void main() {
-  gl_Position = vec4(pos / screen * 2.0 - 1.0, 0.0, 1.0);
-  vUv = uv;
-})";
-const char* BareFragment = R"(#version 450 core
-in vec2 vUv;
-uniform sampler2D tex;
-out vec4 outColor;
-void main() { outColor = texture(tex, vUv); })";
+using bench::Median;
 
 // One full-screen textured, blended pass into a w x h framebuffer, on a context of its own.
 class BarePass {
@@ -78,34 +59,19 @@ public:
         std::string error;
         context = platform::d3d9::gl::CreateOffscreenContext(&error);
         if (!context || !context->MakeCurrent()) return false;
-        glCreateTextures(GL_TEXTURE_2D, 1, &colour);
-        glTextureStorage2D(colour, 1, GL_RGBA8, w, h);
-        glCreateFramebuffers(1, &fbo);
-        glNamedFramebufferTexture(fbo, GL_COLOR_ATTACHMENT0, colour, 0);
+        bench::BareTarget(w, h, &colour, &fbo);
         // A picture the size of the scene's background.
-        std::vector<std::uint32_t> pixels(256 * 256);
-        for (std::size_t i = 0; i < pixels.size(); ++i)
-            pixels[i] = 0xC0000000u | std::uint32_t(i * 2654435761u & 0xFFFFFF);
-        glCreateTextures(GL_TEXTURE_2D, 1, &picture);
-        glTextureStorage2D(picture, 1, GL_RGBA8, 256, 256);
-        glTextureSubImage2D(picture, 0, 0, 0, 256, 256, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
-        glTextureParameteri(picture, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTextureParameteri(picture, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        program = platform::d3d9::gl::LinkProgram(BareVertex, BareFragment, &error);
+        picture = bench::BareTexture(256, 256, bench::NoisePixels(256, 256, 0xC0));
+        program =
+            platform::d3d9::gl::LinkProgram(bench::PixelQuadVertex, bench::TextureFragment, &error);
         if (!program) return false;
         glUseProgram(program);
         glUniform2f(glGetUniformLocation(program, "screen"), float(w), float(h));
-        glCreateVertexArrays(1, &vao);
+        vao = bench::BarePositionUvArray();
         glCreateBuffers(1, &vbo);
         const float quad[16] = {0, 0,        0, 1, float(w), 0,        1, 1,
                                 0, float(h), 0, 0, float(w), float(h), 1, 0};
         glNamedBufferData(vbo, sizeof quad, quad, GL_STATIC_DRAW);
-        glVertexArrayAttribFormat(vao, 0, 2, GL_FLOAT, GL_FALSE, 0);
-        glVertexArrayAttribFormat(vao, 1, 2, GL_FLOAT, GL_FALSE, 8);
-        for (GLuint a = 0; a < 2; ++a) {
-            glVertexArrayAttribBinding(vao, a, 0);
-            glEnableVertexArrayAttrib(vao, a);
-        }
         glVertexArrayVertexBuffer(vao, 0, vbo, 0, 16);
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -113,12 +79,7 @@ public:
     }
     ~BarePass() {
         if (!context || !context->MakeCurrent()) return;
-        glDeleteProgram(program);
-        glDeleteBuffers(1, &vbo);
-        glDeleteVertexArrays(1, &vao);
-        glDeleteTextures(1, &picture);
-        glDeleteFramebuffers(1, &fbo);
-        glDeleteTextures(1, &colour);
+        bench::DeleteBare(program, {vbo}, {vao}, {picture, colour}, {fbo});
     }
     // Into the pass's own framebuffer, or into `target` and then resolved into the pass's own.
     void Draw(GLuint target = 0, bool resolve = false) {
@@ -243,22 +204,19 @@ void BareGLFrame(benchmark::State& state) {
     state.counters["rss_mb"] = ResidentMegabytes();
 }
 
+// A row per monitor size, 300 frames each, timed by hand in milliseconds.
+void MonitorRows(benchmark::internal::Benchmark* b) {
+    b->Args({1280, 720})
+        ->Args({1920, 1080})
+        ->ArgNames({"w", "h"})
+        ->Iterations(300)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime();
+}
+
 }  // namespace
 
-BENCHMARK(BareGLFrame)
-    ->Args({1280, 720})
-    ->Args({1920, 1080})
-    ->ArgNames({"w", "h"})
-    ->Iterations(300)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime();
-
-BENCHMARK(BuiltInSceneFrame)
-    ->Args({1280, 720})
-    ->Args({1920, 1080})
-    ->ArgNames({"w", "h"})
-    ->Iterations(300)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime();
+BENCHMARK(BareGLFrame)->Apply(MonitorRows);
+BENCHMARK(BuiltInSceneFrame)->Apply(MonitorRows);
 
 int main(int argc, char** argv) { return bench::RunHeadless(argc, argv); }

@@ -60,19 +60,13 @@ using effect_bench::PictureW;
 // The effect's render object on the player's layer. Every effect reads the frame (draw mode 1)
 // but the clouds, drawn over a quad of the whole picture; the grid effects' quads cover the
 // picture too.
-template <class Fx>
-bool Read(Player& player, Fx& fx) {
-    fx.drawMode.value = 1;
-    return player.Add(fx);
-}
-
 bool MakeEffect(Player& player, Case which) {
     const D3DXVECTOR3 middle(PictureW * 0.5f, PictureH * 0.5f, 0);
     switch (which) {
         case Move: {
             VX_MoveFX fx;
             fx.moveMode.value = 3;
-            return Read(player, fx);
+            return player.AddReading(fx);
         }
         case Waterfall: {
             VX_WaterfallFX fx;
@@ -83,7 +77,7 @@ bool MakeEffect(Player& player, Case which) {
             fx.noiseMap.Assign(u"Q:\\noise.png", 2);
             player.Show(fx.noiseMap, player.tile, 64, 64);
             fx.placement.SetRect(float(PictureW), float(PictureH), middle);
-            return Read(player, fx);
+            return player.AddReading(fx);
         }
         case Cloud: {
             VX_CloudFX fx;
@@ -98,19 +92,19 @@ bool MakeEffect(Player& player, Case which) {
         case Expand: {
             VX_ExpandFX fx;
             fx.centre.value = middle;
-            return Read(player, fx);
+            return player.AddReading(fx);
         }
         case RadialWave: {
             VX_RadialWaveFX fx;
             fx.centre.value = middle;
-            return Read(player, fx);
+            return player.AddReading(fx);
         }
         case Rotation: {
             VX_RotationFX fx;
             fx.ellipseRatio.SetValue(1500u);
             fx.tiltAngle.value = 30;
             fx.centre.value = middle;
-            return Read(player, fx);
+            return player.AddReading(fx);
         }
         case Bend: {
             VX_BendFX fx;
@@ -118,32 +112,32 @@ bool MakeEffect(Player& player, Case which) {
             fx.bendStrength.SetValue(50u);
             fx.bendMode.value = 3;
             fx.centre.value = middle;
-            return Read(player, fx);
+            return player.AddReading(fx);
         }
         case KestrelLinear: {
             VX_KestrelLinear fx;
             fx.amplitude.SetValue(50u);
-            return Read(player, fx);
+            return player.AddReading(fx);
         }
         case KestrelRadial: {
             VX_KestrelRadial fx;
             fx.amplitude.SetValue(50u);
             fx.centre.value = middle;
-            return Read(player, fx);
+            return player.AddReading(fx);
         }
         case KestrelVortical: {
             VX_KestrelVortical fx;
             fx.amplitude.SetValue(100u);
             fx.deformation.SetValue(300u);
             fx.centre.value = middle;
-            return Read(player, fx);
+            return player.AddReading(fx);
         }
         case Stretch: {
             VX_StretchFX fx;
             fx.amplitude.SetValue(50u);
             fx.stretchMode.value = 3;
             fx.centre.value = middle;
-            return Read(player, fx);
+            return player.AddReading(fx);
         }
         case Perspective: {
             VX_PerspectiveFX fx;
@@ -151,34 +145,21 @@ bool MakeEffect(Player& player, Case which) {
             fx.depth.SetValue(1u);
             fx.turnMode.value = 3;
             fx.centre.value = middle;
-            return Read(player, fx);
+            return player.AddReading(fx);
         }
     }
     return false;
 }
 
 void EffectFrame(benchmark::State& state) {
-    const Case which = Case(state.range(0));
-    state.SetLabel(CaseNames[which]);
+    const Case which = effect_bench::LabelledCase<Case>(state, CaseNames);
     Player player;
-    if (!player.Open(std::make_unique<VX_2D_Light>()) || !MakeEffect(player, which)) {
-        state.SkipWithError("no device, or the effect file did not load");
-        return;
-    }
-    BarePasses bare;
-    if (!bare.Make(false)) {
-        state.SkipWithError("no GL context");
-        return;
-    }
+    const bool ready = player.Open(std::make_unique<VX_2D_Light>()) && MakeEffect(player, which);
     const bool offscreen = which != Cloud;  // the others read the frame
-    effect_bench::RunEffectFrames(state, player, bare, true,
-                                  [&](BarePasses& b) { b.EffectPasses(offscreen); });
+    effect_bench::RunCase(state, player, ready, "no device, or the effect file did not load", false,
+                          true, [&](BarePasses& b) { b.EffectPasses(offscreen); });
 }
 
 }  // namespace
 
-BENCHMARK(EffectFrame)
-    ->DenseRange(Move, Perspective)
-    ->ArgName("effect")
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime();
+EFFECT_BENCH_CASES(EffectFrame, Move, Perspective, "effect");

@@ -26,7 +26,24 @@
 #include "player/ViewState.h"
 #include "scene/DocumentContext.h"
 
+// Registers fn, a frame benchmark, with a row per case from first to last (the argument named
+// argName), timed by hand in milliseconds.
+#define EFFECT_BENCH_CASES(fn, first, last, argName) \
+    BENCHMARK(fn)                                    \
+        ->DenseRange(first, last)                    \
+        ->ArgName(argName)                           \
+        ->Unit(benchmark::kMillisecond)              \
+        ->UseManualTime()
+
 namespace effect_bench {
+
+// The case of the benchmark's row (its first argument), its name in names the row's label.
+template <class Case, std::size_t N>
+Case LabelledCase(benchmark::State& state, const char* const (&names)[N]) {
+    const Case which = Case(state.range(0));
+    state.SetLabel(names[which]);
+    return which;
+}
 
 constexpr UINT W = 1280, H = 720;
 constexpr UINT PictureW = 1024, PictureH = 768;
@@ -60,6 +77,12 @@ struct Player {
         layer->SetDefaultStates();
         return true;
     }
+    // Open on the plain layer; without a device, false with the benchmark skipped.
+    bool OpenPlain(benchmark::State& state) {
+        if (Open(std::make_unique<VX_2D_Light>())) return true;
+        state.SkipWithError("no device");
+        return false;
+    }
     IDirect3DTexture9* Texture(UINT w, UINT h) {
         return bench::ManagedTexture(device, w, h, bench::RampPixels(w, h));
     }
@@ -82,6 +105,12 @@ struct Player {
     bool Add(Fx& made) {
         objects.push_back(VX_SafePtr<KVI_RenderObj>(made.CreateRenderObject()));
         return static_cast<bool>(LastBrush()->Effect()->effect);
+    }
+    // The same for an effect that reads the frame below it (draw mode 1).
+    template <class Fx>
+    bool AddReading(Fx& made) {
+        made.drawMode.value = 1;
+        return Add(made);
     }
     VX_BrushObj* LastBrush() { return static_cast<VX_BrushObj*>(objects.back().Get()); }
     ~Player() {
@@ -159,18 +188,16 @@ public:
         vao = bench::BareUnitQuad(&vbo);
         return true;
     }
+    // Make; without a context or the program, false with the benchmark skipped (why).
+    bool Ready(benchmark::State& state, bool secondTarget, const char* why = "no GL context") {
+        if (Make(secondTarget)) return true;
+        state.SkipWithError(why);
+        return false;
+    }
     ~BarePasses() {
         if (!context || !context->MakeCurrent()) return;
-        glDeleteProgram(program);
-        glDeleteBuffers(1, &vbo);
-        glDeleteVertexArrays(1, &vao);
-        glDeleteTextures(1, &picture);
-        glDeleteFramebuffers(1, &fbo);
-        glDeleteTextures(1, &colour);
-        glDeleteFramebuffers(1, &targetFbo);
-        glDeleteTextures(1, &target);
-        glDeleteFramebuffers(1, &targetFbo2);
-        glDeleteTextures(1, &target2);
+        bench::DeleteBare(program, {vbo}, {vao}, {picture, colour, target, target2},
+                          {fbo, targetFbo, targetFbo2});
     }
     // One pass: clear the back buffer, draw the picture over it.
     void Frame() {
@@ -245,6 +272,27 @@ inline void RunEffectFrames(benchmark::State& state, Player& player, BarePasses&
         state.counters["plain/pass"] = plain / pass;
     }
     state.counters["pass_ms"] = pass / double(state.iterations());
+}
+
+// One case of a frame benchmark: skipped with notReady when the player is not ready (no
+// device, or what the case adds did not load), or without a bare GL context; else the player's
+// frames of RunEffectFrames beside bare passes (with the second off-screen target when asked).
+inline void RunCase(benchmark::State& state, Player& player, bool ready, const char* notReady,
+                    bool secondTarget, bool withoutEffect,
+                    const std::function<void(BarePasses&)>& needed = nullptr) {
+    if (!ready) {
+        state.SkipWithError(notReady);
+        return;
+    }
+    BarePasses bare;
+    if (bare.Ready(state, secondTarget)) RunEffectFrames(state, player, bare, withoutEffect, needed);
+}
+
+// A new layer: a Special one when special, else the plain layer.
+template <class Special>
+std::unique_ptr<VX_2D_Light> LayerOr(bool special) {
+    if (special) return std::make_unique<Special>();
+    return std::make_unique<VX_2D_Light>();
 }
 
 }  // namespace effect_bench

@@ -47,10 +47,7 @@ double TimedPass(BarePasses& bare) {
 // memory. Arg: the column factor (1 = the default 128 x 72 of a 16:9 picture, 4 = the cap).
 void RippleCpu(benchmark::State& state) {
     BarePasses bare;
-    if (!bare.Make(false)) {
-        state.SkipWithError("no GL context");
-        return;
-    }
+    if (!bare.Ready(state, false)) return;
     RippleField field;
     field.BuildRefractionTable();
     const float factor = float(state.range(0));
@@ -78,10 +75,7 @@ void RippleCpu(benchmark::State& state) {
 // quad slot written to memory. Arg: the glyph size.
 void MatrixCpu(benchmark::State& state) {
     BarePasses bare;
-    if (!bare.Make(false)) {
-        state.SkipWithError("no GL context");
-        return;
-    }
+    if (!bare.Ready(state, false)) return;
     MatrixCodeParams p;
     p.glyphSize = unsigned(state.range(0));
     p.density = 20;
@@ -161,21 +155,12 @@ std::unique_ptr<VX_2D_Light> MakeLayer(Case which, std::function<void(Player&)>&
 
 // The layer's whole frame (no objects) against one bare pass: "fx/pass".
 void LayerFrame(benchmark::State& state) {
-    const Case which = Case(state.range(0));
-    state.SetLabel(CaseNames[which]);
+    const Case which = effect_bench::LabelledCase<Case>(state, CaseNames);
     Player player;
     std::function<void(Player&)> before;
     std::unique_ptr<VX_2D_Light> layer = MakeLayer(which, before);
-    if (!player.Open(std::move(layer), false, before)) {
-        state.SkipWithError("no device");
-        return;
-    }
-    BarePasses bare;
-    if (!bare.Make(false)) {
-        state.SkipWithError("no GL context");
-        return;
-    }
-    effect_bench::RunEffectFrames(state, player, bare, false);
+    const bool ready = player.Open(std::move(layer), false, before);
+    effect_bench::RunCase(state, player, ready, "no device", false, false);
 }
 
 }  // namespace
@@ -192,10 +177,6 @@ BENCHMARK(MatrixCpu)
     ->ArgName("glyph")
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
-BENCHMARK(LayerFrame)
-    ->DenseRange(WaterRing, GlassBall)
-    ->ArgName("layer")
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime();
+EFFECT_BENCH_CASES(LayerFrame, WaterRing, GlassBall, "layer");
 
 BENCHMARK_MAIN();

@@ -33,14 +33,12 @@ bool MakeEffect(Player& player, Case which) {
     switch (which) {
         case BackgroundCopy: {
             VX_BackgroundCopy fx;
-            fx.drawMode.value = 1;
             fx.placementRect.extra1.value = 40;
-            return player.Add(fx);
+            return player.AddReading(fx);
         }
         case Waves: {
             VX_WavesFX fx;
-            fx.drawMode.value = 1;
-            return player.Add(fx);
+            return player.AddReading(fx);
         }
         case Pattern: {
             VX_PatternBrush fx;
@@ -50,8 +48,7 @@ bool MakeEffect(Player& player, Case which) {
         }
         case Water: {
             VX_WaterFX fx;
-            fx.drawMode.value = 1;
-            return player.Add(fx);
+            return player.AddReading(fx);
         }
         case Underwater:
             return static_cast<bool>(static_cast<FakeUndervater&>(*player.layer).effect.effect);
@@ -60,33 +57,16 @@ bool MakeEffect(Player& player, Case which) {
 }
 
 void EffectFrame(benchmark::State& state) {
-    const Case which = Case(state.range(0));
-    state.SetLabel(CaseNames[which]);
+    const Case which = effect_bench::LabelledCase<Case>(state, CaseNames);
     Player player;
-    std::unique_ptr<VX_2D_Light> layer;
-    if (which == Underwater)
-        layer = std::make_unique<FakeUndervater>();
-    else
-        layer = std::make_unique<VX_2D_Light>();
-    if (!player.Open(std::move(layer)) || !MakeEffect(player, which)) {
-        state.SkipWithError("no device, or the effect file did not load");
-        return;
-    }
-    BarePasses bare;
-    if (!bare.Make(false)) {
-        state.SkipWithError("no GL context");
-        return;
-    }
+    const bool ready = player.Open(effect_bench::LayerOr<FakeUndervater>(which == Underwater)) &&
+                       MakeEffect(player, which);
     const bool offscreen = which != Pattern;  // the others read the frame, or the layer does
     // The fake-underwater layer has no frame without its effect.
-    effect_bench::RunEffectFrames(state, player, bare, which != Underwater,
-                                  [&](BarePasses& b) { b.EffectPasses(offscreen); });
+    effect_bench::RunCase(state, player, ready, "no device, or the effect file did not load", false,
+                          which != Underwater, [&](BarePasses& b) { b.EffectPasses(offscreen); });
 }
 
 }  // namespace
 
-BENCHMARK(EffectFrame)
-    ->DenseRange(BackgroundCopy, Underwater)
-    ->ArgName("effect")
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime();
+EFFECT_BENCH_CASES(EffectFrame, BackgroundCopy, Underwater, "effect");

@@ -152,12 +152,7 @@ void Play(benchmark::State& state, const std::string& name,
     state.counters["peak_rss_mb"] = peakResident / (1024.0 * 1024.0);
 
     bare->MakeCurrent();
-    glDeleteProgram(program);
-    glDeleteBuffers(1, &vbo);
-    glDeleteVertexArrays(1, &vao);
-    glDeleteTextures(1, &texture);
-    glDeleteFramebuffers(1, &fbo);
-    glDeleteTextures(1, &colour);
+    bench::DeleteBare(program, {vbo}, {vao}, {texture, colour}, {fbo});
     bare.reset();
     // The end: what an end signal waits for before the process can exit.
     const auto endStart = Clock::now();

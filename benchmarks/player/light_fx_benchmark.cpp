@@ -44,17 +44,15 @@ bool MakeEffect(Player& player, Case which) {
     switch (which) {
         case Light: {
             VX_LightFX fx;
-            fx.drawMode.value = 1;
-            return player.Add(fx);
+            return player.AddReading(fx);
         }
         case LightBlend: {
             VX_LightFX_II fx;
             fx.effectFile = VX_HLSLEffectFile(190, module);
             fx.blendMode.value = 1;
-            fx.drawMode.value = 1;
             fx.amount.SetValue(60u);
             fx.colour.value = 0x00FF8040u;
-            return player.Add(fx);
+            return player.AddReading(fx);
         }
         case LightWave: {
             VX_LightWaveFX fx;
@@ -69,8 +67,7 @@ bool MakeEffect(Player& player, Case which) {
             VX_BlureFX fx;
             fx.effectFile = VX_HLSLEffectFile(242, module);
             fx.radius.value = 12;
-            fx.drawMode.value = 1;
-            const bool made = player.Add(fx);
+            const bool made = player.AddReading(fx);
             return made && static_cast<VX_BlureFX*>(player.LastBrush()->Effect())->HasTargets();
         }
         case Fire: {
@@ -85,23 +82,20 @@ bool MakeEffect(Player& player, Case which) {
         case DayToNight: {
             VX_DayToNight fx;
             fx.effectFile = VX_HLSLEffectFile(243, module);
-            fx.drawMode.value = 1;
             fx.desaturation.SetValue(60u);
-            return player.Add(fx);
+            return player.AddReading(fx);
         }
         case Heat: {
             VX_HeatDistortion fx;
             fx.effectFile = VX_HLSLEffectFile(244, module);
-            fx.drawMode.value = 1;
             fx.strength.SetValue(100u);
-            return player.Add(fx);
+            return player.AddReading(fx);
         }
         case Bump: {
             VX_BumpFX fx;
             fx.effectFile = VX_HLSLEffectFile(245, module);
-            fx.drawMode.value = 1;
             fx.bumpLink = VX_ImageFileLink(62, module);
-            return player.Add(fx);
+            return player.AddReading(fx);
         }
         case FlameLayer: {
             auto& flame = static_cast<VX_FlameLight&>(*player.layer);
@@ -130,32 +124,15 @@ void NeededFrame(BarePasses& bare, Case c) {
 }
 
 void EffectFrame(benchmark::State& state) {
-    const Case which = Case(state.range(0));
-    state.SetLabel(CaseNames[which]);
+    const Case which = effect_bench::LabelledCase<Case>(state, CaseNames);
     Player player;
-    std::unique_ptr<VX_2D_Light> layer;
-    if (which == FlameLayer)
-        layer = std::make_unique<VX_FlameLight>();
-    else
-        layer = std::make_unique<VX_2D_Light>();
-    if (!player.Open(std::move(layer)) || !MakeEffect(player, which)) {
-        state.SkipWithError("no device, or the effect file did not load");
-        return;
-    }
-    BarePasses bare;
-    if (!bare.Make(true)) {
-        state.SkipWithError("no GL context");
-        return;
-    }
+    const bool ready = player.Open(effect_bench::LayerOr<VX_FlameLight>(which == FlameLayer)) &&
+                       MakeEffect(player, which);
     // The flame layer's frame is its own: it has no frame without its fire and shimmer.
-    effect_bench::RunEffectFrames(state, player, bare, which != FlameLayer,
-                                  [&](BarePasses& b) { NeededFrame(b, which); });
+    effect_bench::RunCase(state, player, ready, "no device, or the effect file did not load", true,
+                          which != FlameLayer, [&](BarePasses& b) { NeededFrame(b, which); });
 }
 
 }  // namespace
 
-BENCHMARK(EffectFrame)
-    ->DenseRange(Light, FlameLayer)
-    ->ArgName("effect")
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime();
+EFFECT_BENCH_CASES(EffectFrame, Light, FlameLayer, "effect");

@@ -104,21 +104,6 @@ private:
     TexturedScreenQuad intoTarget, intoBackBuffer, targetToBackBuffer;
 };
 
-const char* BareVertex = R"(#version 450 core
-layout(location = 0) in vec2 pos;
-layout(location = 1) in vec2 uv;
-uniform vec2 screen;
-out vec2 vUv;
-void main() {
-  gl_Position = vec4(pos / screen * 2.0 - 1.0, 0.0, 1.0);
-  vUv = uv;
-})";
-const char* BareFragment = R"(#version 450 core
-in vec2 vUv;
-uniform sampler2D tex;
-out vec4 outColor;
-void main() { outColor = texture(tex, vUv); })";
-
 // The same passes in bare GL on a context of its own: framebuffers of the target's and the
 // back buffer's size, one program, static quads, the same blending.
 class BareGlPasses {
@@ -135,11 +120,12 @@ public:
         bench::BareTarget(w, h, &colour[1], &fbo[1]);
         for (GLuint c : colour) bench::LinearFilter(c);
         picture = bench::BareTexture(PictureSize, PictureSize, Pixels(PictureSize));
-        program = platform::d3d9::gl::LinkProgram(BareVertex, BareFragment, &error);
+        program =
+            platform::d3d9::gl::LinkProgram(bench::PixelQuadVertex, bench::TextureFragment, &error);
         if (!program) return false;
         glUseProgram(program);
         screen = glGetUniformLocation(program, "screen");
-        glCreateVertexArrays(1, &vao);
+        vao = bench::BarePositionUvArray();
         glCreateBuffers(3, vbo);
         const float quads[3][16] = {
             {0, 0, 0, 1, float(tw), 0, 1, 1, 0, float(th), 0, 0, float(tw), float(th), 1, 0},
@@ -147,12 +133,6 @@ public:
             {0, 0, 0, 0, float(w), 0, 1, 0, 0, float(h), 0, 1, float(w), float(h), 1, 1}};
         for (int i = 0; i < 3; ++i)
             glNamedBufferData(vbo[i], sizeof(quads[i]), quads[i], GL_STATIC_DRAW);
-        glVertexArrayAttribFormat(vao, 0, 2, GL_FLOAT, GL_FALSE, 0);
-        glVertexArrayAttribFormat(vao, 1, 2, GL_FLOAT, GL_FALSE, 8);
-        for (GLuint a = 0; a < 2; ++a) {
-            glVertexArrayAttribBinding(vao, a, 0);
-            glEnableVertexArrayAttrib(vao, a);
-        }
         glBindVertexArray(vao);
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -160,12 +140,8 @@ public:
     }
     ~BareGlPasses() {
         if (!context || !context->MakeCurrent()) return;
-        glDeleteProgram(program);
-        glDeleteBuffers(3, vbo);
-        glDeleteVertexArrays(1, &vao);
-        glDeleteTextures(1, &picture);
-        glDeleteFramebuffers(2, fbo);
-        glDeleteTextures(2, colour);
+        bench::DeleteBare(program, {vbo[0], vbo[1], vbo[2]}, {vao}, {picture, colour[0], colour[1]},
+                          {fbo[0], fbo[1]});
     }
     void TargetFrame(bool composite) {
         context->MakeCurrent();

@@ -47,7 +47,6 @@ struct BareQuads {
         program = platform::d3d9::gl::LinkProgram(QuadVertex, QuadFragment, &error);
         if (!program) return false;
         texture = bench::BareTexture(32, 32, bench::RampPixels(32, 32));
-        glCreateVertexArrays(1, &vao);
         glCreateBuffers(1, &vbo);
         glCreateBuffers(1, &ibo);
         glNamedBufferData(vbo, GLsizeiptr(count * 4 * sizeof(Vertex)), nullptr, GL_STREAM_DRAW);
@@ -60,15 +59,7 @@ struct BareQuads {
                 indices.push_back(k);
         }
         glNamedBufferData(ibo, GLsizeiptr(indices.size() * 2), indices.data(), GL_STATIC_DRAW);
-        glVertexArrayVertexBuffer(vao, 0, vbo, 0, sizeof(Vertex));
-        glVertexArrayElementBuffer(vao, ibo);
-        glVertexArrayAttribFormat(vao, 0, 3, GL_FLOAT, GL_FALSE, 0);
-        glVertexArrayAttribFormat(vao, 1, 4, GL_UNSIGNED_BYTE, GL_TRUE, 12);
-        glVertexArrayAttribFormat(vao, 2, 2, GL_FLOAT, GL_FALSE, 16);
-        for (GLuint a = 0; a < 3; ++a) {
-            glVertexArrayAttribBinding(vao, a, 0);
-            glEnableVertexArrayAttrib(vao, a);
-        }
+        vao = bench::BareQuadArray(vbo, ibo, sizeof(Vertex));
         positions.resize(count);
         for (unsigned int i = 0; i < count; ++i)
             positions[i] = {float((i * 37) % W), float((i * 91) % H)};

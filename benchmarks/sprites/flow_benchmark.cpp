@@ -21,10 +21,7 @@ constexpr float Size = 24.0f;
 
 void BM_FlowSprites(benchmark::State& state) {
     effect_bench::Player player;
-    if (!player.Open(std::make_unique<VX_2D_Light>())) {
-        state.SkipWithError("no device");
-        return;
-    }
+    if (!player.OpenPlain(state)) return;
     VX_FlowConstructor flow;
     flow.spriteCount.value = Count;
     flow.spriteSize.value = unsigned(Size);

@@ -20,10 +20,7 @@ using effect_bench::W;
 
 void BM_Explosion(benchmark::State& state) {
     effect_bench::Player player;
-    if (!player.Open(std::make_unique<VX_2D_Light>())) {
-        state.SkipWithError("no device");
-        return;
-    }
+    if (!player.OpenPlain(state)) return;
     VX_ExplosionConstructor e;
     e.centre.value = {640, 360, 0};
     e.seed.value = 5;
@@ -40,10 +37,7 @@ void BM_Explosion(benchmark::State& state) {
     // As after that many offset changes while shown.
     for (int i = 0; i < state.range(0); ++i) control.NextOffsets();
     effect_bench::BarePasses bare;
-    if (!bare.Make(false)) {
-        state.SkipWithError("no bare GL context");
-        return;
-    }
+    if (!bare.Ready(state, false, "no bare GL context")) return;
     effect_bench::RunEffectFrames(state, player, bare, true, [&](effect_bench::BarePasses& b) {
         b.Pass(b.fbo, W, H, b.picture, true);
         b.Pass(b.fbo, 250, 250, b.picture, false);
@@ -54,10 +48,7 @@ BENCHMARK(BM_Explosion)->Arg(0)->Arg(36000)->UseManualTime()->Unit(benchmark::kM
 
 void BM_DischargeGlow(benchmark::State& state) {
     effect_bench::Player player;
-    if (!player.Open(std::make_unique<VX_2D_Light>())) {
-        state.SkipWithError("no device");
-        return;
-    }
+    if (!player.OpenPlain(state)) return;
     VX_DischargeFXConstructor d;
     d.keepGuid = true;
     d.start.value = {100, 360, 0};
@@ -71,10 +62,7 @@ void BM_DischargeGlow(benchmark::State& state) {
         return;
     }
     effect_bench::BarePasses bare;
-    if (!bare.Make(true)) {
-        state.SkipWithError("no bare GL context");
-        return;
-    }
+    if (!bare.Ready(state, true, "no bare GL context")) return;
     effect_bench::RunEffectFrames(state, player, bare, true, [&](effect_bench::BarePasses& b) {
         b.Pass(b.targetFbo, 3 * W, 3 * H, b.picture, true);
         b.Pass(b.targetFbo2, 512, 512, b.picture, true);

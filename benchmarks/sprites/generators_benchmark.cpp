@@ -76,10 +76,7 @@ void RunGenerators(benchmark::State& state, Player& player, const NeededPasses& 
         return;
     }
     BarePasses bare;
-    if (!bare.Make(false)) {
-        state.SkipWithError("no bare GL context");
-        return;
-    }
+    if (!bare.Ready(state, false, "no bare GL context")) return;
     GLuint mask = 0, maskFbo = 0;
     bench::BareTarget(W, H, &mask, &maskFbo);
     effect_bench::RunEffectFrames(state, player, bare, true, [&](BarePasses& b) {
@@ -106,10 +103,7 @@ void RadialRays(benchmark::State& state) {
     const int fans = int(state.range(0));
     const int blendMode = int(state.range(1));
     Player player;
-    if (!player.Open(std::make_unique<VX_2D_Light>())) {
-        state.SkipWithError("no device");
-        return;
-    }
+    if (!player.OpenPlain(state)) return;
     AddBuiltInFans(player, fans, blendMode);
     // The screened fans read the frame below: the copy, then a mask per fan.
     RunGenerators(state, player, {true, blendMode == 1 || blendMode == 2, 0, fans});
@@ -127,193 +121,166 @@ const char* const CaseNames[] = {"bling",         "custom_airbrush", "twinkling_
 // The direct-draw generators draw straight into the frame: no mask.
 bool Masked(Case c) { return c < Plant; }
 
-// 600 painted particles over the picture, in rows.
-template <class G>
-void Paint(G& g, Player& player) {
-    g.textureLinks.emplace_back(player.layer->backgroundLink);
-    g.textureLinks.emplace_back(player.layer->backgroundLink);
-    g.effectLink = VX_HLSLEffectFile(260, u"common_res.dll");
-    g.brushSize.value = 24;
-    for (int i = 0; i < 600; ++i) {
-        g.painted.emplace_back(float(40 + (i % 30) * 32), float(40 + (i / 30) * 34), 0.0f);
-        g.painted.back().channel[GenParticle::Life] = float(i) * 0.05f;
-    }
+// A generator of type G on the player's layer: `pictures` of the layer's picture as its
+// textures, the effect of common_res.dll numbered effect (none for 0), then set(g).
+template <class G, class Set>
+void Add(Player& player, int pictures, int effect, const Set& set) {
+    G g;
+    for (int i = 0; i < pictures; ++i) g.textureLinks.emplace_back(player.layer->backgroundLink);
+    if (effect) g.effectLink = VX_HLSLEffectFile(effect, u"common_res.dll");
+    set(g);
+    player.objects.push_back(VX_SafePtr<KVI_RenderObj>(g.CreateRenderObject()));
+}
+
+// A painting generator of type G over the picture (two of its textures, effect 260): 600
+// painted particles in rows, then set(g).
+template <class G, class Set>
+void AddPainted(Player& player, const Set& set) {
+    Add<G>(player, 2, 260, [&](G& g) {
+        g.brushSize.value = 24;
+        for (int i = 0; i < 600; ++i) {
+            g.painted.emplace_back(float(40 + (i % 30) * 32), float(40 + (i / 30) * 34), 0.0f);
+            g.painted.back().channel[GenParticle::Life] = float(i) * 0.05f;
+        }
+        set(g);
+    });
 }
 
 // The case's generator on the player's layer; whether it reads the frame below.
 bool MakeGenerator(Player& player, Case which) {
-    const auto add = [&](VX_ParticleGenerator& g) {
-        player.objects.push_back(VX_SafePtr<KVI_RenderObj>(g.CreateRenderObject()));
-    };
+    const int sprites = GeneratorSpritesEffectId;
     switch (which) {
-        case Bling: {
-            VX_Bling g;
-            Paint(g, player);
-            g.growTime.SetValue(80u);
-            g.shrinkTime.SetValue(120u);
-            add(g);
+        case Bling:
+            AddPainted<VX_Bling>(player, [](VX_Bling& g) {
+                g.growTime.SetValue(80u);
+                g.shrinkTime.SetValue(120u);
+            });
             return false;
-        }
-        case CustomAirBrush: {
-            VX_CustomAirBrush g;
-            Paint(g, player);
-            g.image = player.layer->backgroundLink;
-            add(g);
+        case CustomAirBrush:
+            AddPainted<VX_CustomAirBrush>(
+                player, [&](VX_CustomAirBrush& g) { g.image = player.layer->backgroundLink; });
             return false;
-        }
-        case TwinklingStars: {
-            VX_TwinklingStars g;
-            Paint(g, player);
-            add(g);
+        case TwinklingStars:
+            AddPainted<VX_TwinklingStars>(player, [](VX_TwinklingStars&) {});
             return false;
-        }
-        case Aurora: {
-            VX_Aurora g;
-            Paint(g, player);
-            g.height.value = 120;
-            g.wave1Amplitude.SetValue(30u);
-            g.wave2Amplitude.SetValue(40u);
-            g.wave3Amplitude.SetValue(20u);
-            add(g);
+        case Aurora:
+            AddPainted<VX_Aurora>(player, [](VX_Aurora& g) {
+                g.height.value = 120;
+                g.wave1Amplitude.SetValue(30u);
+                g.wave2Amplitude.SetValue(40u);
+                g.wave3Amplitude.SetValue(20u);
+            });
             return false;
-        }
-        case FallingStars: {
-            VX_FallingStars g;
-            for (int i = 0; i < 4; ++i) g.textureLinks.emplace_back(player.layer->backgroundLink);
-            g.effectLink = VX_HLSLEffectFile(260, u"common_res.dll");
-            g.fallSpeed.SetValue(40u);
-            g.starRate.SetValue(1000u);  // 20 a second
-            g.starSize.value = 16;
-            g.glowFactor.SetValue(50u);
-            g.shownTime.SetValue(150u);
-            g.fadeInTime.SetValue(30u);
-            g.fadeOutTime.SetValue(30u);
-            g.region.SetRect(1000.0f, 600.0f, D3DXVECTOR3(512, 384, 0));
-            g.trail.value = 1;
-            g.rate.SetValue(20u);
-            g.life.SetValue(60u);
-            g.size.SetValue(40u);
-            add(g);
+        case FallingStars:
+            Add<VX_FallingStars>(player, 4, 260, [](VX_FallingStars& g) {
+                g.fallSpeed.SetValue(40u);
+                g.starRate.SetValue(1000u);  // 20 a second
+                g.starSize.value = 16;
+                g.glowFactor.SetValue(50u);
+                g.shownTime.SetValue(150u);
+                g.fadeInTime.SetValue(30u);
+                g.fadeOutTime.SetValue(30u);
+                g.region.SetRect(1000.0f, 600.0f, D3DXVECTOR3(512, 384, 0));
+                g.trail.value = 1;
+                g.rate.SetValue(20u);
+                g.life.SetValue(60u);
+                g.size.SetValue(40u);
+            });
             return true;
-        }
-        case Fireworks: {
-            VX_FireworkSimple g;
-            g.textureLinks.emplace_back(player.layer->backgroundLink);
-            g.effectLink = VX_HLSLEffectFile(260, u"common_res.dll");
-            g.position.value = D3DXVECTOR3(512, 384, 0);
-            g.originSpeed.SetValue(50u);
-            g.shellCount.value = 20;
-            g.shellSpeed.SetValue(50u);
-            g.coreSize.value = 8;
-            g.glowFactor.SetValue(50u);
-            g.trail.value = 1;
-            g.rate.SetValue(30u);
-            g.life.SetValue(80u);
-            g.size.SetValue(10u);
-            add(g);
+        case Fireworks:
+            Add<VX_FireworkSimple>(player, 1, 260, [](VX_FireworkSimple& g) {
+                g.position.value = D3DXVECTOR3(512, 384, 0);
+                g.originSpeed.SetValue(50u);
+                g.shellCount.value = 20;
+                g.shellSpeed.SetValue(50u);
+                g.coreSize.value = 8;
+                g.glowFactor.SetValue(50u);
+                g.trail.value = 1;
+                g.rate.SetValue(30u);
+                g.life.SetValue(80u);
+                g.size.SetValue(10u);
+            });
             return true;
-        }
-        case Lightning: {
-            VX_LightningGN g;
-            g.textureLinks.emplace_back(player.layer->backgroundLink);
-            g.effectLink = VX_HLSLEffectFile(260, u"common_res.dll");
-            g.startPoint.value = D3DXVECTOR3(500, 0, 0);
-            g.endPoint.value = D3DXVECTOR3(400, 760, 0);
-            g.coreWidth.value = 6;
-            g.glowWidth.value = 24;
-            g.detail.value = 7;
-            g.jaggedness.SetValue(50u);
-            g.branchLength.SetValue(50u);
-            g.branchAngle.SetValue(30u);
-            g.branches.value = 8;
-            g.secondBranches.value = 8;
-            g.thirdBranches.value = 8;
-            g.flicker.SetValue(30u);
-            add(g);
+        case Lightning:
+            Add<VX_LightningGN>(player, 1, 260, [](VX_LightningGN& g) {
+                g.startPoint.value = D3DXVECTOR3(500, 0, 0);
+                g.endPoint.value = D3DXVECTOR3(400, 760, 0);
+                g.coreWidth.value = 6;
+                g.glowWidth.value = 24;
+                g.detail.value = 7;
+                g.jaggedness.SetValue(50u);
+                g.branchLength.SetValue(50u);
+                g.branchAngle.SetValue(30u);
+                g.branches.value = 8;
+                g.secondBranches.value = 8;
+                g.thirdBranches.value = 8;
+                g.flicker.SetValue(30u);
+            });
             return true;
-        }
-        case Plant: {
-            VX_Plant g;
-            g.textureLinks.emplace_back(player.layer->backgroundLink);
-            g.effectLink = VX_HLSLEffectFile(VX_Plant::PlantEffectId, u"common_res.dll");
-            g.quad.SetRect(600.0f, 500.0f, D3DXVECTOR3(512, 384, 0));
-            g.swaySpeed.SetValue(50u);
-            g.frequency.SetValue(5u);
-            g.wMagnitude.SetValue(40u);
-            g.bMagnitude.SetValue(10u);
-            add(g);
+        case Plant:
+            Add<VX_Plant>(player, 1, VX_Plant::PlantEffectId, [](VX_Plant& g) {
+                g.quad.SetRect(600.0f, 500.0f, D3DXVECTOR3(512, 384, 0));
+                g.swaySpeed.SetValue(50u);
+                g.frequency.SetValue(5u);
+                g.wMagnitude.SetValue(40u);
+                g.bMagnitude.SetValue(10u);
+            });
             return false;
-        }
-        case Smoke: {
-            VX_Smoke g;
-            g.textureLinks.emplace_back(player.layer->backgroundLink);
-            g.effectLink = VX_HLSLEffectFile(GeneratorSpritesEffectId, u"common_res.dll");
-            g.position.value = D3DXVECTOR3(512, 700, 0);
-            g.emissionRate.value = 60;
-            g.particleLife.SetValue(100u);  // 4 s: about 240 puffs in the air
-            g.particleSize.value = 120;
-            g.sector.value = 90;
-            g.sector.halfWidth.value = 20;
-            g.sector.Update();
-            g.originSpeed.SetValue(50u);
-            g.wind.SetValue(55u);
-            add(g);
+        case Smoke:
+            Add<VX_Smoke>(player, 1, sprites, [](VX_Smoke& g) {
+                g.position.value = D3DXVECTOR3(512, 700, 0);
+                g.emissionRate.value = 60;
+                g.particleLife.SetValue(100u);  // 4 s: about 240 puffs in the air
+                g.particleSize.value = 120;
+                g.sector.value = 90;
+                g.sector.halfWidth.value = 20;
+                g.sector.Update();
+                g.originSpeed.SetValue(50u);
+                g.wind.SetValue(55u);
+            });
             return false;
-        }
-        case AnimatedFont: {
-            VX_AnimatedFont g;
-            g.effectLink = VX_HLSLEffectFile(GeneratorSpritesEffectId, u"common_res.dll");
-            // Forty letters of one picture, so neighbours share a texture.
-            for (int i = 0; i < 40; ++i) {
-                g.letterImages.push_back(player.layer->backgroundLink);
-                g.primary.emplace_back(float(20 + (i % 10) * 100), float(40 + (i / 10) * 180), 0.0f);
-            }
-            g.position.value = D3DXVECTOR3(512, 384, 0);
-            g.scale.SetValue(10u);
-            add(g);
+        case AnimatedFont:
+            Add<VX_AnimatedFont>(player, 0, sprites, [&](VX_AnimatedFont& g) {
+                // Forty letters of one picture, so neighbours share a texture.
+                for (int i = 0; i < 40; ++i) {
+                    g.letterImages.push_back(player.layer->backgroundLink);
+                    g.primary.emplace_back(float(20 + (i % 10) * 100), float(40 + (i / 10) * 180),
+                                           0.0f);
+                }
+                g.position.value = D3DXVECTOR3(512, 384, 0);
+                g.scale.SetValue(10u);
+            });
             return false;
-        }
-        case StaticAnimation: {
-            VX_StaticAnimation g;
-            g.textureLinks.emplace_back(player.layer->backgroundLink);
-            g.quad.SetRect(600.0f, 500.0f, D3DXVECTOR3(512, 384, 0));
-            add(g);
+        case StaticAnimation:
+            Add<VX_StaticAnimation>(player, 1, 0, [](VX_StaticAnimation& g) {
+                g.quad.SetRect(600.0f, 500.0f, D3DXVECTOR3(512, 384, 0));
+            });
             return false;
-        }
-        case BrownAnimation: {
-            VX_BrownAnimation g;
-            g.textureLinks.emplace_back(player.layer->backgroundLink);
-            g.effectLink = VX_HLSLEffectFile(GeneratorSpritesEffectId, u"common_res.dll");
-            g.particleCount.value = 200;
-            g.pictureSize.SetValue(8u);
-            g.speedFactor.SetValue(25u);
-            g.region.SetRect(1000.0f, 700.0f, D3DXVECTOR3(512, 384, 0));
-            add(g);
+        case BrownAnimation:
+            Add<VX_BrownAnimation>(player, 1, sprites, [](VX_BrownAnimation& g) {
+                g.particleCount.value = 200;
+                g.pictureSize.SetValue(8u);
+                g.speedFactor.SetValue(25u);
+                g.region.SetRect(1000.0f, 700.0f, D3DXVECTOR3(512, 384, 0));
+            });
             return false;
-        }
-        case PathAnimation: {
-            VX_PathAnimtion g;
-            g.textureLinks.emplace_back(player.layer->backgroundLink);
-            g.effectLink = VX_HLSLEffectFile(GeneratorSpritesEffectId, u"common_res.dll");
-            g.path = {D3DXVECTOR3(50, 700, 0), D3DXVECTOR3(512, 100, 0), D3DXVECTOR3(970, 700, 0)};
-            g.pictureSize.SetValue(30u);
-            g.orientationMode.value = 1;
-            g.motionSpeed.SetValue(40u);
-            add(g);
+        case PathAnimation:
+            Add<VX_PathAnimtion>(player, 1, sprites, [](VX_PathAnimtion& g) {
+                g.path = {D3DXVECTOR3(50, 700, 0), D3DXVECTOR3(512, 100, 0),
+                          D3DXVECTOR3(970, 700, 0)};
+                g.pictureSize.SetValue(30u);
+                g.orientationMode.value = 1;
+                g.motionSpeed.SetValue(40u);
+            });
             return false;
-        }
     }
     return false;
 }
 
 void Generator(benchmark::State& state) {
-    const Case which = Case(state.range(0));
-    state.SetLabel(CaseNames[which]);
+    const Case which = effect_bench::LabelledCase<Case>(state, CaseNames);
     Player player;
-    if (!player.Open(std::make_unique<VX_2D_Light>())) {
-        state.SkipWithError("no device");
-        return;
-    }
+    if (!player.OpenPlain(state)) return;
     // The glowing ones read the frame below: the copy and a second mask.
     const bool reads = MakeGenerator(player, which);
     RunGenerators(state, player, {Masked(which), reads, reads ? 1 : 0, 1});

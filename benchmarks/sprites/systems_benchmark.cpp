@@ -77,10 +77,7 @@ void BM_SpriteSystem(benchmark::State& state) {
     const Row& row = rows[std::size_t(state.range(0))];
     state.SetLabel(row.name);
     effect_bench::Player player;
-    if (!player.Open(std::make_unique<VX_2D_Light>())) {
-        state.SkipWithError("no device");
-        return;
-    }
+    if (!player.OpenPlain(state)) return;
     ArchiveWriter w;
     row.record(w);
     MemoryArchive archive(w.Data().data(), w.Size());

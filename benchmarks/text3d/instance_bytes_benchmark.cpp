@@ -48,10 +48,7 @@ std::unique_ptr<VX_IOF_Item> Read(const tools::ObjectWriter& write) {
 void Measure(benchmark::State& state, const tools::ObjectWriter& write,
              const std::function<std::size_t(KVI_RenderObj&)>& held) {
     effect_bench::Player player;
-    if (!player.Open(std::make_unique<VX_2D_Light>())) {
-        state.SkipWithError("no device");
-        return;
-    }
+    if (!player.OpenPlain(state)) return;
     const std::unique_ptr<VX_IOF_Item> item = Read(write);
     auto* record = dynamic_cast<VX_ABObj_Constructor*>(item.get());
     if (!record) {

@@ -44,18 +44,10 @@ bool AddModels(Player& player) {
 void ModelFrame(benchmark::State& state) {
     state.SetLabel("50_butterflies_and_a_clock");
     Player player;
-    if (!player.Open(std::make_unique<VX_2D_Light>()) || !AddModels(player)) {
-        state.SkipWithError("no device, or a mesh or picture of common_res.dll did not load");
-        return;
-    }
-    BarePasses bare;
-    if (!bare.Make(false)) {
-        state.SkipWithError("no GL context");
-        return;
-    }
+    const bool ready = player.Open(std::make_unique<VX_2D_Light>()) && AddModels(player);
     // The scene (1024 x 768) over the back buffer: the clock's square in back-buffer pixels.
     const GLsizei side = GLsizei(ClockSize * W / effect_bench::PictureW);
-    effect_bench::RunEffectFrames(state, player, bare, true, [&](BarePasses& b) {
+    const auto needed = [&](BarePasses& b) {
         b.Pass(b.fbo, W, H, b.picture, true);
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -68,7 +60,10 @@ void ModelFrame(benchmark::State& state) {
         }
         glDisable(GL_SCISSOR_TEST);
         glDisable(GL_BLEND);
-    });
+    };
+    effect_bench::RunCase(state, player, ready,
+                          "no device, or a mesh or picture of common_res.dll did not load", false,
+                          true, needed);
 }
 
 }  // namespace

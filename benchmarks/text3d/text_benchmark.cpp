@@ -91,20 +91,11 @@ bool Add3DText(Player& player) {
 }
 
 void TextFrame(benchmark::State& state) {
-    const Case which = Case(state.range(0));
-    state.SetLabel(CaseNames[which]);
+    const Case which = effect_bench::LabelledCase<Case>(state, CaseNames);
     Player player;
-    if (!player.Open(std::make_unique<VX_2D_Light>(), true) ||
-        !(which == Texts2D ? Add2DTexts(player) : Add3DText(player))) {
-        state.SkipWithError("no device, or the text did not load");
-        return;
-    }
-    BarePasses bare;
-    if (!bare.Make(false)) {
-        state.SkipWithError("no GL context");
-        return;
-    }
-    effect_bench::RunEffectFrames(state, player, bare, true, [&](BarePasses& b) {
+    const bool ready = player.Open(std::make_unique<VX_2D_Light>(), true) &&
+                       (which == Texts2D ? Add2DTexts(player) : Add3DText(player));
+    const auto needed = [&](BarePasses& b) {
         b.Pass(b.fbo, W, H, b.picture, true);
         if (which == Texts2D) {
             // Each text's quad: a pass over a 512 x 128 part of the back buffer, twice (shadow
@@ -119,13 +110,11 @@ void TextFrame(benchmark::State& state) {
             glBindFramebuffer(GL_FRAMEBUFFER, b.fbo);
             glClear(GL_DEPTH_BUFFER_BIT);
         }
-    });
+    };
+    effect_bench::RunCase(state, player, ready, "no device, or the text did not load", false, true,
+                          needed);
 }
 
 }  // namespace
 
-BENCHMARK(TextFrame)
-    ->DenseRange(Texts2D, Text3D20)
-    ->ArgName("text")
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime();
+EFFECT_BENCH_CASES(TextFrame, Texts2D, Text3D20, "text");

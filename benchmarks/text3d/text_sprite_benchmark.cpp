@@ -57,31 +57,20 @@ bool AddSprite(Player& player, Case which) {
 }
 
 void TextSpriteFrame(benchmark::State& state) {
-    const Case which = Case(state.range(0));
-    state.SetLabel(CaseNames[which]);
+    const Case which = effect_bench::LabelledCase<Case>(state, CaseNames);
     Player player;
-    if (!player.Open(std::make_unique<VX_2D_Light>()) || !AddSprite(player, which)) {
-        state.SkipWithError("no device, or the text sprite did not load");
-        return;
-    }
-    BarePasses bare;
-    if (!bare.Make(false)) {
-        state.SkipWithError("no GL context");
-        return;
-    }
-    effect_bench::RunEffectFrames(state, player, bare, true, [&](BarePasses& b) {
+    const bool ready = player.Open(std::make_unique<VX_2D_Light>()) && AddSprite(player, which);
+    const auto needed = [&](BarePasses& b) {
         b.Pass(b.fbo, W, H, b.picture, true);
         glEnable(GL_SCISSOR_TEST);
         glScissor(640 - TextW / 2, 360 - TextH / 2, TextW, TextH);
         b.Pass(b.fbo, W, H, b.picture, false);
         glDisable(GL_SCISSOR_TEST);
-    });
+    };
+    effect_bench::RunCase(state, player, ready, "no device, or the text sprite did not load", false,
+                          true, needed);
 }
 
 }  // namespace
 
-BENCHMARK(TextSpriteFrame)
-    ->DenseRange(StaticSprite, ScrollingSprite)
-    ->ArgName("sprite")
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime();
+EFFECT_BENCH_CASES(TextSpriteFrame, StaticSprite, ScrollingSprite, "sprite");

@@ -98,36 +98,34 @@ UINT BufferStorage::MaxIndex(UINT indexSize) {
     return indexSize == 2 ? maxIndex16 : maxIndex32;
 }
 
-template <class Interface, class Desc>
-HRESULT Buffer<Interface, Desc>::GetDevice(IDirect3DDevice9** ppDevice) {
-    if (!ppDevice) return D3DERR_INVALIDCALL;
-    *ppDevice = storage->device;
-    if (!*ppDevice) return D3DERR_INVALIDCALL;
-    (*ppDevice)->AddRef();
-    return D3D_OK;
-}
-
 template class Buffer<IDirect3DVertexBuffer9, D3DVERTEXBUFFER_DESC>;
 template class Buffer<IDirect3DIndexBuffer9, D3DINDEXBUFFER_DESC>;
 
+namespace {
+
+// The fields a vertex and an index buffer describe alike: format, type, usage, pool, size.
+template <class Desc>
+void DescribeBuffer(const BufferStorage& storage, D3DFORMAT format, D3DRESOURCETYPE type,
+                    Desc* desc) {
+    desc->Format = format;
+    desc->Type = type;
+    desc->Usage = storage.usage;
+    desc->Pool = storage.pool;
+    desc->Size = storage.size;
+}
+
+}  // namespace
+
 HRESULT VertexBuffer::GetDesc(D3DVERTEXBUFFER_DESC* pDesc) {
     if (!pDesc) return D3DERR_INVALIDCALL;
-    pDesc->Format = D3DFMT_UNKNOWN;
-    pDesc->Type = D3DRTYPE_VERTEXBUFFER;
-    pDesc->Usage = storage->usage;
-    pDesc->Pool = storage->pool;
-    pDesc->Size = storage->size;
+    DescribeBuffer(*storage, D3DFMT_UNKNOWN, D3DRTYPE_VERTEXBUFFER, pDesc);
     pDesc->FVF = fvf;
     return D3D_OK;
 }
 
 HRESULT IndexBuffer::GetDesc(D3DINDEXBUFFER_DESC* pDesc) {
     if (!pDesc) return D3DERR_INVALIDCALL;
-    pDesc->Format = format;
-    pDesc->Type = D3DRTYPE_INDEXBUFFER;
-    pDesc->Usage = storage->usage;
-    pDesc->Pool = storage->pool;
-    pDesc->Size = storage->size;
+    DescribeBuffer(*storage, format, D3DRTYPE_INDEXBUFFER, pDesc);
     return D3D_OK;
 }
 

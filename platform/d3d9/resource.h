@@ -27,6 +27,9 @@ public:
     virtual void ReleaseGl() = 0;
     // Reset: default-pool contents are lost; managed contents stay.
     virtual void OnReset() {}
+    // The device into *ppDevice with a reference added, as a resource's GetDevice answers;
+    // D3DERR_INVALIDCALL for a null pointer or once the device has gone.
+    HRESULT DeviceInto(IDirect3DDevice9** ppDevice) const;
 
     Device* device;
     D3DPOOL pool;
@@ -49,6 +52,21 @@ private:
     };
     std::vector<Entry> entries;
 };
+
+// The IDirect3DResource9 methods every resource answers alike, declared inside its class: the
+// device of its `storage` and the data attached by GUID, kept in its `privateData`.
+#define VX_D3D9_RESOURCE_METHODS                                                              \
+    HRESULT GetDevice(IDirect3DDevice9** ppDevice) override {                                 \
+        return storage->DeviceInto(ppDevice);                                                 \
+    }                                                                                         \
+    HRESULT SetPrivateData(REFGUID refguid, const void* pData, DWORD SizeOfData, DWORD Flags) \
+        override {                                                                            \
+        return privateData.Set(refguid, pData, SizeOfData, Flags);                            \
+    }                                                                                         \
+    HRESULT GetPrivateData(REFGUID refguid, void* pData, DWORD* pSizeOfData) override {       \
+        return privateData.Get(refguid, pData, pSizeOfData);                                  \
+    }                                                                                         \
+    HRESULT FreePrivateData(REFGUID refguid) override { return privateData.Free(refguid); }
 
 class TextureStorage final : public TrackedResource {
 public:
@@ -118,11 +136,7 @@ public:
     void AddRefPrivate();
     void ReleasePrivate();
 
-    HRESULT GetDevice(IDirect3DDevice9** ppDevice) override;
-    HRESULT SetPrivateData(REFGUID refguid, const void* pData, DWORD SizeOfData,
-                           DWORD Flags) override;
-    HRESULT GetPrivateData(REFGUID refguid, void* pData, DWORD* pSizeOfData) override;
-    HRESULT FreePrivateData(REFGUID refguid) override;
+    VX_D3D9_RESOURCE_METHODS
     D3DRESOURCETYPE GetType() override { return D3DRTYPE_SURFACE; }
     HRESULT GetDesc(D3DSURFACE_DESC* pDesc) override;
     HRESULT LockRect(D3DLOCKED_RECT* pLockedRect, const RECT* pRect, DWORD Flags) override;
@@ -143,11 +157,7 @@ public:
     explicit Texture(std::shared_ptr<TextureStorage> storage);
     ~Texture() override;
 
-    HRESULT GetDevice(IDirect3DDevice9** ppDevice) override;
-    HRESULT SetPrivateData(REFGUID refguid, const void* pData, DWORD SizeOfData,
-                           DWORD Flags) override;
-    HRESULT GetPrivateData(REFGUID refguid, void* pData, DWORD* pSizeOfData) override;
-    HRESULT FreePrivateData(REFGUID refguid) override;
+    VX_D3D9_RESOURCE_METHODS
     D3DRESOURCETYPE GetType() override { return D3DRTYPE_TEXTURE; }
     DWORD GetLevelCount() override { return storage->levels; }
     HRESULT GetLevelDesc(UINT Level, D3DSURFACE_DESC* pDesc) override;
@@ -196,15 +206,7 @@ class Buffer : public com::ComObject<Interface> {
 public:
     explicit Buffer(std::shared_ptr<BufferStorage> storage) : storage(std::move(storage)) {}
 
-    HRESULT GetDevice(IDirect3DDevice9** ppDevice) override;
-    HRESULT SetPrivateData(REFGUID refguid, const void* pData, DWORD SizeOfData,
-                           DWORD Flags) override {
-        return privateData.Set(refguid, pData, SizeOfData, Flags);
-    }
-    HRESULT GetPrivateData(REFGUID refguid, void* pData, DWORD* pSizeOfData) override {
-        return privateData.Get(refguid, pData, pSizeOfData);
-    }
-    HRESULT FreePrivateData(REFGUID refguid) override { return privateData.Free(refguid); }
+    VX_D3D9_RESOURCE_METHODS
     HRESULT Lock(UINT OffsetToLock, UINT SizeToLock, void** ppbData, DWORD Flags) override {
         return storage->Lock(OffsetToLock, SizeToLock, ppbData, Flags);
     }

@@ -37,6 +37,14 @@ TrackedResource::~TrackedResource() {
 
 bool TrackedResource::Bind() { return device && device->MakeCurrent(); }
 
+HRESULT TrackedResource::DeviceInto(IDirect3DDevice9** ppDevice) const {
+    if (!ppDevice) return D3DERR_INVALIDCALL;
+    *ppDevice = device;
+    if (!*ppDevice) return D3DERR_INVALIDCALL;
+    (*ppDevice)->AddRef();
+    return D3D_OK;
+}
+
 HRESULT PrivateData::Set(REFGUID guid, const void* data, DWORD size, DWORD flags) {
     if (flags != 0) return D3DERR_INVALIDCALL;  // interface pointers are not stored
     if (!data && size) return D3DERR_INVALIDCALL;
@@ -353,22 +361,6 @@ void Surface::ReleasePrivate() {
     if (--privateRefs == 0 && publicRefs.load() == 0) delete this;
 }
 
-HRESULT Surface::GetDevice(IDirect3DDevice9** ppDevice) {
-    if (!ppDevice) return D3DERR_INVALIDCALL;
-    *ppDevice = storage->device;
-    if (!*ppDevice) return D3DERR_INVALIDCALL;
-    (*ppDevice)->AddRef();
-    return D3D_OK;
-}
-
-HRESULT Surface::SetPrivateData(REFGUID refguid, const void* pData, DWORD SizeOfData, DWORD Flags) {
-    return privateData.Set(refguid, pData, SizeOfData, Flags);
-}
-HRESULT Surface::GetPrivateData(REFGUID refguid, void* pData, DWORD* pSizeOfData) {
-    return privateData.Get(refguid, pData, pSizeOfData);
-}
-HRESULT Surface::FreePrivateData(REFGUID refguid) { return privateData.Free(refguid); }
-
 HRESULT Surface::GetDesc(D3DSURFACE_DESC* pDesc) {
     if (!pDesc) return D3DERR_INVALIDCALL;
     *pDesc = storage->Desc(level, D3DRTYPE_SURFACE);
@@ -396,22 +388,6 @@ HRESULT Texture::QueryOtherInterface(REFIID riid, void** ppvObject) {
     }
     return E_NOINTERFACE;
 }
-
-HRESULT Texture::GetDevice(IDirect3DDevice9** ppDevice) {
-    if (!ppDevice) return D3DERR_INVALIDCALL;
-    *ppDevice = storage->device;
-    if (!*ppDevice) return D3DERR_INVALIDCALL;
-    (*ppDevice)->AddRef();
-    return D3D_OK;
-}
-
-HRESULT Texture::SetPrivateData(REFGUID refguid, const void* pData, DWORD SizeOfData, DWORD Flags) {
-    return privateData.Set(refguid, pData, SizeOfData, Flags);
-}
-HRESULT Texture::GetPrivateData(REFGUID refguid, void* pData, DWORD* pSizeOfData) {
-    return privateData.Get(refguid, pData, pSizeOfData);
-}
-HRESULT Texture::FreePrivateData(REFGUID refguid) { return privateData.Free(refguid); }
 
 HRESULT Texture::GetLevelDesc(UINT Level, D3DSURFACE_DESC* pDesc) {
     if (!pDesc || Level >= storage->levels) return D3DERR_INVALIDCALL;

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/win32/wstring.h"
+
 namespace platform::d3dx9 {
 namespace {
 
@@ -215,19 +217,10 @@ constexpr StateName SamplerStates[] = {
     {"maxanisotropy", D3DSAMP_MAXANISOTROPY, Kind::Number},
 };
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
 template <std::size_t N>
 const StateName* FindState(const StateName (&table)[N], std::string_view name) {
     for (const StateName& s : table)
-        if (EqualsIgnoringCase(s.name, name)) return &s;
+        if (platform::EqualIgnoringCase(s.name, name)) return &s;
     return nullptr;
 }
 
@@ -459,7 +452,7 @@ private:
             } else if (current.token == Token::Identifier) {
                 const NamedValue* found = nullptr;
                 for (const NamedValue& v : ValuesOf(kind))
-                    if (EqualsIgnoringCase(v.name, current.text)) found = &v;
+                    if (platform::EqualIgnoringCase(v.name, current.text)) found = &v;
                 if (!found) return Fail("'" + current.text + "' is not a value of this state");
                 part = found->value;
                 if (!Advance()) return false;
@@ -489,7 +482,7 @@ private:
             if (current.token != Token::Identifier) return Fail("expected a sampler state");
             std::string state = current.text;
             if (!Advance() || !Expect("=")) return false;
-            if (EqualsIgnoringCase(state, "texture")) {
+            if (platform::EqualIgnoringCase(state, "texture")) {
                 if (!TextureParameter(&s.texture)) return false;
             } else {
                 const StateName* found = FindState(SamplerStates, state);
@@ -582,12 +575,13 @@ private:
     }
 
     bool PassState(EffectPass* p, const std::string& state, int index) {
-        if (EqualsIgnoringCase(state, "vertex") || EqualsIgnoringCase(state, "fragment")) {
+        if (platform::EqualIgnoringCase(state, "vertex") ||
+            platform::EqualIgnoringCase(state, "fragment")) {
             if (index >= 0) return Fail("a stage takes no index");
-            bool vertex = EqualsIgnoringCase(state, "vertex");
+            bool vertex = platform::EqualIgnoringCase(state, "vertex");
             return StageOf(vertex, vertex ? &p->vertexStage : &p->fragmentStage);
         }
-        if (EqualsIgnoringCase(state, "texture")) {
+        if (platform::EqualIgnoringCase(state, "texture")) {
             if (index < 0) return Fail("Texture needs a stage index: Texture[0]");
             StageTexture t{DWORD(index), -1};
             if (!TextureParameter(&t.parameter)) return false;

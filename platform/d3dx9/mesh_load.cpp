@@ -122,6 +122,22 @@ std::vector<DWORD> GenerateAdjacency(const std::vector<BYTE>& vertices, UINT str
     return adjacency;
 }
 
+namespace {
+
+// Clears what a mesh load hands back; false when there is nowhere to put the mesh.
+bool ClearMeshOutputs(LPD3DXBUFFER* ppAdjacency, LPD3DXBUFFER* ppMaterials,
+                      LPD3DXBUFFER* ppEffectInstances, DWORD* pNumMaterials, ID3DXMesh** ppMesh) {
+    if (ppAdjacency) *ppAdjacency = nullptr;
+    if (ppMaterials) *ppMaterials = nullptr;
+    if (ppEffectInstances) *ppEffectInstances = nullptr;
+    if (pNumMaterials) *pNumMaterials = 0;
+    if (!ppMesh) return false;
+    *ppMesh = nullptr;
+    return true;
+}
+
+}  // namespace
+
 }  // namespace platform::d3dx9
 
 using platform::com::Ref;
@@ -131,12 +147,8 @@ HRESULT D3DXLoadMeshFromXInMemory(LPCVOID Memory, DWORD SizeOfMemory, DWORD Opti
                                   IDirect3DDevice9* pD3DDevice, LPD3DXBUFFER* ppAdjacency,
                                   LPD3DXBUFFER* ppMaterials, LPD3DXBUFFER* ppEffectInstances,
                                   DWORD* pNumMaterials, ID3DXMesh** ppMesh) {
-    if (ppAdjacency) *ppAdjacency = nullptr;
-    if (ppMaterials) *ppMaterials = nullptr;
-    if (ppEffectInstances) *ppEffectInstances = nullptr;
-    if (pNumMaterials) *pNumMaterials = 0;
-    if (!ppMesh) return D3DERR_INVALIDCALL;
-    *ppMesh = nullptr;
+    if (!ClearMeshOutputs(ppAdjacency, ppMaterials, ppEffectInstances, pNumMaterials, ppMesh))
+        return D3DERR_INVALIDCALL;
     if (!Memory || !pD3DDevice) return D3DERR_INVALIDCALL;
     // No bytes is data that is not an .X file, as an empty file is.
     if (SizeOfMemory == 0) return D3DXERR_INVALIDDATA;
@@ -185,21 +197,11 @@ HRESULT D3DXLoadMeshFromXW(LPCWSTR pFilename, DWORD Options, IDirect3DDevice9* p
                            LPD3DXBUFFER* ppAdjacency, LPD3DXBUFFER* ppMaterials,
                            LPD3DXBUFFER* ppEffectInstances, DWORD* pNumMaterials,
                            ID3DXMesh** ppMesh) {
-    if (ppAdjacency) *ppAdjacency = nullptr;
-    if (ppMaterials) *ppMaterials = nullptr;
-    if (ppEffectInstances) *ppEffectInstances = nullptr;
-    if (pNumMaterials) *pNumMaterials = 0;
-    if (!ppMesh) return D3DERR_INVALIDCALL;
-    *ppMesh = nullptr;
+    if (!ClearMeshOutputs(ppAdjacency, ppMaterials, ppEffectInstances, pNumMaterials, ppMesh))
+        return D3DERR_INVALIDCALL;
     if (!pFilename || !pD3DDevice) return D3DERR_INVALIDCALL;
-    try {
-        std::vector<BYTE> bytes;
-        HRESULT hr = ReadFileBytes(pFilename, &bytes);
-        if (FAILED(hr)) return hr;
-        return D3DXLoadMeshFromXInMemory(bytes.data(), DWORD(bytes.size()), Options, pD3DDevice,
-                                         ppAdjacency, ppMaterials, ppEffectInstances, pNumMaterials,
-                                         ppMesh);
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    }
+    return LoadFileBytes(pFilename, [&](const BYTE* data, std::size_t size) {
+        return D3DXLoadMeshFromXInMemory(data, DWORD(size), Options, pD3DDevice, ppAdjacency,
+                                         ppMaterials, ppEffectInstances, pNumMaterials, ppMesh);
+    });
 }

@@ -318,16 +318,11 @@ HRESULT D3DXCreateTextureFromFileExW(IDirect3DDevice9* pDevice, LPCWSTR pSrcFile
     if (!ppTexture) return D3DERR_INVALIDCALL;
     *ppTexture = nullptr;
     if (!pDevice || !pSrcFile) return D3DERR_INVALIDCALL;
-    try {
-        std::vector<BYTE> bytes;
-        HRESULT hr = ReadFileBytes(pSrcFile, &bytes);
-        if (FAILED(hr)) return hr;
+    return LoadFileBytes(pSrcFile, [&](const BYTE* data, std::size_t size) {
         return D3DXCreateTextureFromFileInMemoryEx(
-            pDevice, bytes.data(), UINT(bytes.size()), Width, Height, MipLevels, Usage, Format,
-            Pool, Filter, MipFilter, ColorKey, pSrcInfo, pPalette, ppTexture);
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    }
+            pDevice, data, UINT(size), Width, Height, MipLevels, Usage, Format, Pool, Filter,
+            MipFilter, ColorKey, pSrcInfo, pPalette, ppTexture);
+    });
 }
 
 HRESULT D3DXLoadSurfaceFromSurface(IDirect3DSurface9* pDestSurface,

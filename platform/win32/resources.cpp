@@ -131,15 +131,6 @@ std::string FileNamePartUtf8(LPCWSTR path) {
     return platform::Utf16ToUtf8(platform::WideOf(PathFindFileNameW(path)));
 }
 
-bool EqualNoCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
 // Finds `name` in `folder`, exactly or else ignoring case, as Windows file names match.
 std::string FindInFolder(const std::string& folder, const std::string& name) {
     if (folder.empty() || name.empty() || name == "." || name == "..") return {};
@@ -147,7 +138,7 @@ std::string FindInFolder(const std::string& folder, const std::string& name) {
     fs::path exact = fs::path(folder) / name;
     if (fs::is_regular_file(exact, ec)) return exact.string();
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-        if (EqualNoCase(it->path().filename().string(), name) && it->is_regular_file(ec))
+        if (platform::EqualIgnoringCase(it->path().filename().string(), name) && it->is_regular_file(ec))
             return it->path().string();
     return {};
 }
@@ -211,10 +202,10 @@ HMODULE GetModuleHandleW(LPCWSTR name) {
     Module& program = Program();
     if (!name) return reinterpret_cast<HMODULE>(&program);
     std::string part = FileNamePartUtf8(name);
-    if (EqualNoCase(part, fs::path(program.path).filename().string()))
+    if (platform::EqualIgnoringCase(part, fs::path(program.path).filename().string()))
         return reinterpret_cast<HMODULE>(&program);
     for (auto& m : Table().modules)
-        if (EqualNoCase(fs::path(m->path).filename().string(), part))
+        if (platform::EqualIgnoringCase(fs::path(m->path).filename().string(), part))
             return reinterpret_cast<HMODULE>(m.get());
     SetLastError(ERROR_MOD_NOT_FOUND);
     return nullptr;

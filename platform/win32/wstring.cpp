@@ -1,6 +1,7 @@
 #include "platform/win32/wstring.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 
 namespace platform {
@@ -113,6 +114,15 @@ std::string Printable(std::string_view text) {
     }
     if (shown < text.size()) out += "...";
     return out;
+}
+
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
 }
 
 }  // namespace platform

@@ -25,4 +25,8 @@ inline WString WideOf(LPCWSTR text) { return text ? WString(text, WideLength(tex
 // before a whole character and marked "...", control characters written as \xNN.
 std::string Printable(std::string_view text);
 
+// Whether a and b hold the same characters but for the case of letters (as the C locale's
+// tolower sees them): names in files and on disk that Windows compares without case.
+bool EqualIgnoringCase(std::string_view a, std::string_view b);
+
 }  // namespace platform

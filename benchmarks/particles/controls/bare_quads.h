@@ -60,22 +60,13 @@ struct BareQuads {
         std::vector<GLuint> indices;
         for (int q = 0; q < n; ++q)
             for (int k : {0, 1, 2, 2, 1, 3}) indices.push_back(GLuint(4 * q + k));
-        glCreateVertexArrays(1, &vao);
         glCreateBuffers(1, &vbo);
         glCreateBuffers(1, &ibo);
         glNamedBufferData(vbo, GLsizeiptr(std::max<std::size_t>(1, vertices.size()) * sizeof(Vertex)),
                           nullptr, GL_STATIC_DRAW);
         glNamedBufferData(ibo, GLsizeiptr(std::max<std::size_t>(1, indices.size()) * 4),
                           indices.data(), GL_STATIC_DRAW);
-        glVertexArrayVertexBuffer(vao, 0, vbo, 0, sizeof(Vertex));
-        glVertexArrayElementBuffer(vao, ibo);
-        glVertexArrayAttribFormat(vao, 0, 3, GL_FLOAT, GL_FALSE, 0);
-        glVertexArrayAttribFormat(vao, 1, 4, GL_UNSIGNED_BYTE, GL_TRUE, 12);
-        glVertexArrayAttribFormat(vao, 2, 2, GL_FLOAT, GL_FALSE, 16);
-        for (GLuint a = 0; a < 3; ++a) {
-            glVertexArrayAttribBinding(vao, a, 0);
-            glEnableVertexArrayAttrib(vao, a);
-        }
+        vao = bench::BareQuadArray(vbo, ibo, sizeof(Vertex));
         count = n;
         half = halfSize;
         return true;

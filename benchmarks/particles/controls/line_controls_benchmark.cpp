@@ -144,10 +144,7 @@ double AllocationsPerUpdate(KVI_RenderObj& object, float& t, int n) {
 // once every 4 s.
 void BM_LineFrame(benchmark::State& state, const RowMaker& make, bool sweep) {
     effect_bench::Player player;
-    if (!player.Open(std::make_unique<VX_2D_Light>())) {
-        state.SkipWithError("no device");
-        return;
-    }
+    if (!player.OpenPlain(state)) return;
     float clock = 0;
     std::unique_ptr<KVI_ParticleSystemCtrl> made(make(player));
     // A first render object compiles the effect into the document's cache, as the first

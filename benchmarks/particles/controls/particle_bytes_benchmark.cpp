@@ -99,10 +99,7 @@ BENCHMARK(BM_PathParticleBytes)->Iterations(1)->Unit(benchmark::kMillisecond);
 // its quad in the render object's vertex buffer, as in a show.
 void BM_PathParticleBytesWithQuads(benchmark::State& state) {
     effect_bench::Player player;
-    if (!player.Open(std::make_unique<VX_2D_Light>())) {
-        state.SkipWithError("no device");
-        return;
-    }
+    if (!player.OpenPlain(state)) return;
     MeasurePath(state, "with_quads_");
 }
 BENCHMARK(BM_PathParticleBytesWithQuads)->Iterations(1)->Unit(benchmark::kMillisecond);

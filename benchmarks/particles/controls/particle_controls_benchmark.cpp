@@ -109,10 +109,7 @@ void TimeFrames(benchmark::State& state, effect_bench::Player& player, BareQuads
 void BM_ParticleControlFrame(benchmark::State& state) {
     const int population = int(state.range(0));
     effect_bench::Player player;
-    if (!player.Open(std::make_unique<VX_2D_Light>())) {
-        state.SkipWithError("no device");
-        return;
-    }
+    if (!player.OpenPlain(state)) return;
     Drift made(population);
     VX_NamedFileLinkData pictures;
     pictures.links.emplace_back(u"Q:\\dot.png", 1);
@@ -268,10 +265,7 @@ void BM_SystemFrame(benchmark::State& state) {
     const SystemRow& row = rows[std::size_t(state.range(0))];
     state.SetLabel(row.name);
     effect_bench::Player player;
-    if (!player.Open(std::make_unique<VX_2D_Light>())) {
-        state.SkipWithError("no device");
-        return;
-    }
+    if (!player.OpenPlain(state)) return;
     std::unique_ptr<KVI_ParticleSystemCtrl> made = ReadControl(row);
     if (!made) {
         state.SkipWithError("the record did not load");

@@ -82,10 +82,7 @@ public:
 // A field of 2000 spots over the view, half of them lit, twinkles of 2 s drifting up.
 void BM_FieldFrame(benchmark::State& state) {
     effect_bench::Player player;
-    if (!player.Open(std::make_unique<VX_2D_Light>())) {
-        state.SkipWithError("no device");
-        return;
-    }
+    if (!player.OpenPlain(state)) return;
     KVI_FieldPtclSys made;
     std::vector<D3DXVECTOR3> spots;
     for (int i = 0; i < 2000; ++i) spots.emplace_back(float((i * 37) % W), float((i * 53) % H), 0.0f);
@@ -106,10 +103,7 @@ BENCHMARK(BM_FieldFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterat
 // 50 drifting sources, each leaving about 20 trail particles.
 void BM_TrailFrame(benchmark::State& state) {
     effect_bench::Player player;
-    if (!player.Open(std::make_unique<VX_2D_Light>())) {
-        state.SkipWithError("no device");
-        return;
-    }
+    if (!player.OpenPlain(state)) return;
     Trails made;
     GivePicture(player, made.params);
     GivePicture(player, made.tracer.params);
@@ -120,10 +114,7 @@ BENCHMARK(BM_TrailFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterat
 // One sprite 256 pixels wide walking across the middle of the view.
 void BM_SingleObjectPathFrame(benchmark::State& state) {
     effect_bench::Player player;
-    if (!player.Open(std::make_unique<VX_2D_Light>())) {
-        state.SkipWithError("no device");
-        return;
-    }
+    if (!player.OpenPlain(state)) return;
     KVI_SigleObjectPath made;
     for (float x : {200.0f, 1080.0f}) {
         auto* p = new DX_SmartPnt();

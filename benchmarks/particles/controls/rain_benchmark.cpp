@@ -29,10 +29,7 @@ using effect_bench::W;
 // second), sliding down at 150 a second squared, pre-warmed 15 s.
 void BM_RainFrame(benchmark::State& state) {
     effect_bench::Player player;
-    if (!player.Open(std::make_unique<VX_2D_Light>())) {
-        state.SkipWithError("no device");
-        return;
-    }
+    if (!player.OpenPlain(state)) return;
     VX_RainOnGlass made;
     made.areaEmitter.area.SetRect(float(W), float(H), D3DXVECTOR3(W / 2.0f, H / 2.0f, 0));
     made.counter.rate.SetValue(unsigned(state.range(1)));
@@ -47,10 +44,7 @@ BENCHMARK(BM_RainFrame)->Args({24, 500})->Args({12, 5000})->UseManualTime()->Uni
 // 100 fireflies over the view, each leaving 20 trail particles a second that live a second.
 void BM_FireflyFrame(benchmark::State& state) {
     effect_bench::Player player;
-    if (!player.Open(std::make_unique<VX_2D_Light>())) {
-        state.SkipWithError("no device");
-        return;
-    }
+    if (!player.OpenPlain(state)) return;
     KVI_Firefly made;
     made.count.value = 100;
     made.areaEmitter.area.SetRect(float(W), float(H), D3DXVECTOR3(W / 2.0f, H / 2.0f, 0));

@@ -34,10 +34,7 @@ KVI_PtclSysNode_Emitter* Group(KVI_PtclSysNode_Emitter* node, unsigned count) {
 
 void NodeSystemFrame(benchmark::State& state) {
     effect_bench::Player player;
-    if (!player.Open(std::make_unique<VX_2D_Light>())) {
-        state.SkipWithError("no device");
-        return;
-    }
+    if (!player.OpenPlain(state)) return;
     // The system: root at the centre, an emitter of 100 particles, a picture node of 100 each.
     KVI_PtclSys_Constructor system;
     system.root->physics->position.SetValue(D3DXVECTOR3(640, 360, 0));
@@ -62,10 +59,7 @@ void NodeSystemFrame(benchmark::State& state) {
     }
 
     effect_bench::BarePasses bare;
-    if (!bare.Make(false)) {
-        state.SkipWithError("no bare context");
-        return;
-    }
+    if (!bare.Ready(state, false, "no bare context")) return;
     static_quads::StaticQuads quads;
     if (!quads.Make(std::size_t(Side * Side), 8.0f, [](std::size_t) { return std::pair{640.0f, 360.0f}; })) {
         state.SkipWithError("no bare quad program");

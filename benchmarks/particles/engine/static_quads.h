@@ -41,17 +41,10 @@ struct StaticQuads {
             for (const auto& v : quad) vertices.insert(vertices.end(), v, v + 4);
         }
         count = GLsizei(vertices.size() / 4);
-        glCreateVertexArrays(1, &vao);
         glCreateBuffers(1, &vbo);
         glNamedBufferData(vbo, GLsizeiptr(vertices.size() * sizeof(float)), vertices.data(),
                           GL_STATIC_DRAW);
-        glVertexArrayVertexBuffer(vao, 0, vbo, 0, 16);
-        glVertexArrayAttribFormat(vao, 0, 2, GL_FLOAT, GL_FALSE, 0);
-        glVertexArrayAttribFormat(vao, 1, 2, GL_FLOAT, GL_FALSE, 8);
-        glVertexArrayAttribBinding(vao, 0, 0);
-        glVertexArrayAttribBinding(vao, 1, 0);
-        glEnableVertexArrayAttrib(vao, 0);
-        glEnableVertexArrayAttrib(vao, 1);
+        vao = bench::BarePositionUvArray(vbo);
         return program != 0;
     }
     // The picture pass over the bare target, then the quads blended over it.

@@ -41,10 +41,7 @@ void GiveFrames(effect_bench::Player& player, KVI_PSTree_Leaf& leaf, int sets) {
 
 void TreeFrame(benchmark::State& state, Row row) {
     effect_bench::Player player;
-    if (!player.Open(std::make_unique<VX_2D_Light>())) {
-        state.SkipWithError("no device");
-        return;
-    }
+    if (!player.OpenPlain(state)) return;
     KVI_PtclSysPreset preset;
     preset.keepGuid = true;
     preset.position.value = D3DXVECTOR3(640, 360, 0);
@@ -89,10 +86,7 @@ void TreeFrame(benchmark::State& state, Row row) {
     }
 
     effect_bench::BarePasses bare;
-    if (!bare.Make(false)) {
-        state.SkipWithError("no bare context");
-        return;
-    }
+    if (!bare.Ready(state, false, "no bare context")) return;
     static_quads::StaticQuads bareQuads;
     if (!bareQuads.Make(quads, QuadSize, [](std::size_t i) {
             return std::pair{320.0f + float(i % 40) * 16.0f, 160.0f + float(i / 40 % 25) * 16.0f};

@@ -5,6 +5,16 @@
 namespace platform::d3d9::gl {
 namespace {
 
+// The info log of a shader or a program: get reads its length, read its text.
+template <class Get, class Read>
+std::string InfoLog(GLuint name, Get get, Read read) {
+    GLint length = 0;
+    get(name, GL_INFO_LOG_LENGTH, &length);
+    std::string text(std::size_t(length > 0 ? length : 1), '\0');
+    read(name, GLsizei(text.size()), nullptr, text.data());
+    return text;
+}
+
 GLuint Compile(GLenum type, const char* source, std::string* log) {
     GLuint shader = glCreateShader(type);
     glShaderSource(shader, 1, &source, nullptr);
@@ -12,10 +22,7 @@ GLuint Compile(GLenum type, const char* source, std::string* log) {
     GLint ok = 0;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
     if (!ok) {
-        GLint length = 0;
-        glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
-        std::string text(std::size_t(length > 0 ? length : 1), '\0');
-        glGetShaderInfoLog(shader, GLsizei(text.size()), nullptr, text.data());
+        const std::string text = InfoLog(shader, glGetShaderiv, glGetShaderInfoLog);
         if (log) *log += (type == GL_VERTEX_SHADER ? "vertex stage: " : "fragment stage: ") + text;
         glDeleteShader(shader);
         return 0;
@@ -44,11 +51,7 @@ GLuint LinkProgram(const char* vertexSource, const char* fragmentSource, std::st
     GLint ok = 0;
     glGetProgramiv(program, GL_LINK_STATUS, &ok);
     if (!ok) {
-        GLint length = 0;
-        glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
-        std::string text(std::size_t(length > 0 ? length : 1), '\0');
-        glGetProgramInfoLog(program, GLsizei(text.size()), nullptr, text.data());
-        if (log) *log += "link: " + text;
+        if (log) *log += "link: " + InfoLog(program, glGetProgramiv, glGetProgramInfoLog);
         glDeleteProgram(program);
         return 0;
     }

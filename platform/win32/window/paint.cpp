@@ -285,26 +285,36 @@ DWORD GetSysColor(int index) {
     }
 }
 
-int FillRect(HDC hdc, const RECT* rect, HBRUSH brush) {
+namespace {
+
+// The context a rectangle is drawn on with brush, whose colour and hollowness go to *color and
+// *hollow; null (with ERROR_INVALID_PARAMETER) without a context, a rectangle or a known brush.
+DeviceContext* BrushTarget(HDC hdc, const RECT* rect, HBRUSH brush, COLORREF* color,
+                           bool* hollow) {
     DeviceContext* dc = ContextOf(hdc);
+    if (!dc || !rect || !ResolveBrush(brush, color, hollow)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    return dc;
+}
+
+}  // namespace
+
+int FillRect(HDC hdc, const RECT* rect, HBRUSH brush) {
     COLORREF color;
     bool hollow;
-    if (!dc || !rect || !ResolveBrush(brush, &color, &hollow)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
-    }
+    DeviceContext* dc = BrushTarget(hdc, rect, brush, &color, &hollow);
+    if (!dc) return 0;
     if (!hollow) FillClipped(*dc, *rect, PixelOf(color));
     return 1;
 }
 
 int FrameRect(HDC hdc, const RECT* rect, HBRUSH brush) {
-    DeviceContext* dc = ContextOf(hdc);
     COLORREF color;
     bool hollow;
-    if (!dc || !rect || !ResolveBrush(brush, &color, &hollow)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
-    }
+    DeviceContext* dc = BrushTarget(hdc, rect, brush, &color, &hollow);
+    if (!dc) return 0;
     if (hollow || IsEmpty(*rect)) return 1;
     const RECT& r = *rect;
     std::uint32_t p = PixelOf(color);

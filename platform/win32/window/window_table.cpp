@@ -780,16 +780,28 @@ LONG_PTR SetWindowLongPtrW(HWND hWnd, int index, LONG_PTR value) {
     return old;
 }
 
+namespace {
+
+// The LONG at byte `index` of the window's extra bytes; null (with ERROR_INVALID_INDEX) when
+// it does not lie wholly inside them.
+BYTE* ExtraLong(Window& w, int index) {
+    if (std::size_t(index) + sizeof(LONG) > w.extra.size()) {
+        SetLastError(ERROR_INVALID_INDEX);
+        return nullptr;
+    }
+    return w.extra.data() + index;
+}
+
+}  // namespace
+
 LONG GetWindowLongW(HWND hWnd, int index) {
     WindowPtr w = FindOrFail(hWnd);
     if (!w) return 0;
     if (index >= 0) {
-        if (std::size_t(index) + sizeof(LONG) > w->extra.size()) {
-            SetLastError(ERROR_INVALID_INDEX);
-            return 0;
-        }
+        const BYTE* at = ExtraLong(*w, index);
+        if (!at) return 0;
         LONG v;
-        std::memcpy(&v, w->extra.data() + index, sizeof v);
+        std::memcpy(&v, at, sizeof v);
         return v;
     }
     return LONG(GetWindowLongPtrW(hWnd, index));
@@ -799,13 +811,11 @@ LONG SetWindowLongW(HWND hWnd, int index, LONG value) {
     WindowPtr w = FindOrFail(hWnd);
     if (!w) return 0;
     if (index >= 0) {
-        if (std::size_t(index) + sizeof(LONG) > w->extra.size()) {
-            SetLastError(ERROR_INVALID_INDEX);
-            return 0;
-        }
+        BYTE* at = ExtraLong(*w, index);
+        if (!at) return 0;
         LONG old;
-        std::memcpy(&old, w->extra.data() + index, sizeof old);
-        std::memcpy(w->extra.data() + index, &value, sizeof value);
+        std::memcpy(&old, at, sizeof old);
+        std::memcpy(at, &value, sizeof value);
         return old;
     }
     return LONG(SetWindowLongPtrW(hWnd, index, value));
