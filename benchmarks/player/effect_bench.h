@@ -221,9 +221,12 @@ public:
             glDisable(GL_BLEND);
         }
     }
-    // A full-screen pass of texture into framebuffer (w x h), cleared first with clear.
+    // A full-screen pass of texture into framebuffer (w x h), cleared first with clear. The
+    // unit quad is bound again first: a reference drawn between passes (the sprite
+    // benchmarks' quads) binds its own vertex array.
     void Pass(GLuint framebuffer, GLsizei w, GLsizei h, GLuint texture, bool clear) {
         const float black[4] = {0, 0, 0, 1};
+        glBindVertexArray(vao);
         bench::BarePass(framebuffer, w, h, program, texture, clear ? black : nullptr);
     }
 

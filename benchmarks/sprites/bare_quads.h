@@ -1,10 +1,11 @@
 // The sprite benchmarks' bare reference: textured, coloured quads in bare GL (position, BGRA
 // colour and texture coordinates, 16-bit indices, one blended draw), moved and written on the
-// processor every frame, as a sprite system's are.
+// processor every frame, as a sprite system's are, spread over the view or held inside it.
 #pragma once
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -38,11 +39,18 @@ struct BareQuads {
         std::uint32_t colour;
         float u, v;
     };
-    // count quads of width x height pixels, spread over the view.
-    bool Make(unsigned int quadCount, float width, float height) {
+    // count quads of width x height pixels, spread over the view; with inside, each held
+    // wholly in it (as a system keeps its object in the middle, or beams over its height).
+    bool Make(unsigned int quadCount, float width, float height, bool inside = false) {
         count = quadCount;
         quadWidth = width;
         quadHeight = height;
+        // The range of the quads' centres: the whole view, or where the quad stays in it.
+        left = inside ? std::min(width * 0.5f, float(W) * 0.5f) : 0.0f;
+        top = inside ? std::min(height * 0.5f, float(H) * 0.5f) : 0.0f;
+        const unsigned int spanX = std::max(1u, unsigned(float(W) - 2.0f * left));
+        const unsigned int spanY = std::max(1u, unsigned(float(H) - 2.0f * top));
+        bottom = top + float(spanY - 1);
         std::string error;
         program = platform::d3d9::gl::LinkProgram(QuadVertex, QuadFragment, &error);
         if (!program) return false;
@@ -62,17 +70,23 @@ struct BareQuads {
         vao = bench::BareQuadArray(vbo, ibo, sizeof(Vertex));
         positions.resize(count);
         for (unsigned int i = 0; i < count; ++i)
-            positions[i] = {float((i * 37) % W), float((i * 91) % H)};
+            positions[i] = {left + float((i * 37) % spanX), top + float((i * 91) % spanY)};
+        wrapInside = inside;
         vertices.resize(count * 4);
         return true;
     }
-    // Moves every quad down by the frame's step (wrapping at the bottom), writes its four
-    // vertices and draws them all over the framebuffer.
+    // Moves every quad down by the frame's step (wrapping at the bottom, or where it would
+    // leave the view when held inside), writes its four vertices and draws them all over the
+    // framebuffer.
     void Draw(GLuint framebuffer, float step) {
         for (unsigned int i = 0; i < count; ++i) {
             auto& p = positions[i];
             p.second += step * 100.0f;
-            if (p.second - quadHeight * 0.5f > float(H)) p.second = -quadHeight * 0.5f + 1.0f;
+            if (wrapInside) {
+                if (p.second > bottom) p.second = top;
+            } else if (p.second - quadHeight * 0.5f > float(H)) {
+                p.second = -quadHeight * 0.5f + 1.0f;
+            }
             const float l = p.first - quadWidth * 0.5f, r = p.first + quadWidth * 0.5f;
             const float t = p.second - quadHeight * 0.5f, b = p.second + quadHeight * 0.5f;
             Vertex* v = &vertices[4 * i];
@@ -103,6 +117,8 @@ struct BareQuads {
     GLuint program = 0, texture = 0, vao = 0, vbo = 0, ibo = 0;
     unsigned int count = 0;
     float quadWidth = 0.0f, quadHeight = 0.0f;
+    float left = 0.0f, top = 0.0f, bottom = 0.0f;
+    bool wrapInside = false;
     std::vector<std::pair<float, float>> positions;
     std::vector<Vertex> vertices;
 };

@@ -34,11 +34,13 @@ sw::SpriteFields Look(std::int64_t image, std::uint32_t count, std::uint32_t siz
     return f;
 }
 
-// The record, and the quads bare GL draws for it: count of width x height (0: width).
+// The record, and the quads bare GL draws for it: count of width x height (0: width), held
+// wholly in the view where the system keeps its sprites there.
 struct Row {
     const char* name;
     std::function<void(ArchiveWriter&)> record;
     std::uint32_t count, width, height = 0;
+    bool inside = false;
 };
 
 std::vector<Row> Rows() {
@@ -58,7 +60,8 @@ std::vector<Row> Rows() {
     return {
         {"sparkle", [=](ArchiveWriter& w) { sw::WriteSparkle(w, sparkle); }, sparkle.count, sparkle.size},
         // The beams span the view's height.
-        {"god_ray", [=](ArchiveWriter& w) { sw::WriteGodRay(w, rays, 80); }, rays.count, rays.size, H},
+        {"god_ray", [=](ArchiveWriter& w) { sw::WriteGodRay(w, rays, 80); }, rays.count, rays.size, H,
+         true},
         {"fish", [=](ArchiveWriter& w) { sw::WriteFish(w, fish); }, fish.sprite.count, fish.sprite.size},
         {"ghost", [=](ArchiveWriter& w) { sw::WriteGhost(w, fish); }, fish.sprite.count, fish.sprite.size},
         {"bird", [=](ArchiveWriter& w) { sw::WriteBird(w, fish); }, fish.sprite.count, fish.sprite.size},
@@ -66,9 +69,12 @@ std::vector<Row> Rows() {
         {"lighting", [=](ArchiveWriter& w) { sw::WriteLighting(w, flashes, 5, 10); }, flashes.count,
          flashes.size},
         {"grass", [=](ArchiveWriter& w) { sw::WriteGrass(w, grass, 12.0f); }, grass.count, grass.size},
-        {"static", [=](ArchiveWriter& w) { sw::WriteStatic(w, stat); }, 1, stat.sprite.size},
-        {"flower", [=](ArchiveWriter& w) { sw::WriteFlower(w, stat, 15.0f); }, 1, stat.sprite.size},
-        {"discharge", [=](ArchiveWriter& w) { sw::WriteDischarge(w, stat); }, 1, stat.sprite.size},
+        // The single objects stand in the middle of the view.
+        {"static", [=](ArchiveWriter& w) { sw::WriteStatic(w, stat); }, 1, stat.sprite.size, 0, true},
+        {"flower", [=](ArchiveWriter& w) { sw::WriteFlower(w, stat, 15.0f); }, 1, stat.sprite.size, 0,
+         true},
+        {"discharge", [=](ArchiveWriter& w) { sw::WriteDischarge(w, stat); }, 1, stat.sprite.size, 0,
+         true},
     };
 }
 
@@ -95,7 +101,8 @@ void BM_SpriteSystem(benchmark::State& state) {
     }
     effect_bench::BarePasses bare;
     sprite_bench::BareQuads quads;
-    if (!bare.Make(false) || !quads.Make(row.count, float(row.width), float(row.height ? row.height : row.width))) {
+    if (!bare.Make(false) || !quads.Make(row.count, float(row.width), float(row.height ? row.height : row.width),
+                    row.inside)) {
         state.SkipWithError("no bare GL context");
         return;
     }
