@@ -6,8 +6,8 @@
 #include <cmath>
 
 #include "tests/layers/fixed_support.h"
-#include "tests/support/PixelFixture.h"
 #include "tests/scene/RecordingStream.h"
+#include "tests/support/PixelFixture.h"
 #include "tools/ArchiveWriter.h"
 
 namespace test_support {
@@ -124,7 +124,8 @@ TEST(GlassBallArchive, VersionOneTurnSpeedIsConverted) {
         EXPECT_EQ(l->gradientBottom.value, Blue);
         if (version != 2) continue;
         // The section written is the record, field by field, up to the base's header.
-        const auto m = fixed_test::StoredAndReadBack<VX_GlassBallLight>(*l, fixed_test::OwnSection(w));
+        const auto m =
+            fixed_test::StoredAndReadBack<VX_GlassBallLight>(*l, fixed_test::OwnSection(w));
         ASSERT_TRUE(m);
         EXPECT_EQ(m->turnSpeed.value, 30u);
         EXPECT_EQ(m->ballOffset.value.y, 9);

@@ -204,7 +204,8 @@ TEST(MatrixCodeArchive, ReadsEveryVersionAndWritesVersionThree) {
         EXPECT_EQ(l->inFront.value, c.front ? 1 : 0);
         if (c.version != 3) continue;
         // The section written is the record, field by field, up to the base's header.
-        const auto m = fixed_test::StoredAndReadBack<VX_MatrixCodeLight>(*l, fixed_test::OwnSection(w));
+        const auto m =
+            fixed_test::StoredAndReadBack<VX_MatrixCodeLight>(*l, fixed_test::OwnSection(w));
         ASSERT_TRUE(m);
         EXPECT_EQ(m->colour.value, 0x112233u);
         EXPECT_EQ(m->glyphLink.GetPath(), l->glyphLink.GetPath());

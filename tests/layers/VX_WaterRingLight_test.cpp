@@ -4,8 +4,8 @@
 
 #include "platform/win32/crt_random.h"
 #include "tests/layers/fixed_support.h"
-#include "tests/support/PixelFixture.h"
 #include "tests/scene/RecordingStream.h"
+#include "tests/support/PixelFixture.h"
 #include "tools/ArchiveWriter.h"
 
 namespace test_support {
@@ -78,8 +78,8 @@ TEST_F(WaterRingTest, ModeOneShowsTheObjectsUnderTheWater) {
     // A green square over the left half of the picture, drawn off-screen.
     square.draw = [&](VX_ABRender&) {
         const D3DSURFACE_DESC target = GetRenderTargetDesc();
-        fixed_test::DrawFlatQuad(device.get(), 0, 0, float(target.Width) / 2,
-                                 float(target.Height), 0xFF00FF00u);
+        fixed_test::DrawFlatQuad(device.get(), 0, 0, float(target.Width) / 2, float(target.Height),
+                                 0xFF00FF00u);
     };
     DrawFrame(objects);
     EXPECT_FALSE(layer->IsOffscreen());

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "layers/VX_FX_Constructor.h"
 #include "platform/com/com.h"
 #include "player/LayerQuad.h"
 #include "player/TexturedGrid.h"
-#include "layers/VX_FX_Constructor.h"
 #include "scene/KVI_Timing.h"
 #include "scene/VX_ABRender.h"
 #include "tests/scene/RecordingStream.h"
@@ -177,7 +177,9 @@ inline void Near(const std::vector<float>& actual, std::initializer_list<float> 
 // The archive sections every effect record ends with.
 using tools::scene_objects::FxFields;
 using tools::scene_objects::FxSection;
-inline ArchiveWriter& SceneSection(ArchiveWriter& w) { return tools::scene_objects::ObjectSection(w); }
+inline ArchiveWriter& SceneSection(ArchiveWriter& w) {
+    return tools::scene_objects::ObjectSection(w);
+}
 
 // The effect stored and read back into `read`, which must take the whole record (the
 // scene-object section, which the player never writes, is added here).
