@@ -35,9 +35,7 @@
 #include "tests/support/SolidPng.h"
 
 // Last: Xlib defines macros (None, Bool) that other headers use as names.
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
+#include "tests/support/x_screen_fixture.h"
 
 extern char** environ;
 
@@ -58,14 +56,11 @@ bool Ground(const Picture& s, int x, int y) {
     return s.G(x, y) > s.R(x, y) + 20 && s.G(x, y) > s.B(x, y);
 }
 
-class ProgramOnX : public ::testing::Test {
+class ProgramOnX : public test_support::XScreenTest {
 protected:
-    static void SetUpTestSuite() { XInitThreads(); }
     void SetUp() override {
-        display = XOpenDisplay(nullptr);
-        ASSERT_NE(display, nullptr) << "run under xvfb-run";
-        width = DisplayWidth(display, DefaultScreen(display));
-        height = DisplayHeight(display, DefaultScreen(display));
+        XScreenTest::SetUp();
+        if (HasFatalFailure()) return;
         fs::remove(platform::registry::StorePath());
         ResetSettingsCachesForTesting();
         MusicPlaylist::Get().Clear();
@@ -73,7 +68,7 @@ protected:
     void TearDown() override {
         platform::dialog::SetShownHookForTesting(nullptr);
         MusicPlaylist::Get().Clear();
-        if (display) XCloseDisplay(display);
+        XScreenTest::TearDown();
     }
 
     // Screenshots until `ready` holds for one (at most 15 s); the last one taken.
@@ -86,28 +81,6 @@ protected:
         }
         return s;
     }
-    void Key(KeySym key) {
-        KeyCode code = XKeysymToKeycode(display, key);
-        XTestFakeKeyEvent(display, code, True, CurrentTime);
-        XTestFakeKeyEvent(display, code, False, CurrentTime);
-        XFlush(display);
-    }
-    void MoveTo(int x, int y) {
-        XTestFakeMotionEvent(display, DefaultScreen(display), x, y, CurrentTime);
-        XFlush(display);
-    }
-    void ClickAt(const RECT& r) {
-        MoveTo((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-        std::this_thread::sleep_for(100ms);
-        XTestFakeButtonEvent(display, 1, True, CurrentTime);
-        XFlush(display);
-        std::this_thread::sleep_for(50ms);
-        XTestFakeButtonEvent(display, 1, False, CurrentTime);
-        XFlush(display);
-    }
-
-    Display* display = nullptr;
-    int width = 0, height = 0;
 };
 
 // ---- the test window, in this process -------------------------------------------------
@@ -320,7 +293,7 @@ TEST_F(ProgramOnX, FullScreenCoversTheScreenAndEndsOnAKeyAndOnMouseMoves) {
             EXPECT_FALSE(s.Black(x, y)) << x << "," << y;
         std::this_thread::sleep_for(300ms);
         if (ending == 0) {
-            Key(XK_space);
+            PressKey(XK_space);
         } else {
             // A few moves do not end it (the window may also have seen the pointer arrive);
             // moving on past six moves does.
@@ -568,7 +541,7 @@ TEST_F(ProgramOnX, InputOrAnEndSignalWhileALargeSceneLoadsEndsTheSaverPromptly) 
             std::this_thread::sleep_for(50ms);
         loadSeconds = seconds(start);
         ASSERT_TRUE(green(s)) << "the large scene never showed";
-        Key(XK_space);
+        PressKey(XK_space);
         ASSERT_TRUE(saver.WaitForExit(20s));
         EXPECT_EQ(saver.ExitStatus(), 0);
     }
@@ -590,7 +563,7 @@ TEST_F(ProgramOnX, InputOrAnEndSignalWhileALargeSceneLoadsEndsTheSaverPromptly) 
             std::chrono::milliseconds(int(loadSeconds * 1000 * ending.within)));
         const auto asked = Clock::now();
         if (ending.signal == 0)
-            Key(XK_space);
+            PressKey(XK_space);
         else
             kill(saver.Pid(), ending.signal);
         ASSERT_TRUE(saver.WaitForExit(std::chrono::seconds(int(loadSeconds) + 20)));

@@ -15,9 +15,7 @@
 #include "tests/platform/win32/dialog/dialog_templates.h"
 
 // Last: Xlib defines macros (None, Bool) that other headers use as names.
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
+#include "tests/support/x_screen_fixture.h"
 
 using namespace std::chrono_literals;
 
@@ -108,22 +106,16 @@ struct Watch {
     Shot before, during, after;
 };
 
-class GtkDialog : public ::testing::Test {
+class GtkDialog : public test_support::XScreenTest {
 protected:
-    static void SetUpTestSuite() { XInitThreads(); }
-
     void SetUp() override {
-        display = XOpenDisplay(nullptr);
-        ASSERT_NE(display, nullptr) << "run under xvfb-run";
-        int major, minor, event, error;
-        ASSERT_TRUE(XTestQueryExtension(display, &event, &error, &major, &minor));
-        width = DisplayWidth(display, DefaultScreen(display));
-        height = DisplayHeight(display, DefaultScreen(display));
+        XScreenTest::SetUp();
+        if (HasFatalFailure()) return;
         dialog_test::InstallTemplates();
     }
     void TearDown() override {
         platform::dialog::SetShownHookForTesting(nullptr);
-        if (display) XCloseDisplay(display);
+        XScreenTest::TearDown();
     }
 
     int Changed(const Shot& a, const Shot& b, const RECT& r) {
@@ -181,25 +173,6 @@ protected:
         return result;
     }
 
-    void ClickAt(const RECT& r) {
-        XTestFakeMotionEvent(display, DefaultScreen(display), (r.left + r.right) / 2,
-                             (r.top + r.bottom) / 2, CurrentTime);
-        XFlush(display);
-        std::this_thread::sleep_for(100ms);
-        XTestFakeButtonEvent(display, 1, True, CurrentTime);
-        XFlush(display);
-        std::this_thread::sleep_for(50ms);
-        XTestFakeButtonEvent(display, 1, False, CurrentTime);
-        XFlush(display);
-    }
-
-    void PressKey(KeySym key) {
-        KeyCode code = XKeysymToKeycode(display, key);
-        XTestFakeKeyEvent(display, code, True, CurrentTime);
-        XTestFakeKeyEvent(display, code, False, CurrentTime);
-        XFlush(display);
-    }
-
     // Pixels dark enough to be text.
     int DarkIn(const Shot& s, const RECT& r) {
         return CountIn(s, r, [&](int x, int y) {
@@ -207,8 +180,6 @@ protected:
         });
     }
 
-    Display* display = nullptr;
-    int width = 0, height = 0;
     Watch watch;
 };
 
@@ -381,9 +352,7 @@ TEST_F(GtkDialog, PointerInputReachesTheDialogProcedure) {
     // The combo box: the wheel over it steps to the next item.
     Run(106, LoggingProc, nullptr, [&](Watch& w) {
         RECT c = w.controls[1023];
-        XTestFakeMotionEvent(display, DefaultScreen(display), (c.left + c.right) / 2,
-                             (c.top + c.bottom) / 2, CurrentTime);
-        XFlush(display);
+        MoveTo((c.left + c.right) / 2, (c.top + c.bottom) / 2);
         std::this_thread::sleep_for(100ms);
         XTestFakeButtonEvent(display, 5, True, CurrentTime);
         XTestFakeButtonEvent(display, 5, False, CurrentTime);
