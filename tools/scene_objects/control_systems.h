@@ -80,8 +80,7 @@ inline ArchiveWriter& VortexSection(ArchiveWriter& w, const VortexFields& f, con
     w.Vector3(f.position[0], f.position[1], f.position[2]).UInt(f.radialRaw).UInt(f.angularRaw);
     w.Int(f.reverse).UInt(f.armAngle).UInt(f.armSpan).UInt(f.armCount).UInt(f.spinRaw);
     w.Int(f.spinReverse).UInt(f.radius);
-    ParticleControlSection(w, block);
-    return ObjectSection(w, u"particles");
+    return ControlAndObjectSections(w, block);
 }
 
 struct StreamFields {
@@ -101,8 +100,7 @@ inline ArchiveWriter& StreamSection(ArchiveWriter& w, const StreamFields& f, con
     for (float v : f.quad) w.Float(v);
     w.UInt(f.lifeRaw).UInt(f.firstSpeedRaw).UInt(f.firstJitterRaw).UInt(f.speedRaw).UInt(f.jitterRaw);
     w.UInt(f.spreadRaw);
-    ParticleControlSection(w, block);
-    return ObjectSection(w, u"particles");
+    return ControlAndObjectSections(w, block);
 }
 
 inline ObjectWriter Vortex(VortexFields f, ParticleBlockFields block) {

@@ -145,6 +145,14 @@ inline ArchiveWriter& ParticleControlSection(ArchiveWriter& w, const ParticleBlo
     return w;
 }
 
+// What a particle control's record ends with: the current "KVI_ParticleSystemCtrl" section of
+// the block, then the object's base sections.
+inline ArchiveWriter& ControlAndObjectSections(ArchiveWriter& w,
+                                               const ParticleBlockFields& block) {
+    ParticleControlSection(w, block);
+    return ObjectSection(w, u"particles");
+}
+
 struct QuadFields {
     float corners[4][3] = {};
 };
@@ -179,8 +187,7 @@ inline ArchiveWriter& ThroughSpaceSection(ArchiveWriter& w, const ThroughSpaceFi
     w.UInt(f.turnSpeedRaw).Int(f.turnBackwards).Vector3(f.centre[0], f.centre[1], f.centre[2]);
     w.Byte(f.outwards ? 1 : 0);
     if (version >= 2) w.UInt(f.flightSpeedRaw);
-    ParticleControlSection(w, block);
-    return ObjectSection(w, u"particles");
+    return ControlAndObjectSections(w, block);
 }
 
 // A B-spline point: tag, position, out and in handles.
@@ -215,8 +222,7 @@ inline ArchiveWriter& ParticlePathSection(ArchiveWriter& w, const ParticlePathFi
     w.UInt(f.rateRaw).UInt(f.speedRaw).UInt(f.speedSpreadRaw).UInt(f.width).Long(f.mode);
     w.UInt(f.frequencyRaw).UInt(f.startScaleRaw).UInt(f.endScaleRaw);
     w.UInt(f.fadeInEndRaw).UInt(f.fadeOutStartRaw);
-    ParticleControlSection(w, block);
-    return ObjectSection(w, u"particles");
+    return ControlAndObjectSections(w, block);
 }
 
 // One of the built-in scene's two spark streams at the stored rate `rateRaw` (the scene's own
@@ -263,8 +269,7 @@ inline ArchiveWriter& ParticleTraceSection(ArchiveWriter& w, const ParticleTrace
     w.Header("KVI_ParticleTrace", 1);
     WriteSplinePoints(w, f.points);
     w.UInt(f.count).UInt(f.lifeRaw).UInt(f.scatterRadius).UInt(f.sideSpeedRaw);
-    ParticleControlSection(w, block);
-    return ObjectSection(w, u"particles");
+    return ControlAndObjectSections(w, block);
 }
 
 // The built-in scene's values.
@@ -285,8 +290,7 @@ inline ArchiveWriter& RayOfLightSection(ArchiveWriter& w, const RayOfLightFields
     w.UInt(f.count).UInt(f.lifeRaw).UInt(f.lifeJitterRaw).UInt(f.widthRaw).UInt(f.widthJitterRaw);
     w.UInt(f.driftRaw).UInt(f.driftJitterRaw).UInt(f.wideningRaw).UInt(f.headRaw).UInt(f.tailRaw);
     w.UInt(f.edgeBandRaw).Long(f.mode);
-    ParticleControlSection(w, block);
-    return ObjectSection(w, u"particles");
+    return ControlAndObjectSections(w, block);
 }
 
 // The built-in scene's ray of light: the object's own values (16 beams, 4 s life, width 20,
@@ -322,8 +326,7 @@ inline ArchiveWriter& StaticObjectSection(ArchiveWriter& w, const StaticObjectFi
     w.Header("KVI_StaticObject", 1).UInt(f.spinSpeedRaw).Int(f.direction);
     w.Header("KVI_SingleParticle", 1);
     WriteQuad(w, f.quad);
-    ParticleControlSection(w, block);
-    return ObjectSection(w, u"particles");
+    return ControlAndObjectSections(w, block);
 }
 
 struct BurstFields {
@@ -350,8 +353,7 @@ inline ArchiveWriter& BurstSection(ArchiveWriter& w, const BurstFields& f,
                                    const ParticleBlockFields& block, std::int32_t version = 4) {
     w.Header("KVI_BurstPtclSys", version);
     BurstFields4(w, f, version);
-    ParticleControlSection(w, block);
-    return ObjectSection(w, u"particles");
+    return ControlAndObjectSections(w, block);
 }
 
 // "KVI_FontainPtclSys": version 2 embeds a burst section; version 1 keeps the older fields
@@ -362,8 +364,7 @@ inline ArchiveWriter& FountainSection(ArchiveWriter& w, std::uint32_t rateRaw, c
     if (version >= 2) return BurstSection(w, f, block);
     w.Vector3(f.position[0], f.position[1], f.position[2]).UInt(f.speedRaw).UInt(f.range);
     w.Int(f.cone).UInt(f.angle).UInt(f.span).UInt(f.gravityRaw).Int(f.gravityDown);
-    ParticleControlSection(w, block);
-    return ObjectSection(w, u"particles");
+    return ControlAndObjectSections(w, block);
 }
 
 // Whole records as the scene writer takes them.

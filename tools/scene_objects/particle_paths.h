@@ -42,8 +42,7 @@ inline ArchiveWriter& FieldSection(ArchiveWriter& w, const FieldFields& f,
     w.Int(std::int32_t(f.spots.size()));
     for (const auto& s : f.spots) w.Vector3(s.at(0), s.at(1), s.at(2));
     w.UInt(f.motionAngle).UInt(f.motionHalfWidth).UInt(f.speedRaw);
-    ParticleControlSection(w, block);
-    return ObjectSection(w, u"particles");
+    return ControlAndObjectSections(w, block);
 }
 
 struct SingleObjectPathFields {
@@ -58,8 +57,7 @@ inline ArchiveWriter& SingleObjectPathSection(ArchiveWriter& w, const SingleObje
     w.Header("KVI_SigleObjectPath", 1).UInt(f.speedRaw).Long(f.orientation);
     w.Header("KVI_ParticlePathCtrl", 1).Int(std::int32_t(f.points.size()));
     for (const auto& p : f.points) w.Vector3(p.at(0), p.at(1), p.at(2));
-    ParticleControlSection(w, block);
-    return ObjectSection(w, u"particles");
+    return ControlAndObjectSections(w, block);
 }
 
 // Whole records as the scene writer takes them.

@@ -21,8 +21,7 @@ inline ArchiveWriter& RainOnGlassSection(ArchiveWriter& w, const RainOnGlassFiel
     w.Header("VX_RainOnGlass", 1).UInt(f.rateRaw);
     WriteQuad(w, f.area);
     w.UInt(f.slideAccelerationRaw).UInt(f.slideAngle);
-    ParticleControlSection(w, block);
-    return ObjectSection(w, u"particles");
+    return ControlAndObjectSections(w, block);
 }
 
 inline ObjectWriter RainOnGlass(RainOnGlassFields f, ParticleBlockFields block) {
