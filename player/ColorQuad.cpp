@@ -53,3 +53,9 @@ void ColorQuad::SetCornerAlpha(float a0, float a1, float a2, float a3) {
     for (int i = 0; i < 4; ++i) v[i].color = WithAlpha(v[i].color, alphas[i]);
     vertices.Unlock();
 }
+
+bool ColorQuad::PlacedRect(float rect[4]) const {
+    if (!placedIn || placedIn != vertices.buffer.Get()) return false;
+    for (int i = 0; i < 4; ++i) rect[i] = placed[i];
+    return true;
+}

@@ -30,6 +30,8 @@ public:
     // RGB of every corner replaced, alphas kept.
     void SetRgb(D3DCOLOR color);
     void SetCornerAlpha(float a0, float a1, float a2, float a3);
+    // The rectangle (x, y, w, h) the buffer holds into rect; false when that is not known.
+    bool PlacedRect(float rect[4]) const;
 
     VertexBufferHolder vertices;
     D3DPRIMITIVETYPE primitiveType = D3DPT_TRIANGLESTRIP;

@@ -1,5 +1,6 @@
 #include "player/ViewState.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "player/CurrentDevice.h"
@@ -13,6 +14,31 @@ int TruncatedSize(float v) {
     if (v >= 2147483520.0f) return 2147483647;
     if (v <= -2147483648.0f) return -2147483647 - 1;
     return int(v);
+}
+
+// Whether the rectangle (x, y, w, h) at z 0, taken by m to clip space, covers the centre of
+// a pixel of the viewport (the device puts pixel centres at whole screen coordinates). True
+// where that cannot be told: a corner at or behind the eye, or not a number.
+bool CoversAPixel(const float rect[4], const D3DXMATRIX& m, const D3DVIEWPORT9& vp) {
+    if (rect[2] == 0.0f || rect[3] == 0.0f) return false;  // no area: nothing is drawn
+    float minX = 0, maxX = 0, minY = 0, maxY = 0;
+    for (int i = 0; i < 4; ++i) {
+        const D3DXVECTOR4 corner(rect[0] + (i & 1 ? rect[2] : 0.0f),
+                                 rect[1] + (i & 2 ? rect[3] : 0.0f), 0.0f, 1.0f);
+        D3DXVECTOR4 c;
+        D3DXVec4Transform(&c, &corner, &m);
+        if (!(c.w > 0.0f) || !std::isfinite(c.x) || !std::isfinite(c.y) || !std::isfinite(c.w))
+            return true;
+        const float x = float(vp.X) + (c.x / c.w + 1.0f) * 0.5f * float(vp.Width);
+        const float y = float(vp.Y) + (1.0f - c.y / c.w) * 0.5f * float(vp.Height);
+        minX = i == 0 ? x : std::min(minX, x);
+        maxX = i == 0 ? x : std::max(maxX, x);
+        minY = i == 0 ? y : std::min(minY, y);
+        maxY = i == 0 ? y : std::max(maxY, y);
+    }
+    const float lastX = float(vp.X) + float(vp.Width) - 1.0f;
+    const float lastY = float(vp.Y) + float(vp.Height) - 1.0f;
+    return !(maxX < float(vp.X) || minX > lastX || maxY < float(vp.Y) || minY > lastY);
 }
 
 }  // namespace
@@ -131,14 +157,35 @@ void ViewState::ResetBorders() {
 void ViewState::DrawBorders() {
     IDirect3DDevice9* device = CurrentD3DDevice();
     if (!device) return;
+    // A strip that covers no pixel of the target (where the scene fills it, all four lie
+    // beyond its edges) is not drawn; with none to draw only the texture arguments are set
+    // as the strips leave them.
+    std::array<bool, 4> shown{};
+    D3DVIEWPORT9 vp{};
+    const bool knownViewport = SUCCEEDED(device->GetViewport(&vp));
+    D3DXMATRIX toClip;
+    D3DXMatrixMultiply(&toClip, &view, &projection);
+    bool any = false;
+    for (std::size_t i = 0; i < borders.size(); ++i) {
+        float rect[4];
+        shown[i] = borders[i].vertices.buffer &&
+                   (!knownViewport || !borders[i].PlacedRect(rect) || CoversAPixel(rect, toClip, vp));
+        any = any || shown[i];
+    }
+    if (!any) {
+        device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+        device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+        return;
+    }
     device->SetTransform(D3DTS_VIEW, &view);
     device->SetTransform(D3DTS_PROJECTION, &projection);
     device->SetTransform(D3DTS_WORLD, &identityWorld);
     device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
     device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
     WithoutAntialiasing(device, [&] {
-        for (ColorQuad& strip : borders) {
-            if (!strip.vertices.buffer) continue;
+        for (std::size_t i = 0; i < borders.size(); ++i) {
+            if (!shown[i]) continue;
+            ColorQuad& strip = borders[i];
             device->SetFVF(ColorQuad::Fvf);
             device->SetStreamSource(0, strip.vertices.buffer.Get(), 0, ColorQuad::Stride);
             device->DrawPrimitive(strip.primitiveType, 0, strip.primitiveCount);

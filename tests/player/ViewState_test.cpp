@@ -177,6 +177,37 @@ TEST_F(ViewStateDrawing, BorderStripsMaskEverythingOutsideThePlacedScene) {
     }
 }
 
+// Where the scene fills the target every strip lies beyond its edges: none is drawn, so the
+// vertex format set before stays; a fitted scene of another shape draws its bars.
+TEST_F(ViewStateDrawing, StripsBeyondTheTargetAreNotDrawn) {
+    const struct {
+        float W, H;
+        int mode;
+        bool drawn;
+    } cases[] = {
+        {1000, 500, PlacementFill, false},
+        {1000, 500, PlacementStretch, false},
+        {640, 480, PlacementFit, false},
+        {1000, 500, PlacementFit, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.W << "x" << c.H << " mode " << c.mode);
+        ViewState view;
+        view.ResetBorders();
+        view.PlacePicture(0, 0, float(Width), float(Height), c.W, c.H, c.mode);
+        dev->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
+        ASSERT_EQ(dev->BeginScene(), D3D_OK);
+        view.DrawBorders();
+        dev->EndScene();
+        DWORD fvf = 0;
+        dev->GetFVF(&fvf);
+        EXPECT_EQ(fvf != DWORD(D3DFVF_XYZRHW | D3DFVF_DIFFUSE), c.drawn);
+        DWORD arg = 0;
+        dev->GetTextureStageState(0, D3DTSS_COLORARG1, &arg);
+        EXPECT_EQ(arg, DWORD(D3DTA_TEXTURE));
+    }
+}
+
 TEST_F(ViewStateDrawing, ProjectionFollowsTheCurrentRenderTarget) {
     ComHolder<IDirect3DTexture9> target;
     ASSERT_EQ(CreateRenderTargetTexture(target, 128, 32), D3D_OK);
