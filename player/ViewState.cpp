@@ -158,8 +158,8 @@ void ViewState::DrawBorders() {
     IDirect3DDevice9* device = CurrentD3DDevice();
     if (!device) return;
     // A strip that covers no pixel of the target (where the scene fills it, all four lie
-    // beyond its edges) is not drawn; with none to draw only the texture arguments are set
-    // as the strips leave them.
+    // beyond its edges) is not drawn; with none to draw the transforms and texture arguments
+    // are still left as the strips leave them.
     std::array<bool, 4> shown{};
     D3DVIEWPORT9 vp{};
     const bool knownViewport = SUCCEEDED(device->GetViewport(&vp));
@@ -172,14 +172,14 @@ void ViewState::DrawBorders() {
                    (!knownViewport || !borders[i].PlacedRect(rect) || CoversAPixel(rect, toClip, vp));
         any = any || shown[i];
     }
+    device->SetTransform(D3DTS_VIEW, &view);
+    device->SetTransform(D3DTS_PROJECTION, &projection);
+    device->SetTransform(D3DTS_WORLD, &identityWorld);
     if (!any) {
         device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
         device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
         return;
     }
-    device->SetTransform(D3DTS_VIEW, &view);
-    device->SetTransform(D3DTS_PROJECTION, &projection);
-    device->SetTransform(D3DTS_WORLD, &identityWorld);
     device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
     device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
     WithoutAntialiasing(device, [&] {
