@@ -163,40 +163,33 @@ void Play(benchmark::State& state, const std::string& name,
     platform::display::ConfigureHeadless({});
 }
 
-// Argument: the index of the scene in hostile_scenes::AllScenes (-1: the plain scene).
-void HostileScene(benchmark::State& state) {
+// Plays the scene of the row's argument: its index in scenes, or -1 for the plain scene.
+void PlayRow(benchmark::State& state, const std::vector<hostile_scenes::HostileScene>& scenes) {
     const int index = int(state.range(0));
     if (index < 0) return Play(state, "plain", hostile_scenes::PlainScene());
-    const hostile_scenes::HostileScene s = hostile_scenes::AllScenes().at(std::size_t(index));
+    const hostile_scenes::HostileScene& s = scenes.at(std::size_t(index));
     Play(state, s.name, s.scene);
 }
 
-// Argument: the index of the scene in hostile_scenes::ManyObjectScenes (-1: the plain scene).
+void HostileScene(benchmark::State& state) { PlayRow(state, hostile_scenes::AllScenes()); }
+
 void ManyObjectScene(benchmark::State& state) {
-    const int index = int(state.range(0));
-    if (index < 0) return Play(state, "plain", hostile_scenes::PlainScene());
-    const hostile_scenes::HostileScene s =
-        hostile_scenes::ManyObjectScenes().at(std::size_t(index));
-    Play(state, s.name, s.scene);
+    PlayRow(state, hostile_scenes::ManyObjectScenes());
+}
+
+// Six seconds of frames in one run per row, timed by hand; the argument is the scene.
+void SceneRuns(benchmark::internal::Benchmark* b) {
+    b->ArgName("scene")->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 }
 
 }  // namespace
 
-// Six seconds of frames each: long enough for the trees to reach what they hold.
-BENCHMARK(HostileScene)
-    ->ArgName("scene")
-    ->DenseRange(-1, 7)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
+// The scenes of hostile_scenes::AllScenes, six seconds of frames each: long enough for the
+// trees to reach what they hold.
+BENCHMARK(HostileScene)->DenseRange(-1, 7)->Apply(SceneRuns);
 
-// Scenes of many objects at their highest rates, and the reference of as many objects well
-// under their bounds (the last).
-BENCHMARK(ManyObjectScene)
-    ->ArgName("scene")
-    ->DenseRange(-1, 13)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
+// The scenes of hostile_scenes::ManyObjectScenes: many objects at their highest rates, and the
+// reference of as many objects well under their bounds (the last).
+BENCHMARK(ManyObjectScene)->DenseRange(-1, 13)->Apply(SceneRuns);
 
 int main(int argc, char** argv) { return bench::RunHeadless(argc, argv); }
