@@ -11,12 +11,9 @@ VX_AudioFile::VX_AudioFile() = default;
 VX_AudioFile::~VX_AudioFile() = default;
 
 void VX_AudioFile::Store(VX_IOF_Archive& archive) const {
+    archive.WriteSectionHeader(u"VX_AudioFile", 2);
     VX_IOF_Virtual* s = archive.Stream();
-    const kvi_string className = u"VX_AudioFile";
-    const std::int32_t version = 2;
     const std::uint32_t raw = volume.value;
-    s->WriteWString(&className);
-    s->WriteInt(&version);
     s->WriteWString(&name);
     s->WriteFileBlob(&file);
     s->WriteUInt(&raw);

@@ -249,9 +249,7 @@ void VX_DocResManager::WriteTables(VX_IOF_Archive& archive) {
 }
 
 void VX_DocResManager::Save(VX_IOF_Archive& archive) {
-    const kvi_string className = u"VX_DocResManager";
-    archive.Stream()->WriteWString(&className);
-    WriteInt(*archive.Stream(), 4);
+    archive.WriteSectionHeader(u"VX_DocResManager", 4);
     WriteTables(archive);
 }
 

@@ -56,11 +56,8 @@ VX_SlideContainer::VX_SlideContainer() {
 VX_SlideContainer::~VX_SlideContainer() = default;
 
 void VX_SlideContainer::Store(VX_IOF_Archive& archive) const {
+    archive.WriteSectionHeader(u"VX_SlideContainer", 6);
     VX_IOF_Virtual* s = archive.Stream();
-    const kvi_string className = u"VX_SlideContainer";
-    const std::int32_t version = 6;
-    s->WriteWString(&className);
-    s->WriteInt(&version);
     const std::int32_t m = mode.value, stored = storedInteger.value;
     const float in = fadeIn.value, out = fadeOut.value, shown = display.value;
     s->WriteInt(&m);

@@ -25,11 +25,8 @@ float FadeAlpha(float h, float g, float e, float f, bool stay) {
 VX_SlideShow_Light::~VX_SlideShow_Light() = default;
 
 void VX_SlideShow_Light::Store(VX_IOF_Archive& archive) const {
+    archive.WriteSectionHeader(u"VX_SlideShow_Light", 2);
     VX_IOF_Virtual* s = archive.Stream();
-    const kvi_string className = u"VX_SlideShow_Light";
-    const std::int32_t version = 2;
-    s->WriteWString(&className);
-    s->WriteInt(&version);
     const std::int32_t slideCount = std::int32_t(slides.size());
     s->WriteInt(&slideCount);
     for (const auto& slide : slides) slide->Store(archive);

@@ -18,6 +18,18 @@ void BindMeshPart(MeshPart& part, const VX_FileLink3& meshLink, const VX_FileLin
     LoadPartMesh(part, meshLink);
 }
 
+void AttachRootsAndChildren(std::list<VX_Frame*>& frames, std::vector<MeshPart>& parts) {
+    if (parts.size() < 2) return;
+    parts[0].frames.clear();
+    parts[1].frames.clear();
+    for (VX_Frame* root : frames) {
+        if (!root) continue;
+        parts[1].frames.insert(parts[1].frames.begin(), root->children.begin(),
+                               root->children.end());
+        parts[0].frames.push_back(root);
+    }
+}
+
 void LoadPartMesh(MeshPart& part, const VX_FileLink3& meshLink) {
     VX_DocResManager* document = GetCurrentResManager();
     if (!document) return;

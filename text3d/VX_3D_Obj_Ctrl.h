@@ -25,6 +25,9 @@ void BindMeshPart(MeshPart& part, const VX_FileLink3& meshLink, const VX_FileLin
 void LoadPartMesh(MeshPart& part, const VX_FileLink3& meshLink);
 // Deletes the frame, its children's trees first; each frame deletes its animator.
 void DeleteFrameTree(VX_Frame* root);
+// The frames of a model of two parts: every root into part 0's frame list and its children
+// (each root's in front of the earlier ones') into part 1's; nothing with fewer parts.
+void AttachRootsAndChildren(std::list<VX_Frame*>& frames, std::vector<MeshPart>& parts);
 // The scene pixels a mesh of bounding radius `radius` (scene units) fills in `passes` passes:
 // its bounding disc, at most the stage, each pass.
 double MeshPixels(double radius, int passes = 1);

@@ -196,15 +196,7 @@ void VX_ButterflyConstructor::SetupMeshParts(std::vector<MeshPart>& parts) {
 
 void VX_ButterflyConstructor::AttachFrames(std::list<VX_Frame*>& frames,
                                            std::vector<MeshPart>& parts) {
-    if (parts.size() < 2) return;
-    parts[0].frames.clear();
-    parts[1].frames.clear();
-    for (VX_Frame* root : frames) {
-        if (!root) continue;
-        parts[1].frames.insert(parts[1].frames.begin(), root->children.begin(),
-                               root->children.end());
-        parts[0].frames.push_back(root);
-    }
+    AttachRootsAndChildren(frames, parts);
 }
 
 VX_Frame* VX_ButterflyConstructor::BuildFrameTree() {

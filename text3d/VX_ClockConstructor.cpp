@@ -94,15 +94,7 @@ void VX_ClockConstructor::OnDialImageChanged() {
 
 void VX_ClockConstructor::AttachFrames(std::list<VX_Frame*>& frames,
                                        std::vector<MeshPart>& made) {
-    if (made.size() < 2) return;
-    made[0].frames.clear();
-    made[1].frames.clear();
-    for (VX_Frame* root : frames) {
-        if (!root) continue;
-        made[1].frames.insert(made[1].frames.begin(), root->children.begin(),
-                              root->children.end());
-        made[0].frames.push_back(root);
-    }
+    AttachRootsAndChildren(frames, made);
 }
 
 double VX_ClockConstructor::InstanceUnits(const std::vector<MeshPart>& parts) const {

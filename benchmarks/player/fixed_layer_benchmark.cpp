@@ -36,11 +36,22 @@ using bench::Milliseconds;
 using effect_bench::BarePasses;
 using effect_bench::Player;
 
-// One bare pass, timed.
-double TimedPass(BarePasses& bare) {
-    const auto t0 = Clock::now();
-    bare.Frame();
-    return Milliseconds(Clock::now() - t0);
+// Times, in every iteration, work() (the measured time) and one bare pass after it; the
+// counter "cpu/pass" is the work over the pass.
+template <class Work>
+void TimeAgainstPass(benchmark::State& state, BarePasses& bare, Work&& work) {
+    double cpu = 0, pass = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        work();
+        const auto t1 = Clock::now();
+        bare.Frame();
+        const auto t2 = Clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+        cpu += Milliseconds(t1 - t0);
+        pass += Milliseconds(t2 - t1);
+    }
+    if (pass > 0) state.counters["cpu/pass"] = cpu / pass;
 }
 
 // Processor work of the ripple field per frame: the four passes and the vertices written to
@@ -54,20 +65,13 @@ void RippleCpu(benchmark::State& state) {
     field.Resize(30.0f / 0.5625f, 30.0f, factor, factor);
     state.SetLabel(std::to_string(field.Columns()) + "x" + std::to_string(field.Rows()));
     std::vector<RippleField::Vertex> vertices(field.VertexCount());
-    double cpu = 0, pass = 0;
     int frame = 0;
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
+    TimeAgainstPass(state, bare, [&] {
         if (++frame % 30 == 0) field.Drop();
         field.Simulate();
         field.WriteVertices(vertices.data(), 0.0f, 120.0f, 0.0f);
         benchmark::DoNotOptimize(vertices.data());
-        const auto t1 = Clock::now();
-        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
-        cpu += Milliseconds(t1 - t0);
-        pass += TimedPass(bare);
-    }
-    if (pass > 0) state.counters["cpu/pass"] = cpu / pass;
+    });
     state.counters["points"] = double(field.CellCount());
 }
 
@@ -100,21 +104,14 @@ void MatrixCpu(benchmark::State& state) {
                                       [&](unsigned int i) { return &quads[4 * std::size_t(i)]; });
     }
     state.SetLabel(std::to_string(grid.columns) + "x" + std::to_string(grid.rows));
-    double cpu = 0, pass = 0;
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
+    TimeAgainstPass(state, bare, [&] {
         cursor.Reset();
         grid.Feed(cursor.previousCount >= capacity);
         grid.Step();
         VX_MatrixCodeLight::FillQuads(cursor, style, capacity,
                                       [&](unsigned int i) { return &quads[4 * std::size_t(i)]; });
         benchmark::DoNotOptimize(quads.data());
-        const auto t1 = Clock::now();
-        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
-        cpu += Milliseconds(t1 - t0);
-        pass += TimedPass(bare);
-    }
-    if (pass > 0) state.counters["cpu/pass"] = cpu / pass;
+    });
     state.counters["quads"] = double(capacity);
 }
 

@@ -163,49 +163,41 @@ void Play(benchmark::State& state, const std::string& name,
     platform::display::ConfigureHeadless({});
 }
 
-// Argument: the index of the scene in hostile_scenes::AllScenes (-1: the plain scene).
-void HostileScene(benchmark::State& state) {
+// Plays the scene of the row's argument: its index in scenes, or -1 for the plain scene.
+void PlayRow(benchmark::State& state, const std::vector<hostile_scenes::HostileScene>& scenes) {
     const int index = int(state.range(0));
     if (index < 0) return Play(state, "plain", hostile_scenes::PlainScene());
-    const hostile_scenes::HostileScene s = hostile_scenes::AllScenes().at(std::size_t(index));
+    const hostile_scenes::HostileScene& s = scenes.at(std::size_t(index));
     Play(state, s.name, s.scene);
 }
 
-// Argument: the index of the scene in hostile_scenes::ManyObjectScenes (-1: the plain scene).
+void HostileScene(benchmark::State& state) { PlayRow(state, hostile_scenes::AllScenes()); }
+
 void ManyObjectScene(benchmark::State& state) {
-    const int index = int(state.range(0));
-    if (index < 0) return Play(state, "plain", hostile_scenes::PlainScene());
-    const hostile_scenes::HostileScene s =
-        hostile_scenes::ManyObjectScenes().at(std::size_t(index));
-    Play(state, s.name, s.scene);
+    PlayRow(state, hostile_scenes::ManyObjectScenes());
 }
 
-// Argument: the index of the scene in hostile_scenes::OwnBufferScenes; the resident memory
-// over the plain scene's, divided by the objects, is what one object of the kind holds.
-void OwnBufferScene(benchmark::State& state) {
-    const hostile_scenes::HostileScene s =
-        hostile_scenes::OwnBufferScenes().at(std::size_t(state.range(0)));
-    Play(state, s.name, s.scene);
+// Six seconds of frames in one run per row, timed by hand; the argument is the scene.
+void SceneRuns(benchmark::internal::Benchmark* b) {
+    b->ArgName("scene")->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 }
 
-// One play a row, scenes `first` to `last` of the list: six seconds of frames each, long
-// enough for the trees to reach what they hold.
-benchmark::internal::Benchmark* Rows(const char* name, void (*play)(benchmark::State&), int first,
-                                     int last) {
-    return benchmark::RegisterBenchmark(name, play)
-        ->ArgName("scene")
-        ->DenseRange(first, last)
-        ->UseManualTime()
-        ->Iterations(1)
-        ->Unit(benchmark::kMillisecond);
-}
+// The resident memory of a row over the plain scene's, divided by the objects, is what one
+// object of the kind holds.
+void OwnBufferScene(benchmark::State& state) { PlayRow(state, hostile_scenes::OwnBufferScenes()); }
 
 }  // namespace
 
-// The hostile scenes; the scenes of many objects at their highest rates, and the reference of
-// as many objects well under their bounds (the last); the objects of their own buffers.
-const auto* const hostileRows = Rows("HostileScene", HostileScene, -1, 7);
-const auto* const manyObjectRows = Rows("ManyObjectScene", ManyObjectScene, -1, 15);
-const auto* const ownBufferRows = Rows("OwnBufferScene", OwnBufferScene, 0, 4);
+// The scenes of hostile_scenes::AllScenes, six seconds of frames each: long enough for the
+// trees to reach what they hold.
+BENCHMARK(HostileScene)->DenseRange(-1, 7)->Apply(SceneRuns);
+
+// The scenes of hostile_scenes::ManyObjectScenes: many objects at their highest rates, and the
+// reference of as many objects well under their bounds (the last).
+BENCHMARK(ManyObjectScene)->DenseRange(-1, 15)->Apply(SceneRuns);
+
+// The scenes of hostile_scenes::OwnBufferScenes: 100 objects of each kind that fills buffers of
+// its own within its draw or samples its path.
+BENCHMARK(OwnBufferScene)->DenseRange(0, 4)->Apply(SceneRuns);
 
 int main(int argc, char** argv) { return bench::RunHeadless(argc, argv); }

@@ -373,6 +373,15 @@ bool Storable(WStringView name) {
     return true;
 }
 
+// Why a call through the open key may not use it with the access it needs: no such key
+// (ERROR_INVALID_HANDLE), or opened without that access (ERROR_ACCESS_DENIED); ERROR_SUCCESS
+// when it may.
+LONG Refusal(const OpenKey* open, REGSAM needed) {
+    if (!open) return ERROR_INVALID_HANDLE;
+    if (!(open->access & needed)) return ERROR_ACCESS_DENIED;
+    return ERROR_SUCCESS;
+}
+
 // No exception leaves the registry functions: the only one possible is running out of memory.
 template <typename F>
 LONG Guarded(F&& body) {
@@ -458,8 +467,7 @@ LONG RegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD reserved, LPDWORD typ
         Store& store = TheStore();
         std::lock_guard guard(store.lock);
         const OpenKey* open = store.Lookup(key);
-        if (!open) return ERROR_INVALID_HANDLE;
-        if (!(open->access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
+        if (LONG refused = Refusal(open, KEY_QUERY_VALUE)) return refused;
         Key* k = store.Resolve(open->path);
         if (!k) return ERROR_FILE_NOT_FOUND;
         auto it = k->values.find(FoldName(platform::WideOf(valueName)));
@@ -488,8 +496,7 @@ LONG RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD reserved, DWORD type, con
         Store& store = TheStore();
         std::lock_guard guard(store.lock);
         const OpenKey* open = store.Lookup(key);
-        if (!open) return ERROR_INVALID_HANDLE;
-        if (!(open->access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
+        if (LONG refused = Refusal(open, KEY_SET_VALUE)) return refused;
         // The change is made to the file as it is now: another process may have written values
         // since, or removed the key, whose path is then made again.
         auto setValue = [&] {
