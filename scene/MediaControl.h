@@ -1,7 +1,7 @@
 // MediaControl: a reaction attached to an observable parameter (MediaParam). Its family:
 // MediaControlT<P> (attached to a typed parameter), VX_FunLightCtrl<V,T> (hands the new
 // value to an owner method), SmartCalbackCtrl<T> and KVI_SmartCalbackCtrl<T> (call an owner
-// method on every announced change, over OwnerCallbackLink).
+// method on every announced change).
 #pragma once
 
 class MediaParam;
@@ -69,14 +69,38 @@ private:
     Callback callback;
 };
 
-// What both owner-method controls hold: the method and its owner, attached to one parameter
-// at a time. Attaching does not call the owner; its method first runs on the next announced
-// change.
-template <class T, class Callback>
-class OwnerCallbackLink : public MediaControlLink {
+template <class T>
+class SmartCalbackCtrl : public MediaControlLink {
 public:
-    explicit OwnerCallbackLink(Callback callback) : callback(callback) {}
-    OwnerCallbackLink(Callback callback, T* owner, MediaParam& parameter) : callback(callback) {
+    using Callback = void (T::*)();
+
+    explicit SmartCalbackCtrl(Callback callback) : callback(callback) {}
+    SmartCalbackCtrl(Callback callback, T* owner, MediaParam& parameter) : callback(callback) {
+        Attach(parameter, owner);
+    }
+
+    // Attaching does not call the owner; its method first runs on the next announced change.
+    void Attach(MediaParam& parameter, T* newOwner) {
+        owner = newOwner;
+        Link(&parameter);
+    }
+
+    void OnChange(MediaControl*) override {
+        if (owner) (owner->*callback)();
+    }
+
+private:
+    Callback callback;
+    T* owner = nullptr;
+};
+
+template <class T>
+class KVI_SmartCalbackCtrl : public MediaControlLink {
+public:
+    using Callback = void (T::*)(MediaControl* source);
+
+    explicit KVI_SmartCalbackCtrl(Callback callback) : callback(callback) {}
+    KVI_SmartCalbackCtrl(Callback callback, T* owner, MediaParam& parameter) : callback(callback) {
         Attach(parameter, owner);
     }
 
@@ -85,29 +109,11 @@ public:
         Link(&parameter);
     }
 
-protected:
+    void OnChange(MediaControl* source) override {
+        if (owner) (owner->*callback)(source);
+    }
+
+private:
     Callback callback;
     T* owner = nullptr;
-};
-
-template <class T>
-class SmartCalbackCtrl : public OwnerCallbackLink<T, void (T::*)()> {
-public:
-    using Callback = void (T::*)();
-    using OwnerCallbackLink<T, Callback>::OwnerCallbackLink;
-
-    void OnChange(MediaControl*) override {
-        if (this->owner) (this->owner->*this->callback)();
-    }
-};
-
-template <class T>
-class KVI_SmartCalbackCtrl : public OwnerCallbackLink<T, void (T::*)(MediaControl* source)> {
-public:
-    using Callback = void (T::*)(MediaControl* source);
-    using OwnerCallbackLink<T, Callback>::OwnerCallbackLink;
-
-    void OnChange(MediaControl* source) override {
-        if (this->owner) (this->owner->*this->callback)(source);
-    }
 };
