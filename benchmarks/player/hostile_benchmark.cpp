@@ -163,19 +163,19 @@ void Play(benchmark::State& state, const std::string& name,
     platform::display::ConfigureHeadless({});
 }
 
-// Plays the scene of the row's argument: its index in scenes, or -1 for the plain scene.
-void PlayRow(benchmark::State& state, const std::vector<hostile_scenes::HostileScene>& scenes) {
+// Plays the scene of the row's argument: its index in the list `scenes` makes, or -1 for the
+// plain scene. Only that scene is kept while it plays: the list's others would count in the
+// resident memory measured.
+void PlayRow(benchmark::State& state, std::vector<hostile_scenes::HostileScene> (*scenes)()) {
     const int index = int(state.range(0));
     if (index < 0) return Play(state, "plain", hostile_scenes::PlainScene());
-    const hostile_scenes::HostileScene& s = scenes.at(std::size_t(index));
+    const hostile_scenes::HostileScene s = scenes().at(std::size_t(index));
     Play(state, s.name, s.scene);
 }
 
-void HostileScene(benchmark::State& state) { PlayRow(state, hostile_scenes::AllScenes()); }
+void HostileScene(benchmark::State& state) { PlayRow(state, hostile_scenes::AllScenes); }
 
-void ManyObjectScene(benchmark::State& state) {
-    PlayRow(state, hostile_scenes::ManyObjectScenes());
-}
+void ManyObjectScene(benchmark::State& state) { PlayRow(state, hostile_scenes::ManyObjectScenes); }
 
 // Six seconds of frames in one run per row, timed by hand; the argument is the scene.
 void SceneRuns(benchmark::internal::Benchmark* b) {
@@ -184,7 +184,7 @@ void SceneRuns(benchmark::internal::Benchmark* b) {
 
 // The resident memory of a row over the plain scene's, divided by the objects, is what one
 // object of the kind holds.
-void OwnBufferScene(benchmark::State& state) { PlayRow(state, hostile_scenes::OwnBufferScenes()); }
+void OwnBufferScene(benchmark::State& state) { PlayRow(state, hostile_scenes::OwnBufferScenes); }
 
 }  // namespace
 
