@@ -16,16 +16,7 @@ using Writer = tools::ObjectWriter;
 inline constexpr char16_t TilePath[] = u"C:\\Scenes\\tile.png";
 
 // A 16 x 16 tile of four coloured quadrants, as the scene stores it.
-inline std::vector<std::uint8_t> Tile() {
-    std::vector<std::uint8_t> rgba;
-    for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x) {
-            const bool right = x >= 8, low = y >= 8;
-            rgba.insert(rgba.end(), {std::uint8_t(right ? 255 : 0), std::uint8_t(low ? 255 : 0),
-                                     std::uint8_t(right && low ? 0 : 255), 255});
-        }
-    return resources_test::EncodePng(16, 16, rgba);
-}
+inline std::vector<std::uint8_t> Tile() { return resources_test::QuadrantsPng(); }
 
 // A show of one slide whose layer (the plain one or the fake-underwater layer) shows
 // common_res.dll's picture 6, with the given objects; the document carries the tile under
