@@ -37,19 +37,11 @@ inline void WriteFloats(VX_IOF_Archive& archive, std::initializer_list<float> va
     for (const float& v : values) archive.Stream()->WriteFloat(&v);
 }
 
-// A link's path and value.
-inline void WriteFileLink(VX_IOF_Archive& archive, const VX_FileLink3& link) {
-    const kvi_string path = link.GetPath();
-    const std::int64_t value = link.GetValue();
-    archive.Stream()->WriteWString(&path);
-    archive.Stream()->WriteInt64(&value);
-}
-
 // A picture's link, first registered with the current document so that the scene keeps the
 // picture it names.
 inline void WriteImageLink(VX_IOF_Archive& archive, const VX_ImageFileLink& link) {
     if (VX_DocResManager* document = GetCurrentResManager()) document->RegisterImageFileLink(link);
-    WriteFileLink(archive, link);
+    archive.WriteFileLink(link);
 }
 
 // Scaled parameters read in order, each set from its raw 32-bit value.

@@ -222,7 +222,7 @@ void VX_FX_Constructor::Save(VX_IOF_Archive& archive) const {
     archive.Stream()->WriteWString(&maskKey.text);
     archive.Stream()->WriteBool(&maskKey.flag);
     if (VX_DocResManager* document = GetCurrentResManager()) document->RegisterFileLink(effectFile);
-    WriteFileLink(archive, effectFile);
+    archive.WriteFileLink(effectFile);
     WriteUInts(archive, {scale.value});
     WriteMediaQuad(archive, placement);
     WriteLongs(archive, {spare.value});

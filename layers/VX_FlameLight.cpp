@@ -225,7 +225,7 @@ void VX_FlameLight::Store(VX_IOF_Archive& archive) const {
     WriteImageLink(archive, distortion.bumpMap);
     if (VX_DocResManager* document = GetCurrentResManager())
         document->RegisterFileLink(distortion.effectFile);
-    WriteFileLink(archive, distortion.effectFile);
+    archive.WriteFileLink(distortion.effectFile);
     WriteUInts(archive,
                {distortion.speed.value, distortion.strength.value, distortion.bumpScale.value});
     WriteRecordHeader(archive, u"VX_FireFX", VX_FireFX::CurrentVersion);

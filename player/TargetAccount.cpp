@@ -14,9 +14,12 @@ bool TargetAccount::Take(double pixels) {
     return false;
 }
 
-double TargetAccount::StagePixels() {
-    const double stage = CurrentStageArea();
-    if (stage > 0.0) return stage;
-    const D3DSURFACE_DESC desc = GetBackBufferDesc();
-    return double(desc.Width) * double(desc.Height);
+bool TargetAccount::HoldsStageFills(double fills) {
+    if (Holds()) return true;
+    double stage = CurrentStageArea();
+    if (!(stage > 0.0)) {
+        const D3DSURFACE_DESC desc = GetBackBufferDesc();
+        stage = double(desc.Width) * double(desc.Height);
+    }
+    return Take(fills * stage);
 }

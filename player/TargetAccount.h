@@ -21,14 +21,15 @@ public:
     // The units textures of `pixels` pixels in all cost: each pixel written and read once a
     // frame.
     static double Units(double pixels);
-    // The pixels of one fill of the stage (the current view state's), or of the back buffer
-    // when no stage is known: what a pass over the view costs.
-    static double StagePixels();
     // Whether textures of `pixels` pixels in all may be made now, in place of what is held;
     // they count as held from now on, until Release.
     bool Take(double pixels);
     void Release() { account.reset(); }
     bool Holds() const { return account && account->Held() != 0; }
+    // Whether the passes of an object that fill the stage `fills` times a frame (written and
+    // read) are held: taken on the first call with room, kept from then on. The stage is the
+    // current view state's, or the back buffer when no stage is known.
+    bool HoldsStageFills(double fills);
 
 private:
     std::optional<ShowAllowance::Account> account;

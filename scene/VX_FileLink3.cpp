@@ -165,6 +165,13 @@ void VX_IOF_Archive::ReadFileLink(VX_FileLink3& link) {
     link.Assign(path, value);
 }
 
+void VX_IOF_Archive::WriteFileLink(const VX_FileLink3& link) {
+    const kvi_string path = link.GetPath();
+    const std::int64_t value = link.GetValue();
+    stream->WriteWString(&path);
+    stream->WriteInt64(&value);
+}
+
 void VX_IOF_Archive::ReadImageFileLink(VX_ImageFileLink& link) { ReadFileLink(link); }
 
 void VX_IOF_Archive::ReadImageLinkVector(std::vector<VX_ImageFileLink>& links) {

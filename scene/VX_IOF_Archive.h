@@ -121,6 +121,8 @@ public:
     // and that many image links; a named link list by its record version. Defined with the
     // link classes.
     void ReadFileLink(VX_FileLink3& link);
+    // The link as ReadFileLink takes it: the wide path, then the 8-byte value.
+    void WriteFileLink(const VX_FileLink3& link);
     void ReadImageFileLink(VX_ImageFileLink& link);
     void ReadImageLinkVector(std::vector<VX_ImageFileLink>& links);
     void ReadNamedFileLinkData(VX_NamedFileLinkData& data);

@@ -38,7 +38,7 @@ bool VX_GlowingObj::EnsureGlowTarget() {
     if (!glowTarget) {
         VX_DocResManager* document = GetCurrentResManager();
         if (!document) return false;
-        glowTarget = &document->GetRenderTargetSet(glowKey);
+        glowTarget = &document->GetRenderTargetSet(SharedGlowKey());
     }
     if (glowTarget->width != GlowSide || glowTarget->height != GlowSide || !glowTarget->current)
         glowTarget->Create(GlowSide, GlowSide);
@@ -47,7 +47,7 @@ bool VX_GlowingObj::EnsureGlowTarget() {
 
 bool VX_GlowingObj::HoldsGlowPasses() {
     // The copy of the frame below and the composite over it each fill the stage once.
-    return glowPasses.Holds() || glowPasses.Take(2.0 * TargetAccount::StagePixels());
+    return glowPasses.HoldsStageFills(2.0);
 }
 
 void VX_GlowingObj::Draw(VX_ABRender* renderer) {

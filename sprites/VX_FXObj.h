@@ -71,7 +71,6 @@ private:
 
     VX_GlowEffectCtrl* control;  // owned by the VX_ABObj part
     RenderTargetSet* glowTarget = nullptr;  // the document's
-    GuidKey glowKey = SharedGlowKey();
     ParticleGeomArray array;
     TargetAccount glowPasses;
 };

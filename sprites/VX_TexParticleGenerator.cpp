@@ -342,7 +342,7 @@ void VX_TexParticleGenerator::DrawOnStageZero(VX_ABRender* renderer, VX_Particle
 bool VX_TexParticleGenerator::HoldsGlowPasses() {
     // The passes over the view cost as much as two fills of the stage written and read (the
     // mask's three clears are cheaper than blends).
-    return glowPasses.Holds() || glowPasses.Take(2.0 * TargetAccount::StagePixels());
+    return glowPasses.HoldsStageFills(2.0);
 }
 
 void VX_TexParticleGenerator::DrawGlowing(VX_ABRender* renderer, VX_ParticlesObj* object,

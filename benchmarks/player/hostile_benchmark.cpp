@@ -197,7 +197,7 @@ BENCHMARK(HostileScene)->DenseRange(-1, 7)->Apply(SceneRuns);
 BENCHMARK(ManyObjectScene)->DenseRange(-1, 15)->Apply(SceneRuns);
 
 // The scenes of hostile_scenes::OwnBufferScenes: 100 objects of each kind that fills buffers of
-// its own within its draw or samples its path.
-BENCHMARK(OwnBufferScene)->DenseRange(0, 4)->Apply(SceneRuns);
+// its own within its draw or samples its path, and the plain scene they are measured against.
+BENCHMARK(OwnBufferScene)->DenseRange(-1, 4)->Apply(SceneRuns);
 
 int main(int argc, char** argv) { return bench::RunHeadless(argc, argv); }

@@ -69,10 +69,10 @@ public:
     MediaSpeedParam clock;
 };
 
+// A copy takes the tracer's block and settings by value; the fireflies and their trail are
+// shared.
 class KVI_Firefly : public ClonableCtrl<KVI_Firefly, KVI_BrownAnimation> {
 public:
-    // The tracer's block and settings by value; the fireflies and their trail are shared.
-
     // Either block glows over the frame drawn so far.
     bool NeedsScreenCopy() override;
     // The Brownian binding, the tracer block's pictures and effects, two layers: the trail

@@ -129,7 +129,7 @@ void KVI_BurstPtclSys::ReadFlight(VX_IOF_Archive& archive) {
     flightSpeed.SetValue(archive.ReadUInt());
     range.value = archive.ReadUInt();
     cone.value = archive.ReadInt();
-    ReadStoredSector(archive, directions);
+    ptcl::ReadField(archive, directions);
 }
 
 void KVI_BurstPtclSys::LoadLegacyFields(VX_IOF_Archive& archive) {

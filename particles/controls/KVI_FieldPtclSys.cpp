@@ -1,4 +1,5 @@
 #include "particles/controls/KVI_FieldPtclSys.h"
+#include "particles/engine/EngineCommon.h"
 
 #include <algorithm>
 
@@ -61,7 +62,7 @@ bool KVI_FieldPtclSys::Load(VX_IOF_Archive& archive, int) {
     life.NotifyChanged(nullptr);
     fill.SetValue(archive.ReadUInt());
     spots.ReadPositions(archive);
-    ReadStoredSector(archive, motion);
+    ptcl::ReadField(archive, motion);
     drift.SetValue(archive.ReadUInt());
     if (archive.Failed()) return false;
     return LoadSection(archive);

@@ -35,12 +35,6 @@ D3DXVECTOR3 KVI_CircleImitter::StartPosition() {
     return D3DXVECTOR3(centre.value.x + d.x, centre.value.y + d.y, centre.value.z + d.z);
 }
 
-void ReadStoredSector(VX_IOF_Archive& archive, MediaSector& sector) {
-    sector.value = archive.ReadUInt();
-    sector.Update();
-    sector.halfWidth.value = archive.ReadUInt();
-}
-
 D3DXVECTOR3 KVI_SectorImitter::StartPosition() {
     const float r = Random01();
     const float d = float(sector.value), w = float(sector.halfWidth.value);

@@ -49,9 +49,6 @@ protected:
     D3DXVECTOR3 StartPosition() override;
 };
 
-// A sector as the controls store it: the angle, then the half-width, both taken as they stand;
-// the direction is brought up to date.
-void ReadStoredSector(VX_IOF_Archive& archive, MediaSector& sector);
 
 // Radius r * R with r drawn first, direction within d -+ w / 2 of the sector.
 class KVI_SectorImitter : public KVI_PointImitter {

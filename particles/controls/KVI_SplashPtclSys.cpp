@@ -81,13 +81,13 @@ bool KVI_SplashPtclSys::Load(VX_IOF_Archive& archive, int version) {
     ReadMediaQuad(archive, areaEmitter.area);
     sectorEmitter.centre.value = ptcl::ReadVector(archive);
     sectorEmitter.radius.value = archive.ReadUInt();
-    ReadStoredSector(archive, sectorEmitter.sector);
+    ptcl::ReadField(archive, sectorEmitter.sector);
     emitterMode.value = archive.ReadInt();
     count.value = archive.ReadUInt();
     if (version >= 2) {
         life.SetValue(archive.ReadUInt());
         life.NotifyChanged(nullptr);
-        ReadStoredSector(archive, motion);
+        ptcl::ReadField(archive, motion);
         speedOfFlight.SetValue(archive.ReadUInt());
     } else {
         LoadLegacyFields(archive);

@@ -90,7 +90,7 @@ bool KVI_VortexPtclSys::Load(VX_IOF_Archive& archive, int) {
     radialSpeed.SetValue(archive.ReadUInt());
     angularSpeed.SetValue(archive.ReadUInt());
     reverse.value = archive.ReadInt();
-    ReadStoredSector(archive, arms);
+    ptcl::ReadField(archive, arms);
     armCount.value = archive.ReadUInt();
     spin.SetValue(archive.ReadUInt());
     spinReverse.value = archive.ReadInt();

@@ -68,10 +68,9 @@ public:
     bool Run(RoutineParticle& a, ParticleHolder& b) override;
 };
 
+// A copy shares the interaction routine.
 class VX_RainOnGlass : public ClonableCtrl<VX_RainOnGlass> {
 public:
-    // Shares the interaction routine.
-
     // Size and opacity taken from the drops' values; one layer; an object not from a loaded
     // scene rains over the whole view; a new interaction routine over the area.
     void BindRenderObject(KVI_ParticleSystemMech* mech) override;

@@ -21,16 +21,6 @@ namespace ptcl {
 // One draw of the scene's generator as a fraction 0 ... 1.
 inline float Uniform() { return float(platform::Rand()) / 32767.0f; }
 
-inline void WriteU(VX_IOF_Archive& archive, unsigned int v) {
-    const std::uint32_t raw = v;
-    archive.Stream()->WriteUInt(&raw);
-}
-inline void WriteI(VX_IOF_Archive& archive, int v) {
-    const std::int32_t value = v;
-    archive.Stream()->WriteInt(&value);
-}
-inline void WriteF(VX_IOF_Archive& archive, float v) { archive.Stream()->WriteFloat(&v); }
-
 // Three floats, x, y, z.
 inline D3DXVECTOR3 ReadVector(VX_IOF_Archive& archive) {
     D3DXVECTOR3 v;
@@ -40,17 +30,9 @@ inline D3DXVECTOR3 ReadVector(VX_IOF_Archive& archive) {
     return v;
 }
 inline void WriteVector(VX_IOF_Archive& archive, const D3DXVECTOR3& v) {
-    WriteF(archive, v.x);
-    WriteF(archive, v.y);
-    WriteF(archive, v.z);
-}
-
-// A file link as the archive's ReadFileLink takes it: the wide path, then the 8-byte value.
-inline void WriteFileLink(VX_IOF_Archive& archive, const VX_FileLink3& link) {
-    const kvi_string path = link.GetPath();
-    const std::int64_t value = link.GetValue();
-    archive.Stream()->WriteWString(&path);
-    archive.Stream()->WriteInt64(&value);
+    archive.WriteFloat(v.x);
+    archive.WriteFloat(v.y);
+    archive.WriteFloat(v.z);
 }
 
 // The archive forms of the parameter kinds, read and written field by field in the order given:
@@ -103,17 +85,17 @@ void WriteField(VX_IOF_Archive& archive, const P& field) = delete;
 template <class P>
     requires std::derived_from<P, MediaParamTB<int>>
 void WriteField(VX_IOF_Archive& archive, const P& field) {
-    WriteI(archive, field.value);
+    archive.WriteInt(field.value);
 }
 template <class P>
     requires std::derived_from<P, MediaParamTB<unsigned int>>
 void WriteField(VX_IOF_Archive& archive, const P& field) {
-    WriteU(archive, field.value);
+    archive.WriteUInt(field.value);
 }
 template <class P>
     requires std::derived_from<P, MediaParamTB<float>>
 void WriteField(VX_IOF_Archive& archive, const P& field) {
-    WriteF(archive, field.value);
+    archive.WriteFloat(field.value);
 }
 template <class P>
     requires std::derived_from<P, MediaParamTB<D3DXVECTOR3>>
@@ -121,16 +103,16 @@ void WriteField(VX_IOF_Archive& archive, const P& field) {
     WriteVector(archive, field.value);
 }
 inline void WriteField(VX_IOF_Archive& archive, const KVI_JitterParam& field) {
-    WriteU(archive, field.value);
-    WriteU(archive, field.jitter.value);
+    archive.WriteUInt(field.value);
+    archive.WriteUInt(field.jitter.value);
 }
 inline void WriteField(VX_IOF_Archive& archive, const ValueSpreadPair& field) {
-    WriteU(archive, field.value.value);
-    WriteU(archive, field.spread.value);
+    archive.WriteUInt(field.value.value);
+    archive.WriteUInt(field.spread.value);
 }
 inline void WriteField(VX_IOF_Archive& archive, const MediaSector& field) {
-    WriteU(archive, field.value);
-    WriteU(archive, field.halfWidth.value);
+    archive.WriteUInt(field.value);
+    archive.WriteUInt(field.halfWidth.value);
 }
 
 template <class... P>

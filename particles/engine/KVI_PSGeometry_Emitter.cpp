@@ -52,7 +52,7 @@ void ReadForceParams(VX_IOF_Archive& archive, ForceParams& group) {
 }
 
 void WriteForceParams(VX_IOF_Archive& archive, const ForceParams& group) {
-    WriteI(archive, 2);
+    archive.WriteInt(2);
     WriteFields(archive, group.dragMode, group.gravityMode, group.gravity, group.drag);
 }
 

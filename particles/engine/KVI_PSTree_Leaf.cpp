@@ -246,7 +246,7 @@ bool KVI_PSTree_Leaf::Load(VX_IOF_Archive& archive, int version) {
 void KVI_PSTree_Leaf::StoreLeafSection(VX_IOF_Archive& archive) const {
     WriteSectionHeader(archive, u"KVI_PSTree_Leaf", 5);
     VX_IOF_Virtual& out = *archive.Stream();
-    WriteFileLink(archive, effectFile);
+    archive.WriteFileLink(effectFile);
     if (const KVI_TextureSRC* source = texture.value.Get()) source->Store(archive);
     const std::uint32_t speed = texture.speed.value;
     out.WriteUInt(&speed);

@@ -147,7 +147,7 @@ bool KVI_PSTree_Root::Load(VX_IOF_Archive& archive, int version) {
 
 void KVI_PSTree_Root::StoreRootSection(VX_IOF_Archive& archive) const {
     WriteSectionHeader(archive, u"KVI_PSTree_Root", 4);
-    WriteFileLink(archive, effectFile);
+    archive.WriteFileLink(effectFile);
     WriteVector(archive, position.value);
     archive.Stream()->WriteLong(&storedWord);
     const std::int32_t restartFlag = restart.value;

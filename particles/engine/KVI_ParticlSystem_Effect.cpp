@@ -85,15 +85,15 @@ void ReadSharedColorSet(VX_IOF_Archive& archive, VX_SafePtr<ColorSetParams>& hol
 }
 
 void WriteSharedValueSpread(VX_IOF_Archive& archive, const ValueSpreadPair& pair) {
-    WriteU(archive, pair.value.value);
-    WriteU(archive, pair.spread.value);
+    archive.WriteUInt(pair.value.value);
+    archive.WriteUInt(pair.spread.value);
 }
 
 void WriteSharedTimeFuncParams(VX_IOF_Archive& archive, const TimeFuncParams& params) {
     const std::int32_t version = 1;
     archive.Stream()->WriteInt(&version);
     archive.Stream()->WriteInt(&params.mode.value);
-    WriteU(archive, params.frequency.value);
-    WriteU(archive, params.amplitude.value);
-    WriteU(archive, params.third.value);
+    archive.WriteUInt(params.frequency.value);
+    archive.WriteUInt(params.amplitude.value);
+    archive.WriteUInt(params.third.value);
 }

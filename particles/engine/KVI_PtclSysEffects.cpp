@@ -53,8 +53,8 @@ bool KVI_PtclSysEffect_Rotation::ApplyEffect(float, TransformParticle& p) {
 
 void KVI_PtclSysEffect_Rotation::Store(VX_IOF_Archive& archive) const {
     WriteSectionHeader(archive, u"KVI_PtclSysEffect_Rotation", 1);
-    WriteU(archive, angles->angle.value);
-    WriteU(archive, angles->spread.value);
+    archive.WriteUInt(angles->angle.value);
+    archive.WriteUInt(angles->spread.value);
     StoreEffectSection(archive);
 }
 
@@ -96,8 +96,8 @@ void KVI_PtclSysEffect_TimeFunc::StoreTimeFuncSection(VX_IOF_Archive& archive) c
     WriteSectionHeader(archive, u"KVI_PtclSysEffect_TimeFunc", 2);
     WriteSharedValueSpread(archive, *valuePair);
     WriteSharedTimeFuncParams(archive, *timeFunc);
-    WriteI(archive, phaseMode->value);
-    WriteU(archive, phase->value);
+    archive.WriteInt(phaseMode->value);
+    archive.WriteUInt(phase->value);
     StoreEffectSection(archive);
 }
 
@@ -121,7 +121,7 @@ bool KVI_PtclSysEffect_Pulsation::ApplyEffect(float t, TransformParticle& p) {
 
 void KVI_PtclSysEffect_Pulsation::Store(VX_IOF_Archive& archive) const {
     WriteSectionHeader(archive, u"KVI_PtclSysEffect_Pulsation", 1);
-    WriteI(archive, floatIndex);
+    archive.WriteInt(floatIndex);
     StoreTimeFuncSection(archive);
 }
 
@@ -145,7 +145,7 @@ bool KVI_PtclSysEffect_Vibration::ApplyEffect(float t, TransformParticle& p) {
 
 void KVI_PtclSysEffect_Vibration::StoreVibrationSection(VX_IOF_Archive& archive) const {
     WriteSectionHeader(archive, u"KVI_PtclSysEffect_Vibration", 1);
-    WriteU(archive, direction->value);
+    archive.WriteUInt(direction->value);
     StoreTimeFuncSection(archive);
 }
 
@@ -266,7 +266,7 @@ bool KVI_OrientationInMotion::ApplyEffect(float, TransformParticle& p) {
 
 void KVI_OrientationInMotion::Store(VX_IOF_Archive& archive) const {
     WriteSectionHeader(archive, u"KVI_OrientationInMotion", 1);
-    WriteI(archive, mode->value);
+    archive.WriteInt(mode->value);
     StoreEffectSection(archive);
 }
 
@@ -285,7 +285,7 @@ bool KVI_PtclSysEff_Multiplicator::ApplyEffect(float t, TransformParticle& p) {
 
 void KVI_PtclSysEff_Multiplicator::StoreMultiplierSection(VX_IOF_Archive& archive) const {
     WriteSectionHeader(archive, u"KVI_PtclSysEff_Multiplicator", 1);
-    WriteI(archive, floatIndex);
+    archive.WriteInt(floatIndex);
     StoreEffectSection(archive);
 }
 

@@ -144,7 +144,7 @@ bool KVI_PtclSysNode_Picture::Load(VX_IOF_Archive& archive, int version) {
 
 void KVI_PtclSysNode_Picture::Store(VX_IOF_Archive& archive) const {
     WriteSectionHeader(archive, u"KVI_PtclSysNode_Picture", 3);
-    ptcl::WriteFileLink(archive, effectFile);
+    archive.WriteFileLink(effectFile);
     if (const KVI_TextureSRC* source = texture.value.Get()) source->Store(archive);
     const std::uint32_t speed = texture.speed.value;
     archive.Stream()->WriteUInt(&speed);

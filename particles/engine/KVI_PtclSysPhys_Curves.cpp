@@ -166,7 +166,7 @@ bool KVI_PtclSysPhys_LineCurv::Load(VX_IOF_Archive& archive, int) {
 
 void KVI_PtclSysPhys_LineCurv::Store(VX_IOF_Archive& archive) const {
     WriteSectionHeader(archive, u"KVI_PtclSysPhys_LineCurv", 1);
-    WriteU(archive, pointCount.value);
+    archive.WriteUInt(pointCount.value);
     StoreCurvesSection(archive);
 }
 
@@ -233,8 +233,8 @@ bool KVI_PtclSysPhys_FractalCurv::Load(VX_IOF_Archive& archive, int) {
 
 void KVI_PtclSysPhys_FractalCurv::Store(VX_IOF_Archive& archive) const {
     WriteSectionHeader(archive, u"KVI_PtclSysPhys_FractalCurv", 1);
-    WriteU(archive, levels.value);
-    WriteU(archive, amplitude.value);
+    archive.WriteUInt(levels.value);
+    archive.WriteUInt(amplitude.value);
     StoreCurvesSection(archive);
 }
 
@@ -343,12 +343,12 @@ bool KVI_PtclSysPhys_PerlinCurv::Load(VX_IOF_Archive& archive, int version) {
 
 void KVI_PtclSysPhys_PerlinCurv::Store(VX_IOF_Archive& archive) const {
     WriteSectionHeader(archive, u"KVI_PtclSysPhys_PerlinCurv", 4);
-    WriteU(archive, pointCount.value);
+    archive.WriteUInt(pointCount.value);
     WriteGraphValueSpread(archive, amplitude);
-    WriteU(archive, octaves.value);
-    WriteU(archive, cells.value);
-    WriteU(archive, speed.value);
-    WriteU(archive, scroll.value);
+    archive.WriteUInt(octaves.value);
+    archive.WriteUInt(cells.value);
+    archive.WriteUInt(speed.value);
+    archive.WriteUInt(scroll.value);
     StoreCurvesSection(archive);
 }
 

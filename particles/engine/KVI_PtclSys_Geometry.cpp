@@ -14,8 +14,8 @@ namespace {
 constexpr float TwoPi = 6.28318531f;
 
 void WriteOscillation(VX_IOF_Archive& archive, const OscillationParams& o) {
-    WriteU(archive, o.amplitude.value);
-    WriteU(archive, o.frequency.value);
+    archive.WriteUInt(o.amplitude.value);
+    archive.WriteUInt(o.frequency.value);
     const std::int32_t mode = o.mode.value;
     archive.Stream()->WriteInt(&mode);
 }
@@ -127,10 +127,10 @@ void KVI_PtclSys_Geometry::StoreGeometrySection(VX_IOF_Archive& archive) const {
     WriteVector(archive, position.value);
     WriteOscillation(archive, sizeOscillation);
     WriteOscillation(archive, opacityOscillation);
-    WriteU(archive, size.value.value);
-    WriteU(archive, size.spread.value);
-    WriteU(archive, opacity.value);
-    WriteU(archive, opacity.jitter.value);
+    archive.WriteUInt(size.value.value);
+    archive.WriteUInt(size.spread.value);
+    archive.WriteUInt(opacity.value);
+    archive.WriteUInt(opacity.jitter.value);
     WritePercentParams7(archive, sizeEnvelope);
     WritePercentParams7(archive, opacityEnvelope);
     WriteOscillation(archive, forwardOscillation);

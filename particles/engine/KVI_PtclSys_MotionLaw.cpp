@@ -82,7 +82,7 @@ bool KVI_PtclSysMLaw_Radial::Load(VX_IOF_Archive& archive, int version) {
 
 void KVI_PtclSysMLaw_Radial::Store(VX_IOF_Archive& archive) const {
     WriteSectionHeader(archive, u"KVI_PtclSysMLaw_Radial", 2);
-    WriteI(archive, directionMode.value);
+    archive.WriteInt(directionMode.value);
     StoreKinematicSection(archive);
 }
 
@@ -106,8 +106,8 @@ bool KVI_PtclSysMLaw_Vector::Load(VX_IOF_Archive& archive, int version) {
 
 void KVI_PtclSysMLaw_Vector::Store(VX_IOF_Archive& archive) const {
     WriteSectionHeader(archive, u"KVI_PtclSysMLaw_Vector", 2);
-    WriteU(archive, angle.value);
-    WriteU(archive, angleSpread.value);
+    archive.WriteUInt(angle.value);
+    archive.WriteUInt(angleSpread.value);
     StoreKinematicSection(archive);
 }
 
@@ -133,12 +133,12 @@ bool KVI_PtclSysMLaw_Spiral::Load(VX_IOF_Archive& archive, int) {
 
 void KVI_PtclSysMLaw_Spiral::Store(VX_IOF_Archive& archive) const {
     WriteSectionHeader(archive, u"KVI_PtclSysMLaw_Spiral", 1);
-    WriteI(archive, 1);
-    WriteU(archive, spiral.angularSpeed.value.value);
-    WriteU(archive, spiral.angularSpeed.spread.value);
-    WriteU(archive, spiral.second.value.value);
-    WriteU(archive, spiral.second.spread.value);
+    archive.WriteInt(1);
+    archive.WriteUInt(spiral.angularSpeed.value.value);
+    archive.WriteUInt(spiral.angularSpeed.spread.value);
+    archive.WriteUInt(spiral.second.value.value);
+    archive.WriteUInt(spiral.second.spread.value);
     WriteVector(archive, spiral.centreOffset.value);
-    WriteI(archive, spiral.directionMode.value);
+    archive.WriteInt(spiral.directionMode.value);
     StoreLawSection(archive);
 }

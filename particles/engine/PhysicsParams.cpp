@@ -8,7 +8,7 @@ using namespace ptcl;
 
 namespace {
 
-void WriteGroupVersion(VX_IOF_Archive& archive) { WriteI(archive, 1); }
+void WriteGroupVersion(VX_IOF_Archive& archive) { archive.WriteInt(1); }
 
 }  // namespace
 
@@ -99,12 +99,12 @@ void WriteGraphValueSpread(VX_IOF_Archive& archive, const GraphSpreadParams& rec
     } else {
         KVI_VGraph_Const().Store(archive);
     }
-    WriteU(archive, record.value.value);
-    WriteU(archive, record.spread.value);
+    archive.WriteUInt(record.value.value);
+    archive.WriteUInt(record.spread.value);
 }
 
 void WriteSectionHeader(VX_IOF_Archive& archive, const char16_t* className, int version) {
     const kvi_string name(className);
     archive.Stream()->WriteWString(&name);
-    WriteI(archive, version);
+    archive.WriteInt(version);
 }

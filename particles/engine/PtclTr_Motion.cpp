@@ -13,8 +13,6 @@ namespace {
 
 constexpr float Pi = 3.14159265f;
 
-// The unit vector of v, or the zero vector for a zero v.
-
 D3DXVECTOR3 RotateAbout(const D3DXVECTOR3& point, const D3DXVECTOR3& centre, float degrees) {
     D3DXMATRIX m;
     MatrixRotationAboutPoint(&m, centre, degrees, D3DXVECTOR3(0.0f, 0.0f, 1.0f));

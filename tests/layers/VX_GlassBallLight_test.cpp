@@ -6,7 +6,6 @@
 #include <cmath>
 
 #include "tests/layers/fixed_support.h"
-#include "tests/scene/RecordingStream.h"
 #include "tests/support/PixelFixture.h"
 #include "tools/ArchiveWriter.h"
 

@@ -4,7 +4,6 @@
 
 #include "platform/win32/crt_random.h"
 #include "tests/layers/fixed_support.h"
-#include "tests/scene/RecordingStream.h"
 #include "tests/support/PixelFixture.h"
 #include "tools/ArchiveWriter.h"
 

@@ -15,8 +15,6 @@
 #include "tests/scene/RecordingStream.h"
 
 using namespace fx_test;
-using scene_test::Reading;
-using scene_test::Recording;
 
 namespace {
 

@@ -80,10 +80,11 @@ Picture Window(const std::string& png = "") {
 
 // The top of the window shows the layer's picture: the scene, not the splash (black around
 // its picture) nor a window not yet drawn (white). Of ten points along the top, none is black
-// and most show a picture: an added particle may cover a point or two with white. Objects that
-// each cover the stage with light may wash the top out to white: then some point of a grid
-// over the whole window still shows the picture, where a window not yet drawn is white all over.
-bool ShowsScene(const Picture& w) {
+// and most show a picture: an added particle may cover a point or two with white. A scene whose
+// objects each cover the stage with light (`washedOut`) may wash the top out to white: then some
+// point of a grid over the whole window still shows the picture, where a window not yet drawn
+// is white all over.
+bool ShowsScene(const Picture& w, bool washedOut) {
     if (w.Empty()) return false;
     const auto pictured = [&w](int x, int y) { return w.R(x, y) + w.G(x, y) + w.B(x, y) < 3 * 250; };
     int top = 0;
@@ -93,6 +94,7 @@ bool ShowsScene(const Picture& w) {
         top += pictured(x, y);
     }
     if (top >= 7) return true;
+    if (!washedOut) return false;
     for (int j = 0; j < 10; ++j)
         for (int i = 0; i < 10; ++i)
             if (pictured(10 + i * (test_support::WindowWidth - 20) / 9,
@@ -133,7 +135,7 @@ struct Played {
 // of the time with the memory sampled, SIGTERM and the wait for the exit. The program's
 // temporary folder is one of the test's.
 Played Play(const std::string& name, const std::vector<std::uint8_t>& scene, double seconds,
-            double watch) {
+            double watch, bool washedOut = false) {
     const std::string program = test_support::ProgramWithScene(name, scene);
     const fs::path temp = fs::absolute("heavy-temp-" + name);
     fs::remove_all(temp);
@@ -154,7 +156,7 @@ Played Play(const std::string& name, const std::vector<std::uint8_t>& scene, dou
     MemorySampler sampler(saver.Pid());
     const auto until = start + Seconds(seconds);
     while (Clock::now() < until && !sampler.GaveUp()) {
-        if (ShowsScene(Window())) {
+        if (ShowsScene(Window(), washedOut)) {
             played.firstSceneSeconds = Seconds(Clock::now() - start).count();
             break;
         }
@@ -219,6 +221,8 @@ TEST(HeavyScenesOnX, ShowTheirPictureSoonKeepPresentingAndEndPromptly) {
         hostile_scenes::HostileScene scene;
         double framesPerSecond;
         double seconds = 9.0;
+        // Stage-sized light over the whole picture (ShowsScene).
+        bool washedOut = false;
     };
     using namespace hostile_scenes;
     const Case cases[] = {
@@ -233,12 +237,12 @@ TEST(HeavyScenesOnX, ShowTheirPictureSoonKeepPresentingAndEndPromptly) {
         {LayerSlides(100), 2.0},
         {ManyOf("lightning-bolts", 300, CountlessLightning), 2.0},
         {ManyOf("discharge-glows", 300, WrittenDischargeGlow), 2.0, 20.0},
-        {ManyOf("top-size-discharge-glows", 300, TopSizeDischargeGlow), 2.0, 20.0},
+        {ManyOf("top-size-discharge-glows", 300, TopSizeDischargeGlow), 2.0, 20.0, true},
     };
     for (const Case& c : cases) {
         const HostileScene& s = c.scene;
         SCOPED_TRACE(s.name);
-        const Played played = Play(s.name, s.scene, c.seconds, 3.0);
+        const Played played = Play(s.name, s.scene, c.seconds, 3.0, c.washedOut);
         std::printf(
             "%s (%zu KB): peak %.0f MB%s, first frame %.2f s after the start, %.1f "
             "frames a second, ends %.3f s after SIGTERM\n",
