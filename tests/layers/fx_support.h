@@ -18,6 +18,7 @@
 #include "scene/VX_ABRender.h"
 #include "tests/scene/RecordingStream.h"
 #include "tests/support/PixelFixture.h"
+#include "tests/support/fade_line.h"
 #include "tools/ArchiveWriter.h"
 #include "tools/scene_objects/layers.h"
 
@@ -149,13 +150,7 @@ protected:
     }
 };
 
-// A time line whose fade the test sets.
-class FadeLine final : public KVI_Timing {
-public:
-    explicit FadeLine(float f) : f(f) {}
-    float GetFade() const override { return f; }
-    float f;
-};
+using test_support::FadeLine;
 
 // The effect's time line held at fade f.
 template <class Fx>

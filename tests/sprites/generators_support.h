@@ -9,6 +9,7 @@
 
 #include "scene/KVI_Timing.h"
 #include "scene/VX_IOF_Archive.h"
+#include "tests/support/fade_line.h"
 #include "tools/ArchiveWriter.h"
 
 namespace generators_test {
@@ -23,13 +24,7 @@ struct Lcg {
     float Uniform() { return float(Next()) / 32767.0f; }
 };
 
-// A time line whose fade the test sets.
-class FadeLine final : public KVI_Timing {
-public:
-    explicit FadeLine(float f) : f(f) {}
-    float GetFade() const override { return f; }
-    float f;
-};
+using test_support::FadeLine;
 
 // The record the writer holds, read through the scene-object registry: the stream must not
 // fail and must be read to its end; null when it is not a T.
