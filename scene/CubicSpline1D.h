@@ -4,6 +4,7 @@
 // derivatives into curve samples.
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -88,6 +89,11 @@ std::vector<KVI_CurveSample> BezierPathSamples(const Points& points, int steps,
     }
     std::vector<D3DXVECTOR3> positions;
     std::vector<D3DXVECTOR3> derivatives;
+    // At most steps + 1 positions a segment, joints not doubled: reserved, so that a long path
+    // does not hold twice its positions while they grow.
+    const std::size_t most = (count - 1) * std::size_t(std::max(steps, 1)) + 1;
+    positions.reserve(most);
+    derivatives.reserve(most);
     for (std::size_t k = 1; k < count; ++k) {
         const auto& a = *points[reversed ? count - k : k - 1];
         const auto& b = *points[reversed ? count - k - 1 : k];

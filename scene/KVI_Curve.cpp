@@ -1,5 +1,6 @@
 #include "scene/KVI_Curve.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "scene/CubicSpline1D.h"
@@ -172,7 +173,32 @@ bool KVI_Curve::GetPosition(float distance, float lateral, D3DXVECTOR3* position
     return cursor.Seek(distance, lateral, position, direction);
 }
 
-void KVI_Curve::Rebuild() { samples = Tessellate(subdivisions); }
+int GrantSampleSteps(std::size_t segments, int wanted, std::size_t ceiling,
+                     ShowAllowance::Account& account) {
+    account.Hold(0);
+    account.SetItemUnits(1.0 / 16.0);
+    if (segments == 0 || wanted <= 1) return wanted;
+    const std::size_t steps = std::size_t(wanted);
+    const std::size_t fine = segments > ceiling / steps ? ceiling : segments * steps;
+    const std::size_t granted = account.Grant(fine);
+    return int(std::clamp<std::size_t>(granted / segments, 1, steps));
+}
+
+std::vector<KVI_CurveSample> KVI_Curve::SampleWithin(std::size_t segments, int wanted,
+                                                     const Sampler& sample) {
+    if (!sampleAccount) sampleAccount.emplace();
+    std::vector<KVI_CurveSample> made =
+        sample(GrantSampleSteps(segments, wanted, MaxCurveSamples, *sampleAccount));
+    sampleAccount->Hold(std::min(made.size(), MaxCurveSamples));
+    return made;
+}
+
+// A cubic spline through n points has n segments' worth of steps, a Bezier path n - 1: the
+// point count bounds both.
+void KVI_Curve::Rebuild() {
+    samples = SampleWithin(std::size_t(std::max(GetPointCount(), 0)), subdivisions,
+                           [this](int steps) { return Tessellate(steps); });
+}
 
 std::vector<KVI_CurveSample> KVI_Curve::Tessellate(int) const { return {}; }
 

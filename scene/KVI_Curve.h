@@ -4,16 +4,27 @@
 // positions (straight or smoothed by a cubic spline) and a ping-pong walker over it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "platform/d3dx9/d3dx9math.h"
 #include "scene/KVI_CurveSample.h"
 #include "scene/MediaParam.h"
+#include "scene/ShowAllowance.h"
 #include "scene/VX_SafePtr.h"
 
 class DX_SmartPnt;
+
+// The steps a segment at which a path of `segments` segments is sampled: `wanted`, fewer where
+// that would pass `ceiling` samples or what `account` grants, down to one step a segment. A
+// sample costs the account a sixteenth of a unit (the vertices of a small quad); the account
+// holds what it granted until the caller holds the samples made. A path of no segments takes
+// `wanted`.
+int GrantSampleSteps(std::size_t segments, int wanted, std::size_t ceiling,
+                     ShowAllowance::Account& account);
 
 // A walking state on a curve's samples (not owned). Segment i runs from sample i to sample i + 1
 // and has the length stored in sample i. Every operation checks for fewer than two samples first,
@@ -70,7 +81,7 @@ public:
     virtual float GetLength() const;
     virtual bool GetPosition(float distance, float lateral, D3DXVECTOR3* position,
                              D3DXVECTOR3* direction) const;
-    // samples := Tessellate(subdivisions).
+    // samples := Tessellate(subdivisions), within the curves' ceiling (SampleWithin).
     virtual void Rebuild();
     virtual std::vector<KVI_CurveSample> Tessellate(int steps) const;
     // Calls the function with the positions of each pair of consecutive samples; an empty
@@ -80,8 +91,26 @@ public:
     // A cursor at the start of the samples, in a new shared holder.
     VX_SafePtr<KVI_PathCursor> NewCursor() const;
 
+    // The most samples a curve is sampled at finely: a path of thousands of points keeps its
+    // 20 or 30 steps a segment (two megabytes of samples); a longer one, or one the show has
+    // no room for, is sampled more coarsely, down to one step a segment.
+    static constexpr std::size_t MaxCurveSamples = 65536;
+
     std::vector<KVI_CurveSample> samples;
     std::int32_t subdivisions = 20;
+
+protected:
+    using Sampler = std::function<std::vector<KVI_CurveSample>(int steps)>;
+    // `sample` at `wanted` steps a segment over `segments` segments, or as many fewer as
+    // GrantSampleSteps gives within MaxCurveSamples and the show's allowance. The curve's
+    // account (made at its first sampling, so that curves never sampled do not count among
+    // the show's objects) then holds the samples up to MaxCurveSamples: what lies beyond them
+    // is one sample a stored point, which the archive's own size bounds as it bounds the points.
+    std::vector<KVI_CurveSample> SampleWithin(std::size_t segments, int wanted,
+                                              const Sampler& sample);
+
+private:
+    std::optional<ShowAllowance::Account> sampleAccount;
 };
 
 class KVI_PathCtrlPoints : public KVI_Curve {

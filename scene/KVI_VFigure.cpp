@@ -169,7 +169,7 @@ KVI_VFigure_BSpline::KVI_VFigure_BSpline(const KVI_VFigure_BSpline& other)
 
 bool KVI_VFigure_BSpline::Load(VX_IOF_Archive& archive, int) {
     ReadBSplinePointList(archive, path.points);
-    path.samples = path.BuildSamples(20, false);
+    path.Rebuild();
     LoadBaseSection(archive);
     return true;
 }

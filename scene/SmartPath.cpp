@@ -12,7 +12,11 @@ DX_BSplinePnt* SplinePath::InsertPoint(const DX_SmartPnt& point, MediaControl* s
     return result;
 }
 
-void SplinePath::Rebuild() { samples = BuildSamples(stepsPerSegment, false); }
+void SplinePath::Rebuild() {
+    const std::size_t segments = points.size() > 1 ? points.size() - 1 : 0;
+    samples = SampleWithin(segments, stepsPerSegment,
+                           [this](int steps) { return BuildSamples(steps, false); });
+}
 
 void SplinePath::ForEachSegment(const SegmentFunction& function) const {
     KVI_Curve::ForEachSegment(function);

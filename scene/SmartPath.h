@@ -103,7 +103,8 @@ public:
     // The new point's in handle points back at the last point, whose out handle is mirrored or
     // set towards the new point (ApplyInsertHandles); then appended and announced.
     DX_BSplinePnt* InsertPoint(const DX_SmartPnt& point, MediaControl* source) override;
-    // samples := BuildSamples(stepsPerSegment, forward).
+    // samples := BuildSamples(stepsPerSegment, forward), within the curves' ceiling and the
+    // show's allowance (SampleWithin).
     void Rebuild() override;
     // Over the samples, as every sampled curve.
     void ForEachSegment(const SegmentFunction& function) const override;

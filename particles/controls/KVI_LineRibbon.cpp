@@ -154,15 +154,9 @@ void DrawRibbon(ParticleSysParams& p, KVI_PrerenderSurface& surface, KVI_Particl
 std::vector<KVI_CurveSample> SampleLinePath(SplinePath& path, bool reversed,
                                             ShowAllowance::Account& account) {
     const std::size_t segments = path.points.size() > 1 ? path.points.size() - 1 : 0;
-    account.Hold(0);
-    account.SetItemUnits(1.0 / 16.0);
-    int steps = LineSampleSteps;
-    if (segments > 0) {
-        const std::size_t fine = std::min(segments * std::size_t(LineSampleSteps), MaxLineSamples);
-        const std::size_t granted = account.Grant(fine);
-        steps = int(std::clamp<std::size_t>(granted / segments, 1, std::size_t(LineSampleSteps)));
-    }
+    const int steps = GrantSampleSteps(segments, LineSampleSteps, MaxLineSamples, account);
     std::vector<KVI_CurveSample> samples = path.BuildSamples(steps, reversed);
+    // The ribbon draws a quad for every sample: they all count.
     account.Hold(samples.size());
     return samples;
 }

@@ -7,6 +7,8 @@
 
 #include "RecordingStream.h"
 #include "scene/KVI_GeomVisitor.h"
+#include "scene/KVI_SmartCurve.h"
+#include "tests/support/spent_allowance.h"
 
 using scene_test::Counter;
 using scene_test::Reading;
@@ -202,6 +204,85 @@ TEST(SplinePath, BuildSamplesForwardAndReversed) {
     D3DXVECTOR3 position, direction;
     EXPECT_TRUE(repeated.GetPosition(0.0f, 0.0f, &position, &direction));
     EXPECT_EQ(position, D3DXVECTOR3(1, 1, 0));
+}
+
+// A path keeps its steps a segment while its samples stay within the curves' ceiling and the
+// show has room; a longer one is sampled more coarsely, still from its first point to its last,
+// down to one step a segment, and without room takes one step a segment. Its samples count in
+// the show's allowance up to the ceiling, a sixteenth of a unit each, and are given back with
+// the path.
+TEST(SplinePath, ALongPathIsSampledMoreCoarselyWithinTheCeilingAndTheAllowance) {
+    const auto straight = [](SplinePath& path, int points) {
+        path.points.clear();
+        for (int i = 0; i < points; ++i) {
+            VX_SafePtr<DX_BSplinePnt> p(new DX_BSplinePnt());
+            p->AssignValue(D3DXVECTOR3(float(i), 20, 0));
+            path.points.push_back(std::move(p));
+        }
+        path.Rebuild();
+    };
+    const ShowAllowance& shared = ShowAllowance::Shared();
+    const struct {
+        int steps;
+        int points;
+        std::size_t samples;
+    } cases[] = {
+        {20, 2, 21},          {20, 1001, 20001},    {20, 3277, 65521},
+        {20, 5001, 65001},    {20, 70001, 70001},   {30, 2185, 65521},
+        {30, 3001, 63001},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.points << " points at " << k.steps);
+        const std::size_t before = shared.Live();
+        {
+            SplinePath path;
+            path.stepsPerSegment = k.steps;
+            straight(path, k.points);
+            EXPECT_EQ(path.samples.size(), k.samples);
+            EXPECT_NEAR(path.samples.front().position.x, 0.0f, 1e-3f);
+            EXPECT_NEAR(path.samples.back().position.x, float(k.points - 1), 1e-2f);
+            EXPECT_NEAR(path.GetLength(), float(k.points - 1), 0.1f);
+            const std::size_t held = std::min(k.samples, KVI_Curve::MaxCurveSamples);
+            EXPECT_EQ(shared.Live() - before, held / 16);
+        }
+        EXPECT_EQ(shared.Live(), before) << "given back with the path";
+    }
+    // An ordinary path is sampled exactly as at its own steps.
+    SplinePath wave;
+    for (int i = 0; i < 40; ++i) wave.InsertPoint(At(10.0f * float(i), 30.0f * float(i % 3)), nullptr);
+    wave.Rebuild();
+    const std::vector<KVI_CurveSample> fine = wave.BuildSamples(20, false);
+    ASSERT_EQ(wave.samples.size(), fine.size());
+    for (std::size_t i = 0; i < fine.size(); ++i) EXPECT_EQ(wave.samples[i].position, fine[i].position);
+
+    SplinePath path;
+    {
+        allowance_test::SpentAllowance others(ShowAllowance::ShowUnits);
+        straight(path, 11);
+        EXPECT_EQ(path.samples.size(), 11u) << "no room: one step a segment";
+    }
+    path.Rebuild();
+    EXPECT_EQ(path.samples.size(), 201u) << "room again: its own steps";
+}
+
+// The shapes' curves sample through the same ceiling: a B-spline of many points takes one
+// step a segment, an ordinary one its 20.
+TEST(KVI_SmartBSpline, ALongCurveIsSampledWithinTheCeiling) {
+    const struct {
+        int points;
+        std::size_t samples;
+    } cases[] = {{3, 41}, {100001, 100001}};
+    for (const auto& k : cases) {
+        KVI_SmartBSpline curve;
+        for (int i = 0; i < k.points; ++i) {
+            VX_SafePtr<DX_BSplinePnt> p(new DX_BSplinePnt());
+            p->AssignValue(D3DXVECTOR3(float(i), 0, 0));
+            curve.points.value.push_back(std::move(p));
+        }
+        curve.Rebuild();
+        EXPECT_EQ(curve.samples.size(), k.samples) << k.points;
+        EXPECT_NEAR(curve.GetLength(), float(k.points - 1), 0.1f) << k.points;
+    }
 }
 
 TEST(SmartPath, RebuildsPositionsStraightOrSmoothed) {
