@@ -9,9 +9,10 @@
 // application's destruction take (what an end signal waits for). Each plays six seconds (a
 // scene that reaches 3 GB is stopped there, and its label says so). Then the same for scenes of
 // many objects at their highest rates (hundreds of particle paths, many trees, a mix) beside
-// one of as many objects well under their bounds. Run one scene per process
-// (--benchmark_filter=HostileScene/scene:N/ or ManyObjectScene/scene:N/), since freed memory
-// stays mapped.
+// one of as many objects well under their bounds; and scenes of objects of long stored paths,
+// for what a stored path point costs. Run one scene per process
+// (--benchmark_filter=HostileScene/scene:N/, ManyObjectScene/scene:N/ or
+// StoredPointScene/scene:N/), since freed memory stays mapped.
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
@@ -164,13 +165,40 @@ void Play(benchmark::State& state, const std::string& name,
 }
 
 // Plays the scene of the row's argument: its index in the list `scenes` makes, or -1 for the
-// plain scene. Only that scene is kept while it plays: the list's others would count in the
-// resident memory measured.
-void PlayRow(benchmark::State& state, std::vector<hostile_scenes::HostileScene> (*scenes)()) {
+// plain scene (`plain` makes it). Only that scene is kept while it plays: the list's others
+// would count in the resident memory measured.
+void PlayRow(benchmark::State& state, std::vector<hostile_scenes::HostileScene> (*scenes)(),
+             std::vector<std::uint8_t> (*plain)() = hostile_scenes::PlainScene) {
     const int index = int(state.range(0));
-    if (index < 0) return Play(state, "plain", hostile_scenes::PlainScene());
+    if (index < 0) return Play(state, "plain", plain());
     const hostile_scenes::HostileScene s = scenes().at(std::size_t(index));
     Play(state, s.name, s.scene);
+}
+
+// Plays the plain scene over the sky for PlaySeconds as Play does, outside the row's timing,
+// and hands back the process's resident bytes before the saver ends (0, with the row skipped,
+// when the saver could not start).
+double PlainSkyResident(benchmark::State& state) {
+    const std::vector<std::uint8_t> scene = hostile_scenes::PlainSkyScene();
+    const std::vector<BYTE> pack = platform::resources::WritePack(
+        {{platform::resources::ResourceKey::Name(u"DDS"), platform::resources::ResourceKey::Number(107),
+          std::vector<BYTE>(scene.begin(), scene.end())}});
+    platform::resources::SetProgramPackForTesting(pack.data(), pack.size());
+    auto app = saver_bench::StartSaver(state, Width, Height, "/t");
+    double resident = 0;
+    if (app) {
+        const auto start = Clock::now();
+        while (Clock::now() - start < PlaySeconds) {
+            app->RenderFrame();
+            glFinish();
+        }
+        resident = bench::ResidentBytes();
+        app->ShutdownSaver();
+        app.reset();
+    }
+    platform::resources::SetProgramPackForTesting(nullptr, 0);
+    platform::display::ConfigureHeadless({});
+    return resident;
 }
 
 void HostileScene(benchmark::State& state) { PlayRow(state, hostile_scenes::AllScenes); }
@@ -186,6 +214,27 @@ void SceneRuns(benchmark::internal::Benchmark* b) {
 // object of the kind holds.
 void OwnBufferScene(benchmark::State& state) { PlayRow(state, hostile_scenes::OwnBufferScenes); }
 
+// The points each scene of hostile_scenes::StoredPointScenes holds: 10 objects of 20,000.
+constexpr double StoredPoints = 10 * 20000;
+
+// The row's scene after the plain scene over the sky in the same process: the resident memory
+// at the scene's end over the plain scene's, divided by the points its objects hold, is what a
+// stored path point of the kind costs ("bytes_per_point"; "plain_rss_mb" is the reference).
+// The row -1 is the plain sky scene alone, in a process of its own, to set beside it.
+void StoredPointScene(benchmark::State& state) {
+    const int index = int(state.range(0));
+    if (index < 0) return Play(state, "plain-sky", hostile_scenes::PlainSkyScene());
+    const double plain = PlainSkyResident(state);
+    if (plain <= 0) return;
+    const hostile_scenes::HostileScene s =
+        hostile_scenes::StoredPointScenes().at(std::size_t(index));
+    Play(state, s.name, s.scene);
+    const double megabyte = 1024.0 * 1024.0;
+    state.counters["plain_rss_mb"] = plain / megabyte;
+    state.counters["bytes_per_point"] =
+        (double(state.counters["rss_mb"]) * megabyte - plain) / StoredPoints;
+}
+
 }  // namespace
 
 // The scenes of hostile_scenes::AllScenes, six seconds of frames each: long enough for the
@@ -199,5 +248,11 @@ BENCHMARK(ManyObjectScene)->DenseRange(-1, 15)->Apply(SceneRuns);
 // The scenes of hostile_scenes::OwnBufferScenes: 100 objects of each kind that fills buffers of
 // its own within its draw or samples its path, and the plain scene they are measured against.
 BENCHMARK(OwnBufferScene)->DenseRange(-1, 4)->Apply(SceneRuns);
+
+// The scenes of hostile_scenes::StoredPointScenes: 10 objects of 20,000 path points of each kind
+// that holds a path (particle paths and traces, the engine's line, path and B-spline figure
+// emitters, growing and shooting lines), each after the plain sky scene in its process, and
+// the plain sky scene alone.
+BENCHMARK(StoredPointScene)->DenseRange(-1, 6)->Apply(SceneRuns);
 
 int main(int argc, char** argv) { return bench::RunHeadless(argc, argv); }

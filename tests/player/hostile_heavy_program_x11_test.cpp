@@ -5,7 +5,9 @@
 // radial-ray fans, 100 slides of the finest matrix code, 100 slides of the layers of their own
 // textures and buffers (lakes, water rings, glass balls, flames, the underwater wobble), 300
 // lightning bolts of the highest detail, branch counts and widths, 300 discharge glows at their
-// written values and 300 at the highest sprite size. Each plays in the test window while a
+// written values and 300 at the highest sprite size; and scenes of objects of long stored paths
+// (particle paths, engine line emitters and growing lines of 200,000 to 1,000,000 B-spline
+// points), on their own test. Each plays in the test window while a
 // thread samples its resident memory every 50 ms; the test takes screenshots to see when the window
 // first shows the scene (the layer's picture at the top of the window, not the splash's black), and
 // counts the frames the program presents after that (a library loaded into it logs each present).
@@ -258,6 +260,50 @@ TEST(HeavyScenesOnX, ShowTheirPictureSoonKeepPresentingAndEndPromptly) {
         if (played.gaveUp) continue;
         ASSERT_TRUE(played.ended);
         EXPECT_LT(played.endSeconds, endBound);
+        EXPECT_TRUE(WIFEXITED(played.status) && WEXITSTATUS(played.status) == 0) << played.status;
+        EXPECT_FALSE(played.filesLeft) << "files left in the temporary folder";
+    }
+}
+
+// Scenes of long stored paths: one particle path and one engine line emitter of 1,000,000
+// B-spline points, and ten particle paths, ten line emitters and ten growing lines of 200,000
+// points each. Each stays under its ceiling of resident memory over 20 s of play (700 MB for
+// the single objects, 1,200 MB for the ten), shows its picture within 8 s of the start, and
+// ends within half a second of an end signal with status 0 and nothing left in the temporary
+// folder. Writing a scene of a million points takes a few seconds at most.
+TEST(LongPathScenesOnX, StayUnderTheirCeilingShowTheirPictureAndEndPromptly) {
+    using namespace hostile_scenes;
+    struct Case {
+        PathKind kind;
+        int count, points;
+        double peakMegabytes;
+    };
+    const Case cases[] = {
+        {PathKind::ParticlePath, 1, 1000000, 700.0},
+        {PathKind::LineEmitter, 1, 1000000, 700.0},
+        {PathKind::ParticlePath, 10, 200000, 1200.0},
+        {PathKind::LineEmitter, 10, 200000, 1200.0},
+        {PathKind::GrowingLine, 10, 200000, 1200.0},
+    };
+    for (const Case& c : cases) {
+        const auto writeStart = Clock::now();
+        const HostileScene s = LongPaths(c.kind, c.count, c.points);
+        const double written = Seconds(Clock::now() - writeStart).count();
+        SCOPED_TRACE(s.name);
+        EXPECT_LT(written, 5.0) << "writing the scene took " << written << " s";
+        const Played played = Play(s.name, s.scene, 20.0, 0.0);
+        std::printf(
+            "%s (%zu KB, written in %.2f s): peak %.0f MB%s, first frame %.2f s after the "
+            "start, ends %.3f s after SIGTERM\n",
+            s.name.c_str(), s.scene.size() / 1024, written, played.peakMegabytes,
+            played.gaveUp ? " (ended at the ceiling)" : "", played.firstSceneSeconds,
+            played.endSeconds);
+        EXPECT_FALSE(played.gaveUp) << "ended at " << GiveUpMegabytes << " MB";
+        EXPECT_LT(played.peakMegabytes, c.peakMegabytes);
+        EXPECT_LT(played.firstSceneSeconds, 8.0) << "the window showed the splash";
+        if (played.gaveUp) continue;
+        ASSERT_TRUE(played.ended);
+        EXPECT_LT(played.endSeconds, 0.5);
         EXPECT_TRUE(WIFEXITED(played.status) && WEXITSTATUS(played.status) == 0) << played.status;
         EXPECT_FALSE(played.filesLeft) << "files left in the temporary folder";
     }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tools/SceneWriter.h"
+#include "tools/scene_objects/particle_controls.h"
 
 namespace hostile_scenes {
 
@@ -99,5 +100,34 @@ std::vector<HostileScene> ManyObjectScenes();
 // its draw, or samples its path: discharge glows, fireworks, blings of 50 painted points,
 // growing and shooting lines of 1,000 path points; to measure what one of each holds.
 std::vector<HostileScene> OwnBufferScenes();
+
+// `points` B-spline points of a wave across the stage (x from 32 to 992 units) swinging 20
+// units about the height `y`, eight waves long whatever the count (the 1,000 points of the
+// growing and shooting lines above are such a wave).
+std::vector<tools::scene_objects::SplinePointFields> WavePath(int points, float y);
+// The kinds of object that hold a path of B-spline points: the particle path, the particle
+// trace, the engine's line emitter, its path emitter and a point emitter over a B-spline
+// figure (each under the stem of a particle tree), the growing line and the shooting line.
+enum class PathKind {
+    ParticlePath,
+    ParticleTrace,
+    LineEmitter,
+    PathEmitter,
+    SplineFigure,
+    GrowingLine,
+    ShootingLine
+};
+// The kind's name in scene names, such as "particle-paths".
+std::string PathKindName(PathKind kind);
+// An object of the kind at ordinary values along WavePath(points, y), drawing sparks of the
+// common resources.
+tools::ObjectWriter PathHolder(PathKind kind, int points, float y);
+// `count` objects of the kind of `points` path points each over the sky, the i-th at the height
+// 288 + 40 i (the lower part of the stage: the top stays clear), named
+// "<count>-<kind>-of-<points>-points".
+HostileScene LongPaths(PathKind kind, int count, int points);
+// 10 objects of each kind of 20,000 path points each: their resident memory over the plain
+// scene's, divided by the 200,000 points, is what a stored path point costs.
+std::vector<HostileScene> StoredPointScenes();
 
 }  // namespace hostile_scenes

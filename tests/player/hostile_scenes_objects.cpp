@@ -3,7 +3,6 @@
 // the finest matrix code.
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <string>
 
 #include "tests/player/hostile_scenes.h"
@@ -61,14 +60,7 @@ so::ParticleBlockFields SparkBlock() {
 }
 
 // 1,000 points of a wave across the stage, at the i-th place's height.
-std::vector<so::SplinePointFields> LongPath(int i) {
-    std::vector<so::SplinePointFields> points;
-    for (int k = 0; k < 1000; ++k) {
-        const float x = 32.0f + 0.96f * float(k);
-        points.push_back({x, GridPlace(i)[1] + 20.0f * std::sin(0.05f * float(k)), 0.0f});
-    }
-    return points;
-}
+std::vector<so::SplinePointFields> LongPath(int i) { return WavePath(1000, GridPlace(i)[1]); }
 
 tools::ObjectWriter FireworkAt(int i) {
     so::FireworkFields f;

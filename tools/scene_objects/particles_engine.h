@@ -71,6 +71,14 @@ inline ArchiveWriter& RectFigure(ArchiveWriter& w, std::uint32_t width, std::uin
         .Vector3(x, y, 0.0f);
 }
 
+// A B-spline emission figure: particles from random points along the path, about an offset.
+inline ArchiveWriter& BSplineFigure(ArchiveWriter& w, const std::vector<SplinePointFields>& path,
+                                    float x = 0.0f, float y = 0.0f) {
+    w.Header("KVI_VFigure_BSpline", 1);
+    WriteSplinePoints(w, path);
+    return w.Header("KVI_VFigure", 1).Vector3(x, y, 0.0f);
+}
+
 // The fields of the "KVI_PSGeometry_Emitter" section (version 2, with its figure).
 struct EmitterFields {
     float lifetime = 2.0f;
@@ -79,13 +87,18 @@ struct EmitterFields {
     std::uint32_t speedRaw = 50, speedJitterRaw = 0;
     std::int32_t relative = 0;
     std::uint32_t figureWidth = 0, figureHeight = 0;
+    // When it holds points, the figure is a B-spline along them instead of the rectangle.
+    std::vector<SplinePointFields> figurePath;
     GeometryFields geometry;
 };
 
 inline ArchiveWriter& EmitterSection(ArchiveWriter& w, const EmitterFields& e = {}) {
     w.Header("KVI_PSGeometry_Emitter", 2).Float(e.lifetime).UInt(e.count).Float(e.duration);
     w.Float(e.pause).Float(e.delay).UInt(e.speedRaw).UInt(e.speedJitterRaw).Int(e.relative);
-    RectFigure(w, e.figureWidth, e.figureHeight);
+    if (e.figurePath.empty())
+        RectFigure(w, e.figureWidth, e.figureHeight);
+    else
+        BSplineFigure(w, e.figurePath);
     return GeometrySection(w, e.geometry);
 }
 
