@@ -142,3 +142,15 @@ std::vector<KVI_CurveSample> SamplesFromPositions(const std::vector<D3DXVECTOR3>
     if (total) *total = running;
     return samples;
 }
+
+void ChordTangentsWhereStill(std::vector<KVI_CurveSample>& samples) {
+    const std::size_t n = samples.size();
+    if (n < 2) return;
+    const D3DXVECTOR3 zero(0.0f, 0.0f, 0.0f);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (samples[i].tangent != zero) continue;
+        const std::size_t from = i + 1 < n ? i : i - 1;
+        const D3DXVECTOR3 chord = samples[from + 1].position - samples[from].position;
+        D3DXVec3Normalize(&samples[i].tangent, &chord);
+    }
+}

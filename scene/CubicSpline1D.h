@@ -71,6 +71,10 @@ std::vector<KVI_CurveSample> SamplesFromPositions(const std::vector<D3DXVECTOR3>
                                                   const std::vector<D3DXVECTOR3>& derivatives,
                                                   float* total = nullptr);
 
+// Gives each sample whose tangent is zero the direction of the chord to the next sample (the
+// last one the chord from the sample before); samples that coincide keep a zero tangent.
+void ChordTangentsWhereStill(std::vector<KVI_CurveSample>& samples);
+
 // The samples of the Bezier path through points (holders of points with a position `value`
 // and handles relative to it: outHandle towards the next point, inHandle from the previous),
 // steps per segment, from the last point to the first when reversed: none for no points, one
@@ -102,5 +106,9 @@ std::vector<KVI_CurveSample> BezierPathSamples(const Points& points, int steps,
         TessellateBezierSegment(derivatives, positions, a.value, a.value + leaving,
                                 b.value + arriving, b.value, steps);
     }
-    return SamplesFromPositions(positions, derivatives, total);
+    std::vector<KVI_CurveSample> samples = SamplesFromPositions(positions, derivatives, total);
+    // Sampled once a segment, a path has only its joints, where a zero handle leaves the curve
+    // standing still: there the tangent is the chord's, or the path would have no direction.
+    if (steps <= 1) ChordTangentsWhereStill(samples);
+    return samples;
 }

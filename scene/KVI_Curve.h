@@ -91,10 +91,11 @@ public:
     // A cursor at the start of the samples, in a new shared holder.
     VX_SafePtr<KVI_PathCursor> NewCursor() const;
 
-    // The most samples a curve is sampled at finely: a path of thousands of points keeps its
-    // 20 or 30 steps a segment (two megabytes of samples); a longer one, or one the show has
-    // no room for, is sampled more coarsely, down to one step a segment.
-    static constexpr std::size_t MaxCurveSamples = 65536;
+    // The most samples a curve is sampled at finely, as many as a line's: a path of hundreds of
+    // points keeps its 20 or 30 steps a segment; a longer one, or one the show has no room
+    // for, is sampled more coarsely, down to one step a segment. At most 1,024 units of the
+    // allowance a curve: ten long paths leave most of it to the particles that run along them.
+    static constexpr std::size_t MaxCurveSamples = 16384;
 
     std::vector<KVI_CurveSample> samples;
     std::int32_t subdivisions = 20;

@@ -227,9 +227,8 @@ TEST(SplinePath, ALongPathIsSampledMoreCoarselyWithinTheCeilingAndTheAllowance) 
         int points;
         std::size_t samples;
     } cases[] = {
-        {20, 2, 21},          {20, 1001, 20001},    {20, 3277, 65521},
-        {20, 5001, 65001},    {20, 70001, 70001},   {30, 2185, 65521},
-        {30, 3001, 63001},
+        {20, 2, 21},        {20, 101, 2001},   {20, 820, 16381},   {20, 1001, 16001},
+        {20, 20001, 20001}, {30, 547, 16381},  {30, 3001, 15001},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(testing::Message() << k.points << " points at " << k.steps);
@@ -242,6 +241,10 @@ TEST(SplinePath, ALongPathIsSampledMoreCoarselyWithinTheCeilingAndTheAllowance) 
             EXPECT_NEAR(path.samples.front().position.x, 0.0f, 1e-3f);
             EXPECT_NEAR(path.samples.back().position.x, float(k.points - 1), 1e-2f);
             EXPECT_NEAR(path.GetLength(), float(k.points - 1), 0.1f);
+            // Once a segment between points without handles: the chords' direction throughout.
+            std::size_t along = 0;
+            for (const KVI_CurveSample& s : path.samples) along += s.tangent == D3DXVECTOR3(1, 0, 0);
+            if (k.samples == std::size_t(k.points)) EXPECT_EQ(along, k.samples);
             const std::size_t held = std::min(k.samples, KVI_Curve::MaxCurveSamples);
             EXPECT_EQ(shared.Live() - before, held / 16);
         }
