@@ -36,9 +36,19 @@ public:
 }  // namespace
 
 TEST(DX_SmartPnt, CopiesShareTheOwnerLinkAndVisitTheirClass) {
+    // A new point's owner link is empty and has no cell; its copies have none either.
+    {
+        DX_BSplinePnt fresh;
+        EXPECT_EQ(fresh.ownerLink.Get(), nullptr);
+        EXPECT_EQ(fresh.ownerLink.UseCount(), 0);
+        DX_BSplinePnt copy(fresh);
+        EXPECT_EQ(copy.ownerLink.UseCount(), 0);
+        EXPECT_EQ(copy.ownerLink, fresh.ownerLink);
+    }
     DX_BSplinePnt source;
     source.AssignValue(D3DXVECTOR3(1, 2, 3));
     source.outHandle.AssignValue(D3DXVECTOR3(4, 0, 0));
+    source.ownerLink = VX_SafePtr<VX_IOF_Item>(nullptr);  // an empty shared cell
     EXPECT_EQ(source.ownerLink.UseCount(), 1);
     {
         DX_BSplinePnt plainCopy(static_cast<const DX_SmartPnt&>(source));  // handles zero
