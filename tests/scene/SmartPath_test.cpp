@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 #include <vector>
 
@@ -239,14 +240,32 @@ TEST(SmartPath, RebuildsPositionsStraightOrSmoothed) {
 TEST(SmartPath, CopiesShareThePointsAndTheUndoControlTracksTheList) {
     SmartPath<DX_SmartPnt> path;
     DX_SmartPnt* p = path.InsertPoint(At(1, 2), nullptr);
-    EXPECT_EQ(path.points[0].UseCount(), 2);  // the list and its undo snapshot
+    // The undo control is made on first use: until then only the lists hold the points.
+    EXPECT_EQ(path.points[0].UseCount(), 1);
     {
         SmartPath<DX_SmartPnt> copy(path);
         EXPECT_EQ(copy.GetPoint(0), p);
-        EXPECT_EQ(path.points[0].UseCount(), 4);  // and the copy's list and snapshot
+        EXPECT_EQ(path.points[0].UseCount(), 2);  // and the copy's list
     }
-    EXPECT_EQ(path.points[0].UseCount(), 2);
+    EXPECT_EQ(path.points[0].UseCount(), 1);
     auto& undo = path.UndoControl();
+    EXPECT_EQ(path.points[0].UseCount(), 2);  // the list and its undo snapshot
+    EXPECT_EQ(path.ControlCount(), 1u);
+    // Once made it is first in the list and follows every announcement.
+    int seenSnapshot = -1;
+    struct Reader : MediaControlLink {
+        Reader(MediaParam& p, std::function<void()> f) : f(std::move(f)) { Link(&p); }
+        void OnChange(MediaControl*) override { f(); }
+        std::function<void()> f;
+    };
+    {
+        Reader reader(path, [&] { seenSnapshot = int(path.UndoControl().Snapshot().size()); });
+        path.RemovePoint(0, nullptr);
+        EXPECT_EQ(seenSnapshot, 0);
+    }
+    p = path.InsertPoint(At(1, 2), nullptr);
+    EXPECT_EQ(path.UndoControl().Snapshot().size(), 1u);
+    EXPECT_EQ(path.ControlCount(), 1u);
     undo.PushState();
     path.InsertPoint(At(3, 4), nullptr);
     undo.PushState();
