@@ -24,17 +24,17 @@ void WriteTag(VX_IOF_Archive& archive) {
     archive.Stream()->WriteLong(&tag);
 }
 
-// Into a temporary point, which the target then takes: its position and its new empty link.
+// The target takes the position (undo copy refreshed, nothing announced) and lets go of its
+// owner link.
 void ReadPosition(VX_IOF_Archive& archive, DX_SmartPnt& point) {
-    DX_SmartPnt read;
-    read.value = ReadVector(archive);
-    point = read;
+    const D3DXVECTOR3 position = ReadVector(archive);
+    point.AssignValue(position);
+    point.ownerLink.Release();
 }
 
 }  // namespace
 
-DX_SmartPnt::DX_SmartPnt()
-    : MediaParamT<D3DXVECTOR3>(D3DXVECTOR3(0.0f, 0.0f, 0.0f)), ownerLink(nullptr) {}
+DX_SmartPnt::DX_SmartPnt() : MediaParamT<D3DXVECTOR3>(D3DXVECTOR3(0.0f, 0.0f, 0.0f)) {}
 
 DX_SmartPnt::DX_SmartPnt(const DX_SmartPnt& other)
     : MediaParamT<D3DXVECTOR3>(other.value), ownerLink(other.ownerLink) {}

@@ -17,7 +17,8 @@ class VX_IOF_Archive;
 
 class DX_SmartPnt : public MediaParamT<D3DXVECTOR3> {
 public:
-    // Position (0, 0, 0) and a new empty owner link.
+    // Position (0, 0, 0) and an empty owner link: a holder without a cell, which reads as an
+    // empty one (Get() is null) and costs no block.
     DX_SmartPnt();
     // The position and a share of the other point's owner link.
     DX_SmartPnt(const DX_SmartPnt& other);
@@ -80,7 +81,7 @@ public:
 void ApplyInsertHandles(DX_BSplinePnt& last, DX_BSplinePnt& added);
 
 // Archive forms. A plain point is x, y, z: its position is assigned (undo copy refreshed, nothing
-// announced) and it takes a new empty owner link. A B-spline or corner point is a tag (read and
+// announced) and its owner link is let go (left empty, without a cell). A B-spline or corner point is a tag (read and
 // ignored), the position, the out handle and the in handle; the handles are stored directly. A
 // camera point is a tag, the position, the travel time and the raw scale, stored directly.
 void ReadSmartPnt(VX_IOF_Archive& archive, DX_SmartPnt& point);

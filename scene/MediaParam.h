@@ -1,5 +1,6 @@
 // MediaParam: an observable value with the controls attached to it. MediaParamTB<T> holds a
-// value; MediaParamT<T> adds the undo control UndoCtrlT<T>, always first in its control list.
+// value; MediaParamT<T> adds the undo control UndoCtrlT<T>, made on first use and from then on
+// first in its control list, and until then keeps the value as last announced itself.
 // A change is stored only when the value differs (holders of shared objects announce every
 // assignment) and is announced to every attached control except its source, in attachment order.
 #pragma once
@@ -7,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <list>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -34,24 +36,29 @@ public:
     // Number of attached controls.
     std::size_t ControlCount() const;
 
+protected:
+    // Puts a control before every attached one without telling it anything; an announcement
+    // in progress goes on with the control it would have reached next.
+    void AddControlFirst(MediaControl* control);
+
 private:
-    // One announcement in progress on this parameter; announcements nest.
+    // One announcement in progress on this parameter; announcements nest. `next` is the index
+    // of the next entry the announcement reaches.
     struct Walk {
         Walk* outer;
         bool parameterDestroyed;
+        std::size_t next;
     };
     class WalkScope;
+    struct Controls;
 
-    void Compact();
-
+    // The attached controls and the announcements in progress, made by the first AddControl
+    // (most parameters never have a control) and kept until the parameter is destroyed.
     // Removal during an announcement leaves a null entry, cleared when the outermost
     // announcement ends, so a control may leave (or delete other controls) while the list is
-    // walked; controls appended during a walk are reached by the same walk. The list comes from
-    // the block pool: parameters are made with every particle's transforms.
-    using ControlList = std::vector<MediaControl*, block_pool::Allocator<MediaControl*>>;
-    ControlList controls;
-    Walk* walks = nullptr;
-    bool hasGaps = false;
+    // walked; controls appended during a walk are reached by the same walk. The block and its
+    // list come from the block pool: parameters are made with every particle's transforms.
+    Controls* controls = nullptr;
 };
 
 // Value equality that decides whether a setter announces. Holders compare the objects they hold.
@@ -117,7 +124,9 @@ class MediaParamT;
 template <class T>
 class UndoCtrlT final : public UndoCtrl {
 public:
-    explicit UndoCtrlT(MediaParamT<T>* parameter) : parameter(parameter), cursor(history.end()) {}
+    // The copy starts as the given value (the parameter's value as last announced).
+    UndoCtrlT(MediaParamT<T>* parameter, T current)
+        : current(std::move(current)), parameter(parameter), cursor(history.end()) {}
 
     void Detach() override { parameter = nullptr; }
     void OnChange(MediaControl*) override {
@@ -167,10 +176,10 @@ private:
 template <class T>
 class MediaParamT : public MediaParamTB<T> {
 public:
-    MediaParamT() : undo(this) { BindUndo(); }
-    explicit MediaParamT(const T& initial) : MediaParamTB<T>(initial), undo(this) { BindUndo(); }
-    // Copies the value only: fresh control list, fresh undo control, nothing announced.
-    MediaParamT(const MediaParamT& other) : MediaParamTB<T>(other), undo(this) { BindUndo(); }
+    MediaParamT() : announced(this->value) {}
+    explicit MediaParamT(const T& initial) : MediaParamTB<T>(initial), announced(initial) {}
+    // Copies the value only: fresh control list, no undo control yet, nothing announced.
+    MediaParamT(const MediaParamT& other) : MediaParamTB<T>(other), announced(other.value) {}
     // Copies the value and refreshes the own undo copy; announces nothing.
     MediaParamT& operator=(const MediaParamT& other) {
         AssignValue(other.value);
@@ -178,21 +187,42 @@ public:
     }
     // The undo control leaves the list before it is destroyed, so the base never detaches a
     // control that no longer exists.
-    ~MediaParamT() override { MediaParam::RemoveControl(&undo); }
+    ~MediaParamT() override {
+        if (undo) MediaParam::RemoveControl(undo.get());
+    }
 
     // Stores the value and refreshes the undo copy without announcing to other controls.
     void AssignValue(const T& newValue) {
         this->value = newValue;
-        undo.OnChange(nullptr);
+        if (undo)
+            undo->OnChange(nullptr);
+        else
+            announced = this->value;
     }
 
-    UndoCtrlT<T>& UndoControl() { return undo; }
+    // Until the undo control exists, the value as last announced is kept here, as the undo
+    // control, first in the list, would keep it: refreshed before any control hears of the
+    // change (unless the undo control itself makes it). Every announcement passes here: an
+    // override of a derived class calls it (KVI_SmartTiming does, after its own work).
+    void NotifyChanged(MediaControl* source) override {
+        if (!undo) announced = this->value;
+        MediaParamTB<T>::NotifyChanged(source);
+    }
+
+    // Made on first use, put first in the control list, its copy the value as last announced
+    // or assigned; the player never asks for it, only an editing host would.
+    UndoCtrlT<T>& UndoControl() {
+        if (!undo) {
+            undo = std::make_unique<UndoCtrlT<T>>(this, std::move(announced));
+            announced = T();
+            this->AddControlFirst(undo.get());
+        }
+        return *undo;
+    }
 
 private:
-    void BindUndo() {
-        this->AddControl(&undo);
-        undo.OnChange(nullptr);
-    }
-
-    UndoCtrlT<T> undo;
+    // The undo copy while no undo control exists (empty once it does, so a shared object has
+    // exactly as many holders as before).
+    T announced;
+    std::unique_ptr<UndoCtrlT<T>> undo;
 };

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <list>
+#include <memory>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -12,7 +13,8 @@
 #include "scene/KVI_Curve.h"
 
 // Keeps a snapshot of the path's point list as last announced and a history of earlier lists,
-// newest first, at most 20. No undo manager exists in the player, so changes go nowhere else.
+// newest first, at most 20. No undo manager exists in the player, so changes go nowhere else:
+// a path makes it on first use, its snapshot then the list as it is.
 template <class T, class P>
 class UndoVectorCtrl final : public UndoCtrl {
 public:
@@ -55,15 +57,14 @@ private:
 template <class T>
 class SmartPath : public KVI_PathCtrlPoints {
 public:
-    SmartPath() : undo(this) { BindUndo(); }
-    // Shares the other path's points (and copies samples, positions, walker); a fresh undo
-    // control.
-    SmartPath(const SmartPath& other)
-        : KVI_PathCtrlPoints(other), points(other.points), undo(this) {
-        BindUndo();
-    }
+    SmartPath() = default;
+    // Shares the other path's points (and copies samples, positions, walker); no undo control
+    // yet.
+    SmartPath(const SmartPath& other) : KVI_PathCtrlPoints(other), points(other.points) {}
     SmartPath& operator=(const SmartPath&) = delete;
-    ~SmartPath() override { MediaParam::RemoveControl(&undo); }
+    ~SmartPath() override {
+        if (undo) MediaParam::RemoveControl(undo.get());
+    }
 
     int GetPointCount() const override { return static_cast<int>(points.size()); }
     T* GetPoint(int index) const override {
@@ -85,17 +86,21 @@ public:
         return added;
     }
 
-    UndoVectorCtrl<VX_SafePtr<T>, SmartPath>& UndoControl() { return undo; }
+    // Made on first use (only an editing host would ask), put first in the control list, its
+    // snapshot the list as it is then. Until then no announcement copies the list.
+    UndoVectorCtrl<VX_SafePtr<T>, SmartPath>& UndoControl() {
+        if (!undo) {
+            undo = std::make_unique<UndoVectorCtrl<VX_SafePtr<T>, SmartPath>>(this);
+            undo->OnChange(nullptr);
+            AddControlFirst(undo.get());
+        }
+        return *undo;
+    }
 
     std::vector<VX_SafePtr<T>> points;
 
 private:
-    void BindUndo() {
-        AddControl(&undo);
-        undo.OnChange(nullptr);
-    }
-
-    UndoVectorCtrl<VX_SafePtr<T>, SmartPath> undo;
+    std::unique_ptr<UndoVectorCtrl<VX_SafePtr<T>, SmartPath>> undo;
 };
 
 class SplinePath : public SmartPath<DX_BSplinePnt> {

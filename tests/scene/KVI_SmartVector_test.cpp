@@ -48,7 +48,7 @@ TEST(ListForms, ReadAndWriteTheListsOfTheScene) {
     ASSERT_EQ(points.size(), 2u);  // exactly the new points; the old holders released
     EXPECT_EQ(old.UseCount(), 1);
     EXPECT_EQ(points[1]->value, D3DXVECTOR3(4, 5, 6));
-    EXPECT_EQ(points[1]->ownerLink.UseCount(), 1);
+    EXPECT_EQ(points[1]->ownerLink.UseCount(), 0);  // empty, without a cell
     EXPECT_EQ(points[1]->ownerLink.Get(), nullptr);
     std::vector<ULONG> colours{9, 9, 9, 9};
     ReadColorList(*r, colours);

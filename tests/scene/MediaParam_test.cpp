@@ -126,7 +126,7 @@ TEST(MediaParam, ControlsMayLeaveOrBeDeletedDuringTheWalk) {
     };
     p.SetValue(1);
     EXPECT_EQ(log, (Log{"a", "c"}));
-    EXPECT_EQ(p.ControlCount(), 2u) << "undo control and c";
+    EXPECT_EQ(p.ControlCount(), 1u) << "c (the undo control is made on first use)";
 
     log.clear();
     p.SetValue(2);
@@ -167,8 +167,9 @@ TEST(MediaParam, CopiesTakeTheValueOnly) {
 
     MediaParamT<int> copy(original);
     EXPECT_EQ(copy.value, 7);
-    EXPECT_EQ(copy.ControlCount(), 1u) << "its own undo control only";
+    EXPECT_EQ(copy.ControlCount(), 0u) << "none: its undo control is made on first use";
     EXPECT_EQ(copy.UndoControl().Current(), 7);
+    EXPECT_EQ(copy.ControlCount(), 1u) << "its own undo control only";
     copy.SetValue(8);
     EXPECT_TRUE(log.empty());
 
@@ -193,9 +194,9 @@ TEST(MediaParam, ParametersAndControlsDieInEitherOrder) {
     {
         Recorder control(log, "c");
         control.AttachTo(p);
-        EXPECT_EQ(p.ControlCount(), 2u);
+        EXPECT_EQ(p.ControlCount(), 1u);
     }
-    EXPECT_EQ(p.ControlCount(), 1u);
+    EXPECT_EQ(p.ControlCount(), 0u);
     p.SetValue(1);
     EXPECT_TRUE(log.empty());
 }
@@ -222,7 +223,7 @@ TEST(MediaParam, ValueControlCallsAtAttachmentCallbackControlDoesNot) {
     p.SetValue(7);
     EXPECT_EQ(owner.values, (std::vector<int>{5, 6, 9}));
     EXPECT_EQ(owner.calls, 1);
-    EXPECT_EQ(p.ControlCount(), 1u);
+    EXPECT_EQ(p.ControlCount(), 0u);
 }
 
 TEST(MediaParam, SourceForwardingCallback) {
@@ -237,6 +238,100 @@ TEST(MediaParam, SourceForwardingCallback) {
     p.SetValue(1, &someone);
     p.SetValue(2);
     EXPECT_EQ(forwarder.seen, (std::vector<MediaControl*>{&someone, nullptr}));
+}
+
+// The undo control is made on first use; its copy is the value as last announced or assigned
+// whether it existed at the time or not.
+TEST(UndoCtrl, MadeOnFirstUseItsCopyIsTheValueAsLastAnnounced) {
+    Log log;
+    MediaParamT<int> p(1);
+    EXPECT_EQ(p.ControlCount(), 0u);
+    Recorder r(log, "r");
+    r.AttachTo(p);
+    p.SetValue(2);
+    p.value = 3;  // stored without an announcement
+    {
+        MediaParamT<int> copy(p);
+        EXPECT_EQ(copy.UndoControl().Current(), 3) << "a copy starts from the copied value";
+    }
+    p.CopyValue(MediaParamT<int>(4));  // neither announced nor assigned
+    EXPECT_EQ(p.UndoControl().Current(), 2);
+    EXPECT_EQ(p.ControlCount(), 2u);
+
+    // Once made it is first in the list: an earlier attached control already sees the copy.
+    int seen = 0;
+    r.reaction = [&] { seen = p.UndoControl().Current(); };
+    p.SetValue(5);
+    EXPECT_EQ(seen, 5);
+    p.AssignValue(6);
+    EXPECT_EQ(p.UndoControl().Current(), 6);
+    EXPECT_EQ(p.ControlCount(), 2u) << "made once";
+
+    MediaParamT<int> assigned(0);
+    assigned.AssignValue(7);
+    assigned.value = 8;
+    EXPECT_EQ(assigned.UndoControl().Current(), 7);
+    MediaParamT<int> other(9);
+    assigned = other;
+    EXPECT_EQ(assigned.UndoControl().Current(), 9);
+}
+
+// An announcement that makes the undo control (put in front of the list) reaches every other
+// control once and goes on with the one after the caller, nested announcements too.
+TEST(UndoCtrl, MadeDuringAnAnnouncement) {
+    Log log;
+    MediaParamT<int> p(0);
+    Recorder a(log, "a"), b(log, "b"), c(log, "c");
+    a.AttachTo(p);
+    b.AttachTo(p);
+    c.AttachTo(p);
+    b.reaction = [&] {
+        if (p.value == 1) p.SetValue(2);  // a nested announcement
+        p.UndoControl();
+    };
+    p.SetValue(1);
+    // Outer walk: a, b (nested walk: a, b, c), c.
+    EXPECT_EQ(log, (Log{"a", "b", "a", "b", "c", "c"}));
+    EXPECT_EQ(p.UndoControl().Current(), 2);
+    EXPECT_EQ(p.ControlCount(), 4u);
+
+    log.clear();
+    b.reaction = nullptr;
+    p.SetValue(3);
+    EXPECT_EQ(log, (Log{"a", "b", "c"}));
+    EXPECT_EQ(p.UndoControl().Current(), 3);
+    // Its write-back announces to the others, naming it as source.
+    p.UndoControl().PushState();
+    p.SetValue(4);
+    log.clear();
+    p.UndoControl().Undo();
+    EXPECT_EQ(p.value, 3);
+    EXPECT_EQ(log, (Log{"a", "b", "c"}));
+    EXPECT_EQ(a.lastSource, &p.UndoControl());
+}
+
+// A parameter without controls has no control block; one made, emptied and destroyed during
+// its own announcement ends it as before.
+TEST(MediaParam, ControlBlockMadeOnTheFirstControl) {
+    Log log;
+    MediaParamT<int> bare(0);
+    bare.SetValue(1);
+    bare.RemoveControl(nullptr);
+    EXPECT_EQ(bare.ControlCount(), 0u);
+
+    auto p = std::make_unique<MediaParamT<int>>(0);
+    Recorder a(log, "a"), b(log, "b");
+    a.AttachTo(*p);
+    b.AttachTo(*p);
+    a.reaction = [&] {
+        a.Leave();
+        b.Leave();
+        p->UndoControl();
+        p.reset();
+    };
+    p->SetValue(1);
+    EXPECT_EQ(log, (Log{"a"}));
+    EXPECT_EQ(b.Parameter(), nullptr);
 }
 
 TEST(UndoCtrl, HistoryKeepsTheNewestTwenty) {
@@ -310,15 +405,15 @@ TEST(MediaControlSet, DeletesItsControlsAndOptionallyItsOwner) {
         EXPECT_EQ(owner->values, (std::vector<int>{0, 2}));
 
         set.DeleteAll();
-        EXPECT_EQ(a.ControlCount(), 1u);
-        EXPECT_EQ(b.ControlCount(), 1u);
+        EXPECT_EQ(a.ControlCount(), 0u);
+        EXPECT_EQ(b.ControlCount(), 0u);
         set.BindCallback<CountedOwner>(a, &Owner::Changed);
         EXPECT_THROW(set.BindCallback(b, &Owner::Changed), std::logic_error)
             << "the owner was set as a CountedOwner";
-        EXPECT_EQ(b.ControlCount(), 1u);
+        EXPECT_EQ(b.ControlCount(), 0u);
     }
     EXPECT_EQ(ownersAlive, 0);
-    EXPECT_EQ(a.ControlCount(), 1u);
+    EXPECT_EQ(a.ControlCount(), 0u);
 }
 
 TEST(KVI_MediaFloat, CommandsStepByOne) {

@@ -81,7 +81,7 @@ TEST(MediaRectangle, ReadingStoresWithoutAnnouncing) {
     MediaRectangle copy(rect);
     EXPECT_EQ(copy.right.value, 15);
     EXPECT_EQ(copy.extra2.value, -8);
-    EXPECT_EQ(copy.left.ControlCount(), 1u);
+    EXPECT_EQ(copy.left.ControlCount(), 0u) << "none: the undo control is made on first use";
 }
 
 TEST(MediaQuad, SetRectPlacesTheCornersWithoutAnnouncing) {

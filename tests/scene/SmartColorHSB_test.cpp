@@ -29,8 +29,8 @@ TEST(SmartColorHSB, ConvertsHueSaturationAndBrightness) {
         EXPECT_FLOAT_EQ(colour.g, c.g) << c.hue;
         EXPECT_FLOAT_EQ(colour.b, c.b) << c.hue;
         EXPECT_EQ(colour.a, 1.0f);
-        // The control follows after each parameter's undo control.
-        EXPECT_EQ(colour.hue.ControlCount(), 2u);
+        // The colour's own control (each parameter's undo control is made on first use).
+        EXPECT_EQ(colour.hue.ControlCount(), 1u);
     }
 }
 

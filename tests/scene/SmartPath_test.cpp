@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 #include <vector>
 
@@ -38,9 +39,19 @@ public:
 }  // namespace
 
 TEST(DX_SmartPnt, CopiesShareTheOwnerLinkAndVisitTheirClass) {
+    // A new point's owner link is empty and has no cell; its copies have none either.
+    {
+        DX_BSplinePnt fresh;
+        EXPECT_EQ(fresh.ownerLink.Get(), nullptr);
+        EXPECT_EQ(fresh.ownerLink.UseCount(), 0);
+        DX_BSplinePnt copy(fresh);
+        EXPECT_EQ(copy.ownerLink.UseCount(), 0);
+        EXPECT_EQ(copy.ownerLink, fresh.ownerLink);
+    }
     DX_BSplinePnt source;
     source.AssignValue(D3DXVECTOR3(1, 2, 3));
     source.outHandle.AssignValue(D3DXVECTOR3(4, 0, 0));
+    source.ownerLink = VX_SafePtr<VX_IOF_Item>(nullptr);  // an empty shared cell
     EXPECT_EQ(source.ownerLink.UseCount(), 1);
     {
         DX_BSplinePnt plainCopy(static_cast<const DX_SmartPnt&>(source));  // handles zero
@@ -313,14 +324,32 @@ TEST(SmartPath, RebuildsPositionsStraightOrSmoothed) {
 TEST(SmartPath, CopiesShareThePointsAndTheUndoControlTracksTheList) {
     SmartPath<DX_SmartPnt> path;
     DX_SmartPnt* p = path.InsertPoint(At(1, 2), nullptr);
-    EXPECT_EQ(path.points[0].UseCount(), 2);  // the list and its undo snapshot
+    // The undo control is made on first use: until then only the lists hold the points.
+    EXPECT_EQ(path.points[0].UseCount(), 1);
     {
         SmartPath<DX_SmartPnt> copy(path);
         EXPECT_EQ(copy.GetPoint(0), p);
-        EXPECT_EQ(path.points[0].UseCount(), 4);  // and the copy's list and snapshot
+        EXPECT_EQ(path.points[0].UseCount(), 2);  // and the copy's list
     }
-    EXPECT_EQ(path.points[0].UseCount(), 2);
+    EXPECT_EQ(path.points[0].UseCount(), 1);
     auto& undo = path.UndoControl();
+    EXPECT_EQ(path.points[0].UseCount(), 2);  // the list and its undo snapshot
+    EXPECT_EQ(path.ControlCount(), 1u);
+    // Once made it is first in the list and follows every announcement.
+    int seenSnapshot = -1;
+    struct Reader : MediaControlLink {
+        Reader(MediaParam& p, std::function<void()> f) : f(std::move(f)) { Link(&p); }
+        void OnChange(MediaControl*) override { f(); }
+        std::function<void()> f;
+    };
+    {
+        Reader reader(path, [&] { seenSnapshot = int(path.UndoControl().Snapshot().size()); });
+        path.RemovePoint(0, nullptr);
+        EXPECT_EQ(seenSnapshot, 0);
+    }
+    p = path.InsertPoint(At(1, 2), nullptr);
+    EXPECT_EQ(path.UndoControl().Snapshot().size(), 1u);
+    EXPECT_EQ(path.ControlCount(), 1u);
     undo.PushState();
     path.InsertPoint(At(3, 4), nullptr);
     undo.PushState();

@@ -252,6 +252,11 @@ TEST(SmartTiming, ModesSwitchAndCacheTheirTimeLines) {
     EXPECT_EQ(timing.Current(), random);
     timing.SetValue(7);
     EXPECT_EQ(timing.Current(), random) << "a mode outside the four kinds leaves the time line";
+    // Its own announcement path refreshes the undo copy, made on first use.
+    EXPECT_EQ(timing.UndoControl().Current(), 7);
+    timing.SetValue(TimingRandom);
+    EXPECT_EQ(timing.UndoControl().Current(), TimingRandom);
+    timing.SetValue(7);
 
     KVI_SmartTiming copy(timing);
     EXPECT_EQ(copy.Current(), random) << "copies share the time lines";
