@@ -81,9 +81,10 @@ public:
 void ApplyInsertHandles(DX_BSplinePnt& last, DX_BSplinePnt& added);
 
 // Archive forms. A plain point is x, y, z: its position is assigned (undo copy refreshed, nothing
-// announced) and its owner link is let go (left empty, without a cell). A B-spline or corner point is a tag (read and
-// ignored), the position, the out handle and the in handle; the handles are stored directly. A
-// camera point is a tag, the position, the travel time and the raw scale, stored directly.
+// announced) and its owner link is let go (left empty, without a cell). A B-spline or corner
+// point is a tag (read and ignored), the position, the out handle and the in handle; the handles
+// are stored directly. A camera point is a tag, the position, the travel time and the raw scale,
+// stored directly.
 void ReadSmartPnt(VX_IOF_Archive& archive, DX_SmartPnt& point);
 void WriteSmartPnt(VX_IOF_Archive& archive, const DX_SmartPnt& point);
 void ReadBSplinePnt(VX_IOF_Archive& archive, DX_BSplinePnt& point);
