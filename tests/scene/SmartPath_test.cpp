@@ -255,7 +255,9 @@ TEST(SplinePath, ALongPathIsSampledMoreCoarselyWithinTheCeilingAndTheAllowance) 
             // Once a segment between points without handles: the chords' direction throughout.
             std::size_t along = 0;
             for (const KVI_CurveSample& s : path.samples) along += s.tangent == D3DXVECTOR3(1, 0, 0);
-            if (k.samples == std::size_t(k.points)) EXPECT_EQ(along, k.samples);
+            if (k.samples == std::size_t(k.points)) {
+                EXPECT_EQ(along, k.samples);
+            }
             const std::size_t held = std::min(k.samples, KVI_Curve::MaxCurveSamples);
             EXPECT_EQ(shared.Live() - before, held / 16);
         }
