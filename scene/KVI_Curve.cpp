@@ -174,22 +174,26 @@ bool KVI_Curve::GetPosition(float distance, float lateral, D3DXVECTOR3* position
 }
 
 int GrantSampleSteps(std::size_t segments, int wanted, std::size_t ceiling,
-                     ShowAllowance::Account& account) {
+                     ShowAllowance::Account& account, SampleUse use) {
     account.Hold(0);
     account.SetItemUnits(1.0 / 16.0);
     if (segments == 0 || wanted <= 1) return wanted;
     const std::size_t steps = std::size_t(wanted);
     const std::size_t fine = segments > ceiling / steps ? ceiling : segments * steps;
-    const std::size_t granted = account.Grant(fine);
+    const std::size_t items = SampleItems(fine, use);
+    const std::size_t granted =
+        std::min((use == SampleUse::Drawn ? account.Grant(items) : account.GrantFree(items)) *
+                     SamplesAnItem(use),
+                 fine);
     return int(std::clamp<std::size_t>(granted / segments, 1, steps));
 }
 
 std::vector<KVI_CurveSample> KVI_Curve::SampleWithin(std::size_t segments, int wanted,
                                                      const Sampler& sample) {
     if (!sampleAccount) sampleAccount.emplace();
-    std::vector<KVI_CurveSample> made =
-        sample(GrantSampleSteps(segments, wanted, MaxCurveSamples, *sampleAccount));
-    sampleAccount->Hold(std::min(made.size(), MaxCurveSamples));
+    std::vector<KVI_CurveSample> made = sample(
+        GrantSampleSteps(segments, wanted, MaxCurveSamples, *sampleAccount, SampleUse::LookedUp));
+    sampleAccount->Hold(SampleItems(std::min(made.size(), MaxCurveSamples), SampleUse::LookedUp));
     return made;
 }
 

@@ -18,13 +18,26 @@
 
 class DX_SmartPnt;
 
+// What a path's samples are for: drawn (a line's ribbon draws a quad for each) or only looked
+// up (the samples a curve is walked by, 32 bytes each, no fill).
+enum class SampleUse { Drawn, LookedUp };
+// The samples one item of the account stands for, an item costing a sixteenth of a unit: a
+// drawn sample is the vertices of a small quad; sixteen looked-up samples are worth as much, a
+// 256th of a particle's memory with its quad each.
+constexpr std::size_t SamplesAnItem(SampleUse use) { return use == SampleUse::Drawn ? 1 : 16; }
+// The items that hold `samples` of this use.
+constexpr std::size_t SampleItems(std::size_t samples, SampleUse use) {
+    return (samples + SamplesAnItem(use) - 1) / SamplesAnItem(use);
+}
+
 // The steps a segment at which a path of `segments` segments is sampled: `wanted`, fewer where
-// that would pass `ceiling` samples or what `account` grants, down to one step a segment. A
-// sample costs the account a sixteenth of a unit (the vertices of a small quad); the account
-// holds what it granted until the caller holds the samples made. A path of no segments takes
-// `wanted`.
+// that would pass `ceiling` samples or what `account` grants, down to one step a segment. Drawn
+// samples are granted as births are (Grant); looked-up ones only out of what is free below the
+// allowance (GrantFree), since a path made once at load would otherwise take the reserve its
+// particles grow from. The account holds what it granted until the caller holds the samples
+// made. A path of no segments takes `wanted`.
 int GrantSampleSteps(std::size_t segments, int wanted, std::size_t ceiling,
-                     ShowAllowance::Account& account);
+                     ShowAllowance::Account& account, SampleUse use);
 
 // A walking state on a curve's samples (not owned). Segment i runs from sample i to sample i + 1
 // and has the length stored in sample i. Every operation checks for fewer than two samples first,
@@ -91,11 +104,11 @@ public:
     // A cursor at the start of the samples, in a new shared holder.
     VX_SafePtr<KVI_PathCursor> NewCursor() const;
 
-    // The most samples a curve is sampled at finely, as many as a line's: a path of hundreds of
-    // points keeps its 20 or 30 steps a segment; a longer one, or one the show has no room
-    // for, is sampled more coarsely, down to one step a segment. At most 1,024 units of the
-    // allowance a curve: ten long paths leave most of it to the particles that run along them.
-    static constexpr std::size_t MaxCurveSamples = 16384;
+    // The most samples a curve is sampled at finely: a path of up to 3,277 points keeps its 20
+    // steps a segment (2,185 at 30); a longer one, or one the show has no room for, is sampled
+    // more coarsely, down to one step a segment. At most 256 units of the allowance a curve (2
+    // MB): ten long paths leave most of it to the particles that run along them.
+    static constexpr std::size_t MaxCurveSamples = 65536;
 
     std::vector<KVI_CurveSample> samples;
     std::int32_t subdivisions = 20;

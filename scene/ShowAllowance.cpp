@@ -12,7 +12,8 @@ ShowAllowance& ShowAllowance::Shared() {
 
 double ShowAllowance::ItemUnits(double pixels, double vertices) {
     // NaN and negative estimates (an empty mesh, a stored size of nothing) cost the upkeep.
-    const double work = std::max(0.0, pixels) / PixelsPerUnit + std::max(0.0, vertices) / VerticesPerUnit;
+    const double work =
+        std::max(0.0, pixels) / PixelsPerUnit + std::max(0.0, vertices) / VerticesPerUnit;
     return std::isfinite(work) ? std::max(1.0, work) : double(ShowUnits);
 }
 
@@ -25,7 +26,8 @@ std::size_t ShowAllowance::QuadUnits(double side, double stage) {
 }
 
 double ShowAllowance::CeilingShare(std::size_t ceiling) {
-    return std::floor(double(ShowUnits * Parts) / double(std::max<std::size_t>(ceiling, 1))) / Parts;
+    return std::floor(double(ShowUnits * Parts) / double(std::max<std::size_t>(ceiling, 1))) /
+           Parts;
 }
 
 ShowAllowance::Account::Account(ShowAllowance& allowance) : allowance(&allowance) {
@@ -77,6 +79,14 @@ std::size_t ShowAllowance::Account::Offer(std::size_t wanted) {
 
 std::size_t ShowAllowance::Account::Grant(std::size_t wanted) {
     const std::size_t n = Offer(wanted);
+    Add(n);
+    return n;
+}
+
+std::size_t ShowAllowance::Account::GrantFree(std::size_t wanted) {
+    const std::size_t total = allowance->total;
+    const std::size_t live = allowance->live.load(std::memory_order_relaxed);
+    const std::size_t n = std::min(wanted, (live < total ? total - live : 0) / itemParts);
     Add(n);
     return n;
 }

@@ -87,6 +87,10 @@ public:
         // many items at a time (3D instances, rays) grow side by side over a few frames rather
         // than the first of them taking the whole allowance.
         std::size_t GrantStep(std::size_t wanted);
+        // As Grant, but out of what is free below the allowance only, never out of the reserve:
+        // for what an object makes once and can make more coarsely (the samples a path is
+        // walked by), so that the reserve stays for the births of objects below their half.
+        std::size_t GrantFree(std::size_t wanted);
         // Whether the object may have one more birth now (not counted).
         bool MayGrow() { return Offer(1) > 0; }
         // How many of `wanted` births the object may have now, not yet counted.

@@ -154,7 +154,7 @@ void DrawRibbon(ParticleSysParams& p, KVI_PrerenderSurface& surface, KVI_Particl
 std::vector<KVI_CurveSample> SampleLinePath(SplinePath& path, bool reversed,
                                             ShowAllowance::Account& account) {
     const std::size_t segments = path.points.size() > 1 ? path.points.size() - 1 : 0;
-    const int steps = GrantSampleSteps(segments, LineSampleSteps, MaxLineSamples, account);
+    const int steps = GrantSampleSteps(segments, LineSampleSteps, MaxLineSamples, account, SampleUse::Drawn);
     std::vector<KVI_CurveSample> samples = path.BuildSamples(steps, reversed);
     // The ribbon draws a quad for every sample: they all count.
     account.Hold(samples.size());

@@ -220,8 +220,8 @@ TEST(SplinePath, BuildSamplesForwardAndReversed) {
 // A path keeps its steps a segment while its samples stay within the curves' ceiling and the
 // show has room; a longer one is sampled more coarsely, still from its first point to its last,
 // down to one step a segment, and without room takes one step a segment. Its samples count in
-// the show's allowance up to the ceiling, a sixteenth of a unit each, and are given back with
-// the path.
+// the show's allowance up to the ceiling, a 256th of a unit each, and are given back with the
+// path.
 TEST(SplinePath, ALongPathIsSampledMoreCoarselyWithinTheCeilingAndTheAllowance) {
     const auto straight = [](SplinePath& path, int points) {
         path.points.clear();
@@ -238,8 +238,8 @@ TEST(SplinePath, ALongPathIsSampledMoreCoarselyWithinTheCeilingAndTheAllowance) 
         int points;
         std::size_t samples;
     } cases[] = {
-        {20, 2, 21},        {20, 101, 2001},   {20, 820, 16381},   {20, 1001, 16001},
-        {20, 20001, 20001}, {30, 547, 16381},  {30, 3001, 15001},
+        {20, 2, 21},        {20, 101, 2001},      {20, 3277, 65521}, {20, 3278, 62264},
+        {20, 20001, 60001}, {20, 100001, 100001}, {30, 2185, 65521}, {30, 3001, 63001},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(testing::Message() << k.points << " points at " << k.steps);
@@ -254,26 +254,31 @@ TEST(SplinePath, ALongPathIsSampledMoreCoarselyWithinTheCeilingAndTheAllowance) 
             EXPECT_NEAR(path.GetLength(), float(k.points - 1), 0.1f);
             // Once a segment between points without handles: the chords' direction throughout.
             std::size_t along = 0;
-            for (const KVI_CurveSample& s : path.samples) along += s.tangent == D3DXVECTOR3(1, 0, 0);
+            for (const KVI_CurveSample& s : path.samples)
+                along += s.tangent == D3DXVECTOR3(1, 0, 0);
             if (k.samples == std::size_t(k.points)) {
                 EXPECT_EQ(along, k.samples);
             }
             const std::size_t held = std::min(k.samples, KVI_Curve::MaxCurveSamples);
-            EXPECT_EQ(shared.Live() - before, held / 16);
+            EXPECT_EQ(shared.Live() - before, SampleItems(held, SampleUse::LookedUp) / 16);
         }
         EXPECT_EQ(shared.Live(), before) << "given back with the path";
     }
     // An ordinary path is sampled exactly as at its own steps.
     SplinePath wave;
-    for (int i = 0; i < 40; ++i) wave.InsertPoint(At(10.0f * float(i), 30.0f * float(i % 3)), nullptr);
+    for (int i = 0; i < 40; ++i)
+        wave.InsertPoint(At(10.0f * float(i), 30.0f * float(i % 3)), nullptr);
     wave.Rebuild();
     const std::vector<KVI_CurveSample> fine = wave.BuildSamples(20, false);
     ASSERT_EQ(wave.samples.size(), fine.size());
-    for (std::size_t i = 0; i < fine.size(); ++i) EXPECT_EQ(wave.samples[i].position, fine[i].position);
+    for (std::size_t i = 0; i < fine.size(); ++i)
+        EXPECT_EQ(wave.samples[i].position, fine[i].position);
 
     SplinePath path;
     {
         allowance_test::SpentAllowance others(ShowAllowance::ShowUnits);
+        // Nothing of the reserve past the allowance either, though the half share of an
+        // object among 17,409 would be 112 samples.
         straight(path, 11);
         EXPECT_EQ(path.samples.size(), 11u) << "no room: one step a segment";
     }

@@ -167,14 +167,14 @@ TEST_F(Allowance, AtItTheControlsShareWhatIsLeftAndNoneStarves) {
     const std::size_t half = ShowAllowance::ShowUnits / (2 * show.Objects());
     EXPECT_GE(streams.back()->particles.Size(), half) << "the late stream is not starved";
     held = 0;
-    // Each path's samples count too, a sixteenth of a unit each.
-    std::size_t samples = 0;
+    // Each path's samples count too, in sixteenths of a unit of 16 samples each.
+    std::size_t sampleItems = 0;
     for (auto& s : streams) {
         EXPECT_GT(s->particles.Size(), 0u);
         held += s->particles.Size();
-        samples += s->path.samples.size();
+        sampleItems += SampleItems(s->path.samples.size(), SampleUse::LookedUp);
     }
-    EXPECT_EQ(show.Live() - before, held + samples / 16);
+    EXPECT_EQ(show.Live() - before, held + sampleItems / 16);
     EXPECT_LE(held, ceiling);
     streams.clear();
     EXPECT_EQ(show.Live(), before) << "the streams gave back what they held";
@@ -207,7 +207,9 @@ TEST_F(Allowance, AParticleCostsItsFill) {
     for (int step = 0; step < 8; ++step) big->Step(0.1f);
     EXPECT_GT(big->particles.Size(), 0u);
     EXPECT_LE(big->particles.Size(), ShowAllowance::ShowUnits / 192 + 1);
-    EXPECT_EQ(show.Live() - before, big->particles.Size() * 192 + big->path.samples.size() / 16);
+    EXPECT_EQ(show.Live() - before,
+              big->particles.Size() * 192 +
+                  SampleItems(big->path.samples.size(), SampleUse::LookedUp) / 16);
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include "particles/controls/KVI_ShootingLine.h"
 #include "particles/controls/KVI_WavingLine.h"
@@ -116,7 +118,8 @@ TEST_F(ShootingLines, RecordsOfBothNamesAndBothVersions) {
     };
     std::vector<Case> cases;
     for (int v : {1, 2}) {
-        cases.push_back({"shooting line", [&f, &head, v](ArchiveWriter& w) {
+        cases.push_back({"shooting line",
+                         [&f, &head, v](ArchiveWriter& w) {
                              so::ShootingLineFields g = f;
                              g.version = v;
                              so::ShootingLineSection(w, g, head);
@@ -124,7 +127,8 @@ TEST_F(ShootingLines, RecordsOfBothNamesAndBothVersions) {
                          false, v});
         // The other name reads whatever its own version says.
         for (int own : {1, 7})
-            cases.push_back({"tears", [&f, &head, v, own](ArchiveWriter& w) {
+            cases.push_back({"tears",
+                             [&f, &head, v, own](ArchiveWriter& w) {
                                  so::ShootingLineFields g = f;
                                  g.version = v;
                                  so::TearsSection(w, g, head, own);
@@ -223,8 +227,7 @@ TEST_F(ShootingLines, TailNodesFollowTheSwingAndCarryWidthAlphaAndRepeat) {
             // Every edge but the end's stands square to the segment arriving at its node.
             if (i + 1 < q.size() / 4) {
                 const D3DXVECTOR3 s = b - a, e = Pos(v[0]) - Pos(v[2]);
-                EXPECT_NEAR((s.x * e.x + s.y * e.y) / (Dist(b, a) * std::max(w, 1e-3f)), 0.0f,
-                            1e-3)
+                EXPECT_NEAR((s.x * e.x + s.y * e.y) / (Dist(b, a) * std::max(w, 1e-3f)), 0.0f, 1e-3)
                     << i;
             }
         }
@@ -437,6 +440,37 @@ TEST_F(ShootingLines, TailsCountInTheShowsAllowanceAndThePreWarmInTheSharedTime)
     EXPECT_NEAR(Build(made).preWarmSteps, 600, 1) << "a minute's steps of a tenth";
 }
 
+// A hundred lines of 1,000 path points: their ribbons' samples, drawn, and the samples their
+// shots walk, only looked up and far cheaper, share the show's allowance with the shots, and
+// every line still fires.
+TEST_F(ShootingLines, ManyLongLinesAllStillShoot) {
+    const std::size_t before = ShowAllowance::Shared().Live();
+    std::vector<std::unique_ptr<KVI_ParticleSystemMech>> built;
+    std::vector<KVI_ShootingLine*> lines;
+    for (int i = 0; i < 100; ++i) {
+        KVI_ShootingLine made;
+        OneShotAcross(made);
+        made.shotCounter.minimum.value = 10;
+        made.shotCounter.maximum.value = 10;
+        made.path.points.clear();
+        for (int k = 0; k < 1000; ++k) {
+            VX_SafePtr<DX_BSplinePnt> p(new DX_BSplinePnt());
+            p->value = D3DXVECTOR3(0.3f * float(k), 20.0f + float(k % 2) * 4.0f + float(i % 10), 0);
+            made.path.points.push_back(std::move(p));
+        }
+        built.emplace_back(static_cast<KVI_ParticleSystemMech*>(made.CreateRenderObject()));
+        lines.push_back(&dynamic_cast<KVI_ShootingLine&>(*built.back()->Control()));
+    }
+    for (float t = 0.1f; t < 1.05f; t += 0.1f)
+        for (KVI_ShootingLine* c : lines) c->Update(t);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_GT(lines[i]->tails.size(), 0u) << "line " << i;
+        EXPECT_GE(lines[i]->path.samples.size(), 1000u) << "line " << i;
+    }
+    EXPECT_EQ(lines[0]->path.samples.size(), 19981u) << "the first at its own 20 steps";
+    EXPECT_LE(ShowAllowance::Shared().Live() - before, ShowAllowance::ShowUnits * 3 / 2);
+}
+
 TEST_F(ShootingLines, HeadsShowOnlyWhenAskedTheTailsAlways) {
     for (int showHead : {0, 1}) {
         SCOPED_TRACE(showHead ? "heads shown" : "heads hidden");
@@ -455,7 +489,8 @@ TEST_F(ShootingLines, HeadsShowOnlyWhenAskedTheTailsAlways) {
         // Front at 40 along (x 44), back at 14 along (x 18).
         DrawFrame(list);
         const std::vector<D3DCOLOR> px = BackBuffer();
-        EXPECT_TRUE(test_support::ColorNear(At(px, 30, 24), 0xFF00FF00u, 3)) << std::hex << At(px, 30, 24);
+        EXPECT_TRUE(test_support::ColorNear(At(px, 30, 24), 0xFF00FF00u, 3))
+            << std::hex << At(px, 30, 24);
         EXPECT_TRUE(test_support::ColorNear(At(px, 10, 24), test_support::GradientPixel(10, 24), 2))
             << "nothing behind the back end";
         EXPECT_TRUE(test_support::ColorNear(At(px, 30, 10), test_support::GradientPixel(30, 10), 2))
@@ -602,10 +637,12 @@ TEST_F(ShootingLines, HeadsGlowingOverTheScreenLeaveTheFrameAroundThem) {
         ASSERT_TRUE(x >= 8 && x + 8 < W && y >= 8 && y + 8 < H) << at.x << ", " << at.y;
         DrawFrame(list);
         const std::vector<D3DCOLOR> px = BackBuffer();
-        EXPECT_TRUE(test_support::ColorNear(At(px, x, y), 0xFFFF0000u, 3)) << std::hex << At(px, x, y);
+        EXPECT_TRUE(test_support::ColorNear(At(px, x, y), 0xFFFF0000u, 3))
+            << std::hex << At(px, x, y);
         for (UINT cx : {x - 6, x + 6})
             for (UINT cy : {y - 6, y + 6})
-                EXPECT_TRUE(test_support::ColorNear(At(px, cx, cy), test_support::GradientPixel(cx, cy), 3))
+                EXPECT_TRUE(
+                    test_support::ColorNear(At(px, cx, cy), test_support::GradientPixel(cx, cy), 3))
                     << "inside the head's quad, off its picture: " << std::hex << At(px, cx, cy);
     }
 }
