@@ -22,8 +22,8 @@ class DX_SmartPnt;
 // up (the samples a curve is walked by, 32 bytes each, no fill).
 enum class SampleUse { Drawn, LookedUp };
 // The samples one item of the account stands for, an item costing a sixteenth of a unit: a
-// drawn sample is the vertices of a small quad; sixteen looked-up samples are worth as much, a
-// 256th of a particle's memory with its quad each.
+// drawn sample is the vertices of a small quad; sixteen looked-up samples are worth as much
+// (512 bytes, under half a particle's memory with its quad, and no fill).
 constexpr std::size_t SamplesAnItem(SampleUse use) { return use == SampleUse::Drawn ? 1 : 16; }
 // The items that hold `samples` of this use.
 constexpr std::size_t SampleItems(std::size_t samples, SampleUse use) {
