@@ -1,15 +1,13 @@
 // What the benchmarks share: an offscreen device, managed textures filled with a test
 // picture, and the bare GL reference (an offscreen context, colour targets, textures and the
-// unit quad of a full-screen pass); and the process's resident memory.
+// unit quad of a full-screen pass); and, from resident.h, the process's resident memory.
 #pragma once
 
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -17,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "benchmarks/resident.h"
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3d9/gl/context.h"
 
@@ -210,16 +209,6 @@ inline void BarePass(GLuint framebuffer, GLsizei w, GLsizei h, GLuint program, G
     glUseProgram(program);
     glBindTextureUnit(0, texture);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-}
-
-// The process's resident set in bytes (0 where it cannot be read).
-inline double ResidentBytes() {
-    long pages = 0, resident = 0;
-    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-        std::fclose(f);
-    }
-    return double(resident) * double(sysconf(_SC_PAGESIZE));
 }
 
 // A benchmark program's main for the saver application played headless: simulated windows

@@ -11,12 +11,11 @@
 // (sizeof(DX_BSplinePnt)) and "points".
 #include <benchmark/benchmark.h>
 #include <malloc.h>
-#include <unistd.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <vector>
 
+#include "benchmarks/resident.h"
 #include "scene/DX_SmartPnt.h"
 #include "scene/SmartPath.h"
 #include "scene/VX_IOF_Archive.h"
@@ -25,15 +24,7 @@
 
 namespace {
 
-// The process's resident set in bytes (0 where it cannot be read).
-double ResidentBytes() {
-    long pages = 0, resident = 0;
-    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-        std::fclose(f);
-    }
-    return double(resident) * double(sysconf(_SC_PAGESIZE));
-}
+using bench::ResidentBytes;
 
 double HeapBytes() {
     const struct mallinfo2 m = mallinfo2();

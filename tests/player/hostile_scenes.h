@@ -101,6 +101,9 @@ std::vector<HostileScene> ManyObjectScenes();
 // growing and shooting lines of 1,000 path points; to measure what one of each holds.
 std::vector<HostileScene> OwnBufferScenes();
 
+// A spark picture of the common resources (16 units), as the ribbons and heads of the lines
+// draw.
+tools::scene_objects::ParticleBlockFields SparkBlock();
 // `points` B-spline points of a wave across the stage (x from 32 to 992 units) swinging 20
 // units about the height `y`, eight waves long whatever the count (the 1,000 points of the
 // growing and shooting lines above are such a wave).

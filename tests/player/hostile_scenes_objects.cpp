@@ -51,14 +51,6 @@ tools::ObjectWriter DischargeGlowAt(int i, std::uint32_t size) {
     return [f](tools::ArchiveWriter& w) { tools::sprites::WriteDischargeGlow(w, f); };
 }
 
-// A spark picture of the common resources, as the ribbons and heads of the lines draw.
-so::ParticleBlockFields SparkBlock() {
-    so::ParticleBlockFields block;
-    block.pictures = {{u"common_res.dll", 271}};
-    block.size = 16;
-    return block;
-}
-
 // 1,000 points of a wave across the stage, at the i-th place's height.
 std::vector<so::SplinePointFields> LongPath(int i) { return WavePath(1000, GridPlace(i)[1]); }
 

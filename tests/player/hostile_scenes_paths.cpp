@@ -18,15 +18,6 @@ namespace so = tools::scene_objects;
 
 namespace {
 
-// Sparks of the common resources, as the ribbons and heads of the lines and the trees' leaves
-// draw.
-so::ParticleBlockFields Sparks() {
-    so::ParticleBlockFields block;
-    block.pictures = {{u"common_res.dll", 271}};
-    block.size = 16;
-    return block;
-}
-
 // An emitter of 40 sparks a second, each living 4 s at full size and opacity.
 so::EmitterFields Emitting() {
     so::EmitterFields e;
@@ -51,6 +42,13 @@ tools::ObjectWriter TreeOver(std::function<void(tools::ArchiveWriter&)> stem) {
 }
 
 }  // namespace
+
+so::ParticleBlockFields SparkBlock() {
+    so::ParticleBlockFields block;
+    block.pictures = {{u"common_res.dll", 271}};
+    block.size = 16;
+    return block;
+}
 
 std::vector<so::SplinePointFields> WavePath(int points, float y) {
     std::vector<so::SplinePointFields> path;
@@ -100,7 +98,7 @@ tools::ObjectWriter PathHolder(PathKind kind, int points, float y) {
                 w.Header("KVI_ParticleTrace", 1);
                 so::WriteSplinePoints(w, path);
                 w.UInt(f.count).UInt(f.lifeRaw).UInt(f.scatterRadius).UInt(f.sideSpeedRaw);
-                so::ParticleControlSection(w, Sparks());
+                so::ParticleControlSection(w, SparkBlock());
                 so::PeriodicTimeLineFields period;
                 period.intervals = {so::ShownInterval{0, 4, 0, 4}};
                 so::PeriodicObjectSection(w, period, u"particles");
@@ -124,13 +122,13 @@ tools::ObjectWriter PathHolder(PathKind kind, int points, float y) {
             f.points = WavePath(points, y);
             f.widthRaw = 24;
             f.ribbon.pictures = {{u"common_res.dll", 272}};
-            return so::GrovingLine({}, std::move(f), Sparks());
+            return so::GrovingLine({}, std::move(f), SparkBlock());
         }
         case PathKind::ShootingLine: {
             so::ShootingLineFields f;
             f.points = WavePath(points, y);
-            f.ribbon = Sparks();
-            return so::ShootingLine(std::move(f), Sparks());
+            f.ribbon = SparkBlock();
+            return so::ShootingLine(std::move(f), SparkBlock());
         }
     }
     return nullptr;
