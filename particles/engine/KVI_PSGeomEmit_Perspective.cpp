@@ -31,7 +31,6 @@ ParticleList KVI_PSGeomEmit_Field::Emit(float step, const ParticleHolder& parent
         p->position.y += h * Uniform() - h / 2.0f;
         p->velocity.x = Uniform() - 0.5f;
         p->velocity.y = Uniform() - 0.5f;
-        p->transforms.push_back(TransformHolder(new PtclTr_PerspectiveField(this)));
         AppendBirthFactors(*p, parent.Get());
     }
     if (made.empty()) return made;
@@ -41,6 +40,11 @@ ParticleList KVI_PSGeomEmit_Field::Emit(float step, const ParticleHolder& parent
     std::stable_sort(middle, particles.end(), ByDepth);
     std::inplace_merge(particles.begin(), middle, particles.end(), ByDepth);
     return made;
+}
+
+void KVI_PSGeomEmit_Field::AddFlight(EmissionPlan& into) {
+    into.chain->Add(TransformHolder(new PtclTr_PerspectiveField(this)));
+    AddBirthFactors(into);
 }
 
 bool KVI_PSGeomEmit_Field::Load(VX_IOF_Archive& archive, int) {
@@ -88,11 +92,17 @@ ParticleList KVI_PSGeomEmit_Stream::Emit(float step, const ParticleHolder& paren
         const float t = Uniform();
         p->position += a + (b - a) * t;
         p->direction = c1 + (c2 - c1) * t;
-        p->transforms.push_back(TransformHolder(new PtclTr_PerspectiveFlow(this, Uniform())));
-        p->transforms.push_back(TransformHolder(new PtclTr_Kinematic()));
+        PtclTr_PerspectiveFlow::Start(*p, plan.flight[0], FlowFactor{Uniform()});
         AppendBirthFactors(*p, parent.Get());
     }
     return Adopt(std::move(made));
+}
+
+void KVI_PSGeomEmit_Stream::AddFlight(EmissionPlan& into) {
+    into.flight[0] = into.chain->AddShared(TransformHolder(new PtclTr_PerspectiveFlow(this, 0.0f)));
+    if (!kinematic) kinematic = TransformHolder(new PtclTr_Kinematic());
+    into.chain->Add(kinematic);
+    AddBirthFactors(into);
 }
 
 bool KVI_PSGeomEmit_Stream::Load(VX_IOF_Archive& archive, int) {
@@ -106,7 +116,7 @@ void KVI_PSGeomEmit_Stream::Store(VX_IOF_Archive& archive) const {
     StoreEmitterSection(archive);
 }
 
-bool PtclTr_PerspectiveFlow::Apply(float, TransformParticle& p) {
+bool PtclTr_PerspectiveFlow::Run(float, TransformParticle& p, FlowFactor& v) const {
     if (!stream) return true;
     float k = 1.0f;
     if (stream->perspective.value != 0) {
@@ -128,7 +138,7 @@ bool PtclTr_PerspectiveFlow::Apply(float, TransformParticle& p) {
             }
         }
     }
-    const float speed = SpreadRef(&stream->speed)(r);
+    const float speed = SpreadRef(&stream->speed)(v.r);
     p.velocity = p.direction * speed * k;
     p.scale *= k;
     return true;

@@ -11,6 +11,7 @@ public:
     // vector is ordered by the depth coordinate v, ascending: the new particles, ordered among
     // themselves, are merged into the already ordered vector (one merge, no full sort).
     ParticleList Emit(float step, const ParticleHolder& parent) override;
+    void AddFlight(EmissionPlan& plan) override;
     bool Load(VX_IOF_Archive& archive, int version);
     void Store(VX_IOF_Archive& archive) const override;
 
@@ -34,6 +35,7 @@ class KVI_PSGeomEmit_Stream : public KVI_PSGeometry_Emitter {
 public:
     // From a random point of the segment A-B in the direction blended at the same fraction.
     ParticleList Emit(float step, const ParticleHolder& parent) override;
+    void AddFlight(EmissionPlan& plan) override;
     bool Load(VX_IOF_Archive& archive, int version);
     void Store(VX_IOF_Archive& archive) const override;
 
@@ -50,10 +52,13 @@ public:
 
 // velocity = direction x jittered speed x k; scale x k, k = 1 - dist (q1 - q2) with perspective
 // (1 for a segment of no length or a direction parallel to it), else 1.
-class PtclTr_PerspectiveFlow : public KVI_PtclTransform {
-public:
-    PtclTr_PerspectiveFlow(const KVI_PSGeomEmit_Stream* stream, float r) : stream(stream), r(r) {}
-    bool Apply(float dt, TransformParticle& p) override;
-    const KVI_PSGeomEmit_Stream* stream;
+struct FlowFactor {
     float r;
+};
+class PtclTr_PerspectiveFlow : public PtclTr_WithValues<PtclTr_PerspectiveFlow, FlowFactor> {
+public:
+    PtclTr_PerspectiveFlow(const KVI_PSGeomEmit_Stream* stream, float r)
+        : PtclTr_WithValues(FlowFactor{r}), stream(stream) {}
+    bool Run(float dt, TransformParticle& p, FlowFactor& v) const;
+    const KVI_PSGeomEmit_Stream* stream;
 };

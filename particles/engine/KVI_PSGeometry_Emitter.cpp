@@ -97,29 +97,66 @@ int KVI_PSGeometry_Emitter::EmissionCount(float step, float parentAge) const {
     return int(std::min({n, float(MaxParticlesPerCall), float(birthCap)}));
 }
 
+const KVI_PSGeometry_Emitter::EmissionPlan& KVI_PSGeometry_Emitter::Plan() {
+    if (plan.chain) return plan;
+    plan.chain = PlanHolder(new ChainPlan());
+    if (LimitsLife()) plan.maxAge = plan.chain->AddShared(TransformHolder(new PtclTr_MaxAge(0.0f)));
+    plan.standard = AddStandardChain(*plan.chain);
+    AddFlight(plan);
+    return plan;
+}
+
+void KVI_PSGeometry_Emitter::AddForcedFlight(EmissionPlan& into, const ForceParams& forces) {
+    into.chain->Add(TransformHolder(new PtclTr_StandardForces(&forces, &size)));
+    if (!kinematic) kinematic = TransformHolder(new PtclTr_Kinematic());
+    into.chain->Add(kinematic);
+    AddBirthFactors(into);
+}
+
+void KVI_PSGeometry_Emitter::AddBirthFactors(EmissionPlan& into) {
+    into.factors[0] =
+        into.chain->AddShared(TransformHolder(new PtclTr_PrmMultiplicator(FloatScale, 1.0f)));
+    into.factors[1] =
+        into.chain->AddShared(TransformHolder(new PtclTr_PrmMultiplicator(FloatOpacity, 1.0f)));
+}
+
+ParticleHolder KVI_PSGeometry_Emitter::NewPlanned(const ParticleHolder& parent) {
+    ParticleHolder p = TransformParticle::Planned(Plan().chain);
+    p->parent = parent;
+    return p;
+}
+
 ParticleList KVI_PSGeometry_Emitter::EmitParticles(float step, const ParticleHolder& parent) {
     return NewEmitted(step, parent, [&](TransformParticle& p) {
         if (relative.value) p.flags |= ParticleRelativeToParent;
-        p.transforms.push_back(TransformHolder(new PtclTr_MaxAge(lifetime.value)));
+        PtclTr_MaxAge::Start(p, plan.maxAge, MaxAgeValues{lifetime.value});
         p.position = relative.value || !parent ? position.value
                                                : parent->WorldPosition() + position.value;
-        SetupParticle(p);
+        StartStandardChain(p, plan.standard, nullptr);
     });
 }
 
 void KVI_PSGeometry_Emitter::AppendBirthFactors(TransformParticle& p,
                                                 const TransformParticle* parent) const {
     const float life = parent ? parent->life : 0.0f;
-    p.transforms.push_back(
-        TransformHolder(new PtclTr_PrmMultiplicator(FloatScale, EnvelopeAt(sizeEnvelope, life))));
-    p.transforms.push_back(TransformHolder(
-        new PtclTr_PrmMultiplicator(FloatOpacity, EnvelopeAt(opacityEnvelope, life))));
+    const float factors[2] = {EnvelopeAt(sizeEnvelope, life), EnvelopeAt(opacityEnvelope, life)};
+    if (plan.chain && p.transforms.Plan() == plan.chain.Get() &&
+        plan.factors[0] != ChainPlan::OwnValues) {
+        for (int i = 0; i < 2; ++i)
+            PtclTr_PrmMultiplicator::Start(p, plan.factors[i], FactorValues{factors[i]});
+        return;
+    }
+    p.transforms.push_back(TransformHolder(new PtclTr_PrmMultiplicator(FloatScale, factors[0])));
+    p.transforms.push_back(TransformHolder(new PtclTr_PrmMultiplicator(FloatOpacity, factors[1])));
 }
 
 void KVI_PSGeometry_Emitter::AppendForcedFlight(TransformParticle& p, const ForceParams& forces,
                                                 const TransformParticle* parent) const {
-    p.transforms.push_back(TransformHolder(new PtclTr_StandardForces(&forces, &size)));
-    p.transforms.push_back(TransformHolder(new PtclTr_Kinematic()));
+    // A particle of the emission plan has the forces and the motion in its plan already.
+    if (!(plan.chain && p.transforms.Plan() == plan.chain.Get())) {
+        p.transforms.push_back(TransformHolder(new PtclTr_StandardForces(&forces, &size)));
+        p.transforms.push_back(TransformHolder(new PtclTr_Kinematic()));
+    }
     AppendBirthFactors(p, parent);
 }
 
@@ -160,6 +197,8 @@ ParticleList KVI_PSGeomEmit_Point::Emit(float step, const ParticleHolder& parent
     return Adopt(std::move(made));
 }
 
+void KVI_PSGeomEmit_Point::AddFlight(EmissionPlan& into) { AddForcedFlight(into, forces); }
+
 bool KVI_PSGeomEmit_Point::Load(VX_IOF_Archive& archive, int version) {
     if (version < 2) ReadLegacySector(archive, figure);
     ReadField(archive, spinFlag);
@@ -178,22 +217,30 @@ void KVI_PSGeomEmit_Point::Store(VX_IOF_Archive& archive) const {
 
 // ----- circular
 
+void KVI_PSGeomEmit_Circular::AddFlight(EmissionPlan& into) {
+    const D3DXVECTOR3 origin(0.0f, 0.0f, 0.0f);
+    into.flight[0] = into.chain->AddShared(
+        TransformHolder(new PtclTr_Circular(0.0f, 1, origin, &speed, &rotationDirection)));
+    into.flight[1] = into.chain->AddShared(
+        TransformHolder(new PtclTr_Radial(0.0f, origin, &radialSpeed, &radialDirection)));
+    AddBirthFactors(into);
+}
+
 ParticleList KVI_PSGeomEmit_Circular::Emit(float step, const ParticleHolder& parent) {
     ParticleList made = EmitParticles(step, parent);
     const D3DXMATRIX& turn = OrientationOf(parent);
+    // The plan's circling, run once on each new particle to set its velocity.
+    KVI_PtclTransform* circling = Plan().chain->SharedAt(plan.flight[0]);
     for (const ParticleHolder& p : made) {
         const D3DXVECTOR3 centre = p->position;
         const float phase = Uniform();
         const int sign = (platform::Rand() & 1) ? -1 : 1;
-        auto* circling = new PtclTr_Circular(phase, sign, centre, &speed, &rotationDirection);
-        TransformHolder circular(circling);
-        TransformHolder radial(new PtclTr_Radial(Uniform(), centre, &radialSpeed, &radialDirection));
+        PtclTr_Circular::Start(*p, plan.flight[0], CircularValues{phase, sign, centre});
+        PtclTr_Radial::Start(*p, plan.flight[1], RadialValues{Uniform(), centre});
         if (KVI_VFigure* shape = figure.value.Get()) shape->RandomPoint(&p->position);
         p->position = Transformed(p->position, turn);
-        circling->Apply(0.0f, *p);
+        circling->Step(0.0f, *p, p->State(plan.flight[0]));
         p->direction = UnitOrZero(p->velocity);
-        p->transforms.push_back(circular);
-        p->transforms.push_back(radial);
         AppendBirthFactors(*p, parent.Get());
     }
     return Adopt(std::move(made));
@@ -229,6 +276,8 @@ ParticleList KVI_PSGeomEmit_Sector::Emit(float step, const ParticleHolder& paren
     }
     return Adopt(std::move(made));
 }
+
+void KVI_PSGeomEmit_Sector::AddFlight(EmissionPlan& into) { AddForcedFlight(into, forces); }
 
 bool KVI_PSGeomEmit_Sector::Load(VX_IOF_Archive& archive, int version) {
     if (version < 2) ReadLegacySector(archive, figure);
@@ -270,6 +319,8 @@ ParticleList KVI_PSGeomEmit_Rect::Emit(float step, const ParticleHolder& parent)
     }
     return Adopt(std::move(made));
 }
+
+void KVI_PSGeomEmit_Rect::AddFlight(EmissionPlan& into) { AddForcedFlight(into, forces); }
 
 bool KVI_PSGeomEmit_Rect::Load(VX_IOF_Archive& archive, int version) {
     if (version < 2) {

@@ -43,7 +43,8 @@ public:
     // The particles due for the parent, not yet in the vector: lifetime, start position (the
     // position relative to the parent, or the parent's world position plus it) and the chain.
     ParticleList EmitParticles(float step, const ParticleHolder& parent);
-    // The envelopes' values at the parent's life, as two constant factors of scale and opacity.
+    // The envelopes' values at the parent's life, as two constant factors of scale and opacity:
+    // the values of the plan's factors on a particle of the emission plan, or two transforms.
     void AppendBirthFactors(TransformParticle& p, const TransformParticle* parent) const;
     // The forces (with the size jitter), the kinematic motion, then the birth factors.
     void AppendForcedFlight(TransformParticle& p, const ForceParams& forces,
@@ -65,22 +66,46 @@ public:
     KVI_CustomFigure figure;
 
 protected:
+    // The chain every emitted particle runs, made once on first emission: the life limit (with
+    // `lifeLimit`), the standard chain, then what AddFlight appends.
+    struct EmissionPlan {
+        PlanHolder chain;
+        std::uint32_t maxAge = ChainPlan::OwnValues;
+        StandardPlaces standard{};
+        // Places of the flight's values (the class's own use), then of the birth factors.
+        std::uint32_t flight[2] = {ChainPlan::OwnValues, ChainPlan::OwnValues};
+        std::uint32_t factors[2] = {ChainPlan::OwnValues, ChainPlan::OwnValues};
+    };
+    // The class's links after the standard chain; none here.
+    virtual void AddFlight(EmissionPlan& plan) {}
+    // Whether the plan starts with the life limit.
+    virtual bool LimitsLife() const { return true; }
+    // The forces and the kinematic motion (shared), then the birth factors.
+    void AddForcedFlight(EmissionPlan& plan, const ForceParams& forces);
+    // The two birth factors, their values in the particles.
+    void AddBirthFactors(EmissionPlan& plan);
+    const EmissionPlan& Plan();
+    // A new particle of the emission plan for the parent.
+    ParticleHolder NewPlanned(const ParticleHolder& parent);
+
     void StoreEmitterSection(VX_IOF_Archive& archive) const;
-    // The particles due for the parent (EmissionCount), each new one given the parent and then
-    // set up by `setUp`, in emission order; not yet in the vector.
+    // The particles due for the parent (EmissionCount), each new one of the emission plan given
+    // the parent and then set up by `setUp`, in emission order; not yet in the vector.
     template <class SetUp>
     ParticleList NewEmitted(float step, const ParticleHolder& parent, SetUp setUp) {
         const int n = EmissionCount(step, parent ? parent->age : 0.0f);
         ParticleList made;
         made.reserve(std::size_t(n));
         for (int i = 0; i < n; ++i) {
-            ParticleHolder p(new TransformParticle());
-            p->parent = parent;
+            ParticleHolder p = NewPlanned(parent);
             setUp(*p);
             made.push_back(std::move(p));
         }
         return made;
     }
+
+    EmissionPlan plan;
+    TransformHolder kinematic;
 };
 
 class KVI_PSGeomEmit_Point : public KVI_PSGeometry_Emitter {
@@ -88,6 +113,7 @@ public:
     // From a random point of the figure in the figure's direction (reversed when inward), turned
     // with the parent, at the jittered speed, under the forces.
     ParticleList Emit(float step, const ParticleHolder& parent) override;
+    void AddFlight(EmissionPlan& plan) override;
     bool Load(VX_IOF_Archive& archive, int version);
     void Store(VX_IOF_Archive& archive) const override;
 
@@ -100,6 +126,7 @@ class KVI_PSGeomEmit_Circular : public KVI_PSGeometry_Emitter {
 public:
     // Circling the emission point at the figure distance, drifting radially.
     ParticleList Emit(float step, const ParticleHolder& parent) override;
+    void AddFlight(EmissionPlan& plan) override;
     bool Load(VX_IOF_Archive& archive, int version);
     void Store(VX_IOF_Archive& archive) const override;
 
@@ -112,6 +139,7 @@ class KVI_PSGeomEmit_Sector : public KVI_PSGeometry_Emitter {
 public:
     // In a direction within d -+ w/2 degrees, from a random point of the figure.
     ParticleList Emit(float step, const ParticleHolder& parent) override;
+    void AddFlight(EmissionPlan& plan) override;
     bool Load(VX_IOF_Archive& archive, int version);
     void Store(VX_IOF_Archive& archive) const override;
 
@@ -124,6 +152,7 @@ public:
     // Mode 0 as the sector from a random point; other modes from the figure's own emission point
     // and direction, turned by d + u/2 - 360 degrees, u within -+w.
     ParticleList Emit(float step, const ParticleHolder& parent) override;
+    void AddFlight(EmissionPlan& plan) override;
     bool Load(VX_IOF_Archive& archive, int version);
     void Store(VX_IOF_Archive& archive) const override;
 

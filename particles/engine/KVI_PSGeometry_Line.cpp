@@ -38,13 +38,17 @@ void KVI_PSGeometry_Line::StoreLineSection(VX_IOF_Archive& archive) const {
 ParticleList KVI_PSGeomEmit_Line::Emit(float step, const ParticleHolder& parent) {
     ParticleList made = NewEmitted(step, parent, [&](TransformParticle& p) {
         if (relative.value) p.flags |= ParticleRelativeToParent | ParticleDiesWithParent;
-        SetupParticle(p);
+        StartStandardChain(p, plan.standard, nullptr);
     });
     for (const ParticleHolder& p : made) {
-        p->transforms.push_back(TransformHolder(new PtclTr_PathTracker(path, &speed)));
+        PtclTr_PathTracker::Start(*p, plan.flight[0], PtclTr_PathTracker::StartOn(path));
         p->Update(0.0f);
     }
     return Adopt(std::move(made));
+}
+
+void KVI_PSGeomEmit_Line::AddFlight(EmissionPlan& into) {
+    into.flight[0] = into.chain->AddShared(TransformHolder(new PtclTr_PathTracker(&speed)));
 }
 
 bool KVI_PSGeomEmit_Line::Load(VX_IOF_Archive& archive, int version) {
@@ -81,10 +85,14 @@ ParticleList KVI_PSGeomEmit_Path::Emit(float step, const ParticleHolder& parent)
             p->direction = Transformed(tangent, m);
         }
         p->velocity = p->direction * JitteredSpeed();
-        p->transforms.push_back(TransformHolder(new PtclTr_Kinematic()));
         p->Update(0.0f);
     }
     return Adopt(std::move(made));
+}
+
+void KVI_PSGeomEmit_Path::AddFlight(EmissionPlan& into) {
+    if (!kinematic) kinematic = TransformHolder(new PtclTr_Kinematic());
+    into.chain->Add(kinematic);
 }
 
 bool KVI_PSGeomEmit_Path::Load(VX_IOF_Archive& archive, int) {

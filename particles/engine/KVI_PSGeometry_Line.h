@@ -27,6 +27,11 @@ public:
     ParticleList Emit(float step, const ParticleHolder& parent) override;
     bool Load(VX_IOF_Archive& archive, int version);
     void Store(VX_IOF_Archive& archive) const override;
+
+protected:
+    bool LimitsLife() const override { return false; }
+    // The path tracker, its walk and speed factor in the particles.
+    void AddFlight(EmissionPlan& plan) override;
 };
 
 class KVI_PSGeomEmit_Path : public KVI_PSGeomEmit_Line {
@@ -39,4 +44,9 @@ public:
 
     MediaParamT<int> absolute{0};
     MediaSector sector;
+
+protected:
+    bool LimitsLife() const override { return true; }
+    // The kinematic motion.
+    void AddFlight(EmissionPlan& plan) override;
 };

@@ -285,6 +285,7 @@ void KVI_PSTree_Curve::WriteBands(CountedMesh& mesh) const {
     UINT vertexCount = 0, primitiveCount = 0;
     for (const CurveStripe* stripe : drawn) {
         const TransformParticle& R = *stripe->root;
+        const D3DXMATRIX pointMatrix = R.pointTransform.Matrix();
         std::vector<Sample> s = BuildSamples(stripe->points->particles, normalise.value != 0);
         const std::size_t n = s.size();
         const float startTrim = R.shapeValues[2];
@@ -327,7 +328,7 @@ void KVI_PSTree_Curve::WriteBands(CountedMesh& mesh) const {
             DX_V::PCT* out = v + vertexCount + 4 * written;
             for (int k = 0; k < 4; ++k) {
                 D3DXVECTOR3 p = Transformed(corners[k], R.orientation) + at;
-                p = Transformed(p, R.pointTransform);
+                p = Transformed(p, pointMatrix);
                 out[k] = {p.x, p.y, p.z, c, us[k], tv};
             }
             if (written > 0) {

@@ -121,11 +121,12 @@ void KVI_PSTree_Leaf::WriteQuads(CountedMesh& mesh) const {
         const D3DXVECTOR3 at = p.WorldPosition();
         const D3DCOLOR c = (Channel(alpha) << 24) | (Channel(p.color.x) << 16) |
                            (Channel(p.color.y) << 8) | Channel(p.color.z);
+        const D3DXMATRIX pointMatrix = p.pointTransform.Matrix();
         for (int k = 0; k < 4; ++k) {
             D3DXVECTOR3 q;
             D3DXVec3TransformCoord(&q, &corners[k], &L);
             q += at;
-            D3DXVec3TransformCoord(&q, &q, &p.pointTransform);
+            D3DXVec3TransformCoord(&q, &q, &pointMatrix);
             v[4 * i + k] = {q.x,
                             q.y,
                             q.z,

@@ -96,7 +96,7 @@ void KVI_PSTree_Root::Update(float t, KVI_PtclSys_Mesh* mesh) {
     root->position = at;
     root->opacity = transparency.Derived();
     const float s = size.Derived();
-    MatrixScalingAboutPoint(&root->pointTransform, at, s, s, s);
+    root->pointTransform = PointScaling::About(at, s);
 
     const ParticleList parents{rootParticle};
     RecountBudget(children, budget);

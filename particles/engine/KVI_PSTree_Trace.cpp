@@ -137,9 +137,10 @@ void KVI_PSTree_Trace::WriteRibbons(CountedMesh& mesh) const {
             const D3DCOLOR colours[4] = {cb, ca, cb, ca};
             const float us[4] = {1.0f, 1.0f, 0.0f, 0.0f};
             const float vs[4] = {v + dv, v, v + dv, v};
+            const D3DXMATRIX pointMatrix = K.pointTransform.Matrix();
             for (int k = 0; k < 4; ++k) {
                 D3DXVECTOR3 p;
-                D3DXVec3TransformCoord(&p, &corners[k], &K.pointTransform);
+                D3DXVec3TransformCoord(&p, &corners[k], &pointMatrix);
                 out[4 * written + std::size_t(k)] = {p.x, p.y, p.z, colours[k], us[k], vs[k]};
             }
             v += dv;

@@ -85,7 +85,7 @@ void KVI_PtclSysPhys_Curves::AttachRootTransforms(TransformParticle& root) {
 
 void KVI_PtclSysPhys_Curves::RebuildStripes() {
     for (CurveStripe& stripe : stripes) {
-        ClearSafePtrList(stripe.root->transforms);
+        stripe.root->transforms.clear();
         AttachRootTransforms(*stripe.root);
         stripe.points = Generate(*stripe.root);
     }

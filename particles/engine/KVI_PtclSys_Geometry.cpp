@@ -1,6 +1,8 @@
 #include "particles/engine/KVI_PtclSys_Geometry.h"
 
 #include <algorithm>
+#include <cmath>
+#include <new>
 
 #include "particles/engine/EngineCommon.h"
 #include "platform/win32/crt_random.h"
@@ -61,7 +63,47 @@ void KVI_PtclSys_Geometry::DrawSpriteCell(TransformParticle& p) const {
     p.spriteCell[3] = float(b % r) / float(r);
 }
 
+KVI_PtclSys_Geometry::StandardPlaces KVI_PtclSys_Geometry::AddStandardChain(ChainPlan& plan) {
+    if (!sizeJitter) sizeJitter = TransformHolder(new PtclTr_JitterCtrl(FloatScale, &size));
+    if (!opacityJitter)
+        opacityJitter = TransformHolder(new PtclTr_JitterUpdater(FloatOpacity, &opacity));
+    plan.Add(sizeJitter);
+    plan.Add(opacityJitter);
+    StandardPlaces at{};
+    const OscillationParams* groups[4] = {&sizeOscillation, &opacityOscillation,
+                                          &forwardOscillation, &lateralOscillation};
+    const int fields[4] = {FloatScale, FloatOpacity, FloatForwardOffset, FloatLateralOffset};
+    const float bases[4] = {1.0f, 1.0f, 0.0f, 0.0f};
+    for (int i = 0; i < 4; ++i)
+        at.oscillations[i] =
+            plan.AddShared(TransformHolder(new PtclTr_Oscilator(fields[i], groups[i], bases[i])));
+    at.spin = plan.AddShared(TransformHolder(new PtclTr_StandardSpin(&spin, 0.0f, 0.0f, 0.0f, 1)));
+    return at;
+}
+
+void KVI_PtclSys_Geometry::StartStandardChain(TransformParticle& p, const StandardPlaces& at,
+                                              const float* phases) {
+    DrawSpriteCell(p);
+    for (int i = 0; i < 4; ++i) {
+        OscillationValues v{};
+        v.harmonicPhase = phases ? phases[i] : TwoPi * Uniform();
+        v.noisePhase = 0.0f;
+        v.seedDraw = std::uint16_t(platform::Rand() % 32767);
+        ::new (p.State(at.oscillations[i])) OscillationValues(v);
+    }
+    SpinDraws spinValues{};
+    spinValues.r1Draw = std::uint16_t(platform::Rand());
+    spinValues.r2DrawAndSign = std::uint16_t(platform::Rand());
+    if (!(platform::Rand() & 1)) spinValues.r2DrawAndSign |= SpinDraws::NegativeSign;
+    spinValues.spinAngle = 0.0f;
+    ::new (p.State(at.spin)) SpinDraws(spinValues);
+}
+
 void KVI_PtclSys_Geometry::SetupChain(TransformParticle& p, const float* phases) {
+    if (standardPlan && p.transforms.Plan() == standardPlan.Get()) {
+        StartStandardChain(p, standardPlaces, phases);
+        return;
+    }
     DrawSpriteCell(p);
     p.transforms.push_back(TransformHolder(new PtclTr_JitterCtrl(FloatScale, &size)));
     p.transforms.push_back(TransformHolder(new PtclTr_JitterUpdater(FloatOpacity, &opacity)));
@@ -82,10 +124,19 @@ void KVI_PtclSys_Geometry::SetupChain(TransformParticle& p, const float* phases)
 
 void KVI_PtclSys_Geometry::SetupParticle(TransformParticle& p) { SetupChain(p, nullptr); }
 
-ParticleHolder KVI_PtclSys_Geometry::NewParticle(const ParticleHolder& parent) {
-    ParticleHolder p(new TransformParticle());
+ParticleHolder KVI_PtclSys_Geometry::NewStandardParticle(const ParticleHolder& parent) {
+    if (!standardPlan) {
+        standardPlan = PlanHolder(new ChainPlan());
+        standardPlaces = AddStandardChain(*standardPlan);
+    }
+    ParticleHolder p = TransformParticle::Planned(standardPlan);
     p->parent = parent;
     p->position = position.value;
+    return p;
+}
+
+ParticleHolder KVI_PtclSys_Geometry::NewParticle(const ParticleHolder& parent) {
+    ParticleHolder p = NewStandardParticle(parent);
     SetupParticle(*p);
     particles.push_back(p);
     return p;
@@ -149,6 +200,28 @@ PtclTr_Oscilator::PtclTr_Oscilator(int index, const OscillationParams* group, fl
                                    float phase)
     : harmonic(index, group, base), noise(index, group, base), group(group) {
     harmonic.phase = phase;
+}
+
+PtclTr_Oscilator::PtclTr_Oscilator(int index, const OscillationParams* group, float base)
+    : harmonic(index, group, base), noise(index, group, base, 0), group(group) {}
+
+bool PtclTr_Oscilator::Step(float dt, TransformParticle& p, void* state) {
+    if (!group) return true;
+    // The values are packed: read and written whole, never bound by reference.
+    auto& v = *static_cast<OscillationValues*>(state);
+    if (group->mode.value == 1) {
+        const float phase = v.harmonicPhase + group->frequency.Derived() * dt;
+        v.harmonicPhase = phase;
+        OscillateField(p.FloatAt(harmonic.index), std::cos(phase), harmonic.base,
+                       group->amplitude.Derived());
+    } else if (group->mode.value == 2) {
+        const float phase = v.noisePhase + group->frequency.Derived() * dt;
+        v.noisePhase = phase;
+        const PerlinNoise2D n = PtclTr_Perlin::NoiseOf(v.seedDraw);
+        OscillateField(p.FloatAt(noise.index), float(n.Sample(phase, 0.0) * n.amplitude),
+                       noise.base, group->amplitude.Derived());
+    }
+    return true;
 }
 
 bool PtclTr_Oscilator::Apply(float dt, TransformParticle& p) {

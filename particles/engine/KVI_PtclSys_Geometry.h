@@ -75,8 +75,29 @@ public:
     int nestingLevel = 0;
 
 protected:
-    // The standard chain with the four oscillation phases given (the source group's) or drawn.
+    // Where a plan keeps the standard chain's values of a particle.
+    struct StandardPlaces {
+        std::uint32_t oscillations[4];
+        std::uint32_t spin;
+    };
+    // Appends the standard chain to a plan: the two jitters (they read the settings only), the
+    // four oscillations and the spin, shared by the plan's particles with their values in them.
+    StandardPlaces AddStandardChain(ChainPlan& plan);
+    // The standard chain with the four oscillation phases given (the source group's) or drawn:
+    // on a particle of the standard plan its values, otherwise its transforms appended.
     void SetupChain(TransformParticle& p, const float* phases);
+    // The standard chain's values of a new particle of a plan made by AddStandardChain: the
+    // draws of SetupChain in the same order (the sprite cell's two first).
+    void StartStandardChain(TransformParticle& p, const StandardPlaces& at, const float* phases);
+    // A new particle of the parent at the geometry's position, running the standard plan.
+    ParticleHolder NewStandardParticle(const ParticleHolder& parent);
+
+    // The plan of the standard chain alone (the particles of NewParticle), made on first use.
+    PlanHolder standardPlan;
+    StandardPlaces standardPlaces{};
+    // The jitters, made once: every chain of this geometry shares them.
+    TransformHolder sizeJitter;
+    TransformHolder opacityJitter;
     void StoreGeometrySection(VX_IOF_Archive& archive) const;
 };
 
@@ -88,12 +109,25 @@ public:
     const KVI_JitterParam* param;
 };
 
+// An oscillation's values of a particle in its state block: the harmonic part's phase, the
+// noise part's phase and the draw of its seed.
+struct [[gnu::packed]] OscillationValues {
+    float harmonicPhase;
+    float noisePhase;
+    std::uint16_t seedDraw;
+};
+
 // A harmonic or noise oscillation of one field, chosen every step by the group's mode (1 or 2;
 // other modes leave the field).
 class PtclTr_Oscilator : public KVI_PtclTransform {
 public:
+    // A particle's own oscillation (the noise part draws its seed).
     PtclTr_Oscilator(int index, const OscillationParams* group, float base, float phase);
+    // One shared by a creator's particles, each with its OscillationValues; no draw.
+    PtclTr_Oscilator(int index, const OscillationParams* group, float base);
     bool Apply(float dt, TransformParticle& p) override;
+    std::size_t StateBytes() const override { return sizeof(OscillationValues); }
+    bool Step(float dt, TransformParticle& p, void* state) override;
     PtclTr_Harmonic harmonic;
     PtclTr_Perlin noise;
     const OscillationParams* group;

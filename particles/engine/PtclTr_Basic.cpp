@@ -11,14 +11,7 @@
 
 namespace {
 
-// Shared by the harmonic and noise oscillations: w around the base, or added without one.
-void Oscillate(float& v, float w, float base, float amplitude) {
-    if (base != 0.0f) {
-        v = v * ((w - base) * amplitude + base);
-    } else {
-        v = v + w * amplitude;
-    }
-}
+const D3DXMATRIX IdentityMatrix(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
 
 // The sign of a direction mode: 0 (or less) +1, 1 -1, anything else the own random sign.
 int ModeSign(int mode, int ownSign) {
@@ -29,13 +22,21 @@ int ModeSign(int mode, int ownSign) {
 
 }  // namespace
 
-bool PtclTr_MaxAge::Apply(float dt, TransformParticle& p) {
+void OscillateField(float& v, float w, float base, float amplitude) {
+    if (base != 0.0f) {
+        v = v * ((w - base) * amplitude + base);
+    } else {
+        v = v + w * amplitude;
+    }
+}
+
+bool PtclTr_MaxAge::Run(float dt, TransformParticle& p, MaxAgeValues& v) const {
     // A zero or negative maximum age ends the particle in its first step instead of dividing.
-    if (!(maxAge > 0.0f)) {
+    if (!(v.maxAge > 0.0f)) {
         p.life = 2.0f;
         return false;
     }
-    p.life += dt / maxAge;
+    p.life += dt / v.maxAge;
     return p.life <= 1.0f;
 }
 
@@ -55,8 +56,8 @@ bool PtclTr_Kinematic::Apply(float dt, TransformParticle& p) {
     return true;
 }
 
-bool PtclTr_PrmMultiplicator::Apply(float, TransformParticle& p) {
-    p.FloatAt(index) *= factor;
+bool PtclTr_PrmMultiplicator::Run(float, TransformParticle& p, FactorValues& v) const {
+    p.FloatAt(index) *= v.factor;
     return true;
 }
 
@@ -78,27 +79,34 @@ bool PtclTr_TimePrm::Apply(float, TransformParticle& p) {
 bool PtclTr_Harmonic::Apply(float dt, TransformParticle& p) {
     if (!group) return true;
     phase += group->frequency.Derived() * dt;
-    Oscillate(p.FloatAt(index), std::cos(phase), base, group->amplitude.Derived());
+    OscillateField(p.FloatAt(index), std::cos(phase), base, group->amplitude.Derived());
     return true;
 }
 
 PtclTr_Perlin::PtclTr_Perlin(int index, const OscillationParams* group, float base)
+    : PtclTr_Perlin(index, group, base, platform::Rand() % 32767) {}
+
+PtclTr_Perlin::PtclTr_Perlin(int index, const OscillationParams* group, float base,
+                             std::int32_t seedDraw)
     : PtclTr_FloatPrm(index), group(group), base(base) {
-    auto* n = new PerlinNoise2D();
-    n->persistence = 0.5;
-    n->frequency = 1.0;
-    n->amplitude = 2.0;
-    n->octaves = 1;
-    const std::int32_t k = platform::Rand() % 32767;
-    n->seed = k * k + 2;
-    noise = VX_SafePtr<PerlinNoise2D>(n);
+    noise = VX_SafePtr<PerlinNoise2D>(new PerlinNoise2D(NoiseOf(seedDraw)));
+}
+
+PerlinNoise2D PtclTr_Perlin::NoiseOf(std::int32_t seedDraw) {
+    PerlinNoise2D n;
+    n.persistence = 0.5;
+    n.frequency = 1.0;
+    n.amplitude = 2.0;
+    n.octaves = 1;
+    n.seed = seedDraw * seedDraw + 2;
+    return n;
 }
 
 bool PtclTr_Perlin::Apply(float dt, TransformParticle& p) {
     if (!group) return true;
     phase += group->frequency.Derived() * dt;
     const float w = float(noise->Sample(phase, 0.0) * noise->amplitude);
-    Oscillate(p.FloatAt(index), w, base, group->amplitude.Derived());
+    OscillateField(p.FloatAt(index), w, base, group->amplitude.Derived());
     return true;
 }
 
@@ -129,14 +137,29 @@ bool PtclTr_Color::Apply(float, TransformParticle& p) {
 }
 
 bool PtclTr_StandardSpin::Apply(float dt, TransformParticle& p) {
+    if (group) Turn(dt, p, r1, r2, sign, spinAngle);
+    return true;
+}
+
+bool PtclTr_StandardSpin::Step(float dt, TransformParticle& p, void* state) {
     if (!group) return true;
-    float a = (group->startAngle.spread.Derived() * r1 + group->startAngle.value.Derived()) *
+    auto& draws = *static_cast<SpinDraws*>(state);
+    const float f1 = 2.0f * (float(draws.r1Draw) / 32767.0f) - 1.0f;
+    const float f2 = float(draws.r2DrawAndSign & ~SpinDraws::NegativeSign) / 32767.0f;
+    const int s = (draws.r2DrawAndSign & SpinDraws::NegativeSign) ? -1 : 1;
+    Turn(dt, p, f1, f2, s, draws.spinAngle);
+    return true;
+}
+
+void PtclTr_StandardSpin::Turn(float dt, TransformParticle& p, float f1, float f2, int ownSign,
+                               float& angle) const {
+    float a = (group->startAngle.spread.Derived() * f1 + group->startAngle.value.Derived()) *
               -0.017453292f;
     const int mode = group->spinMode.value;
     if (mode == 2) {
-        const int s = ModeSign(group->directionMode.value, sign);
-        spinAngle += SpreadValue(group->spinSpeed, r2) * float(s) * dt;
-        a += spinAngle;
+        const int s = ModeSign(group->directionMode.value, ownSign);
+        angle += SpreadValue(group->spinSpeed, f2) * float(s) * dt;
+        a += angle;
     }
     D3DXMATRIX r;
     D3DXMatrixRotationZ(&r, a);
@@ -146,9 +169,10 @@ bool PtclTr_StandardSpin::Apply(float dt, TransformParticle& p) {
                                          0.0f, 0.0f);
         r = r * align;
     }
-    if (TransformParticle* up = p.Parent()) r = r * up->orientation;
+    // A parent that is not turned leaves the rotation as it is: no product.
+    if (TransformParticle* up = p.Parent(); up && !(up->orientation == IdentityMatrix))
+        r = r * up->orientation;
     p.orientation = r;
-    return true;
 }
 
 bool PtclTr_Orientation::Apply(float dt, TransformParticle& p) {

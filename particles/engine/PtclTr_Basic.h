@@ -7,15 +7,20 @@
 #include "scene/PerlinNoise.h"
 
 struct OscillationParams;
+
+// The oscillations' rule: v * ((w - base) * amplitude + base), or with base 0 v + w * amplitude.
+void OscillateField(float& v, float w, float base, float amplitude);
 struct ParticleColorParams;
 struct GraphSpreadParams;
 
 // life += dt / max age; the step that takes life past 1 ends the particle.
-class PtclTr_MaxAge : public KVI_PtclTransform {
-public:
-    explicit PtclTr_MaxAge(float maxAge) : maxAge(maxAge) {}
-    bool Apply(float dt, TransformParticle& p) override;
+struct MaxAgeValues {
     float maxAge;
+};
+class PtclTr_MaxAge : public PtclTr_WithValues<PtclTr_MaxAge, MaxAgeValues> {
+public:
+    explicit PtclTr_MaxAge(float maxAge) : PtclTr_WithValues(MaxAgeValues{maxAge}) {}
+    bool Run(float dt, TransformParticle& p, MaxAgeValues& v) const;
 };
 
 // life := the parent's life.
@@ -39,11 +44,15 @@ public:
 };
 
 // v := v * factor.
-class PtclTr_PrmMultiplicator : public PtclTr_FloatPrm {
-public:
-    PtclTr_PrmMultiplicator(int index, float factor) : PtclTr_FloatPrm(index), factor(factor) {}
-    bool Apply(float dt, TransformParticle& p) override;
+struct FactorValues {
     float factor;
+};
+class PtclTr_PrmMultiplicator
+    : public PtclTr_WithValues<PtclTr_PrmMultiplicator, FactorValues, PtclTr_FloatPrm> {
+public:
+    PtclTr_PrmMultiplicator(int index, float factor)
+        : PtclTr_WithValues(FactorValues{factor}, index) {}
+    bool Run(float dt, TransformParticle& p, FactorValues& v) const;
 };
 
 // v := v * the parameter's value.
@@ -84,10 +93,14 @@ public:
 };
 
 // As PtclTr_Harmonic with one octave of the transform's own value noise in place of the cosine.
-// The noise's seed is drawn at construction.
+// The noise's seed is drawn at construction (k, one draw mod 32767, gives the seed k k + 2), or
+// given as that draw.
 class PtclTr_Perlin : public PtclTr_FloatPrm {
 public:
     PtclTr_Perlin(int index, const OscillationParams* group, float base);
+    PtclTr_Perlin(int index, const OscillationParams* group, float base, std::int32_t seedDraw);
+    // The noise of a seed draw: one octave, persistence 0.5, frequency 1, output scale 2.
+    static PerlinNoise2D NoiseOf(std::int32_t seedDraw);
     bool Apply(float dt, TransformParticle& p) override;
     const OscillationParams* group;
     float base;
@@ -106,6 +119,16 @@ public:
     float fixedPosition;
 };
 
+// The spin's values of a particle in its state block: the two draws of its random factors
+// (r1 = 2 a / 32767 - 1, r2 = b / 32767, recomputed exactly from them), the top bit of the
+// second set for the sign -1, and the spin angle.
+struct SpinDraws {
+    std::uint16_t r1Draw;
+    std::uint16_t r2DrawAndSign;
+    float spinAngle;
+    static constexpr std::uint16_t NegativeSign = 0x8000u;
+};
+
 // orientation := a fixed angle, an angle aligned with the motion or a spinning angle, then the
 // parent's orientation.
 class PtclTr_StandardSpin : public KVI_PtclTransform {
@@ -113,6 +136,13 @@ public:
     PtclTr_StandardSpin(const SpinParams* group, float r1, float r2, float spinAngle, int sign)
         : group(group), r1(r1), r2(r2), spinAngle(spinAngle), sign(sign) {}
     bool Apply(float dt, TransformParticle& p) override;
+    // Shared by a creator's particles, each with its SpinDraws.
+    std::size_t StateBytes() const override { return sizeof(SpinDraws); }
+    std::size_t StateAlign() const override { return alignof(SpinDraws); }
+    bool Step(float dt, TransformParticle& p, void* state) override;
+    // The orientation of a step with the given factors, sign and angle (advanced when spinning).
+    void Turn(float dt, TransformParticle& p, float r1, float r2, int sign, float& angle) const;
+
     const SpinParams* group;
     float r1;
     float r2;

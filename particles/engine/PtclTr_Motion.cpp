@@ -35,11 +35,12 @@ float Ease(int easing, float u) {
 
 }  // namespace
 
-bool PtclTr_Circular::Apply(float dt, TransformParticle& p) {
+bool PtclTr_Circular::Run(float dt, TransformParticle& p, CircularValues& v) const {
     if (!speed) return true;
     const int mode = directionMode ? directionMode->value : 0;
-    const float s = mode <= 0 ? 1.0f : mode == 1 ? -1.0f : float(sign);
-    const float angle = speed(r) * s * dt;
+    const float s = mode <= 0 ? 1.0f : mode == 1 ? -1.0f : float(v.sign);
+    const float angle = speed(v.r) * s * dt;
+    const D3DXVECTOR3& centre = v.centre;
     p.position = RotateAbout(p.position, centre, angle);
     p.velocity = D3DXVECTOR3(-(p.position.y - centre.y) * s, (p.position.x - centre.x) * s, 0.0f);
     return true;
@@ -56,20 +57,23 @@ bool PtclTr_Spiral::Apply(float dt, TransformParticle& p) {
     return true;
 }
 
-bool PtclTr_Radial::Apply(float dt, TransformParticle& p) {
+bool PtclTr_Radial::Run(float dt, TransformParticle& p, RadialValues& v) const {
     if (!speed) return true;
     const int mode = directionMode ? directionMode->value : 0;
-    p.position +=
-        UnitOrZero(p.position - centre) * speed(r) * float(1 - 2 * mode) * dt;
+    p.position += UnitOrZero(p.position - v.centre) * speed(v.r) * float(1 - 2 * mode) * dt;
     return true;
 }
 
 PtclTr_PathTracker::PtclTr_PathTracker(const KVI_Curve& curve, SpreadRef speed)
-    : cursor(curve.NewCursor()), speed(speed), r(Uniform()) {}
+    : PtclTr_WithValues(StartOn(curve)), speed(speed) {}
 
-bool PtclTr_PathTracker::Apply(float dt, TransformParticle& p) {
-    KVI_PathCursor* c = cursor.Get();
-    const float d = speed(r) * dt;
+TrackerValues PtclTr_PathTracker::StartOn(const KVI_Curve& curve) {
+    return TrackerValues{KVI_PathCursor(&curve.samples), Uniform()};
+}
+
+bool PtclTr_PathTracker::Run(float dt, TransformParticle& p, TrackerValues& v) const {
+    KVI_PathCursor* c = &v.cursor;
+    const float d = speed(v.r) * dt;
     const bool inside = c->Advance(d, &p.position, &p.direction);
     p.velocity = p.direction;
     const auto* samples = c->samples;

@@ -8,15 +8,19 @@
 #include "scene/KVI_VGeom2D.h"
 
 // Circles the centre at V(speed, r) degrees per second; the velocity is the circle's tangent.
-class PtclTr_Circular : public KVI_PtclTransform {
-public:
-    PtclTr_Circular(float r, int sign, const D3DXVECTOR3& centre, SpreadRef speed,
-                    const MediaParamT<int>* directionMode)
-        : r(r), sign(sign), centre(centre), speed(speed), directionMode(directionMode) {}
-    bool Apply(float dt, TransformParticle& p) override;
+struct CircularValues {
     float r;
     int sign;
     D3DXVECTOR3 centre;
+};
+class PtclTr_Circular : public PtclTr_WithValues<PtclTr_Circular, CircularValues> {
+public:
+    PtclTr_Circular(float r, int sign, const D3DXVECTOR3& centre, SpreadRef speed,
+                    const MediaParamT<int>* directionMode)
+        : PtclTr_WithValues(CircularValues{r, sign, centre}),
+          speed(speed),
+          directionMode(directionMode) {}
+    bool Run(float dt, TransformParticle& p, CircularValues& v) const;
     SpreadRef speed;
     const MediaParamT<int>* directionMode;
 };
@@ -34,27 +38,37 @@ public:
 };
 
 // Moves away from the centre (mode 0) or toward it (mode 1) at V(speed, r) units per second.
-class PtclTr_Radial : public KVI_PtclTransform {
+struct RadialValues {
+    float r;
+    D3DXVECTOR3 centre;
+};
+class PtclTr_Radial : public PtclTr_WithValues<PtclTr_Radial, RadialValues> {
 public:
     PtclTr_Radial(float r, const D3DXVECTOR3& centre, SpreadRef speed,
                   const MediaParamT<int>* directionMode)
-        : r(r), centre(centre), speed(speed), directionMode(directionMode) {}
-    bool Apply(float dt, TransformParticle& p) override;
-    float r;
-    D3DXVECTOR3 centre;
+        : PtclTr_WithValues(RadialValues{r, centre}), speed(speed), directionMode(directionMode) {}
+    bool Run(float dt, TransformParticle& p, RadialValues& v) const;
     SpreadRef speed;
     const MediaParamT<int>* directionMode;
 };
 
 // Walks a cursor along a curve's samples at V(speed, r) units per second; life is the fraction
-// of the path covered, and the particle ends at the path's end. r is drawn at construction.
-class PtclTr_PathTracker : public KVI_PtclTransform {
+// of the path covered, and the particle ends at the path's end. r is drawn at construction. The
+// cursor (on the curve's samples) is held by value: a particle's walk is part of its values.
+struct TrackerValues {
+    KVI_PathCursor cursor;
+    float r;
+};
+class PtclTr_PathTracker : public PtclTr_WithValues<PtclTr_PathTracker, TrackerValues> {
 public:
     PtclTr_PathTracker(const KVI_Curve& curve, SpreadRef speed);
-    bool Apply(float dt, TransformParticle& p) override;
-    VX_SafePtr<KVI_PathCursor> cursor;
+    // One shared by a creator's particles, each with its TrackerValues (StartOn); no draw.
+    explicit PtclTr_PathTracker(SpreadRef speed)
+        : PtclTr_WithValues(TrackerValues{KVI_PathCursor(), 0.0f}), speed(speed) {}
+    bool Run(float dt, TransformParticle& p, TrackerValues& v) const;
+    // A particle's walk from the start of the curve (one draw).
+    static TrackerValues StartOn(const KVI_Curve& curve);
     SpreadRef speed;
-    float r;
 };
 
 // Follows a curve at the track's speed, wrapping or going back and forth, eased, and turns the

@@ -1,6 +1,9 @@
 #include "particles/engine/TransformParticle.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <cstring>
+#include <new>
 #include <type_traits>
 
 #include "particles/engine/EngineCommon.h"
@@ -11,28 +14,80 @@ using namespace ptcl;
 
 namespace {
 
-// The float and vector indices are positions in the record.
+// The float and vector indices are positions in the record up to the local transform; the
+// flags, the sprite cell and the shape values follow the point transform.
 static_assert(std::is_standard_layout_v<ParticleValues>);
-static_assert(sizeof(ParticleValues) == 87 * 4);
 static_assert(offsetof(ParticleValues, life) == 0);
 static_assert(offsetof(ParticleValues, random) == 6 * 4);
 static_assert(offsetof(ParticleValues, position) == 12 * 4);
 static_assert(offsetof(ParticleValues, displacement) == 27 * 4);
 static_assert(offsetof(ParticleValues, orientation) == 30 * 4);
-static_assert(offsetof(ParticleValues, pointTransform) == 62 * 4);
-static_assert(offsetof(ParticleValues, flags) == 78 * 4);
-static_assert(offsetof(ParticleValues, spriteCell) == 79 * 4);
-static_assert(offsetof(ParticleValues, shapeValues) == 83 * 4);
+static_assert(offsetof(ParticleValues, pointTransform) == FloatPointTransform * 4);
+static_assert(sizeof(PointScaling) == 4 * 4);
+// The state block follows the record at an alignment every value record keeps.
+static_assert(sizeof(TransformParticle) % 8 == 0);
 
-D3DXMATRIX Identity() {
-    D3DXMATRIX m;
-    D3DXMatrixIdentity(&m);
-    return m;
-}
+// Where a wrong index writes, and the point transform's elements are read.
+thread_local float scratch = 0.0f;
+thread_local D3DXVECTOR3 scratchVector{0.0f, 0.0f, 0.0f};
 
 }  // namespace
 
-TransformParticle::TransformParticle(const D3DXVECTOR3& start) : ParticleValues() {
+std::uint32_t ChainPlan::AddShared(const TransformHolder& transform) {
+    const std::size_t bytes = transform ? transform->StateBytes() : 0;
+    if (bytes == 0) {
+        Add(transform);
+        return OwnValues;
+    }
+    const std::size_t align = std::max<std::size_t>(transform->StateAlign(), 1);
+    const auto place = std::uint32_t((stateBytes + align - 1) / align * align);
+    stateBytes = place + std::uint32_t(bytes);
+    links.push_back({transform, place});
+    return place;
+}
+
+void TransformChain::push_back(const TransformHolder& transform) { Own().Add(transform); }
+
+void TransformChain::clear() {
+    if (!plan) return;
+    const std::uint32_t bytes = plan->stateBytes;
+    PlanHolder old = std::move(plan);
+    // The state block keeps its size: a plan without transforms says so.
+    if (bytes != 0) {
+        Own().stateBytes = bytes;
+    }
+    old.Release();
+}
+
+ChainPlan& TransformChain::Own() {
+    if (!plan) {
+        plan = PlanHolder(new ChainPlan());
+    } else if (plan.UseCount() > 1) {
+        // Shared: the particle takes a copy, whose places still point into its state block.
+        auto* copy = new ChainPlan();
+        copy->links = plan->links;
+        copy->stateBytes = plan->stateBytes;
+        plan = PlanHolder(copy);
+    }
+    return *plan;
+}
+
+void TransformParticle::operator delete(TransformParticle* p, std::destroying_delete_t) {
+    const std::size_t bytes = sizeof(TransformParticle) + p->transforms.StateBytes();
+    p->~TransformParticle();
+    slab_pool::Release(p, bytes);
+}
+
+TransformParticle::TransformParticle(const D3DXVECTOR3& start) noexcept : ParticleValues() {
+    Start(start);
+}
+
+TransformParticle::TransformParticle(const D3DXVECTOR3& start, const PlanHolder& plan) noexcept
+    : ParticleValues(), transforms(plan) {
+    Start(start);
+}
+
+void TransformParticle::Start(const D3DXVECTOR3& start) {
     flags = 0;
     for (float& r : random) r = 0.0f;
     Init();
@@ -42,6 +97,14 @@ TransformParticle::TransformParticle(const D3DXVECTOR3& start) : ParticleValues(
 TransformParticle::~TransformParticle() {
     transforms.clear();
     parent.Release();
+}
+
+ParticleHolder TransformParticle::Planned(const PlanHolder& plan) {
+    const std::size_t bytes = plan ? plan->stateBytes : 0;
+    void* block = slab_pool::Allocate(sizeof(TransformParticle) + bytes);
+    auto* p = ::new (block) TransformParticle(D3DXVECTOR3(0.0f, 0.0f, 0.0f), plan);
+    std::memset(p->State(0), 0, bytes);
+    return ParticleHolder(p);
 }
 
 void TransformParticle::Init() {
@@ -58,7 +121,7 @@ void TransformParticle::Init() {
     displacement = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
     direction = D3DXVECTOR3(0.0f, 1.0f, 0.0f);
     color = D3DXVECTOR3(1.0f, 1.0f, 1.0f);
-    pointTransform = Identity();
+    pointTransform = PointScaling();
     spriteCell[0] = 1.0f;
     spriteCell[1] = 1.0f;
     spriteCell[2] = 0.0f;
@@ -78,6 +141,23 @@ void TransformParticle::ResetFrameState() {
     D3DXMatrixIdentity(&localTransform);
 }
 
+bool TransformParticle::RunChain(float dt) {
+    const ChainPlan* plan = transforms.Plan();
+    if (!plan) return true;
+    bool alive = true;
+    // Indexed: a transform may not change the chain, but the list is re-read every time.
+    for (std::size_t i = 0; i < plan->links.size(); ++i) {
+        const ChainPlan::Link& link = plan->links[i];
+        KVI_PtclTransform* t = link.transform.Get();
+        if (!t) continue;
+        const bool kept = link.place == ChainPlan::OwnValues
+                              ? t->Apply(dt, *this)
+                              : t->Step(dt, *this, State(link.place));
+        alive = alive && kept;
+    }
+    return alive;
+}
+
 bool TransformParticle::Update(float dt) {
     TransformParticle* up = parent.Get();
     if (up && up->Dead() && (flags & ParticleDiesWithParent)) {
@@ -88,14 +168,10 @@ bool TransformParticle::Update(float dt) {
     acceleration = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
     displacement = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
     age += dt;
-    // Indexed: a transform may not change the chain, but the vector is re-read every time.
-    for (std::size_t i = 0; i < transforms.size(); ++i) {
-        KVI_PtclTransform* t = transforms[i].Get();
-        if (t && !t->Apply(dt, *this)) flags |= ParticleDead;
-    }
+    if (!RunChain(dt)) flags |= ParticleDead;
     const float speed = D3DXVec3Length(&velocity);
     direction = speed > 0.0f ? velocity / speed : D3DXVECTOR3(0.0f, 1.0f, 0.0f);
-    MatrixScalingAboutPoint(&pointTransform, WorldPosition(), scale, scale, scale);
+    pointTransform = PointScaling::About(WorldPosition(), scale);
     if (up) ComposeAncestry(pointTransform);
     return !Dead();
 }
@@ -126,23 +202,30 @@ float TransformParticle::EffectiveOpacity() const {
     return parent.Get() ? opacity * parent->EffectiveOpacity() : opacity;
 }
 
-void TransformParticle::ComposeAncestry(D3DXMATRIX& m) const {
+void TransformParticle::ComposeAncestry(PointScaling& m) const {
     const TransformParticle* up = parent.Get();
     if (!up) {
-        m = m * pointTransform;
+        m = m.Then(pointTransform);
     } else if (flags & ParticleRelativeToParent) {
-        m = m * up->pointTransform;
+        m = m.Then(up->pointTransform);
     } else {
-        D3DXMATRIX p;
-        MatrixScalingAboutPoint(&p, WorldPosition(), up->scale, up->scale, up->scale);
+        PointScaling p = PointScaling::About(WorldPosition(), up->scale);
         up->ComposeAncestry(p);
-        m = m * p;
+        m = m.Then(p);
     }
 }
 
 float& TransformParticle::FloatAt(int index) {
-    if (index < 0 || index >= FloatCount || index == 78) return scratch;
-    return reinterpret_cast<float*>(static_cast<ParticleValues*>(this))[index];
+    if (index < 0 || index >= FloatCount || index == FloatFlags) return scratch;
+    if (index < FloatPointTransform)
+        return reinterpret_cast<float*>(static_cast<ParticleValues*>(this))[index];
+    if (index < FloatFlags) {
+        const D3DXMATRIX m = pointTransform.Matrix();
+        scratch = (&m._11)[index - FloatPointTransform];
+        return scratch;
+    }
+    if (index < FloatSpriteCell + 4) return spriteCell[index - FloatSpriteCell];
+    return shapeValues[index - FloatSpriteCell - 4];
 }
 
 D3DXVECTOR3& TransformParticle::VectorAt(int index) {

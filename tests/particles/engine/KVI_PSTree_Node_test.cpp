@@ -246,7 +246,8 @@ TEST(TreeRoot, UpdateWritesTheRootParticleAndFillsOneMeshPerLeafInReverseChildOr
     EXPECT_FLOAT_EQ(rp.position.x, 10.0f);
     // Scaling by 2 about (10, 20): the point (11, 20) lands on (12, 20).
     D3DXVECTOR3 p(11.0f, 20.0f, 0.0f), q;
-    D3DXVec3TransformCoord(&q, &p, &rp.pointTransform);
+    const D3DXMATRIX pointMatrix = rp.pointTransform.Matrix();
+    D3DXVec3TransformCoord(&q, &p, &pointMatrix);
     EXPECT_FLOAT_EQ(q.x, 12.0f);
     EXPECT_FLOAT_EQ(q.y, 20.0f);
     EXPECT_EQ(mesh.meshes.size(), 2u);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine_support.h"
+#include "particles/engine/PtclTr_Basic.h"
 
 using namespace engine_test;
 
@@ -38,15 +39,33 @@ TEST(TransformParticle, FloatAndVectorIndicesAddressTheFieldsInRecordOrder) {
         int index;
         float* field;
     } cases[] = {
-        {0, &p.life},           {1, &p.scale},          {2, &p.opacity},
-        {3, &p.forwardOffset},  {4, &p.lateralOffset},  {5, &p.age},
-        {6, &p.random[0]},      {11, &p.random[5]},     {12, &p.position.x},
-        {16, &p.velocity.y},    {20, &p.acceleration.z}, {21, &p.direction.x},
-        {24, &p.color.x},       {29, &p.displacement.z}, {30, &p.orientation._11},
-        {46, &p.localTransform._11}, {77, &p.pointTransform._44}, {79, &p.spriteCell[0]},
-        {83, &p.shapeValues[0]}, {86, &p.shapeValues[3]},
+        {0, &p.life},
+        {1, &p.scale},
+        {2, &p.opacity},
+        {3, &p.forwardOffset},
+        {4, &p.lateralOffset},
+        {5, &p.age},
+        {6, &p.random[0]},
+        {11, &p.random[5]},
+        {12, &p.position.x},
+        {16, &p.velocity.y},
+        {20, &p.acceleration.z},
+        {21, &p.direction.x},
+        {24, &p.color.x},
+        {29, &p.displacement.z},
+        {30, &p.orientation._11},
+        {46, &p.localTransform._11},
+        {79, &p.spriteCell[0]},
+        {83, &p.shapeValues[0]},
+        {86, &p.shapeValues[3]},
     };
     for (const auto& c : cases) EXPECT_EQ(&p.FloatAt(c.index), c.field) << c.index;
+    // The point transform's sixteen read its matrix, recomputed after every chain run.
+    p.pointTransform = PointScaling::About(D3DXVECTOR3(4.0f, 6.0f, 0.0f), 2.0f);
+    EXPECT_EQ(p.FloatAt(62), 2.0f);
+    EXPECT_EQ(p.FloatAt(74), -4.0f);
+    EXPECT_EQ(p.FloatAt(75), -6.0f);
+    EXPECT_EQ(p.FloatAt(77), 1.0f);
     // Outside the record, and the flags word, address no field.
     for (int bad : {-1, 78, 87, 1000}) {
         float& v = p.FloatAt(bad);
@@ -161,7 +180,7 @@ TEST(TransformParticle, PointTransformScalesAboutTheWorldPositionAndComposesTheA
     };
     root->transforms.push_back(TransformHolder(new Scale(2.0f)));
     root->Update(0.0f);
-    ExpectNear(root->pointTransform, ScalingAbout(D3DXVECTOR3(10.0f, 20.0f, 0.0f), 2.0f));
+    ExpectNear(root->pointTransform.Matrix(), ScalingAbout(D3DXVECTOR3(10.0f, 20.0f, 0.0f), 2.0f));
 
     // Relative to its parent: own scaling times the parent's point transform.
     TransformParticle relative(D3DXVECTOR3(1.0f, 1.0f, 0.0f));
@@ -169,8 +188,8 @@ TEST(TransformParticle, PointTransformScalesAboutTheWorldPositionAndComposesTheA
     relative.flags |= ParticleRelativeToParent;
     relative.transforms.push_back(TransformHolder(new Scale(3.0f)));
     relative.Update(0.0f);
-    ExpectNear(relative.pointTransform,
-               ScalingAbout(D3DXVECTOR3(11.0f, 21.0f, 0.0f), 3.0f) * root->pointTransform);
+    ExpectNear(relative.pointTransform.Matrix(),
+               ScalingAbout(D3DXVECTOR3(11.0f, 21.0f, 0.0f), 3.0f) * root->pointTransform.Matrix());
 
     // Not relative: the parent's scale about the own world position, then the parent's own
     // composition (a root multiplies its point transform).
@@ -178,8 +197,8 @@ TEST(TransformParticle, PointTransformScalesAboutTheWorldPositionAndComposesTheA
     free.parent = root;
     free.Update(0.0f);
     const D3DXVECTOR3 at(5.0f, 6.0f, 0.0f);
-    ExpectNear(free.pointTransform,
-               ScalingAbout(at, 1.0f) * (ScalingAbout(at, 2.0f) * root->pointTransform));
+    ExpectNear(free.pointTransform.Matrix(),
+               ScalingAbout(at, 1.0f) * (ScalingAbout(at, 2.0f) * root->pointTransform.Matrix()));
 }
 
 TEST(TransformParticle, EffectiveOpacityMultipliesTheAncestorsOpacities) {
@@ -236,4 +255,36 @@ TEST(TransformParticle, AChildKeepsItsReleasedParentAliveAndReleasesItsTransform
         EXPECT_EQ(alive, 1);
     }
     EXPECT_EQ(alive, 0);
+}
+
+TEST(TransformParticle, ParticlesOfOnePlanShareItsTransformsAndKeepTheirOwnValues) {
+    PlanHolder plan(new ChainPlan());
+    const std::uint32_t life = plan->AddShared(TransformHolder(new PtclTr_MaxAge(0.0f)));
+    int calls = 0;
+    plan->Add(TransformHolder(new Probe(true, &calls)));
+    ParticleHolder a = TransformParticle::Planned(plan);
+    ParticleHolder b = TransformParticle::Planned(plan);
+    PtclTr_MaxAge::Start(*a, life, MaxAgeValues{1.0f});
+    PtclTr_MaxAge::Start(*b, life, MaxAgeValues{2.0f});
+    EXPECT_EQ(a->transforms[0].Get(), b->transforms[0].Get());
+    EXPECT_FALSE(a->Update(1.5f));
+    EXPECT_TRUE(b->Update(1.5f));
+    EXPECT_FLOAT_EQ(b->life, 0.75f);
+    EXPECT_EQ(calls, 2);
+
+    // Appending makes the chain b's own; its values stay where they were, a's plan is as it was.
+    int own = 0;
+    b->transforms.push_back(TransformHolder(new Probe(true, &own)));
+    EXPECT_EQ(a->transforms.size(), 2u);
+    ASSERT_EQ(b->transforms.size(), 3u);
+    EXPECT_EQ(b->transforms[0].Get(), a->transforms[0].Get());
+    EXPECT_TRUE(b->Update(0.5f));
+    EXPECT_FALSE(b->Update(0.1f));
+    EXPECT_EQ(own, 2);
+    EXPECT_EQ(static_cast<MaxAgeValues*>(b->ValuesOf(0))->maxAge, 2.0f);
+    EXPECT_EQ(b->ValuesOf(1), nullptr);
+    // Cleared, the chain runs nothing and the state block keeps its size.
+    b->transforms.clear();
+    EXPECT_TRUE(b->transforms.empty());
+    EXPECT_EQ(b->transforms.StateBytes(), plan->stateBytes);
 }

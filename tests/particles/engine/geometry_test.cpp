@@ -82,8 +82,12 @@ TEST(GeometryBase, TheStandardChainInOrderWithItsDrawsAndSpriteCells) {
         ASSERT_NE(o, nullptr);
         EXPECT_EQ(o->harmonic.index, fields[i]);
         EXPECT_EQ(o->harmonic.base, i < 2 ? 1.0f : 0.0f);
-        EXPECT_GE(o->harmonic.phase, 0.0f);
-        EXPECT_LE(o->harmonic.phase, 2.0f * Pi);
+        // Its phase and noise seed are the particle's, beside it.
+        const auto* v = static_cast<const OscillationValues*>(p->ValuesOf(std::size_t(2 + i)));
+        ASSERT_NE(v, nullptr);
+        const float phase = v->harmonicPhase;
+        EXPECT_GE(phase, 0.0f);
+        EXPECT_LE(phase, 2.0f * Pi);
     }
     EXPECT_NE(dynamic_cast<PtclTr_StandardSpin*>(p->transforms[6].Get()), nullptr);
     EXPECT_EQ(geometry.particles.size(), 1u);
@@ -251,8 +255,11 @@ TEST(DirectGeometries, AGroupLaysItsGridWithTheWavePhases) {
     const float phases[] = {0.0f, Pi / 6, Pi / 3, Pi / 2, 2 * Pi / 3, 5 * Pi / 6};
     for (std::size_t d = 0; d < 6; ++d) {
         for (std::size_t k = 2; k < 6; ++k) {
-            auto* o = static_cast<PtclTr_Oscilator*>(made[d]->transforms[k].Get());
-            EXPECT_NEAR(o->harmonic.phase, phases[d], 1e-5f) << d;
+            ASSERT_NE(dynamic_cast<PtclTr_Oscilator*>(made[d]->transforms[k].Get()), nullptr);
+            const auto* o = static_cast<const OscillationValues*>(made[d]->ValuesOf(k));
+            ASSERT_NE(o, nullptr);
+            const float phase = o->harmonicPhase;
+            EXPECT_NEAR(phase, phases[d], 1e-5f) << d;
         }
         D3DXVECTOR3 cell;
         group.figure.value->GridPoint(&cell, int(d), 2, 3);
@@ -396,7 +403,8 @@ TEST(TimedEmitters, CircularParticlesCircleTheirEmissionPoint) {
     ParticleList made = circular.Emit(1.0f, parent);
     ASSERT_EQ(made.size(), 5u);
     for (const auto& p : made) {
-        auto* c = dynamic_cast<PtclTr_Circular*>(p->transforms[8].Get());
+        ASSERT_NE(dynamic_cast<PtclTr_Circular*>(p->transforms[8].Get()), nullptr);
+        const auto* c = static_cast<const CircularValues*>(p->ValuesOf(8));
         ASSERT_NE(c, nullptr);
         ExpectNear(c->centre, D3DXVECTOR3(200.0f, 200.0f, 0.0f));
         const D3DXVECTOR3 r0 = p->position - c->centre;
