@@ -6,15 +6,12 @@
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
+#include "benchmarks/bare_quads.h"
 #include "benchmarks/player/effect_bench.h"
-#include "benchmarks/sprites/bare_quads.h"
 #include "sprites/SpriteArrayRenderObj.h"
 #include "sprites/VX_FlowConstructor.h"
 
 namespace {
-
-using effect_bench::H;
-using effect_bench::W;
 
 constexpr unsigned int Count = 10000;
 constexpr float Size = 24.0f;
@@ -36,15 +33,16 @@ void BM_FlowSprites(benchmark::State& state) {
     player.objects.push_back(VX_SafePtr<KVI_RenderObj>(flow.CreateRenderObject()));
 
     effect_bench::BarePasses bare;
-    sprite_bench::BareQuads quads;
-    if (!bare.Make(false) || !quads.Make(Count, Size, Size)) {
+    bare_quads::BareQuads quads;
+    bare_quads::Options look;
+    look.width = Size;
+    look.picture = true;
+    if (!bare.Make(false) || !quads.Make(Count, look)) {
         state.SkipWithError("no bare GL context");
         return;
     }
-    effect_bench::RunEffectFrames(state, player, bare, true, [&](effect_bench::BarePasses& b) {
-        b.Pass(b.fbo, W, H, b.picture, true);
-        quads.Draw(b.fbo, 0.016f);
-    });
+    effect_bench::RunEffectFrames(state, player, bare, true,
+                                  [&](effect_bench::BarePasses& b) { quads.Draw(b.fbo, 0.016f); });
     state.counters["sprites"] = Count;
 }
 BENCHMARK(BM_FlowSprites)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -11,8 +11,8 @@
 #include <memory>
 #include <vector>
 
+#include "benchmarks/bare_quads.h"
 #include "benchmarks/player/effect_bench.h"
-#include "benchmarks/sprites/bare_quads.h"
 #include "scene/VX_IOF_Archive.h"
 #include "sprites/SpriteArrayRenderObj.h"
 #include "tools/scene_objects/sprites.h"
@@ -100,16 +100,18 @@ void BM_SpriteSystem(benchmark::State& state) {
         return;
     }
     effect_bench::BarePasses bare;
-    sprite_bench::BareQuads quads;
-    if (!bare.Make(false) || !quads.Make(row.count, float(row.width), float(row.height ? row.height : row.width),
-                    row.inside)) {
+    bare_quads::BareQuads quads;
+    bare_quads::Options look;
+    look.width = float(row.width);
+    look.height = float(row.height);
+    look.inside = row.inside;
+    look.picture = true;
+    if (!bare.Make(false) || !quads.Make(row.count, look)) {
         state.SkipWithError("no bare GL context");
         return;
     }
-    effect_bench::RunEffectFrames(state, player, bare, true, [&](effect_bench::BarePasses& b) {
-        b.Pass(b.fbo, W, H, b.picture, true);
-        quads.Draw(b.fbo, 0.016f);
-    });
+    effect_bench::RunEffectFrames(state, player, bare, true,
+                                  [&](effect_bench::BarePasses& b) { quads.Draw(b.fbo, 0.016f); });
     state.counters["sprites"] = row.count;
 }
 BENCHMARK(BM_SpriteSystem)->DenseRange(0, 10)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);

@@ -8,7 +8,7 @@
 
 #include <chrono>
 
-#include "benchmarks/particles/controls/bare_quads.h"
+#include "benchmarks/bare_quads.h"
 #include "benchmarks/player/effect_bench.h"
 #include "particles/controls/KVI_ParticleSystemCtrl.h"
 #include "particles/controls/KVI_ParticleSystemMech.h"
@@ -48,7 +48,11 @@ inline void RunAgainstBare(benchmark::State& state, effect_bench::Player& player
     std::uint32_t quads = 0;
     for (std::uint8_t l = 0; l < mech->LayerCount(); ++l) quads += mech->QuadCount(l);
     bare_quads::BareQuads bare;
-    if (!bare.Make(int(quads), true, halfSize)) {
+    bare_quads::Options look;
+    look.width = 2 * halfSize;
+    look.picture = true;
+    look.ownContext = true;
+    if (!bare.Make(quads, look)) {
         state.SkipWithError("no bare context");
         return;
     }
@@ -58,7 +62,7 @@ inline void RunAgainstBare(benchmark::State& state, effect_bench::Player& player
         const auto t0 = Clock::now();
         player.Frame(true, t);
         const auto t1 = Clock::now();
-        bare.Frame(t);
+        bare.Frame(0.016f);
         const auto t2 = Clock::now();
         state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
         frameMs += Milliseconds(t1 - t0);

@@ -15,8 +15,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "benchmarks/bare_quads.h"
 #include "benchmarks/heap_blocks.h"
-#include "benchmarks/particles/controls/bare_quads.h"
 #include "benchmarks/player/effect_bench.h"
 #include "particles/controls/KVI_LineCtrl.h"
 #include "particles/controls/KVI_ParticleSystemMech.h"
@@ -173,7 +173,9 @@ void BM_LineFrame(benchmark::State& state, const RowMaker& make, bool sweep) {
     const int quads = int(mech->QuadCount(0) + mech->QuadCount(1));
 
     bare_quads::BareQuads bare;
-    if (!bare.Make(quads)) {
+    bare_quads::Options look;
+    look.ownContext = true;
+    if (!bare.Make(unsigned(quads), look)) {
         state.SkipWithError("no bare context");
         return;
     }
@@ -185,7 +187,7 @@ void BM_LineFrame(benchmark::State& state, const RowMaker& make, bool sweep) {
         const auto t1 = Clock::now();
         player.Frame(false, clock);
         const auto t2 = Clock::now();
-        bare.Frame(clock);
+        bare.Frame(0.016f);
         const auto t3 = Clock::now();
         state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
         frameMs += Milliseconds(t1 - t0);

@@ -9,10 +9,19 @@
 // of the path particle's length of one trivial routine shared by all, and a shared age routine:
 // the plain fields and the routine list a particle holds at least.
 //
+// The same for a live particle of the particle engine with its transform chain
+// (EngineParticleBytes): a particle tree made as a scene makes it, a stem whose spray emits 4,000
+// particles a second that live 10 s, each with one leaf particle, its render object made and
+// stepped for two seconds of show at 60 steps a second (about 16,000 live particles, within the
+// tree's bound of 16,383 and the show's allowance, none of them dead yet), without a device;
+// the resident growth (and the heap's) over that divided by the live particles of the stem and
+// the leaf. It reads only the tree's public update and its geometries' particle counts, so it
+// measures whatever way the engine stores its particles and their chains.
+//
 // Counters: "bytes_per_particle" (resident growth / live), "heap_bytes_per_particle" (heap in
 // use growth / live), the same with the quads ("with_quads_..."), "live" (the live particles
-// measured: the path's own ceiling), and for the reference "reference_bytes" and
-// "reference_heap_bytes". Each runs once; run each in a process of its own
+// measured: the path's own ceiling, or the tree's population), and for the reference
+// "reference_bytes" and "reference_heap_bytes". Each runs once; run each in a process of its own
 // (--benchmark_filter=BM_PathParticleBytes/ and so on): the blocks of freed particles stay in
 // their slabs for the next ones. With a device, the figure also holds the render object's own
 // pictures, effect and buffers.
@@ -23,6 +32,7 @@
 #include <string>
 
 #include "benchmarks/bench_support.h"
+#include "benchmarks/particles/controls/engine_tree.h"
 #include "benchmarks/player/effect_bench.h"
 #include "particles/controls/KVI_ParticlePath.h"
 #include "particles/controls/KVI_ParticleSystemMech.h"
@@ -131,5 +141,27 @@ void BM_PlainParticleBytes(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PlainParticleBytes)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The engine's tree (engine_tree.h; the engine's particle classes live apart from the controls'
+// ones, so its own file makes it), played from before its render object is made.
+void EngineParticleBytes(benchmark::State& state) {
+    engine_tree::Tree tree;
+    for (auto _ : state) {
+        Settle();
+        const double resident0 = bench::ResidentBytes(), heap0 = HeapBytes();
+        const std::size_t live = tree.Play();
+        const double resident = bench::ResidentBytes() - resident0, heap = HeapBytes() - heap0;
+        if (live == 0) {
+            state.SkipWithError("no particle lived");
+            return;
+        }
+        state.counters["live"] = double(live);
+        state.counters["bytes_per_particle"] = resident / double(live);
+        state.counters["heap_bytes_per_particle"] = heap / double(live);
+        tree.Stop();
+        Settle();
+    }
+}
+BENCHMARK(EngineParticleBytes)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

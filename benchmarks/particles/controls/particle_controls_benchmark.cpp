@@ -23,14 +23,14 @@
 #include <memory>
 #include <vector>
 
-#include "benchmarks/particles/controls/bare_quads.h"
+#include "benchmarks/bare_quads.h"
 #include "benchmarks/heap_blocks.h"
 #include "benchmarks/player/effect_bench.h"
 #include "particles/controls/KVI_ImetterGeom.h"
 #include "particles/controls/KVI_ParticleSystemCtrl.h"
 #include "particles/controls/KVI_ParticleSystemMech.h"
-#include "particles/controls/ParticleRoutines.h"
 #include "particles/controls/ParticlePresets.h"
+#include "particles/controls/ParticleRoutines.h"
 #include "player/KVI_DocResManagerTmp.h"
 #include "scene/VX_IOF_Archive.h"
 #include "tools/scene_objects/control_systems.h"
@@ -75,6 +75,15 @@ public:
     KVI_EvenImitter rate;
 };
 
+// The bare frame's look: 24-pixel quads spread over the view after the picture, on a context
+// of its own.
+bare_quads::Options PictureFirst() {
+    bare_quads::Options look;
+    look.picture = true;
+    look.ownContext = true;
+    return look;
+}
+
 // Times the player's frames against the bare quads' frames of the same count in the same
 // iterations, from the clock at *t; counts the allocations in the player's frames.
 void TimeFrames(benchmark::State& state, effect_bench::Player& player, BareQuads& bare,
@@ -89,7 +98,7 @@ void TimeFrames(benchmark::State& state, effect_bench::Player& player, BareQuads
         const auto t1 = Clock::now();
         allocated += heap_blocks::taken.load() - a0;
         births += heap_blocks::watched.load() - p0;
-        bare.Frame(*t);
+        bare.Frame(0.016f);
         const auto t2 = Clock::now();
         state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
         frameMs += Milliseconds(t1 - t0);
@@ -132,7 +141,7 @@ void BM_ParticleControlFrame(benchmark::State& state) {
     auto* mech = static_cast<KVI_ParticleSystemMech*>(player.objects.back().Get());
 
     BareQuads bare;
-    if (!bare.Make(population, true)) {
+    if (!bare.Make(unsigned(population), PictureFirst())) {
         state.SkipWithError("no bare context");
         return;
     }
@@ -283,7 +292,7 @@ void BM_SystemFrame(benchmark::State& state) {
     for (int i = 0; i < 375; ++i) player.Frame(true, t += 0.016f);
     const std::uint32_t population = mech.QuadCount(0);
     BareQuads bare;
-    if (population == 0 || !bare.Make(int(population), true)) {
+    if (population == 0 || !bare.Make(population, PictureFirst())) {
         state.SkipWithError(population == 0 ? "nothing drawn" : "no bare context");
         return;
     }

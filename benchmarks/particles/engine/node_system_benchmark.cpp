@@ -1,7 +1,10 @@
 // A node system of 10,000 live particles on the layer at 1280x720: the slide's frame with the
 // system, the frame without it, and the system's processor part (its update: emission, motion
 // and the quad writer), each beside bare GL drawing the layer's picture and the same 10,000
-// textured, blended quads from one static buffer in the same run.
+// textured, blended quads of the picture node's size, moved and written on the processor and
+// uploaded every frame, in the same run. Counters: "frame/bare" (the frame with the system over
+// that bare frame), "system/bare" (what the system adds to the frame over it), "update/bare",
+// "bare_ms".
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
@@ -9,13 +12,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "benchmarks/bare_quads.h"
 #include "benchmarks/heap_blocks.h"
-#include "benchmarks/particles/engine/static_quads.h"
 #include "benchmarks/player/effect_bench.h"
 #include "particles/engine/KVI_PtclSysNode_Picture.h"
 #include "particles/engine/KVI_PtclSysPhys_Groups.h"
-#include "particles/engine/KVI_PtclSys_Constructor.h"
 #include "particles/engine/KVI_PtclSysPhys_Source.h"
+#include "particles/engine/KVI_PtclSys_Constructor.h"
 #include "player/KVI_TextureSRC.h"
 
 namespace {
@@ -60,15 +63,21 @@ void NodeSystemFrame(benchmark::State& state) {
 
     effect_bench::BarePasses bare;
     if (!bare.Ready(state, false, "no bare context")) return;
-    static_quads::StaticQuads quads;
-    if (!quads.Make(std::size_t(Side * Side), 8.0f, [](std::size_t) { return std::pair{640.0f, 360.0f}; })) {
+    bare_quads::BareQuads quads;
+    // Every picture particle sits on its emitter particle, and those on the root: the bare quads
+    // are all held on the centre too.
+    bare_quads::Options look;
+    look.width = look.regionWidth = look.regionHeight = 8.0f;
+    look.inside = true;
+    look.picture = true;
+    if (!quads.Make(unsigned(Side * Side), look)) {
         state.SkipWithError("no bare quad program");
         return;
     }
-    // Bare: the picture pass, then the quads from the one buffer, blended.
+    // Bare: the picture pass, then the quads moved, written, uploaded and drawn blended.
     auto bareQuads = [&] {
         bare.context->MakeCurrent();
-        quads.Draw(bare);
+        quads.Draw(bare.fbo, 0.016f);
         glFinish();
     };
 

@@ -2,14 +2,16 @@
 // sprays about 2,000 particles out of the centre, each with a leaf quad (plain, glowing, or a
 // balloon lit by two light maps), in the slide's frame with and without the tree, beside one
 // bare GL full-screen pass and the bare passes the frame needs (the picture, then the same
-// number of textured, blended quads from one static buffer; for the glow, those quads again and
-// the three full-screen passes of the blur and the glow), measured in the same run.
+// number of textured, blended quads of the leaf's size, moved and written on the processor and
+// uploaded every frame; for the glow, those quads drawn again and the three full-screen passes
+// of the blur and the glow), measured in the same run: "fx/needed" is the frame over that bare
+// frame.
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
 #include <vector>
 
-#include "benchmarks/particles/engine/static_quads.h"
+#include "benchmarks/bare_quads.h"
 #include "benchmarks/player/effect_bench.h"
 #include "particles/engine/KVI_PSGeometry_Direct.h"
 #include "particles/engine/KVI_PSGeometry_Emitter.h"
@@ -87,10 +89,15 @@ void TreeFrame(benchmark::State& state, Row row) {
 
     effect_bench::BarePasses bare;
     if (!bare.Ready(state, false, "no bare context")) return;
-    static_quads::StaticQuads bareQuads;
-    if (!bareQuads.Make(quads, QuadSize, [](std::size_t i) {
-            return std::pair{320.0f + float(i % 40) * 16.0f, 160.0f + float(i / 40 % 25) * 16.0f};
-        })) {
+    // The spray's leaves fly at most 200 pixels out of the centre in their 2 s; the bare quads
+    // are held in that square.
+    bare_quads::BareQuads bareQuads;
+    bare_quads::Options look;
+    look.width = QuadSize;
+    look.regionWidth = look.regionHeight = 400.0f;
+    look.inside = true;
+    look.picture = true;
+    if (!bareQuads.Make(unsigned(quads), look)) {
         state.SkipWithError("no bare quad program");
         return;
     }
@@ -99,10 +106,9 @@ void TreeFrame(benchmark::State& state, Row row) {
     // draws the quads a second time and three more full-screen passes.
     const bool glow = row == Row::GlowingQuads;
     effect_bench::RunEffectFrames(state, player, bare, true, [&](effect_bench::BarePasses& b) {
-        bareQuads.Draw(b);
+        bareQuads.Draw(b.fbo, 0.016f);
         if (!glow) return;
-        bareQuads.Draw(b);
-        glBindVertexArray(b.vao);
+        bareQuads.DrawAgain(b.fbo);
         glEnable(GL_BLEND);
         glBlendFunc(GL_ONE, GL_ONE);
         for (int pass = 0; pass < 3; ++pass)
