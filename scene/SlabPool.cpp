@@ -7,6 +7,14 @@ namespace slab_pool {
 namespace {
 
 constexpr std::size_t SlabSize = std::size_t(64) * 1024;
+// Blocks in steps of 8 bytes: the objects kept here are counted by the hundred thousand and
+// need no more alignment than a pointer's, so a finer step wastes less of each.
+constexpr std::size_t Granule = 8;
+constexpr std::size_t Buckets = block_pool::MaxPooled / Granule;
+static_assert(alignof(std::max_align_t) >= Granule);
+
+constexpr std::size_t BucketOf(std::size_t size) { return size == 0 ? 0 : (size - 1) / Granule; }
+constexpr std::size_t BlockSize(std::size_t bucket) { return (bucket + 1) * Granule; }
 
 struct FreeBlock {
     FreeBlock* next;
@@ -21,7 +29,7 @@ struct Bucket {
 
 struct Pool {
     std::mutex mutex;
-    Bucket buckets[block_pool::Buckets];
+    Bucket buckets[Buckets];
     std::size_t slabBytes = 0;
 };
 
@@ -34,8 +42,6 @@ Pool& ThePool() {
 }  // namespace
 
 void* Allocate(std::size_t size) {
-    using block_pool::detail::BlockSize;
-    using block_pool::detail::BucketOf;
     if (!block_pool::Pooling || size > block_pool::MaxPooled) return ::operator new(size);
     const std::size_t b = BucketOf(size);
     const std::size_t bytes = BlockSize(b);
@@ -65,7 +71,7 @@ void Release(void* block, std::size_t size) noexcept {
     }
     Pool& pool = ThePool();
     std::lock_guard lock(pool.mutex);
-    Bucket& bucket = pool.buckets[block_pool::detail::BucketOf(size)];
+    Bucket& bucket = pool.buckets[BucketOf(size)];
     auto* free = static_cast<FreeBlock*>(block);
     free->next = bucket.head;
     bucket.head = free;

@@ -1,6 +1,6 @@
 // SlabPool: blocks for the small objects that live by the hundred thousand at once (the
 // particles of the particle controls, their routines and routine lists). Blocks are cut from
-// 64 KB slabs, so a block costs its size rounded up to 16 bytes and no heap header of its own,
+// 64 KB slabs, so a block costs its size rounded up to 8 bytes and no heap header of its own,
 // and a freed block waits on its size's list for the next object of that size. Slabs stay for
 // the life of the process: what a heavy slide held is reused by the next one rather than given
 // back, and the live particles of the whole show are bounded by its allowance. One lock guards
@@ -16,8 +16,8 @@
 
 namespace slab_pool {
 
-// Sizes are kept in steps of block_pool::Granule up to block_pool::MaxPooled; larger ones
-// always use the heap.
+// Sizes are kept in steps of 8 bytes up to block_pool::MaxPooled; larger ones always use the
+// heap. Blocks are aligned for a pointer, not for every type: the classes kept here need no more.
 void* Allocate(std::size_t size);
 // Gives back a block from Allocate with the same size.
 void Release(void* block, std::size_t size) noexcept;

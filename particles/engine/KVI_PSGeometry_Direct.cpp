@@ -22,13 +22,33 @@ IOF_Virtual_ReaderT_II<KVI_PSSource_Group, KVI_IOF_Item> groupReader(u"KVI_PSSou
 
 // ----- point
 
+void KVI_PSGeometry_Point::MakePlans() {
+    // With a parent the particle takes its life too.
+    for (PlanHolder* plan : {&followerPlan, &orphanPlan}) {
+        *plan = NewStandardPlan();
+        if (plan == &followerPlan) (*plan)->Add(TransformHolder(new PtclTr_InheritAge()));
+        (*plan)->Add(TransformHolder(new PtclTr_AgeTransform(FloatScale, &sizeEnvelope)));
+        (*plan)->Add(TransformHolder(new PtclTr_AgeTransform(FloatOpacity, &opacityEnvelope)));
+        (*plan)->Add(TransformHolder(new PtclTr_InheritVectorPrm(VectorDirection)));
+    }
+}
+
+std::uint32_t KVI_PSGeometry_Point::EndSpawnsWith(const TransformHolder& shared) {
+    // Once: the plans' state blocks are laid out when they are made.
+    if (tail || !shared) return ChainPlan::OwnValues;
+    MakePlans();
+    tail = shared;
+    const std::uint32_t place = followerPlan->AddShared(shared);
+    // Both plans hold the same values before the tail, so it lies at the same place in both.
+    if (orphanPlan->AddShared(shared) != place) return ChainPlan::OwnValues;
+    return place;
+}
+
 ParticleList KVI_PSGeometry_Point::SpawnFor(const ParticleHolder& parent) {
-    ParticleHolder p = NewParticle(parent);
-    if (parent) p->transforms.push_back(TransformHolder(new PtclTr_InheritAge()));
-    p->transforms.push_back(TransformHolder(new PtclTr_AgeTransform(FloatScale, &sizeEnvelope)));
-    p->transforms.push_back(
-        TransformHolder(new PtclTr_AgeTransform(FloatOpacity, &opacityEnvelope)));
-    p->transforms.push_back(TransformHolder(new PtclTr_InheritVectorPrm(VectorDirection)));
+    if (!followerPlan) MakePlans();
+    ParticleHolder p = NewStandardParticle(parent, parent ? &followerPlan : &orphanPlan);
+    SetupParticle(*p);
+    particles.push_back(p);
     p->flags |= ParticleRelativeToParent | ParticleDiesWithParent;
     return {p};
 }

@@ -14,6 +14,15 @@ public:
     ParticleList SpawnFor(const ParticleHolder& parent) override;
     bool Load(VX_IOF_Archive& archive, int version);
     void Store(VX_IOF_Archive& archive) const override;
+
+    std::uint32_t EndSpawnsWith(const TransformHolder& shared) override;
+
+private:
+    // The plans of a particle with and without a parent, made on first use.
+    void MakePlans();
+    PlanHolder followerPlan;
+    PlanHolder orphanPlan;
+    TransformHolder tail;
 };
 
 class KVI_PSGeometry_Trace : public KVI_PtclSys_Geometry {

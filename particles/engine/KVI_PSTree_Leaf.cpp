@@ -34,8 +34,24 @@ KVI_PSTree_Leaf::KVI_PSTree_Leaf() {
 
 void KVI_PSTree_Leaf::SpawnForParticle(const ParticleHolder& parent) {
     if (!geometry) return;
-    for (const ParticleHolder& p : geometry->SpawnFor(parent))
-        if (p) p->transforms.push_back(TransformHolder(new PtclTr_Color(&colour, Uniform())));
+    // The colour over life ends every particle's chain: shared through the geometry's plans when
+    // it keeps them, each particle's own otherwise.
+    if (colourGeometry != geometry.Get()) {
+        colourGeometry = geometry.Get();
+        colouring = TransformHolder(new PtclTr_Color(&colour, 0.0f));
+        colourPlace = geometry->EndSpawnsWith(colouring);
+    }
+    for (const ParticleHolder& p : geometry->SpawnFor(parent)) {
+        if (!p) continue;
+        const float u = Uniform();
+        const ChainPlan* plan = p->transforms.Plan();
+        if (colourPlace != ChainPlan::OwnValues && plan && !plan->links.empty() &&
+            plan->links.back().transform == colouring && plan->links.back().place == colourPlace) {
+            PtclTr_Color::Start(*p, colourPlace, ColorPosition{u});
+        } else {
+            p->transforms.push_back(TransformHolder(new PtclTr_Color(&colour, u)));
+        }
+    }
 }
 
 int KVI_PSTree_Leaf::Advance(float step, const ParticleList&) {

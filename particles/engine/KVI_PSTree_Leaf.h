@@ -54,6 +54,10 @@ public:
     MediaParamT<int> mirrorHorizontal{0};
     MediaParamT<unsigned int> size{0u};
     ParticleColorParams colour;
+    // The colour transform the geometry's plans end with, for the geometry it was handed to.
+    const KVI_PtclSys_Geometry* colourGeometry = nullptr;
+    TransformHolder colouring;
+    std::uint32_t colourPlace = ChainPlan::OwnValues;
     MediaParamT<int> blendMode{0};
     MediaParamT<int> glowMode{0};
     MediaParamT<unsigned long> glowColour{0ul};

@@ -78,16 +78,25 @@ KVI_PtclSys_Geometry::StandardPlaces KVI_PtclSys_Geometry::AddStandardChain(Chai
         at.oscillations[i] =
             plan.AddShared(TransformHolder(new PtclTr_Oscilator(fields[i], groups[i], bases[i])));
     at.spin = plan.AddShared(TransformHolder(new PtclTr_StandardSpin(&spin, 0.0f, 0.0f, 0.0f, 1)));
+    standardPlans.emplace_back(&plan, at);
     return at;
+}
+
+PlanHolder KVI_PtclSys_Geometry::NewStandardPlan() {
+    PlanHolder plan(new ChainPlan());
+    AddStandardChain(*plan);
+    return plan;
 }
 
 void KVI_PtclSys_Geometry::StartStandardChain(TransformParticle& p, const StandardPlaces& at,
                                               const float* phases) {
     DrawSpriteCell(p);
+    const OscillationParams* groups[4] = {&sizeOscillation, &opacityOscillation,
+                                          &forwardOscillation, &lateralOscillation};
     for (int i = 0; i < 4; ++i) {
+        const float harmonicPhase = phases ? phases[i] : TwoPi * Uniform();
         OscillationValues v{};
-        v.harmonicPhase = phases ? phases[i] : TwoPi * Uniform();
-        v.noisePhase = 0.0f;
+        v.phase = groups[i]->mode.value == 2 ? 0.0f : harmonicPhase;
         v.seedDraw = std::uint16_t(platform::Rand() % 32767);
         ::new (p.State(at.oscillations[i])) OscillationValues(v);
     }
@@ -100,9 +109,11 @@ void KVI_PtclSys_Geometry::StartStandardChain(TransformParticle& p, const Standa
 }
 
 void KVI_PtclSys_Geometry::SetupChain(TransformParticle& p, const float* phases) {
-    if (standardPlan && p.transforms.Plan() == standardPlan.Get()) {
-        StartStandardChain(p, standardPlaces, phases);
-        return;
+    for (const auto& [plan, at] : standardPlans) {
+        if (plan == p.transforms.Plan()) {
+            StartStandardChain(p, at, phases);
+            return;
+        }
     }
     DrawSpriteCell(p);
     p.transforms.push_back(TransformHolder(new PtclTr_JitterCtrl(FloatScale, &size)));
@@ -124,12 +135,11 @@ void KVI_PtclSys_Geometry::SetupChain(TransformParticle& p, const float* phases)
 
 void KVI_PtclSys_Geometry::SetupParticle(TransformParticle& p) { SetupChain(p, nullptr); }
 
-ParticleHolder KVI_PtclSys_Geometry::NewStandardParticle(const ParticleHolder& parent) {
-    if (!standardPlan) {
-        standardPlan = PlanHolder(new ChainPlan());
-        standardPlaces = AddStandardChain(*standardPlan);
-    }
-    ParticleHolder p = TransformParticle::Planned(standardPlan);
+ParticleHolder KVI_PtclSys_Geometry::NewStandardParticle(const ParticleHolder& parent,
+                                                         PlanHolder* plan) {
+    if (!plan) plan = &standardPlan;
+    if (!*plan) *plan = NewStandardPlan();
+    ParticleHolder p = TransformParticle::Planned(*plan);
     p->parent = parent;
     p->position = position.value;
     return p;
@@ -210,13 +220,13 @@ bool PtclTr_Oscilator::Step(float dt, TransformParticle& p, void* state) {
     // The values are packed: read and written whole, never bound by reference.
     auto& v = *static_cast<OscillationValues*>(state);
     if (group->mode.value == 1) {
-        const float phase = v.harmonicPhase + group->frequency.Derived() * dt;
-        v.harmonicPhase = phase;
+        const float phase = v.phase + group->frequency.Derived() * dt;
+        v.phase = phase;
         OscillateField(p.FloatAt(harmonic.index), std::cos(phase), harmonic.base,
                        group->amplitude.Derived());
     } else if (group->mode.value == 2) {
-        const float phase = v.noisePhase + group->frequency.Derived() * dt;
-        v.noisePhase = phase;
+        const float phase = v.phase + group->frequency.Derived() * dt;
+        v.phase = phase;
         const PerlinNoise2D n = PtclTr_Perlin::NoiseOf(v.seedDraw);
         OscillateField(p.FloatAt(noise.index), float(n.Sample(phase, 0.0) * n.amplitude),
                        noise.base, group->amplitude.Derived());

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "particles/engine/PhysicsParams.h"
 #include "particles/engine/PtclTr_Basic.h"
@@ -40,6 +42,11 @@ public:
     virtual ParticleList Emit(float step, const ParticleHolder& parent) { return {}; }
     virtual ParticleList NewParticleList() { return {}; }
     virtual void BindToNode(KVI_PSTree_Node* node) {}
+    // A transform that every particle this geometry spawns from now on ends its chain with,
+    // shared by them, its values of each particle at the returned place for the node to start
+    // after the spawn. OwnValues when the geometry's particles take no such transform: the node
+    // then appends one of its own to each.
+    virtual std::uint32_t EndSpawnsWith(const TransformHolder& shared) { return ChainPlan::OwnValues; }
     virtual void ClearParticles();
 
     // A particle of the parent at the geometry's position with the standard chain, appended.
@@ -82,19 +89,23 @@ protected:
     };
     // Appends the standard chain to a plan: the two jitters (they read the settings only), the
     // four oscillations and the spin, shared by the plan's particles with their values in them.
+    // The geometry remembers the plan, so that SetupChain starts the values of its particles.
     StandardPlaces AddStandardChain(ChainPlan& plan);
+    // A new plan of this geometry beginning with the standard chain.
+    PlanHolder NewStandardPlan();
     // The standard chain with the four oscillation phases given (the source group's) or drawn:
     // on a particle of the standard plan its values, otherwise its transforms appended.
     void SetupChain(TransformParticle& p, const float* phases);
     // The standard chain's values of a new particle of a plan made by AddStandardChain: the
     // draws of SetupChain in the same order (the sprite cell's two first).
     void StartStandardChain(TransformParticle& p, const StandardPlaces& at, const float* phases);
-    // A new particle of the parent at the geometry's position, running the standard plan.
-    ParticleHolder NewStandardParticle(const ParticleHolder& parent);
+    // A new particle of the parent at the geometry's position running the plan (by default the
+    // standard chain alone, made on first use).
+    ParticleHolder NewStandardParticle(const ParticleHolder& parent, PlanHolder* plan = nullptr);
 
-    // The plan of the standard chain alone (the particles of NewParticle), made on first use.
     PlanHolder standardPlan;
-    StandardPlaces standardPlaces{};
+    // The plans made with the standard chain, and where its values lie in their particles.
+    std::vector<std::pair<const ChainPlan*, StandardPlaces>> standardPlans;
     // The jitters, made once: every chain of this geometry shares them.
     TransformHolder sizeJitter;
     TransformHolder opacityJitter;
@@ -109,11 +120,13 @@ public:
     const KVI_JitterParam* param;
 };
 
-// An oscillation's values of a particle in its state block: the harmonic part's phase, the
-// noise part's phase and the draw of its seed.
+// An oscillation's values of a particle in its state block: the phase of the part its group's
+// mode runs (the drawn phase for the harmonic part, 0 for the noise part, as the mode is at the
+// particle's birth) and the draw of the noise part's seed. The groups' modes are settings of
+// the scene; were one changed during a particle's life, the other part would go on from this
+// phase.
 struct [[gnu::packed]] OscillationValues {
-    float harmonicPhase;
-    float noisePhase;
+    float phase;
     std::uint16_t seedDraw;
 };
 

@@ -110,12 +110,12 @@ bool PtclTr_Perlin::Apply(float dt, TransformParticle& p) {
     return true;
 }
 
-bool PtclTr_Color::Apply(float, TransformParticle& p) {
+bool PtclTr_Color::Run(float, TransformParticle& p, ColorPosition& v) const {
     if (!group) return true;
     const auto& list = group->colours.value;
     // An empty list leaves the colour as it is; blending with one colour takes that colour.
     if (list.empty()) return true;
-    const float t = group->secondMode.value != 0 ? fixedPosition : p.life;
+    const float t = group->secondMode.value != 0 ? v.fixedPosition : p.life;
     ULONG c = list[0];
     const int mode = group->firstMode.value;
     const auto channel = [](ULONG colour, int shift) { return float((colour >> shift) & 0xFFu); };

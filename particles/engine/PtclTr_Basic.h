@@ -110,13 +110,15 @@ public:
 
 // colour := a colour of the group's list as channel values 0..255, picked by the particle's life
 // (or a fixed position): the first colour, a blend of the first two, or a step through the list.
-class PtclTr_Color : public KVI_PtclTransform {
+struct ColorPosition {
+    float fixedPosition;
+};
+class PtclTr_Color : public PtclTr_WithValues<PtclTr_Color, ColorPosition> {
 public:
     PtclTr_Color(const ParticleColorParams* group, float fixedPosition)
-        : group(group), fixedPosition(fixedPosition) {}
-    bool Apply(float dt, TransformParticle& p) override;
+        : PtclTr_WithValues(ColorPosition{fixedPosition}), group(group) {}
+    bool Run(float dt, TransformParticle& p, ColorPosition& v) const;
     const ParticleColorParams* group;
-    float fixedPosition;
 };
 
 // The spin's values of a particle in its state block: the two draws of its random factors

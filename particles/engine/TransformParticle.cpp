@@ -184,18 +184,58 @@ D3DXVECTOR3 TransformParticle::WorldPosition() const {
     return p;
 }
 
+namespace {
+
+bool IsIdentity(const D3DXMATRIX& m) {
+    static const D3DXMATRIX identity(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
+    return m == identity;
+}
+
+// The last column of m is (0, 0, 0, 1): an affine matrix, which a product with a move only
+// adds the move to.
+bool IsAffine(const D3DXMATRIX& m) {
+    return m._14 == 0.0f && m._24 == 0.0f && m._34 == 0.0f && m._44 == 1.0f;
+}
+
+// m's upper three rows are the identity's: m only moves (by its last row).
+bool OnlyMoves(const D3DXMATRIX& m) {
+    return m._11 == 1.0f && m._12 == 0.0f && m._13 == 0.0f && m._21 == 0.0f && m._22 == 1.0f &&
+           m._23 == 0.0f && m._31 == 0.0f && m._32 == 0.0f && m._33 == 1.0f && IsAffine(m);
+}
+
+}  // namespace
+
 D3DXMATRIX TransformParticle::LocalMatrix() const {
+    const D3DXVECTOR3 at = position + displacement;
+    // Without a local transform, scaling x orientation x move written out: the products'
+    // other terms are all zeros, so the values are the same.
+    if (IsIdentity(localTransform) && IsAffine(orientation)) {
+        const D3DXMATRIX& o = orientation;
+        return D3DXMATRIX(scale * o._11, scale * o._12, scale * o._13, 0, scale * o._21,
+                          scale * o._22, scale * o._23, 0, scale * o._31, scale * o._32,
+                          scale * o._33, 0, o._41 + at.x, o._42 + at.y, o._43 + at.z, 1);
+    }
     D3DXMATRIX s, t;
     D3DXMatrixScaling(&s, scale, scale, scale);
-    const D3DXVECTOR3 at = position + displacement;
     D3DXMatrixTranslation(&t, at.x, at.y, at.z);
     return s * localTransform * orientation * t;
 }
 
+D3DXMATRIX TransformParticle::OntoParent(const D3DXMATRIX& local, const D3DXMATRIX& parentWorld) {
+    // A parent that only moves adds its move to the affine local matrix.
+    if (OnlyMoves(parentWorld) && IsAffine(local)) {
+        D3DXMATRIX m = local;
+        m._41 += parentWorld._41;
+        m._42 += parentWorld._42;
+        m._43 += parentWorld._43;
+        return m;
+    }
+    return local * parentWorld;
+}
+
 D3DXMATRIX TransformParticle::WorldMatrix() const {
-    D3DXMATRIX m = LocalMatrix();
-    if (parent.Get()) m = m * parent->WorldMatrix();
-    return m;
+    const D3DXMATRIX m = LocalMatrix();
+    return parent.Get() ? OntoParent(m, parent->WorldMatrix()) : m;
 }
 
 float TransformParticle::EffectiveOpacity() const {

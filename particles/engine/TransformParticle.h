@@ -20,7 +20,7 @@ struct TransformParticle;
 
 class KVI_PtclTransform : public VX_SelfCounted {
 public:
-    VX_SLAB_POOLED
+    VX_BLOCK_POOLED
     virtual ~KVI_PtclTransform() = default;
     // Changes the particle; false when the particle is to die. t is the step in seconds (the
     // effect clones receive their own running time instead).
@@ -45,7 +45,7 @@ using TransformHolder = VX_SafePtr<KVI_PtclTransform>;
 // themselves.
 class ChainPlan final : public VX_SelfCounted {
 public:
-    VX_SLAB_POOLED
+    VX_BLOCK_POOLED
     // The place of a transform whose values are its own.
     static constexpr std::uint32_t OwnValues = UINT32_MAX;
     struct Link {
@@ -65,7 +65,7 @@ public:
         return nullptr;
     }
 
-    std::vector<Link, slab_pool::Allocator<Link>> links;
+    std::vector<Link, block_pool::Allocator<Link>> links;
     std::uint32_t stateBytes = 0;
 };
 
@@ -261,6 +261,8 @@ struct TransformParticle final : ParticleValues, VX_SelfCounted {
     D3DXMATRIX LocalMatrix() const;
     // The local matrix onto the parent's world matrix (one product per ancestor level).
     D3DXMATRIX WorldMatrix() const;
+    // local x parentWorld, without the product when the parent only moves.
+    static D3DXMATRIX OntoParent(const D3DXMATRIX& local, const D3DXMATRIX& parentWorld);
     float EffectiveOpacity() const;
     void ComposeAncestry(PointScaling& m) const;
 

@@ -48,7 +48,7 @@ void WorldMatrixCache::Ancestor(const TransformParticle& a, D3DXMATRIX& world, f
         D3DXMATRIX upWorld;
         float upOpacity;
         Ancestor(*up, upWorld, upOpacity);
-        world = world * upWorld;
+        world = TransformParticle::OntoParent(world, upWorld);
         opacity = opacity * upOpacity;
     }
     // Found again: the ancestors' entries may have grown the table meanwhile.
@@ -66,7 +66,7 @@ D3DXMATRIX WorldMatrixCache::WorldMatrix(const TransformParticle& p) {
         D3DXMATRIX world;
         float opacity;
         Ancestor(*up, world, opacity);
-        m = m * world;
+        m = TransformParticle::OntoParent(m, world);
     }
     return m;
 }

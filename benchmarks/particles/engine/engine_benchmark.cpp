@@ -162,8 +162,6 @@ std::unique_ptr<KVI_PtclSys_Geometry> MakeEmitter(EmitterKind kind, int populati
             l->path.InsertPoint(b, nullptr);
             l->path.InsertPoint(c, nullptr);
             l->path.Rebuild();
-            // Line particles live as long as the path takes them: 2 s at 600 units per second.
-            l->speed.SetValue(kind == Line ? 600u : 40u);
             g = std::move(l);
             break;
         }
@@ -184,7 +182,9 @@ std::unique_ptr<KVI_PtclSys_Geometry> MakeEmitter(EmitterKind kind, int populati
     e->lifetime.value = 2.0f;
     e->duration.value = 1.0f;
     e->count.value = unsigned(population / 2);
-    e->speed.SetValue(60u);
+    // Line particles live as long as the path takes them: its 1,280 units at 640 units a
+    // second, the lifetime of the others.
+    e->speed.SetValue(kind == Line ? 640u : 60u);
     auto* rect = new KVI_VFigure_Rect();
     rect->width.value = 200;
     rect->height.value = 100;

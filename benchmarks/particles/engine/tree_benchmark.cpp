@@ -3,12 +3,14 @@
 // balloon lit by two light maps), in the slide's frame with and without the tree, beside one
 // bare GL full-screen pass and the bare passes the frame needs (the picture, then the same
 // number of textured, blended quads of the leaf's size, moved and written on the processor and
-// uploaded every frame; for the glow, those quads drawn again and the three full-screen passes
-// of the blur and the glow), measured in the same run: "fx/needed" is the frame over that bare
-// frame.
+// uploaded every frame; for the glow, the passes the leaf's glow surface draws: those quads into
+// a target of the glow's size, its two passes of the same 13-tap Gaussian blur and the blurred
+// target added over the frame), measured in the same run: "fx/needed" is the frame over that
+// bare frame.
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
+#include <string>
 #include <vector>
 
 #include "benchmarks/bare_quads.h"
@@ -25,6 +27,67 @@ enum class Row { Quads, GlowingQuads, Balloons };
 
 constexpr unsigned PerSecond = 1000;  // stem particles a second, living 2 s
 constexpr float QuadSize = 16.0f;
+
+// The blur of the glow surface: 13 taps along one axis, Gaussian weights of sigma 2.
+const char* const BlurFragment = R"(#version 450 core
+in vec2 vUv; uniform sampler2D tex; uniform vec2 texel; out vec4 outColor;
+const int Radius = 6;
+const float Sigma = 2.0;
+void main() {
+    vec4 sum = vec4(0.0);
+    float total = 0.0;
+    for (int i = -Radius; i <= Radius; ++i) {
+        float w = exp(-float(i * i) / (2.0 * Sigma * Sigma));
+        sum += w * texture(tex, vUv + float(i) * texel);
+        total += w;
+    }
+    outColor = sum / total;
+})";
+
+// The glow's passes in bare GL: the quads drawn again into A (cleared), blurred from A into B
+// and back, A added over the frame.
+struct BareGlow {
+    bool Make(GLsizei width, GLsizei height) {
+        w = width;
+        h = height;
+        bench::BareTarget(w, h, &a, &aFbo);
+        bench::BareTarget(w, h, &b, &bFbo);
+        bench::LinearFilter(a);
+        // The blur reads its texels unfiltered, as the glow surface's sampler does; the glow is
+        // laid over the frame filtered.
+        glCreateSamplers(1, &unfiltered);
+        glSamplerParameteri(unfiltered, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glSamplerParameteri(unfiltered, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glSamplerParameteri(unfiltered, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glSamplerParameteri(unfiltered, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        std::string error;
+        blur = platform::d3d9::gl::LinkProgram(effect_bench::BareVertex, BlurFragment, &error);
+        return blur != 0;
+    }
+    void Draw(bare_quads::BareQuads& quads, effect_bench::BarePasses& bare) {
+        const float clear[4] = {0, 0, 0, 0};
+        glClearNamedFramebufferfv(aFbo, GL_COLOR, 0, clear);
+        quads.DrawAgain(aFbo);
+        glBindVertexArray(bare.vao);
+        const GLint texel = glGetUniformLocation(blur, "texel");
+        glBindSampler(0, unfiltered);
+        glProgramUniform2f(blur, texel, 0.0f, 1.0f / float(h));
+        bench::BarePass(bFbo, w, h, blur, a, nullptr);
+        glProgramUniform2f(blur, texel, 1.0f / float(w), 0.0f);
+        bench::BarePass(aFbo, w, h, blur, b, nullptr);
+        glBindSampler(0, 0);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_ONE, GL_ONE);
+        bare.Pass(bare.fbo, effect_bench::W, effect_bench::H, a, false);
+        glDisable(GL_BLEND);
+    }
+    ~BareGlow() {
+        glDeleteSamplers(1, &unfiltered);
+        bench::DeleteBare(blur, {}, {}, {a, b}, {aFbo, bFbo});
+    }
+    GLsizei w = 0, h = 0;
+    GLuint a = 0, b = 0, aFbo = 0, bFbo = 0, blur = 0, unfiltered = 0;
+};
 
 // The frame sets of a leaf: one 64 x 64 texture each.
 void GiveFrames(effect_bench::Player& player, KVI_PSTree_Leaf& leaf, int sets) {
@@ -101,19 +164,19 @@ void TreeFrame(benchmark::State& state, Row row) {
         state.SkipWithError("no bare quad program");
         return;
     }
-    // A glowing leaf's frame also draws its quads into the glow surface (here at the picture's
-    // size, quality 0), blurs it in two passes and lays the glow over the frame: the bare frame
-    // draws the quads a second time and three more full-screen passes.
+    // A glowing leaf's frame also draws its quads into the glow surface (its blur size:
+    // quality 0), blurs it in two passes and lays the glow over the frame: the bare frame does
+    // the same passes with the same blur.
     const bool glow = row == Row::GlowingQuads;
+    BareGlow bareGlow;
+    if (glow && !bareGlow.Make(GLsizei(leaf->glowSurface.blurWidth),
+                               GLsizei(leaf->glowSurface.blurHeight))) {
+        state.SkipWithError("no bare blur program");
+        return;
+    }
     effect_bench::RunEffectFrames(state, player, bare, true, [&](effect_bench::BarePasses& b) {
         bareQuads.Draw(b.fbo, 0.016f);
-        if (!glow) return;
-        bareQuads.DrawAgain(b.fbo);
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_ONE, GL_ONE);
-        for (int pass = 0; pass < 3; ++pass)
-            b.Pass(b.fbo, effect_bench::W, effect_bench::H, b.picture, false);
-        glDisable(GL_BLEND);
+        if (glow) bareGlow.Draw(bareQuads, b);
     });
     state.counters["quads"] = double(quads);
     bare.context->MakeCurrent();

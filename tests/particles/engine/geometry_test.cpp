@@ -85,7 +85,7 @@ TEST(GeometryBase, TheStandardChainInOrderWithItsDrawsAndSpriteCells) {
         // Its phase and noise seed are the particle's, beside it.
         const auto* v = static_cast<const OscillationValues*>(p->ValuesOf(std::size_t(2 + i)));
         ASSERT_NE(v, nullptr);
-        const float phase = v->harmonicPhase;
+        const float phase = v->phase;
         EXPECT_GE(phase, 0.0f);
         EXPECT_LE(phase, 2.0f * Pi);
     }
@@ -138,6 +138,45 @@ TEST(GeometryBase, OscillatorsFollowTheirGroupsModeAndJitterScalesByTheParameter
     q.random[2] = 0.5f;
     j.Apply(0.0f, q);
     EXPECT_FLOAT_EQ(q.opacity, 0.75f * 0.8f);
+}
+
+TEST(GeometryBase, AParticleOfThePlanMovesAsOneWithTransformsOfItsOwn) {
+    // The same draws, once into a particle of the geometry's plan and once into transforms of a
+    // particle's own, in every oscillation mode, spinning: the two particles stay alike.
+    for (int mode : {0, 1, 2}) {
+        SCOPED_TRACE(mode);
+        KVI_PSGeometry_Point geometry;
+        for (OscillationParams* g : {&geometry.sizeOscillation, &geometry.opacityOscillation,
+                                     &geometry.forwardOscillation, &geometry.lateralOscillation}) {
+            g->mode.value = mode;
+            g->frequency.SetValue(30u);
+            g->amplitude.SetValue(80u);
+        }
+        geometry.spin.spinMode.value = 2;
+        geometry.spin.directionMode.value = 2;
+        geometry.size.spread.SetValue(40u);
+        platform::SeedRand(77u);
+        ParticleHolder planned = geometry.NewParticle(ParticleHolder());
+        const std::uint32_t after = platform::RandState();
+        platform::SeedRand(77u);
+        TransformParticle own;
+        geometry.SetupParticle(own);
+        EXPECT_EQ(platform::RandState(), after);
+        own.position = planned->position;
+        ASSERT_NE(planned->transforms[2].Get(), own.transforms[2].Get());
+        for (int step = 0; step < 30; ++step) {
+            planned->Update(0.05f);
+            own.Update(0.05f);
+        }
+        EXPECT_EQ(planned->scale, own.scale);
+        EXPECT_EQ(planned->opacity, own.opacity);
+        EXPECT_EQ(planned->forwardOffset, own.forwardOffset);
+        EXPECT_EQ(planned->lateralOffset, own.lateralOffset);
+        EXPECT_TRUE(planned->orientation == own.orientation);
+        if (mode != 0) {
+            EXPECT_NE(planned->scale, 1.0f);
+        }
+    }
 }
 
 TEST(DirectGeometries, APointFollowsItsParentsLifeWhenThereIsOne) {
@@ -258,7 +297,7 @@ TEST(DirectGeometries, AGroupLaysItsGridWithTheWavePhases) {
             ASSERT_NE(dynamic_cast<PtclTr_Oscilator*>(made[d]->transforms[k].Get()), nullptr);
             const auto* o = static_cast<const OscillationValues*>(made[d]->ValuesOf(k));
             ASSERT_NE(o, nullptr);
-            const float phase = o->harmonicPhase;
+            const float phase = o->phase;
             EXPECT_NEAR(phase, phases[d], 1e-5f) << d;
         }
         D3DXVECTOR3 cell;
