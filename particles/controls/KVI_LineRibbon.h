@@ -50,10 +50,11 @@ void PutRibbonQuad(const RibbonNode& a, const RibbonNode& b, DX_V::PCT* quad);
 // holds at most MaxLineSamples of them (its ribbon draws no more quads than that), and they hold
 // their share of the show's allowance in `account`, a sixteenth of a unit each (the vertices of
 // a quad): many long lines share what the show can hold, where each would otherwise keep a
-// hundred samples for every point it stores. A path of more segments than that (than
-// MinLineSamples at the least) keeps as many of its points as nodes, spread over its whole
-// length (SpreadRibbonNodes), and its length is then the nodes' (in path.totalLength): the
-// ribbon is drawn coarser along all of it rather than cut off after its first points.
+// hundred samples for every point it stores. A path of more segments than the account grants
+// samples, and of more than MinLineSamples points, keeps as many of its points as were granted
+// (MinLineSamples at the least), spread over its whole length (SpreadRibbonNodes); its length
+// is then the nodes' (in path.totalLength): the ribbon is drawn coarser along all of it rather
+// than cut off after its first points.
 constexpr int LineSampleSteps = 100;
 constexpr std::size_t MaxLineSamples = 16384;
 // A path of up to this many points keeps all of them however little room the show has, as

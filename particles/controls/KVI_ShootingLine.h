@@ -114,6 +114,7 @@ private:
     // The path distance of sample node k (0 at or before the first).
     float NodeDistance(int k) const;
 
+    // The samples' length: the shots' age routines end them past it.
     float pathLength = 0;
     // The particle that walks every tail's sample nodes, with its swing and node routine: one
     // for the control, set up afresh for each tail, so tails cost no allocation per frame.
