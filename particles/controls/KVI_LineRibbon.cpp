@@ -6,6 +6,7 @@
 #include "particles/controls/KVI_ParticleSystemMech.h"
 #include "player/VX_SimpleMesh.h"
 #include "player/CurrentDevice.h"
+#include "scene/CubicSpline1D.h"
 #include "scene/VX_ABRender.h"
 
 namespace {
@@ -155,10 +156,55 @@ std::vector<KVI_CurveSample> SampleLinePath(SplinePath& path, bool reversed,
                                             ShowAllowance::Account& account) {
     const std::size_t segments = path.points.size() > 1 ? path.points.size() - 1 : 0;
     const int steps = GrantSampleSteps(segments, LineSampleSteps, MaxLineSamples, account, SampleUse::Drawn);
+    // What the account was granted: a drawn sample is one item.
+    const std::size_t granted = account.Held();
     std::vector<KVI_CurveSample> samples = path.BuildSamples(steps, reversed);
+    // Sampled once a segment beyond what was granted: the nodes are spread over the whole path.
+    if (segments > granted && samples.size() > MinLineSamples)
+        samples = SpreadRibbonNodes(samples, std::max(granted, MinLineSamples), &path.totalLength);
     // The ribbon draws a quad for every sample: they all count.
     account.Hold(samples.size());
     return samples;
+}
+
+std::vector<KVI_CurveSample> SpreadRibbonNodes(const std::vector<KVI_CurveSample>& samples,
+                                               std::size_t most, float* total) {
+    if (samples.size() <= 2) return samples;
+    most = std::max<std::size_t>(most, 2);
+    // Distances summed in double: a float sum over a path of a million points drifts by
+    // more than the spacing.
+    double length = 0;
+    for (std::size_t i = 0; i + 1 < samples.size(); ++i) length += samples[i].segmentLength;
+    const double least = MinRibbonNodeSpacing;
+    const double step = std::max(least, most > 2 ? length / double(most - 2) : length + least);
+    std::vector<KVI_CurveSample> kept;
+    kept.reserve(std::min(most, samples.size()));
+    kept.push_back(samples.front());
+    double at = 0, next = step, last = 0;
+    for (std::size_t i = 1; i + 1 < samples.size() && kept.size() + 1 < most; ++i) {
+        at += samples[i - 1].segmentLength;
+        if (at < next) continue;
+        kept.push_back(samples[i]);
+        last = at;
+        next = std::max(next + step, at + least);
+    }
+    // The last node is the path's end; one closer to it than the spacing gives way to it.
+    if (kept.size() > 1 && length - last < least)
+        kept.back() = samples.back();
+    else
+        kept.push_back(samples.back());
+    double sum = 0;
+    for (std::size_t j = 0; j + 1 < kept.size(); ++j) {
+        const D3DXVECTOR3 d = kept[j + 1].position - kept[j].position;
+        kept[j].segmentLength = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+        sum += kept[j].segmentLength;
+        kept[j].accumulatedLength = float(sum);
+    }
+    kept.back().segmentLength = kept.back().accumulatedLength = 0;
+    // A node kept where the path stood still takes the direction towards the next one.
+    ChordTangentsWhereStill(kept);
+    if (total) *total = float(sum);
+    return kept;
 }
 
 void DrawLine(KVI_ParticleSystemCtrl& line, ParticleSysParams& ribbon,

@@ -50,11 +50,29 @@ void PutRibbonQuad(const RibbonNode& a, const RibbonNode& b, DX_V::PCT* quad);
 // holds at most MaxLineSamples of them (its ribbon draws no more quads than that), and they hold
 // their share of the show's allowance in `account`, a sixteenth of a unit each (the vertices of
 // a quad): many long lines share what the show can hold, where each would otherwise keep a
-// hundred samples for every point it stores.
+// hundred samples for every point it stores. A path of more segments than the account grants
+// samples, and of more than MinLineSamples points, keeps as many of its points as were granted
+// (MinLineSamples at the least), spread over its whole length (SpreadRibbonNodes); its length
+// is then the nodes' (in path.totalLength): the ribbon is drawn coarser along all of it rather
+// than cut off after its first points.
 constexpr int LineSampleSteps = 100;
 constexpr std::size_t MaxLineSamples = 16384;
+// A path of up to this many points keeps all of them however little room the show has, as
+// every path once did; a longer one is drawn through this many at the least.
+constexpr std::size_t MinLineSamples = 1024;
 std::vector<KVI_CurveSample> SampleLinePath(SplinePath& path, bool reversed,
                                             ShowAllowance::Account& account);
+
+// How far apart along the path the nodes of a spread ribbon lie at the least: about a pixel of
+// the scene at its own size. A node closer to the one before adds nothing to the picture.
+constexpr float MinRibbonNodeSpacing = 1.0f;
+// At most `most` (at least 2) of the samples: the first and the last, and between them those
+// that first reach each of even steps of the length, the steps at least MinRibbonNodeSpacing
+// and no node closer than that to the one before. Their segment and accumulated lengths are
+// the chords between them, and the length goes to *total when given. Two samples or fewer
+// come back as they are.
+std::vector<KVI_CurveSample> SpreadRibbonNodes(const std::vector<KVI_CurveSample>& samples,
+                                               std::size_t most, float* total = nullptr);
 
 // The envelope rule of a line at fraction x (0..1), with e the envelope's values: rising from
 // e[2] to 1 below e[0], falling from 1 to e[3] above e[1], 1 between.

@@ -69,7 +69,8 @@ KVI_ShootingLine::KVI_ShootingLine(const KVI_ShootingLine& o)
       showHead(o.showHead),
       headSide(o.headSide),
       headForward(o.headForward),
-      samples(o.samples) {
+      samples(o.samples),
+      pathLength(o.pathLength) {
     // The tails, the heads and the cursor belong to the source's path: the copy walks its own.
     sampleCursor = VX_SafePtr<KVI_PathCursor>(new KVI_PathCursor(&samples));
 }
@@ -83,13 +84,13 @@ void KVI_ShootingLine::BindRenderObject(KVI_ParticleSystemMech* mech) {
     mech->SetLayerCount(2);
     LoadRibbonPictures(ribbonParams);
     LoadRibbonEffects(ribbonParams, ribbonSurface);
-    path.Rebuild();
     RebuildSamples();
 }
 
 void KVI_ShootingLine::RebuildSamples() {
     sampleCursor = VX_SafePtr<KVI_PathCursor>(new KVI_PathCursor(&samples));
     samples = SampleLinePath(path, false, sampleAccount);
+    pathLength = samples.size() > 1 ? path.totalLength : 0.0f;
     // The walker reads nodes through the current cursor.
     walker = ParticleHolder(new RoutineParticle(Origin));
     walkerSwing = new IPR_Harmonic(MultPathOffset, 0, 0, 0, 1);
@@ -175,7 +176,7 @@ RoutineParticleList KVI_ShootingLine::EmitParticles(float dt) {
 void KVI_ShootingLine::InitShotParticle(float phase, const ParticleHolder& holder) {
     RoutineParticle& p = *holder;
     p.values[ValuePathOffset] = Random01() * 2.0f - 1.0f;
-    params.InitParticle(holder, RoutineHolder(new IPR_ConstPath(path, shotSpeed)));
+    params.InitParticle(holder, RoutineHolder(new IPR_ConstPath(pathLength, shotSpeed)));
     AttachSwing(phase, p);
     p.AddRoutine(RoutineHolder(new IPR_PathPoint(swingWidth, sampleCursor)), false);
     MakeTail(phase, p);

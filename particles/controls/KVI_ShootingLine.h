@@ -43,7 +43,7 @@ public:
     void Restart() override;
     bool NeedsScreenCopy() override;
     // The base's binding, two layers (heads, tails), the ribbon's pictures, effects and
-    // surface, the path's geometry and its samples.
+    // surface, and the path's samples.
     void BindRenderObject(KVI_ParticleSystemMech* mech) override;
     // Heads into layer 0, tails into layer 1.
     void Update(float t) override;
@@ -67,7 +67,9 @@ public:
     // keeps the two blocks the other way round.
     bool Load(VX_IOF_Archive& archive, int version);
 
-    // A new cursor on the samples (for the path routines) and the samples again.
+    // A new cursor on the samples (for the path routines) and the samples again: the one
+    // sampling of the path, which the shots walk, the tails are drawn along and the length is
+    // measured on.
     void RebuildSamples();
     // The head's set-up: offset factor, the block's set-up with a path age, the swing, the path
     // routine and its tail.
@@ -79,8 +81,8 @@ public:
     RibbonNode TailNode(float frontAge, const RoutineParticle& p) const;
     float TailWidth(float frontAge, const RoutineParticle& p) const;
     float TailAlpha(float frontAge, const RoutineParticle& p) const;
-    // The path's length L.
-    float PathLength() const { return path.GetLength(); }
+    // The path's length L, along its samples.
+    float PathLength() const { return pathLength; }
 
     SplinePath path;
     ParticleSysParams ribbonParams;
@@ -112,6 +114,8 @@ private:
     // The path distance of sample node k (0 at or before the first).
     float NodeDistance(int k) const;
 
+    // The samples' length: the shots' age routines end them past it.
+    float pathLength = 0;
     // The particle that walks every tail's sample nodes, with its swing and node routine: one
     // for the control, set up afresh for each tail, so tails cost no allocation per frame.
     ParticleHolder walker;

@@ -33,14 +33,15 @@ public:
     const UINTSclaleTo<float>& speed;
 };
 
-// A distance age whose maximum is the current length of the control's path.
+// A distance age whose maximum is the current length of the control's path (the control's
+// own count of it).
 class IPR_ConstPath : public IPR_ConstDistance {
 public:
-    IPR_ConstPath(const KVI_Curve& path, const UINTSclaleTo<float>& speed)
-        : IPR_ConstDistance(path.GetLength(), speed), path(path) {}
-    float GetMaximum() const override { return path.GetLength(); }
+    IPR_ConstPath(const float& pathLength, const UINTSclaleTo<float>& speed)
+        : IPR_ConstDistance(pathLength, speed), pathLength(pathLength) {}
+    float GetMaximum() const override { return pathLength; }
 
-    const KVI_Curve& path;
+    const float& pathLength;
 };
 
 // What the path trackers of a control read of it: its path, its speed and the width of its

@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <string>
 #include <thread>
@@ -133,11 +134,13 @@ struct Played {
 };
 
 // Plays the scene in the test window for `seconds` from the program's start: screenshots until
-// the window shows the scene, then the frames it presents over `watch` seconds; then the rest
-// of the time with the memory sampled, SIGTERM and the wait for the exit. The program's
-// temporary folder is one of the test's.
+// the window shows the scene, then the frames it presents over `watch` seconds (screenshots of
+// the window handed to `watching` all the while, when given); then the rest of the time with
+// the memory sampled, SIGTERM and the wait for the exit. The program's temporary folder is one
+// of the test's.
 Played Play(const std::string& name, const std::vector<std::uint8_t>& scene, double seconds,
-            double watch, bool washedOut = false) {
+            double watch, bool washedOut = false,
+            const std::function<void(const Picture&)>& watching = nullptr) {
     const std::string program = test_support::ProgramWithScene(name, scene);
     const fs::path temp = fs::absolute("heavy-temp-" + name);
     fs::remove_all(temp);
@@ -167,8 +170,12 @@ Played Play(const std::string& name, const std::vector<std::uint8_t>& scene, dou
     if (std::isfinite(played.firstSceneSeconds)) {
         Window(name + "-shown.png");
         const auto watched = Clock::now();
-        while (Clock::now() - watched < Seconds(watch) && !sampler.GaveUp())
-            std::this_thread::sleep_for(50ms);
+        while (Clock::now() - watched < Seconds(watch) && !sampler.GaveUp()) {
+            if (watching)
+                watching(Window());
+            else
+                std::this_thread::sleep_for(50ms);
+        }
         const auto end = Clock::now();
         played.watchedSeconds = Seconds(end - watched).count();
         played.presents = PresentsBetween(presentLog, watched, end);
@@ -306,6 +313,107 @@ TEST(LongPathScenesOnX, StayUnderTheirCeilingShowTheirPictureAndEndPromptly) {
         EXPECT_LT(played.endSeconds, 0.5);
         EXPECT_TRUE(WIFEXITED(played.status) && WEXITSTATUS(played.status) == 0) << played.status;
         EXPECT_FALSE(played.filesLeft) << "files left in the temporary folder";
+    }
+}
+
+// Lines of long stored paths in the test window against their twins of 1,000 points along the
+// same wave: a growing line and a sliding line of 200,000 points, and ten shooting lines of
+// 50,000. Each scene plays 12 s, screenshots taken over 6 s of it; the pixels a line draws are
+// those that differ from the plain sky's. The growing line (grown in full, standing still)
+// covers at least 0.85 of its twin's pixels; the sliding line's segment at its longest (wholly
+// on the path), and the shooting lines' tails on average over the screenshots, cover at least
+// 0.85 of as many pixels as their twins'. Each stays under 400 MB and ends within half a second
+// of an end signal.
+TEST(LongLinesOnX, DrawWhatTheirTwinsOfAThousandPointsDraw) {
+    using namespace hostile_scenes;
+    Picture skyPicture;
+    const Played plain =
+        Play("long-lines-plain", PlainSkyScene(), 4.0, 1.0, false, [&](const Picture& w) {
+            if (skyPicture.Empty()) skyPicture = w;
+        });
+    ASSERT_TRUE(plain.ended);
+    ASSERT_FALSE(skyPicture.Empty()) << "the plain sky never showed";
+    // The pixels of a screenshot that differ from the sky's.
+    const auto drawn = [&skyPicture](const Picture& w) {
+        std::vector<bool> mask(std::size_t(w.width) * std::size_t(w.height));
+        for (int y = 0; y < w.height && y < skyPicture.height; ++y)
+            for (int x = 0; x < w.width && x < skyPicture.width; ++x)
+                mask[std::size_t(y) * std::size_t(w.width) + std::size_t(x)] =
+                    std::abs(w.R(x, y) - skyPicture.R(x, y)) +
+                        std::abs(w.G(x, y) - skyPicture.G(x, y)) +
+                        std::abs(w.B(x, y) - skyPicture.B(x, y)) >
+                    48;
+        return mask;
+    };
+    struct Seen {
+        Played played;
+        std::vector<std::vector<bool>> frames;
+        std::size_t Most() const {
+            std::size_t most = 0;
+            for (const auto& f : frames)
+                most = std::max<std::size_t>(most, std::count(f.begin(), f.end(), true));
+            return most;
+        }
+        double Mean() const {
+            double sum = 0;
+            for (const auto& f : frames) sum += double(std::count(f.begin(), f.end(), true));
+            return frames.empty() ? 0 : sum / double(frames.size());
+        }
+    };
+    const auto play = [&](PathKind kind, int count, int points) {
+        const HostileScene s = LongPaths(kind, count, points);
+        Seen seen;
+        seen.played = Play(s.name, s.scene, 12.0, 6.0, false,
+                           [&](const Picture& w) { seen.frames.push_back(drawn(w)); });
+        std::printf(
+            "%s: peak %.0f MB, ends %.3f s after SIGTERM, %zu screenshots: %.0f pixels drawn on "
+            "average, %zu at most\n",
+            s.name.c_str(), seen.played.peakMegabytes, seen.played.endSeconds, seen.frames.size(),
+            seen.Mean(), seen.Most());
+        return seen;
+    };
+    enum class Measure { Overlap, Most, Mean };
+    const struct {
+        PathKind kind;
+        int count, points;
+        Measure measure;
+    } cases[] = {
+        {PathKind::GrowingLine, 1, 200000, Measure::Overlap},
+        {PathKind::SlidingLine, 1, 200000, Measure::Most},
+        {PathKind::ShootingLine, 10, 50000, Measure::Mean},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(PathKindName(c.kind));
+        const Seen twin = play(c.kind, c.count, 1000);
+        const Seen seen = play(c.kind, c.count, c.points);
+        ASSERT_FALSE(twin.frames.empty());
+        ASSERT_FALSE(seen.frames.empty());
+        ASSERT_GT(twin.Most(), 500u) << "the twin draws its ribbons";
+        double share = 0;
+        if (c.measure == Measure::Overlap) {
+            const std::vector<bool>& a = twin.frames.back();
+            const std::vector<bool>& b = seen.frames.back();
+            std::size_t inA = 0, inBoth = 0;
+            for (std::size_t k = 0; k < a.size() && k < b.size(); ++k) {
+                inA += a[k];
+                inBoth += a[k] && b[k];
+            }
+            share = double(inBoth) / double(inA);
+        } else if (c.measure == Measure::Most) {
+            share = double(seen.Most()) / double(twin.Most());
+        } else {
+            share = seen.Mean() / twin.Mean();
+        }
+        std::printf("%s of %d points: %.3f of the twin's pixels\n", PathKindName(c.kind).c_str(),
+                    c.points, share);
+        EXPECT_GE(share, 0.85);
+        for (const Seen* p : {&twin, &seen}) {
+            EXPECT_FALSE(p->played.gaveUp);
+            EXPECT_LT(p->played.peakMegabytes, 400.0);
+            ASSERT_TRUE(p->played.ended);
+            EXPECT_LT(p->played.endSeconds, 0.5);
+            EXPECT_TRUE(WIFEXITED(p->played.status) && WEXITSTATUS(p->played.status) == 0);
+        }
     }
 }
 

@@ -110,7 +110,8 @@ tools::scene_objects::ParticleBlockFields SparkBlock();
 std::vector<tools::scene_objects::SplinePointFields> WavePath(int points, float y);
 // The kinds of object that hold a path of B-spline points: the particle path, the particle
 // trace, the engine's line emitter, its path emitter and a point emitter over a B-spline
-// figure (each under the stem of a particle tree), the growing line and the shooting line.
+// figure (each under the stem of a particle tree), the growing line, the shooting line and
+// the sliding line.
 enum class PathKind {
     ParticlePath,
     ParticleTrace,
@@ -118,7 +119,8 @@ enum class PathKind {
     PathEmitter,
     SplineFigure,
     GrowingLine,
-    ShootingLine
+    ShootingLine,
+    SlidingLine
 };
 // The kind's name in scene names, such as "particle-paths".
 std::string PathKindName(PathKind kind);

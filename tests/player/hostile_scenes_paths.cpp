@@ -77,6 +77,8 @@ std::string PathKindName(PathKind kind) {
             return "growing-lines";
         case PathKind::ShootingLine:
             return "shooting-lines";
+        case PathKind::SlidingLine:
+            return "sliding-lines";
     }
     return "";
 }
@@ -129,6 +131,20 @@ tools::ObjectWriter PathHolder(PathKind kind, int points, float y) {
             f.points = WavePath(points, y);
             f.ribbon = SparkBlock();
             return so::ShootingLine(std::move(f), SparkBlock());
+        }
+        case PathKind::SlidingLine: {
+            // A 150-unit segment of the growing line's ribbon running along the path over the
+            // first 3.5 s of each 4 s.
+            so::LineFields f;
+            f.points = WavePath(points, y);
+            f.widthRaw = 24;
+            f.ribbon.pictures = {{u"common_res.dll", 272}};
+            f.objectSection = [](tools::ArchiveWriter& w) {
+                so::PeriodicTimeLineFields period;
+                period.intervals = {so::ShownInterval{0, 3.5f, 0, 3.5f}};
+                so::PeriodicObjectSection(w, period, u"particles");
+            };
+            return so::SlidingLine(150, 0, std::move(f), SparkBlock());
         }
     }
     return nullptr;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 #include "particles/controls/KVI_LineCtrl.h"
 #include "player/VX_SimpleMesh.h"
@@ -211,25 +212,28 @@ TEST_F(Lines, APathWithoutTwoNodesWritesNothing) {
     EXPECT_EQ(c.head[0]->position, D3DXVECTOR3(500, 500, 0)) << "the head stays where it was";
 }
 
+// A straight path along y 20 of `points` points `spacing` apart from x 0, its samples made.
+void StraightPathOf(KVI_LineCtrl& c, int points, float spacing = 1) {
+    c.path.points.clear();
+    for (int i = 0; i < points; ++i) {
+        DX_BSplinePnt p;
+        p.value = D3DXVECTOR3(spacing * float(i), 20, 0);
+        c.path.points.push_back(VX_SafePtr<DX_BSplinePnt>(new DX_BSplinePnt(p)));
+    }
+    c.RebuildSamples();
+}
+
 // A line samples its path at 100 steps a segment while its samples stay within their bound
 // and the show has room; a longer path is sampled more coarsely and still runs from its first
 // point to its last; without room each segment takes one step.
 TEST_F(Lines, ALongPathIsSampledMoreCoarselyAndWithoutRoomOnceASegment) {
     KVI_GrovingLine made;
     KVI_GrovingLine& c = Build(made);
-    const auto pathOf = [&c](int points) {
-        c.path.points.clear();
-        for (int i = 0; i < points; ++i) {
-            DX_BSplinePnt p;
-            p.value = D3DXVECTOR3(float(i), 20, 0);
-            c.path.points.push_back(VX_SafePtr<DX_BSplinePnt>(new DX_BSplinePnt(p)));
-        }
-        c.RebuildSamples();
-    };
+    const auto pathOf = [&c](int points) { StraightPathOf(c, points); };
     const struct {
         int points;
         std::size_t samples;
-    } cases[] = {{2, 101}, {11, 1001}, {164, 16301}, {1001, 16001}, {40001, 40001}};
+    } cases[] = {{2, 101}, {11, 1001}, {164, 16301}, {1001, 16001}, {16385, 16385}};
     for (const auto& k : cases) {
         pathOf(k.points);
         EXPECT_EQ(c.samples.size(), k.samples) << k.points;
@@ -245,6 +249,55 @@ TEST_F(Lines, ALongPathIsSampledMoreCoarselyAndWithoutRoomOnceASegment) {
     }
     pathOf(11);
     EXPECT_EQ(c.samples.size(), 1001u) << "room again: the finest samples";
+}
+
+// A path of more points than the line may hold nodes keeps as many of them, spread evenly
+// over its whole length by distance along it and never closer than about a pixel: its ribbon
+// is written from its first point to its last.
+TEST_F(Lines, TheNodesOfAPathOfMorePointsThanTheLineHoldsSpanItsWholeLength) {
+    KVI_GrovingLine made;
+    KVI_GrovingLine& c = Build(made);
+    const struct {
+        const char* what;
+        int points;
+        float spacing;
+        std::size_t room;  // the nodes the line may hold
+        float step;        // the distance between two nodes, about
+    } cases[] = {
+        {"points 1 apart, room for the line's most", 40001, 1.0f, MaxLineSamples, 40000.0f / 16382},
+        {"points a fiftieth apart: a node a unit", 200000, 0.02f, MaxLineSamples, 1.0f},
+        {"no room: the fewest a line keeps", 40001, 1.0f, MinLineSamples, 40000.0f / 1022},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        const float length = k.spacing * float(k.points - 1);
+        {
+            std::optional<allowance_test::SpentAllowance> others;
+            if (k.room < MaxLineSamples) others.emplace(ShowAllowance::ShowUnits);
+            StraightPathOf(c, k.points, k.spacing);
+        }
+        const std::vector<KVI_CurveSample>& s = c.samples;
+        ASSERT_GE(s.size(), 2u);
+        EXPECT_LE(s.size(), k.room);
+        EXPECT_GE(float(s.size()), 0.95f * length / k.step);
+        EXPECT_NEAR(s.front().position.x, 0.0f, 1e-3f);
+        EXPECT_NEAR(s.back().position.x, length, 1e-2f);
+        EXPECT_NEAR(c.PathLength(), length, 0.1f);
+        for (std::size_t i = 0; i + 1 < s.size(); ++i) {
+            const float gap = s[i + 1].position.x - s[i].position.x;
+            ASSERT_GE(gap, MinRibbonNodeSpacing - 1e-3f) << i;
+            ASSERT_LE(gap, 2.0f * k.step + k.spacing) << i;
+            ASSERT_NEAR(s[i].segmentLength, gap, 1e-2f) << i;
+        }
+        // Grown in full, the ribbon runs from the path's start to its end.
+        line->fade = 1.0f;
+        c.Update(0.1f);
+        EXPECT_NEAR(double(mech->QuadCount(0)), double(s.size() - 1), 1.0);
+        const auto [lo, hi] = Extent();
+        EXPECT_NEAR(lo, 0.0f, 0.05f);
+        EXPECT_NEAR(hi, length, 0.05f);
+        EXPECT_NEAR(c.head[0]->position.x, length, 0.05f);
+    }
 }
 
 TEST_F(Lines, DrawnThroughTheLayer) {

@@ -4,6 +4,8 @@
 // (shots with their tails along a path) and a waving line.
 #pragma once
 
+#include <cmath>
+
 #include "tests/particles/controls/control_scenes.h"
 #include "tools/scene_objects/particle_lines.h"
 #include "tools/scene_objects/time_lines.h"
@@ -52,6 +54,55 @@ inline std::vector<control_scenes::ControlCase> LineCases() {
     wave.ribbon = control_scenes::RedBlock(0, 272);
     cases.push_back(
         {"waving-line", control_scenes::Scene({so::WavingLine(wave, so::ParticleBlockFields{})})});
+    return cases;
+}
+
+// A wave across the stage, one and a half periods of amplitude 60 about y `y` from x 16 to
+// 240, stored as `points` points with straight segments between them: a few hundred points
+// and a few hundred thousand give the same shape.
+inline std::vector<so::SplinePointFields> WavePoints(int points, float y = 128) {
+    std::vector<so::SplinePointFields> wave;
+    wave.reserve(std::size_t(points));
+    for (int k = 0; k < points; ++k) {
+        const float t = float(k) / float(points - 1);
+        wave.push_back({16 + 224 * t, y + 60 * std::sin(3 * 3.14159265f * t), 0});
+    }
+    return wave;
+}
+
+// The line controls along that wave, each a scene of its own: a growing line (grown in full),
+// a sliding line of a 150-unit segment and three shooting lines (along the wave and 40 above
+// and below it, a shot a second crossing it in two), their ribbons red and their heads hidden.
+// At 100 steps a segment the few hundred points' tails need 40 quads a unit of their length:
+// the lines' layers hold the two or three tails each has in flight.
+inline std::vector<control_scenes::ControlCase> WaveLineCases(int points) {
+    std::vector<control_scenes::ControlCase> cases;
+    so::LineFields line;
+    line.points = WavePoints(points);
+    line.widthRaw = 16;
+    line.ribbon = control_scenes::RedBlock(0, 272);
+    cases.push_back({"growing-line",
+                     control_scenes::Scene({so::GrovingLine({}, line, so::ParticleBlockFields{})}),
+                     false});
+    so::LineFields sliding = line;
+    sliding.objectSection = [](tools::ArchiveWriter& w) {
+        so::PeriodicTimeLineFields period;
+        period.periodRaw = 400;
+        period.intervals = {so::ShownInterval{0, 3.5f, 0, 3.5f}};
+        so::PeriodicObjectSection(w, period, u"particles");
+    };
+    cases.push_back({"sliding-line", control_scenes::Scene({so::SlidingLine(
+                                         150, 0, sliding, so::ParticleBlockFields{})})});
+    std::vector<tools::ObjectWriter> shooting;
+    for (float y : {88.0f, 128.0f, 168.0f}) {
+        so::ShootingLineFields shots;
+        shots.points = WavePoints(points, y);
+        shots.ribbon = control_scenes::RedBlock(0, 272);
+        shots.minimumInterval = 0.8f, shots.maximumInterval = 1.2f;
+        shots.shotSpeedRaw = 200, shots.tailLength = 80, shots.widthRaw = 12;
+        shooting.push_back(so::ShootingLine(shots, control_scenes::RedBlock(16)));
+    }
+    cases.push_back({"shooting-lines", control_scenes::Scene(std::move(shooting))});
     return cases;
 }
 

@@ -440,9 +440,9 @@ TEST_F(ShootingLines, TailsCountInTheShowsAllowanceAndThePreWarmInTheSharedTime)
     EXPECT_NEAR(Build(made).preWarmSteps, 600, 1) << "a minute's steps of a tenth";
 }
 
-// A hundred lines of 1,000 path points: their ribbons' samples, drawn, and the samples their
-// shots walk, only looked up and far cheaper, share the show's allowance with the shots, and
-// every line still fires.
+// A hundred lines of 1,000 path points: their paths' samples, sampled once, drawn along by
+// the tails and walked by the shots, share the show's allowance with the shots, and every line
+// still fires.
 TEST_F(ShootingLines, ManyLongLinesAllStillShoot) {
     const std::size_t before = ShowAllowance::Shared().Live();
     std::vector<std::unique_ptr<KVI_ParticleSystemMech>> built;
@@ -465,9 +465,10 @@ TEST_F(ShootingLines, ManyLongLinesAllStillShoot) {
         for (KVI_ShootingLine* c : lines) c->Update(t);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         EXPECT_GT(lines[i]->tails.size(), 0u) << "line " << i;
-        EXPECT_GE(lines[i]->path.samples.size(), 1000u) << "line " << i;
+        EXPECT_GE(lines[i]->samples.size(), 1000u) << "line " << i;
+        EXPECT_TRUE(lines[i]->path.samples.empty()) << "line " << i << " sampled once";
     }
-    EXPECT_EQ(lines[0]->path.samples.size(), 19981u) << "the first at its own 20 steps";
+    EXPECT_EQ(lines[0]->samples.size(), 15985u) << "the first at 16 steps a segment";
     EXPECT_LE(ShowAllowance::Shared().Live() - before, ShowAllowance::ShowUnits * 3 / 2);
 }
 
