@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "particles/controls/KVI_ParticleSystemMech.h"
-#include "player/VX_SimpleMesh.h"
 #include "player/CurrentDevice.h"
+#include "player/VX_SimpleMesh.h"
 #include "scene/CubicSpline1D.h"
 #include "scene/VX_ABRender.h"
 

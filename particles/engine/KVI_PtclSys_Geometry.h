@@ -46,7 +46,9 @@ public:
     // shared by them, its values of each particle at the returned place for the node to start
     // after the spawn. OwnValues when the geometry's particles take no such transform: the node
     // then appends one of its own to each.
-    virtual std::uint32_t EndSpawnsWith(const TransformHolder& shared) { return ChainPlan::OwnValues; }
+    virtual std::uint32_t EndSpawnsWith(const TransformHolder& shared) {
+        return ChainPlan::OwnValues;
+    }
     virtual void ClearParticles();
 
     // A particle of the parent at the geometry's position with the standard chain, appended.
