@@ -14,6 +14,14 @@ namespace line_scenes {
 
 namespace so = tools::scene_objects;
 
+// The object section of a line shown over the first 3.5 s of each 4 s period.
+inline void ShownEachPeriod(tools::ArchiveWriter& w) {
+    so::PeriodicTimeLineFields period;
+    period.periodRaw = 400;
+    period.intervals = {so::ShownInterval{0, 3.5f, 0, 3.5f}};
+    so::PeriodicObjectSection(w, period, u"particles");
+}
+
 inline std::vector<control_scenes::ControlCase> LineCases() {
     std::vector<control_scenes::ControlCase> cases;
     so::LineFields line;
@@ -26,12 +34,7 @@ inline std::vector<control_scenes::ControlCase> LineCases() {
     // A 100-unit segment whose front runs from 0 to 316 along the 216-unit path over the
     // 3.5 s each 4 s period shows it.
     so::LineFields sliding = line;
-    sliding.objectSection = [](tools::ArchiveWriter& w) {
-        so::PeriodicTimeLineFields period;
-        period.periodRaw = 400;
-        period.intervals = {so::ShownInterval{0, 3.5f, 0, 3.5f}};
-        so::PeriodicObjectSection(w, period, u"particles");
-    };
+    sliding.objectSection = ShownEachPeriod;
     cases.push_back({"sliding-line",
                      control_scenes::Scene({so::SlidingLine(100, 0, sliding, so::ParticleBlockFields{})})});
     // Shots every 0.3 to 0.6 s crossing the path in about two seconds, swinging about it,
@@ -85,12 +88,7 @@ inline std::vector<control_scenes::ControlCase> WaveLineCases(int points) {
                      control_scenes::Scene({so::GrovingLine({}, line, so::ParticleBlockFields{})}),
                      false});
     so::LineFields sliding = line;
-    sliding.objectSection = [](tools::ArchiveWriter& w) {
-        so::PeriodicTimeLineFields period;
-        period.periodRaw = 400;
-        period.intervals = {so::ShownInterval{0, 3.5f, 0, 3.5f}};
-        so::PeriodicObjectSection(w, period, u"particles");
-    };
+    sliding.objectSection = ShownEachPeriod;
     cases.push_back({"sliding-line", control_scenes::Scene({so::SlidingLine(
                                          150, 0, sliding, so::ParticleBlockFields{})})});
     std::vector<tools::ObjectWriter> shooting;
