@@ -22,21 +22,28 @@ inline void ShownEachPeriod(tools::ArchiveWriter& w) {
     so::PeriodicObjectSection(w, period, u"particles");
 }
 
+// A growing line along the line's path (grown in full), and a sliding line of a segment of
+// `segment` units along it shown each period.
+inline void AddGrowingAndSlidingLines(std::vector<control_scenes::ControlCase>& cases,
+                                      const so::LineFields& line, std::uint32_t segment) {
+    cases.push_back({"growing-line",
+                     control_scenes::Scene({so::GrovingLine({}, line, so::ParticleBlockFields{})}),
+                     false});
+    so::LineFields sliding = line;
+    sliding.objectSection = ShownEachPeriod;
+    cases.push_back({"sliding-line", control_scenes::Scene({so::SlidingLine(
+                                         segment, 0, sliding, so::ParticleBlockFields{})})});
+}
+
 inline std::vector<control_scenes::ControlCase> LineCases() {
     std::vector<control_scenes::ControlCase> cases;
     so::LineFields line;
     line.points = {{20, 128, 0}, {236, 128, 0}};
     line.widthRaw = 24;
     line.ribbon = control_scenes::RedBlock(0, 272);
-    cases.push_back({"growing-line",
-                     control_scenes::Scene({so::GrovingLine({}, line, so::ParticleBlockFields{})}),
-                     false});
-    // A 100-unit segment whose front runs from 0 to 316 along the 216-unit path over the
-    // 3.5 s each 4 s period shows it.
-    so::LineFields sliding = line;
-    sliding.objectSection = ShownEachPeriod;
-    cases.push_back({"sliding-line",
-                     control_scenes::Scene({so::SlidingLine(100, 0, sliding, so::ParticleBlockFields{})})});
+    // The sliding line: a 100-unit segment whose front runs from 0 to 316 along the 216-unit
+    // path over the 3.5 s each 4 s period shows it.
+    AddGrowingAndSlidingLines(cases, line, 100);
     // Shots every 0.3 to 0.6 s crossing the path in about two seconds, swinging about it,
     // with 80-unit tails and their heads shown.
     so::ShootingLineFields shots;
@@ -84,13 +91,7 @@ inline std::vector<control_scenes::ControlCase> WaveLineCases(int points) {
     line.points = WavePoints(points);
     line.widthRaw = 16;
     line.ribbon = control_scenes::RedBlock(0, 272);
-    cases.push_back({"growing-line",
-                     control_scenes::Scene({so::GrovingLine({}, line, so::ParticleBlockFields{})}),
-                     false});
-    so::LineFields sliding = line;
-    sliding.objectSection = ShownEachPeriod;
-    cases.push_back({"sliding-line", control_scenes::Scene({so::SlidingLine(
-                                         150, 0, sliding, so::ParticleBlockFields{})})});
+    AddGrowingAndSlidingLines(cases, line, 150);
     std::vector<tools::ObjectWriter> shooting;
     for (float y : {88.0f, 128.0f, 168.0f}) {
         so::ShootingLineFields shots;
