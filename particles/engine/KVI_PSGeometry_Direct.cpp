@@ -113,11 +113,17 @@ ParticleList KVI_PSGeometry_Swarm::SpawnFor(const ParticleHolder& parent) {
         unsigned(std::min<std::size_t>(std::min(count.value, MaxParticlesPerCall), birthCap));
     made.reserve(n);
     const float w = float(width.value), h = float(height.value);
+    if (!plan) {
+        plan = NewStandardPlan();
+        flightPlace = plan->AddShared(TransformHolder(new PtclTr_Brownian(this, RandomFlight())));
+    }
     for (unsigned int i = 0; i < n; ++i) {
-        ParticleHolder p = NewParticle(parent);
+        ParticleHolder p = NewStandardParticle(parent, &plan);
+        SetupParticle(*p);
+        particles.push_back(p);
         p->position.x += w * Uniform() - w / 2.0f;
         p->position.y += h * Uniform() - h / 2.0f;
-        p->transforms.push_back(TransformHolder(new PtclTr_Brownian(this)));
+        PtclTr_Brownian::Start(*p, flightPlace, RandomFlight(changeRate.Derived()));
         p->flags |= ParticleRelativeToParent | ParticleDiesWithParent;
         made.push_back(std::move(p));
     }
@@ -136,16 +142,16 @@ void KVI_PSGeometry_Swarm::Store(VX_IOF_Archive& archive) const {
 }
 
 PtclTr_Brownian::PtclTr_Brownian(const KVI_PSGeometry_Swarm* swarm)
-    : RandomFlight(swarm->changeRate.Derived()), swarm(swarm) {}
+    : PtclTr_WithValues(RandomFlight(swarm->changeRate.Derived())), swarm(swarm) {}
 
-bool PtclTr_Brownian::Apply(float dt, TransformParticle& p) {
+bool PtclTr_Brownian::Run(float dt, TransformParticle& p, RandomFlight& v) const {
     const D3DXVECTOR3 centre = swarm->position.value;
     const bool outside = std::fabs(p.position.x - centre.x) > float(swarm->width.value) / 2.0f ||
                          std::fabs(p.position.y - centre.y) > float(swarm->height.value) / 2.0f;
-    Steer(dt, outside, centre - p.position, swarm->steeringTime.Derived(),
-          swarm->changeRate.Derived());
-    p.position += (flight * dt + steering * dt * dt / 2.0f) * swarm->speedFactor.Derived();
-    Fly(dt, p);
+    v.Steer(dt, outside, centre - p.position, swarm->steeringTime.Derived(),
+            swarm->changeRate.Derived());
+    p.position += (v.flight * dt + v.steering * dt * dt / 2.0f) * swarm->speedFactor.Derived();
+    v.Fly(dt, p);
     return true;
 }
 

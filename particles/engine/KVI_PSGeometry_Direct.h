@@ -52,14 +52,23 @@ public:
     UINTSclaleTo<float> steeringTime{0.02f, 0.02f, 0u};
     MediaParamT<unsigned int> width{0u};
     MediaParamT<unsigned int> height{0u};
+
+private:
+    // The standard chain and the flight, made on first use: each particle's flight is its own.
+    PlanHolder plan;
+    std::uint32_t flightPlace = ChainPlan::OwnValues;
 };
 
 // A swarm particle's flight: straight at 75 to 100 units per second (times the speed factor),
 // a new random heading about every 1 / change rate seconds, back toward the centre once outside.
-class PtclTr_Brownian : public KVI_PtclTransform, public RandomFlight {
+class PtclTr_Brownian : public PtclTr_WithValues<PtclTr_Brownian, RandomFlight> {
 public:
+    // With its own first heading and change interval (three draws).
     explicit PtclTr_Brownian(const KVI_PSGeometry_Swarm* swarm);
-    bool Apply(float dt, TransformParticle& p) override;
+    // Shared by the swarm's particles, each with its RandomFlight; no draw.
+    PtclTr_Brownian(const KVI_PSGeometry_Swarm* swarm, const RandomFlight& none)
+        : PtclTr_WithValues(none), swarm(swarm) {}
+    bool Run(float dt, TransformParticle& p, RandomFlight& v) const;
 
     const KVI_PSGeometry_Swarm* swarm;
 };

@@ -98,6 +98,8 @@ public:
 // seconds while inside its bounds, back toward their centre at 100 units per second once it has
 // left them, each change eased in over the steering time.
 struct RandomFlight {
+    // No heading yet (no draw): the values of a transform that keeps them in its particles.
+    RandomFlight() = default;
     // The first heading (two draws), then the first change interval (one draw).
     explicit RandomFlight(float changeRate);
     // (75 + 25 r, 0, 0) turned about Z by -360 r' degrees: two draws, length first.
@@ -114,10 +116,10 @@ struct RandomFlight {
     // step's steering.
     void Fly(float dt, TransformParticle& p);
 
-    D3DXVECTOR3 flight;
+    D3DXVECTOR3 flight{0.0f, 0.0f, 0.0f};
     D3DXVECTOR3 steering{0.0f, 0.0f, 0.0f};
     float steeringLeft = 0.0f;
-    float nextChange;
+    float nextChange = 0.0f;
     bool inside = true;
 };
 

@@ -20,7 +20,7 @@ struct TransformParticle;
 
 class KVI_PtclTransform : public VX_SelfCounted {
 public:
-    VX_BLOCK_POOLED
+    VX_SLAB_POOLED
     virtual ~KVI_PtclTransform() = default;
     // Changes the particle; false when the particle is to die. t is the step in seconds (the
     // effect clones receive their own running time instead).
@@ -45,12 +45,43 @@ using TransformHolder = VX_SafePtr<KVI_PtclTransform>;
 // themselves.
 class ChainPlan final : public VX_SelfCounted {
 public:
-    VX_BLOCK_POOLED
+    VX_SLAB_POOLED
     // The place of a transform whose values are its own.
     static constexpr std::uint32_t OwnValues = UINT32_MAX;
     struct Link {
         TransformHolder transform;
-        std::uint32_t place;
+        std::uint32_t place = OwnValues;
+    };
+    // The links in chain order: up to InlineCount of them in the plan's own block, so that a
+    // particle's own chain of a few transforms is one block; more in an array of their own.
+    class LinkList {
+    public:
+        static constexpr std::size_t InlineCount = 8;
+        std::size_t size() const { return count; }
+        bool empty() const { return count == 0; }
+        const Link* data() const { return spilled.empty() ? inlineLinks : spilled.data(); }
+        const Link& operator[](std::size_t i) const { return data()[i]; }
+        const Link& front() const { return data()[0]; }
+        const Link& back() const { return data()[count - 1]; }
+        const Link* begin() const { return data(); }
+        const Link* end() const { return data() + count; }
+        void push_back(Link link) {
+            if (spilled.empty() && count < InlineCount) {
+                inlineLinks[count++] = std::move(link);
+                return;
+            }
+            if (spilled.empty()) {
+                spilled.reserve(2 * InlineCount);
+                for (std::size_t i = 0; i < count; ++i) spilled.push_back(std::move(inlineLinks[i]));
+            }
+            spilled.push_back(std::move(link));
+            ++count;
+        }
+
+    private:
+        Link inlineLinks[InlineCount];
+        std::vector<Link, block_pool::Allocator<Link>> spilled;
+        std::size_t count = 0;
     };
 
     // Appends a transform shared by the plan's particles; its values of each particle go at the
@@ -65,7 +96,7 @@ public:
         return nullptr;
     }
 
-    std::vector<Link, block_pool::Allocator<Link>> links;
+    LinkList links;
     std::uint32_t stateBytes = 0;
 };
 
