@@ -281,8 +281,29 @@ D3DXVECTOR3& TransformParticle::VectorAt(int index) {
 }
 
 void UpdateParticleList(ParticleList& particles, float step) {
+    // A step is bound by memory once the particles outgrow the caches: the particle a few ahead
+    // is fetched while this one runs, and the chain of the one after it.
+    constexpr std::size_t Ahead = 4;
+    const std::size_t n = particles.size();
     std::size_t kept = 0;
-    for (std::size_t i = 0; i < particles.size(); ++i) {
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i + 2 * Ahead < n) {
+            const char* next = reinterpret_cast<const char*>(particles[i + 2 * Ahead].Get());
+            for (int line = 0; line < 5; ++line) __builtin_prefetch(next + 64 * line);
+        }
+        if (i + Ahead < n) {
+            if (const ChainPlan* plan = particles[i + Ahead]->transforms.Plan()) {
+                __builtin_prefetch(plan);
+                __builtin_prefetch(plan->links.data());
+            }
+        }
+        // The transforms of a particle's own chain (a shared plan's stay in the cache).
+        if (i + Ahead / 2 < n) {
+            const TransformChain& chain = particles[i + Ahead / 2]->transforms;
+            if (chain.OwnsPlan())
+                for (const ChainPlan::Link& link : chain.Plan()->links)
+                    __builtin_prefetch(link.transform.Get());
+        }
         if (!particles[i]->Update(step)) {
             particles[i].Release();
             continue;

@@ -148,6 +148,8 @@ public:
     void clear();
 
     const ChainPlan* Plan() const { return plan.Get(); }
+    // Whether the plan is this chain's alone.
+    bool OwnsPlan() const { return plan && plan.UseCount() == 1; }
     // Bytes of the particle's state block.
     std::size_t StateBytes() const { return plan ? plan->stateBytes : 0; }
 
