@@ -100,8 +100,7 @@ ParticleList KVI_PSGeomEmit_Stream::Emit(float step, const ParticleHolder& paren
 
 void KVI_PSGeomEmit_Stream::AddFlight(EmissionPlan& into) {
     into.flight[0] = into.chain->AddShared(TransformHolder(new PtclTr_PerspectiveFlow(this, 0.0f)));
-    if (!kinematic) kinematic = TransformHolder(new PtclTr_Kinematic());
-    into.chain->Add(kinematic);
+    AddKinematic(into);
     AddBirthFactors(into);
 }
 

@@ -34,8 +34,8 @@ void KVI_PSGeometry_Point::MakePlans() {
 }
 
 std::uint32_t KVI_PSGeometry_Point::EndSpawnsWith(const TransformHolder& shared) {
-    // Once: the plans' state blocks are laid out when they are made.
-    if (tail || !shared) return ChainPlan::OwnValues;
+    // Once, before the first spawn: the plans' state blocks are laid out when they are made.
+    if (tail || !shared || followerPlan) return ChainPlan::OwnValues;
     MakePlans();
     tail = shared;
     const std::uint32_t place = followerPlan->AddShared(shared);

@@ -108,9 +108,17 @@ const KVI_PSGeometry_Emitter::EmissionPlan& KVI_PSGeometry_Emitter::Plan() {
 
 void KVI_PSGeometry_Emitter::AddForcedFlight(EmissionPlan& into, const ForceParams& forces) {
     into.chain->Add(TransformHolder(new PtclTr_StandardForces(&forces, &size)));
+    AddKinematic(into);
+    AddBirthFactors(into);
+}
+
+void KVI_PSGeometry_Emitter::AddKinematic(EmissionPlan& into) {
     if (!kinematic) kinematic = TransformHolder(new PtclTr_Kinematic());
     into.chain->Add(kinematic);
-    AddBirthFactors(into);
+}
+
+bool KVI_PSGeometry_Emitter::OfEmissionPlan(const TransformParticle& p) const {
+    return plan.chain && p.transforms.Plan() == plan.chain.Get();
 }
 
 void KVI_PSGeometry_Emitter::AddBirthFactors(EmissionPlan& into) {
@@ -140,8 +148,7 @@ void KVI_PSGeometry_Emitter::AppendBirthFactors(TransformParticle& p,
                                                 const TransformParticle* parent) const {
     const float life = parent ? parent->life : 0.0f;
     const float factors[2] = {EnvelopeAt(sizeEnvelope, life), EnvelopeAt(opacityEnvelope, life)};
-    if (plan.chain && p.transforms.Plan() == plan.chain.Get() &&
-        plan.factors[0] != ChainPlan::OwnValues) {
+    if (OfEmissionPlan(p) && plan.factors[0] != ChainPlan::OwnValues) {
         for (int i = 0; i < 2; ++i)
             PtclTr_PrmMultiplicator::Start(p, plan.factors[i], FactorValues{factors[i]});
         return;
@@ -153,7 +160,7 @@ void KVI_PSGeometry_Emitter::AppendBirthFactors(TransformParticle& p,
 void KVI_PSGeometry_Emitter::AppendForcedFlight(TransformParticle& p, const ForceParams& forces,
                                                 const TransformParticle* parent) const {
     // A particle of the emission plan has the forces and the motion in its plan already.
-    if (!(plan.chain && p.transforms.Plan() == plan.chain.Get())) {
+    if (!OfEmissionPlan(p)) {
         p.transforms.push_back(TransformHolder(new PtclTr_StandardForces(&forces, &size)));
         p.transforms.push_back(TransformHolder(new PtclTr_Kinematic()));
     }

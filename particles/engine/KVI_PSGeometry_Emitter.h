@@ -84,6 +84,10 @@ protected:
     void AddForcedFlight(EmissionPlan& plan, const ForceParams& forces);
     // The two birth factors, their values in the particles.
     void AddBirthFactors(EmissionPlan& plan);
+    // The kinematic motion, one transform for all the emitter's plans.
+    void AddKinematic(EmissionPlan& plan);
+    // Whether the particle runs the emission plan.
+    bool OfEmissionPlan(const TransformParticle& p) const;
     const EmissionPlan& Plan();
     // A new particle of the emission plan for the parent.
     ParticleHolder NewPlanned(const ParticleHolder& parent);

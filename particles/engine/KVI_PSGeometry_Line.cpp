@@ -90,10 +90,7 @@ ParticleList KVI_PSGeomEmit_Path::Emit(float step, const ParticleHolder& parent)
     return Adopt(std::move(made));
 }
 
-void KVI_PSGeomEmit_Path::AddFlight(EmissionPlan& into) {
-    if (!kinematic) kinematic = TransformHolder(new PtclTr_Kinematic());
-    into.chain->Add(kinematic);
-}
+void KVI_PSGeomEmit_Path::AddFlight(EmissionPlan& into) { AddKinematic(into); }
 
 bool KVI_PSGeomEmit_Path::Load(VX_IOF_Archive& archive, int) {
     ReadFields(archive, absolute, sector);

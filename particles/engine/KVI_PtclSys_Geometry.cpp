@@ -1,6 +1,7 @@
 #include "particles/engine/KVI_PtclSys_Geometry.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <new>
 
@@ -14,6 +15,11 @@ using namespace ptcl;
 namespace {
 
 constexpr float TwoPi = 6.28318531f;
+
+// The fields the standard chain's four oscillations swing, and the base each swings about.
+constexpr int OscillatedFields[4] = {FloatScale, FloatOpacity, FloatForwardOffset,
+                                     FloatLateralOffset};
+constexpr float OscillationBases[4] = {1.0f, 1.0f, 0.0f, 0.0f};
 
 void WriteOscillation(VX_IOF_Archive& archive, const OscillationParams& o) {
     archive.WriteUInt(o.amplitude.value);
@@ -63,6 +69,10 @@ void KVI_PtclSys_Geometry::DrawSpriteCell(TransformParticle& p) const {
     p.spriteCell[3] = float(b % r) / float(r);
 }
 
+std::array<const OscillationParams*, 4> KVI_PtclSys_Geometry::Oscillations() const {
+    return {&sizeOscillation, &opacityOscillation, &forwardOscillation, &lateralOscillation};
+}
+
 KVI_PtclSys_Geometry::StandardPlaces KVI_PtclSys_Geometry::AddStandardChain(ChainPlan& plan) {
     if (!sizeJitter) sizeJitter = TransformHolder(new PtclTr_JitterCtrl(FloatScale, &size));
     if (!opacityJitter)
@@ -70,13 +80,10 @@ KVI_PtclSys_Geometry::StandardPlaces KVI_PtclSys_Geometry::AddStandardChain(Chai
     plan.Add(sizeJitter);
     plan.Add(opacityJitter);
     StandardPlaces at{};
-    const OscillationParams* groups[4] = {&sizeOscillation, &opacityOscillation,
-                                          &forwardOscillation, &lateralOscillation};
-    const int fields[4] = {FloatScale, FloatOpacity, FloatForwardOffset, FloatLateralOffset};
-    const float bases[4] = {1.0f, 1.0f, 0.0f, 0.0f};
+    const std::array<const OscillationParams*, 4> groups = Oscillations();
     for (int i = 0; i < 4; ++i)
-        at.oscillations[i] =
-            plan.AddShared(TransformHolder(new PtclTr_Oscilator(fields[i], groups[i], bases[i])));
+        at.oscillations[i] = plan.AddShared(TransformHolder(
+            new PtclTr_Oscilator(OscillatedFields[i], groups[i], OscillationBases[i])));
     at.spin = plan.AddShared(TransformHolder(new PtclTr_StandardSpin(&spin, 0.0f, 0.0f, 0.0f, 1)));
     standardPlans.emplace_back(&plan, at);
     return at;
@@ -91,8 +98,7 @@ PlanHolder KVI_PtclSys_Geometry::NewStandardPlan() {
 void KVI_PtclSys_Geometry::StartStandardChain(TransformParticle& p, const StandardPlaces& at,
                                               const float* phases) {
     DrawSpriteCell(p);
-    const OscillationParams* groups[4] = {&sizeOscillation, &opacityOscillation,
-                                          &forwardOscillation, &lateralOscillation};
+    const std::array<const OscillationParams*, 4> groups = Oscillations();
     for (int i = 0; i < 4; ++i) {
         const float harmonicPhase = phases ? phases[i] : TwoPi * Uniform();
         OscillationValues v{};
@@ -118,14 +124,11 @@ void KVI_PtclSys_Geometry::SetupChain(TransformParticle& p, const float* phases)
     DrawSpriteCell(p);
     p.transforms.push_back(TransformHolder(new PtclTr_JitterCtrl(FloatScale, &size)));
     p.transforms.push_back(TransformHolder(new PtclTr_JitterUpdater(FloatOpacity, &opacity)));
-    const OscillationParams* groups[4] = {&sizeOscillation, &opacityOscillation,
-                                          &forwardOscillation, &lateralOscillation};
-    const int fields[4] = {FloatScale, FloatOpacity, FloatForwardOffset, FloatLateralOffset};
-    const float bases[4] = {1.0f, 1.0f, 0.0f, 0.0f};
+    const std::array<const OscillationParams*, 4> groups = Oscillations();
     for (int i = 0; i < 4; ++i) {
         const float phase = phases ? phases[i] : TwoPi * Uniform();
-        p.transforms.push_back(
-            TransformHolder(new PtclTr_Oscilator(fields[i], groups[i], bases[i], phase)));
+        p.transforms.push_back(TransformHolder(
+            new PtclTr_Oscilator(OscillatedFields[i], groups[i], OscillationBases[i], phase)));
     }
     const float r1 = 2.0f * Uniform() - 1.0f;
     const float r2 = Uniform();

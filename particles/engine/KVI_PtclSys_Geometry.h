@@ -5,6 +5,7 @@
 // transforms of that chain that belong to it, and the envelope over a parent's life.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -93,6 +94,8 @@ protected:
     // four oscillations and the spin, shared by the plan's particles with their values in them.
     // The geometry remembers the plan, so that SetupChain starts the values of its particles.
     StandardPlaces AddStandardChain(ChainPlan& plan);
+    // The groups of the four oscillations: size, opacity, forward and lateral offset.
+    std::array<const OscillationParams*, 4> Oscillations() const;
     // A new plan of this geometry beginning with the standard chain.
     PlanHolder NewStandardPlan();
     // The standard chain with the four oscillation phases given (the source group's) or drawn:
